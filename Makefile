@@ -1,0 +1,56 @@
+# Builds, runs and tests NODLUX. Missing Debian packages are installed when run as
+# root; otherwise the exact install command is printed.
+PACKAGES := g++ cmake make pkg-config libncurses-dev libgtest-dev libgmock-dev \
+            libbenchmark-dev libpng-dev tmux
+MAKEFLAGS += --no-print-directory
+JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
+BUILD    := build
+SANITIZE := build-sanitize
+BENCHDIR := build-bench
+
+.PHONY: all run test bench deps build build-sanitize clean format
+
+all: build
+
+deps:
+	@missing=""; \
+	for p in $(PACKAGES); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  if [ "$$(id -u)" = 0 ]; then \
+	    echo "Installing:$$missing"; \
+	    DEBIAN_FRONTEND=noninteractive apt-get update -q && \
+	    DEBIAN_FRONTEND=noninteractive apt-get install -y -q $$missing || exit 1; \
+	  else \
+	    echo "Missing packages. Install them with:"; \
+	    echo "  sudo apt-get install -y$$missing"; \
+	    exit 1; \
+	  fi; \
+	fi
+
+build: deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+
+build-sanitize: deps
+	@cmake -S . -B $(SANITIZE) -DCMAKE_BUILD_TYPE=Debug -DNODLUX_SANITIZE=ON >/dev/null
+	@cmake --build $(SANITIZE) -j $(JOBS)
+
+run: build
+	@./$(BUILD)/nodlux
+
+test: build build-sanitize
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@cd $(SANITIZE) && ctest --output-on-failure -j $(JOBS) -LE e2e
+
+bench: deps
+	@cmake -S . -B $(BENCHDIR) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(BENCHDIR) -j $(JOBS)
+	@if [ -x bench/run ]; then bench/run $(BENCHDIR); else echo "bench: no benchmarks yet"; fi
+
+format:
+	@find src tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf $(BUILD) $(SANITIZE) $(BENCHDIR)

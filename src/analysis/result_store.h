@@ -1,0 +1,42 @@
+#pragma once
+// The results of the latest analysis run: per frequency point an upper and a
+// lower limit of every quantity over the tolerance passes.
+#include <array>
+#include <cstdint>
+
+namespace nodlux {
+
+inline constexpr int kMaxPoints = 101;
+
+// Stands for an undefined result; readers compare by exact equality.
+// The Real6 nearest to -123654.654123 (bytes 91 4D BA 53 83 F1).
+inline constexpr double kOverflowMarker = -1037290420813.0 / 8388608.0;
+
+// Indexes 1 to 101; index 0 is unused.
+using PointArray = std::array<double, kMaxPoints + 1>;
+
+struct LimitPair {
+    PointArray upper{};
+    PointArray lower{};
+};
+
+struct ResultStore {
+    PointArray frequency{};
+    LimitPair magnitude; // dB
+    LimitPair phase;     // degrees
+    LimitPair delay;     // seconds; index 1 not meaningful
+    LimitPair zinP, zinQ;
+    LimitPair zoutP, zoutQ;
+    LimitPair inputRl, outputRl;     // dB
+    LimitPair inputVswr, outputVswr; // ratio
+
+    bool resultsAvailable = false;
+    bool overflowFlag = false;
+
+    // What the latest run was: the tables and graphs read these rather than
+    // the sweep form, which may have been edited and cancelled since.
+    int pointCount = 0;      // StepCount + 1
+    int tolerancePasses = 1; // above 1: a tolerance run
+};
+
+} // namespace nodlux

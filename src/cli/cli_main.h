@@ -1,0 +1,17 @@
+#pragma once
+#include <string>
+#include <vector>
+
+namespace nodlux {
+
+// The command line: a batch command word (analyse, list, graph), --help,
+// --version, --printer PATH, or nothing for the interactive program.
+int CliMain(int argc, char** argv);
+
+// Batch commands; args exclude the command word. Exit codes: 0 success,
+// 1 a file or circuit that cannot be used, 2 a bad argument.
+int AnalyseBatchCommand(const std::vector<std::string>& args);
+int ListBatchCommand(const std::vector<std::string>& args);
+int GraphBatchCommand(const std::vector<std::string>& args);
+
+} // namespace nodlux

@@ -1,0 +1,48 @@
+#include "model/real6.h"
+
+#include <cmath>
+
+namespace nodlux {
+
+std::optional<Real6Bytes> EncodeReal6(double v) {
+    if (!std::isfinite(v)) return std::nullopt;
+    Real6Bytes out{};
+    if (v == 0.0) return out;
+    const bool negative = v < 0;
+    int exponent = 0;
+    // |v| = fr * 2^exponent with fr in [0.5, 1); Real6 keeps 1.f * 2^(e - 129).
+    const double fr = std::frexp(std::fabs(v), &exponent);
+    double fraction = std::round((2.0 * fr - 1.0) * 549755813888.0); // 2^39, halves away
+    int biased = exponent + 128;
+    if (fraction >= 549755813888.0) {
+        fraction = 0;
+        ++biased;
+    }
+    if (biased < 1) return out; // underflow to zero
+    if (biased > 255) return std::nullopt;
+    auto f = static_cast<std::uint64_t>(fraction);
+    out[0] = static_cast<std::uint8_t>(biased);
+    for (int i = 1; i <= 4; ++i) {
+        out[i] = static_cast<std::uint8_t>(f & 0xFF);
+        f >>= 8;
+    }
+    out[5] = static_cast<std::uint8_t>((f & 0x7F) | (negative ? 0x80 : 0));
+    return out;
+}
+
+double DecodeReal6(std::span<const std::uint8_t, 6> b) {
+    if (b[0] == 0) return 0.0;
+    std::uint64_t f = b[5] & 0x7F;
+    for (int i = 4; i >= 1; --i) f = (f << 8) | b[i];
+    const double magnitude =
+        std::ldexp(1.0 + static_cast<double>(f) / 549755813888.0, static_cast<int>(b[0]) - 129);
+    return (b[5] & 0x80) ? -magnitude : magnitude;
+}
+
+std::optional<double> RoundToReal6(double v) {
+    const auto bytes = EncodeReal6(v);
+    if (!bytes) return std::nullopt;
+    return DecodeReal6(*bytes);
+}
+
+} // namespace nodlux

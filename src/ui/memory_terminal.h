@@ -1,0 +1,58 @@
+#pragma once
+// The terminal of tests: scripted keys, a virtual clock that jumps forward
+// whenever the program waits, and the cells to read back at any moment.
+#include "ui/terminal.h"
+
+#include <deque>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+namespace nodlux {
+
+// Thrown when the program waits for a key without end and the script is empty.
+struct ScriptExhausted : std::runtime_error {
+    ScriptExhausted() : std::runtime_error("the key script is exhausted") {}
+};
+
+class MemoryTerminal : public Terminal {
+  public:
+    explicit MemoryTerminal(bool colour = true);
+
+    // Scripted input: keys are delivered in order. A pause entry makes the
+    // next key arrive only after that many virtual milliseconds.
+    void pushKey(int code);
+    void pushKeys(std::initializer_list<int> codes);
+    void pushText(std::string_view text);
+    void pushPause(int ms);
+    std::size_t pendingKeys() const { return script_.size(); }
+
+    void flush() override { ++flushes_; }
+    std::optional<int> readKey(int timeoutMs) override;
+    void sleep(int ms) override { virtualMs_ += ms; }
+    Clock::time_point now() const override;
+    void bell() override { ++bells_; }
+    bool isColour() const override { return colour_; }
+
+    long long virtualMs() const { return virtualMs_; }
+    int bells() const { return bells_; }
+    int flushes() const { return flushes_; }
+    // The whole screen as 25 lines of text.
+    std::vector<std::string> snapshot() const;
+    // Whether the text appears on the row (anywhere), and where it starts.
+    bool rowContains(int row, std::string_view text) const;
+    int columnOf(int row, std::string_view text) const; // 0 when absent
+
+  private:
+    struct Entry {
+        int key;      // -1 for a pause
+        int pauseMs;  // for a pause
+    };
+    std::deque<Entry> script_;
+    long long virtualMs_ = 0;
+    int bells_ = 0;
+    int flushes_ = 0;
+    bool colour_;
+};
+
+} // namespace nodlux

@@ -1,0 +1,62 @@
+#pragma once
+// The 80 x 25 text screen and keyboard that the toolkit draws on. The cell
+// buffer lives here; an implementation shows it (flush), delivers keys and
+// tells the time.
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace nodlux {
+
+inline constexpr int kScreenColumns = 80;
+inline constexpr int kScreenRows = 25;
+
+struct Cell {
+    char32_t ch = U' ';
+    std::uint8_t fg = 7;
+    std::uint8_t bg = 0;
+    bool operator==(const Cell&) const = default;
+};
+
+class Terminal {
+  public:
+    using Clock = std::chrono::system_clock;
+
+    virtual ~Terminal() = default;
+
+    // Cells, columns and rows from 1; writes outside the screen are ignored.
+    void put(int col, int row, char32_t ch, std::uint8_t fg, std::uint8_t bg);
+    Cell cell(int col, int row) const;
+    void setCursor(int col, int row) {
+        cursorCol_ = col;
+        cursorRow_ = row;
+    }
+    int cursorCol() const { return cursorCol_; }
+    int cursorRow() const { return cursorRow_; }
+    void showCursor(bool visible) { cursorVisible_ = visible; }
+    bool cursorVisible() const { return cursorVisible_; }
+
+    // The text of one row (UTF-8), for tests and diagnostics.
+    std::string rowText(int row) const;
+
+    // Makes the cells visible.
+    virtual void flush() = 0;
+    // A key code, or empty when timeoutMs passed first; a negative timeout
+    // waits without end.
+    virtual std::optional<int> readKey(int timeoutMs) = 0;
+    // Blocks for ms milliseconds (or jumps a virtual clock).
+    virtual void sleep(int ms) = 0;
+    virtual Clock::time_point now() const = 0;
+    virtual void bell() = 0;
+    virtual bool isColour() const = 0;
+
+  private:
+    std::array<Cell, kScreenColumns * kScreenRows> cells_{};
+    int cursorCol_ = 1;
+    int cursorRow_ = 1;
+    bool cursorVisible_ = true;
+};
+
+} // namespace nodlux
