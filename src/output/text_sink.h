@@ -11,7 +11,8 @@ class TextSink {
     virtual void write(std::string_view text) = 0;
     virtual void endLine() = 0;
     // A page break: on the screen a press-any-key pause, elsewhere nothing.
-    virtual void pausePage() {}
+    // Returns whether it paused.
+    virtual bool pausePage() { return false; }
 
     void line(std::string_view text) {
         write(text);

@@ -1,0 +1,22 @@
+#pragma once
+// Engineering notation: a number followed by one SI prefix letter (4K7, 2.2u,
+// 100n, 10M). Upper-case M is mega, lower-case m is milli.
+#include <string>
+#include <string_view>
+
+namespace nodlux {
+
+// The characters a typed engineering value may hold in a value field.
+inline constexpr std::string_view kEngValueCharacters = "0123456789-.EeGgKkMmNnPpUu";
+
+// The value of a typed text, with Real6 precision; 0 for a text that does not
+// read. Always finite: a result beyond the Real6 range gives 0.
+double ParseEngValue(std::string_view text);
+
+// The short text of a value as forms and the listing show it ("4.70k").
+std::string FormatEngValue(double value);
+
+// The frequency omega / 2 pi with its unit word, as "  50.0 Hz ", " 1.50 KHz ".
+std::string FrequencyText(double omega);
+
+} // namespace nodlux
