@@ -36,6 +36,7 @@ ResultStore FilledStore(int n, int passes = 1) {
 
 // What one screen of a sequence showed, read from the raster at its key.
 struct Shown {
+    RasterDevice screen;
     std::vector<DrawnText> texts;
     std::vector<std::uint8_t> hardCopy;
 };
@@ -47,14 +48,15 @@ struct SequenceRun {
 };
 
 SequenceRun RunSequence(RasterDevice& raster, const ResultStore& store, const Settings& settings,
-                std::vector<int> keys = {}) {
+                        std::vector<int> keys = {}) {
     SequenceRun run;
     std::size_t next = 0;
     run.ran = RunGraphSequence(
         raster, store, settings,
         [&] {
             EXPECT_TRUE(raster.inGraphics());
-            run.screens.push_back({raster.texts(), PrintGraphHardCopy(raster, GraphColours{})});
+            run.screens.push_back(
+                {raster, raster.texts(), PrintGraphHardCopy(raster, GraphColours{})});
             return next < keys.size() ? keys[next++] : ' ';
         },
         [&](const std::vector<std::uint8_t>& bytes) { run.printed.push_back(bytes); });
@@ -239,15 +241,27 @@ TEST(RunGraphSequence, TimeDelaySkipsTheFirstSampleButKeepsItsFrequency) {
     }
     Settings settings;
     settings.sweep = SweepKind::Linear;
+    settings.impedances = true;
     RasterDevice raster;
     const SequenceRun run = RunSequence(raster, store, settings);
-    ASSERT_EQ(run.screens.size(), 3u);
+    ASSERT_EQ(run.screens.size(), 7u);
     const Shown& delay = run.screens[2];
     EXPECT_EQ(TextAt(delay, 25, 15), "uS");
     EXPECT_EQ(TextAt(delay, 20, 23), "   6.00");  // Ymax from 5.5 us, not 5 s
     EXPECT_EQ(TextAt(delay, 20, 330), "   2.00"); // Ymin from 2.5 us
     EXPECT_EQ(TextAt(delay, 38, 340), " 100.00"); // the first frequency still counts
     EXPECT_EQ(TextAt(delay, 613, 340), " 400.00");
+    // The delay curves start at the second frequency: 1/3 along the axis
+    // (575 / 3 = 191 pixels), at 3.5 us (row 359 - trunc(26 + 1.5 * 307 / 4)).
+    EXPECT_EQ(delay.screen.pixel(48 + 191, 359 - 141), 15);
+    EXPECT_EQ(delay.screen.pixel(48, 359 - 141), 11); // the y axis alone
+
+    // Later screens start at the first frequency again. Screen 4: the input
+    // impedance 2.1 .. 2.4 ohm on the world 2 .. 3, first point at row
+    // 359 - trunc(26 + 0.1 * 307) = 303.
+    const Shown& impedance = run.screens[3];
+    EXPECT_EQ(TextAt(impedance, 25, 15), "ohm");
+    EXPECT_EQ(impedance.screen.pixel(48, 303), 15);
 }
 
 // Counts the pixels of a colour inside the plot area.
