@@ -33,6 +33,7 @@ class MemoryTerminal : public Terminal {
     Clock::time_point now() const override;
     void bell() override { ++bells_; }
     bool isColour() const override { return colour_; }
+    int idleTickMs() const override { return script_.empty() ? -1 : 1000; }
 
     long long virtualMs() const { return virtualMs_; }
     int bells() const { return bells_; }
@@ -45,8 +46,8 @@ class MemoryTerminal : public Terminal {
 
   private:
     struct Entry {
-        int key;      // -1 for a pause
-        int pauseMs;  // for a pause
+        int key;     // -1 for a pause
+        int pauseMs; // for a pause
     };
     std::deque<Entry> script_;
     long long virtualMs_ = 0;
