@@ -23,6 +23,7 @@ void MemoryTerminal::pushPause(int ms) {
 }
 
 std::optional<int> MemoryTerminal::readKey(int timeoutMs) {
+    if (onRead) onRead(*this);
     while (!script_.empty() && script_.front().key < 0) {
         Entry& pause = script_.front();
         if (timeoutMs >= 0 && pause.pauseMs > timeoutMs) {

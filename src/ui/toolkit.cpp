@@ -233,17 +233,21 @@ void Toolkit::PromptFrame(int col, int row, int width, int frameStyle) {
                    frameStyle);
 }
 
-bool Toolkit::EditLine(int col, int row, int length, bool upper, std::string& value) {
-    std::string text = value.substr(0, static_cast<std::size_t>(length));
-    if (upper)
-        for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+bool Toolkit::EditLine(int col, int row, int width, int maxLength, bool upper, std::string& value) {
+    if (maxLength < width) maxLength = width;
+    std::string text = value.substr(0, static_cast<std::size_t>(maxLength));
     int pos = static_cast<int>(text.size());
+    int first = 0; // the first character shown when the text is wider than the field
     const bool wasVisible = terminal_.cursorVisible();
     ShowCursor();
     for (;;) {
-        ClearArea(col, row, col + length - 1, row, promptColours_.inputFg, promptColours_.inputBg);
-        PutText(col, row, promptColours_.inputFg, promptColours_.inputBg, text);
-        MoveCursor(col + std::min(pos, length - 1), row);
+        if (pos < first) first = pos;
+        if (pos > first + width - 1) first = pos - width + 1;
+        ClearArea(col, row, col + width - 1, row, promptColours_.inputFg, promptColours_.inputBg);
+        PutText(col, row, promptColours_.inputFg, promptColours_.inputBg,
+                std::string_view(text).substr(static_cast<std::size_t>(first),
+                                              static_cast<std::size_t>(width)));
+        MoveCursor(col + pos - first, row);
         const int key = ReadKeyCode();
         if (key == keys::kEnter) {
             value = text;
@@ -265,7 +269,7 @@ bool Toolkit::EditLine(int col, int row, int length, bool upper, std::string& va
             pos = 0;
         } else if (key == keys::kEnd) {
             pos = static_cast<int>(text.size());
-        } else if (IsPrintable(key) && static_cast<int>(text.size()) < length) {
+        } else if (IsPrintable(key) && static_cast<int>(text.size()) < maxLength) {
             char c = static_cast<char>(key);
             if (upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
             text.insert(static_cast<std::size_t>(pos++), 1, c);
@@ -276,17 +280,17 @@ bool Toolkit::EditLine(int col, int row, int length, bool upper, std::string& va
 }
 
 bool Toolkit::AskText(int col, int row, int length, std::string_view prompt, int frameStyle,
-                      std::string& value) {
+                      std::string& value, int maxLength) {
     PromptFrame(col, row, static_cast<int>(prompt.size()) + length, frameStyle);
     PutText(col, row, promptColours_.fg, promptColours_.bg, prompt);
-    return EditLine(col + static_cast<int>(prompt.size()), row, length, false, value);
+    return EditLine(col + static_cast<int>(prompt.size()), row, length, maxLength, false, value);
 }
 
 bool Toolkit::AskTextUpper(int col, int row, int length, std::string_view prompt, int frameStyle,
-                           std::string& value) {
+                           std::string& value, int maxLength) {
     PromptFrame(col, row, static_cast<int>(prompt.size()) + length, frameStyle);
     PutText(col, row, promptColours_.fg, promptColours_.bg, prompt);
-    return EditLine(col + static_cast<int>(prompt.size()), row, length, true, value);
+    return EditLine(col + static_cast<int>(prompt.size()), row, length, maxLength, true, value);
 }
 
 bool Toolkit::AskYesNo(int col, int row, std::string_view prompt, int frameStyle, bool& answer) {
@@ -320,7 +324,7 @@ bool Toolkit::AskInteger(int col, int row, int length, std::string_view prompt, 
     std::string text = IntToText(value);
     for (;;) {
         PutText(col, row, promptColours_.fg, promptColours_.bg, prompt);
-        if (!EditLine(col + static_cast<int>(prompt.size()), row, length, false, text))
+        if (!EditLine(col + static_cast<int>(prompt.size()), row, length, length, false, text))
             return false;
         char* end = nullptr;
         const long parsed = std::strtol(text.c_str(), &end, 10);

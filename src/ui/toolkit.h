@@ -100,10 +100,12 @@ class Toolkit {
     // Prompts; each returns false after Esc, which keeps the variable.
     void SetPromptColours(const PromptColours& c) { promptColours_ = c; }
     const PromptColours& promptColours() const { return promptColours_; }
+    // length is the visible width; a longer maxLength scrolls the field.
     bool AskText(int col, int row, int length, std::string_view prompt, int frameStyle,
-                 std::string& value);
+                 std::string& value, int maxLength = 0);
+    // Upper-cases what is typed.
     bool AskTextUpper(int col, int row, int length, std::string_view prompt, int frameStyle,
-                      std::string& value);
+                      std::string& value, int maxLength = 0);
     bool AskYesNo(int col, int row, std::string_view prompt, int frameStyle, bool& answer);
     bool AskInteger(int col, int row, int length, std::string_view prompt, int frameStyle,
                     int& value, int min, int max);
@@ -121,7 +123,7 @@ class Toolkit {
         int cursorCol, cursorRow;
         bool cursorVisible;
     };
-    bool EditLine(int col, int row, int length, bool upper, std::string& value);
+    bool EditLine(int col, int row, int width, int maxLength, bool upper, std::string& value);
     void PromptFrame(int col, int row, int width, int frameStyle);
 
     Terminal& terminal_;
