@@ -169,7 +169,11 @@ TEST(ModelFile, AFileThatCannotBeUsedLeavesTheRecordAsItWas) {
         EXPECT_NE(reason.find(c.words), std::string::npos) << reason;
         EXPECT_EQ(r, before);
     }
+}
+
+TEST(ModelFile, AnUnreadableFileLeavesTheRecordAsItWas) {
     if (::geteuid() == 0) GTEST_SKIP() << "root reads files without read permission";
+    const TempDir dir;
     WriteBytes(dir / "LOCKED.FET", "J310\n10m\n");
     std::filesystem::permissions(dir / "LOCKED.FET", std::filesystem::perms::none);
     ComponentRecord r = RecordOf(ComponentKind::Fet);
