@@ -283,7 +283,11 @@ TEST(CircuitFile, FilesThatCannotBeReadAreRefused) {
     ASSERT_EQ(::mkfifo((dir / "F.CIR").c_str(), 0600), 0);
     EXPECT_NE(Refusal(ReadCircuitFile(dir / "F.CIR")).find("not a regular file"),
               std::string::npos);
+}
+
+TEST(CircuitFile, AFileWithoutReadPermissionIsRefused) {
     if (::geteuid() == 0) GTEST_SKIP() << "root reads files without read permission";
+    const TempDir dir;
     WriteBytes(dir / "LOCKED.CIR", Divider({}));
     std::filesystem::permissions(dir / "LOCKED.CIR", std::filesystem::perms::none);
     EXPECT_NE(Refusal(ReadCircuitFile(dir / "LOCKED.CIR")).find("no read permission"),
