@@ -7,7 +7,6 @@ void NewCircuitCommand(Program&) {}
 void LoadCircuitCommand(Program&) {}
 void SaveCircuitCommand(Program&) {}
 void ModifyCommand(Program&, int) {}
-void ConfigCommand(Program&, int) {}
 void DataCommand(Program&, int) {}
 void AnalyseCommand(Program&) {}
 void ResultsCommand(Program&, int) {}
