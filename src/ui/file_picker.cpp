@@ -159,7 +159,8 @@ void PickFile(Toolkit& toolkit, fs::path& name, std::string_view mask, int& stat
         const std::vector<Entry>& entries = listing->entries;
         const int count = static_cast<int>(entries.size());
         shown.clear();
-        for (const Entry& e : entries) shown.push_back(DecodeUtf8(e.name + (e.directory ? "/" : "")));
+        for (const Entry& e : entries)
+            shown.push_back(DecodeUtf8(e.name + (e.directory ? "/" : "")));
         top = std::clamp(top, std::max(0, current - kRows + 1), std::max(0, current));
         toolkit.DrawFrame(kX1, kY1, kX2, kY2, c.frameFg, c.bg, 1);
         std::u32string title = U" ";

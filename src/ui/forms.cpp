@@ -20,8 +20,7 @@ namespace {
 constexpr char kInvalidNumber[] = "Invalid number - press any key ... and make correction!";
 
 std::string RangeRefusal(const std::string& min, const std::string& max) {
-    return "Error value must be in the range " + min + " to " + max +
-           " - press any key & correct";
+    return "Error value must be in the range " + min + " to " + max + " - press any key & correct";
 }
 
 // %G with p significant digits, the exponent written short: 1E38, 2.5E-5.

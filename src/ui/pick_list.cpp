@@ -20,9 +20,9 @@ PickListResult PickFromList(Toolkit& toolkit, std::span<const std::string> texts
     for (int i = 0; i < count; ++i)
         names.push_back(FitToWidth(DecodeUtf8(texts[static_cast<std::size_t>(i)]), length));
 
-    // " nnn  name " inside the frame.
+    // " nnn name " inside the frame.
     const int title = static_cast<int>(DecodeUtf8(options.title).size());
-    const int inner = std::min(kScreenColumns - 2, std::max(digits + length + 4, title + 2));
+    const int inner = std::min(kScreenColumns - 2, std::max(digits + length + 3, title + 2));
     const int rows = std::clamp(std::min(count, options.visibleRows), 1, kScreenRows - 2);
     const int x1 = (kScreenColumns - inner - 2) / 2 + 1, x2 = x1 + inner + 1;
     const int y1 = (kScreenRows - rows - 2) / 2 + 1, y2 = y1 + rows + 1;
@@ -46,7 +46,7 @@ PickListResult PickFromList(Toolkit& toolkit, std::span<const std::string> texts
                 std::copy(number.begin(), number.end(),
                           line.begin() + 1 + digits - static_cast<int>(number.size()));
                 const std::u32string& name = names[static_cast<std::size_t>(i)];
-                std::copy(name.begin(), name.end(), line.begin() + 3 + digits);
+                std::copy(name.begin(), name.end(), line.begin() + 2 + digits);
             }
             const bool highlighted = i == current;
             PutCells(toolkit, x1 + 1, y1 + 1 + r, highlighted ? c.highlightFg : c.fg,

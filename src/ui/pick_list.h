@@ -17,9 +17,9 @@ struct ListColours {
 };
 
 struct PickListOptions {
-    int start = 1;       // the entry highlighted first
+    int start = 1;        // the entry highlighted first
     int visibleRows = 15; // the most entries the window shows at once
-    std::string title;   // on the window's top frame line
+    std::string title;    // on the window's top frame line
     ListColours colours;
 };
 
@@ -32,7 +32,7 @@ struct PickListResult {
 // slotLength characters after its number. count is not limited to a byte; a
 // count beyond texts is cut to it. An empty list returns at once with Esc.
 // The window is centred on the screen and closed afterwards.
-PickListResult PickFromList(Toolkit& toolkit, std::span<const std::string> texts,
-                            int slotLength, int count, const PickListOptions& options = {});
+PickListResult PickFromList(Toolkit& toolkit, std::span<const std::string> texts, int slotLength,
+                            int count, const PickListOptions& options = {});
 
 } // namespace nodlux

@@ -35,8 +35,8 @@ Layout Measure(const PopUpMenuRecord& m) {
     const int width = inner + 2;
     const int titleRows = m.titles.empty() ? 0 : static_cast<int>(m.titles.size()) + 1;
     const int height = rows + titleRows + 2;
-    const int x1 = m.centred ? std::max(1, (kScreenColumns - width) / 2 + 1)
-                             : std::max(1, m.leftColumn);
+    const int x1 =
+        m.centred ? std::max(1, (kScreenColumns - width) / 2 + 1) : std::max(1, m.leftColumn);
     const int y1 = std::max(1, m.topRow);
     return {x1, y1, x1 + width - 1, y1 + height - 1, y1 + 1 + titleRows, rows, cellWidth};
 }

@@ -28,8 +28,10 @@ std::u32string DecodeUtf8(std::string_view text) {
         bool valid = i + static_cast<std::size_t>(extra) < text.size();
         for (int k = 1; valid && k <= extra; ++k) {
             const auto b = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
-            if ((b & 0xC0) != 0x80) valid = false;
-            else c = (c << 6) | (b & 0x3F);
+            if ((b & 0xC0) != 0x80)
+                valid = false;
+            else
+                c = (c << 6) | (b & 0x3F);
         }
         if (!valid) {
             out += U'\uFFFD';
