@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -68,13 +67,12 @@ bool IsRealSyntax(const std::string& t) {
     return i == t.size();
 }
 
-// The real a text holds; empty when it is no number or beyond a double.
-// A magnitude too small for a double reads as what strtod makes of it (0).
+// The real a text holds; empty when it is no number or beyond a double
+// (1E999). A magnitude too small for a double reads as 0 or nearly so.
 std::optional<double> ParseReal(const std::string& text) {
     if (!IsRealSyntax(text)) return std::nullopt;
-    errno = 0;
     const double value = std::strtod(text.c_str(), nullptr);
-    if (!std::isfinite(value) || (errno == ERANGE && std::fabs(value) > 1.0)) return std::nullopt;
+    if (!std::isfinite(value)) return std::nullopt;
     return value;
 }
 
