@@ -69,6 +69,8 @@ class FormTables {
 
     // These act on the active table.
     void SetMessageRow(int row);
+    // With Esc not leaving (the default), Esc takes back the edit of the
+    // current field and the form goes on.
     void SetEscapeLeaves(bool on = true);
     void SetFieldDefaults(int bits) { defaults_ = bits; }
     // Fields 1 to count, unplaced and unbound (any earlier fields go).
