@@ -1,0 +1,16 @@
+#pragma once
+// The banner at the head of a results file or printout.
+#include "output/text_sink.h"
+
+#include <ctime>
+#include <string>
+#include <string_view>
+
+namespace nodlux {
+
+// "Sunday December 20, 2026": weekday, month, day, comma, year.
+std::string DateText(const std::tm& date);
+
+void WriteResultsBanner(TextSink& sink, std::string_view dateText, std::string_view pathText);
+
+} // namespace nodlux
