@@ -360,3 +360,65 @@ TEST(RunAnalysis, AwkwardCircuitsKeepTheStoreAndTablesFinite) {
 
 } // namespace
 } // namespace nodlux
+
+namespace nodlux {
+namespace {
+
+double LowFrequencyPhase(const Circuit& c, double* magnitudeDb = nullptr) {
+    ResultStore store;
+    RandomStream stream;
+    EXPECT_TRUE(RunAnalysis(c, Sweep(1e-3, 1, 2), stream, store));
+    if (magnitudeDb) *magnitudeDb = store.magnitude.upper[1];
+    return store.phase.upper[1];
+}
+
+TEST(RunAnalysis, ActiveDevicesGainAndSign) {
+    // Opamp with + at node 1, - at ground: gain about the open-loop gain, in
+    // phase; with the inputs exchanged, inverted.
+    double db = 0;
+    const double gain = 1e5, gbw = 2 * M_PI * 1e6;
+    EXPECT_NEAR(
+        LowFrequencyPhase(CircuitBuilder().opamp("U1", 1e6, 75, gain, gbw, 0, 1, 2).build(), &db),
+        0, 0.01);
+    EXPECT_NEAR(db, 100, 0.01);
+    EXPECT_NEAR(std::fabs(LowFrequencyPhase(
+                    CircuitBuilder().opamp("U1", 1e6, 75, gain, gbw, 1, 0, 2).build())),
+                180, 0.01);
+    // Common-emitter stage and common-source stage invert.
+    EXPECT_NEAR(std::fabs(LowFrequencyPhase(
+                    CircuitBuilder()
+                        .transistor("Q1", 100, 2e3, 1e-5, 2 * M_PI * 250e6, 1, 1, 2, 0)
+                        .resistor("RC", 1e3, 2, 0)
+                        .build())),
+                180, 0.01);
+    EXPECT_NEAR(std::fabs(LowFrequencyPhase(CircuitBuilder()
+                                                .fet("J1", 10e-3, 5e-12, 2e-12, 1, 2, 0)
+                                                .resistor("RD", 1e3, 2, 0)
+                                                .build(),
+                                            &db)),
+                180, 0.01);
+    EXPECT_NEAR(db, 20, 0.01); // gm RD = 10
+}
+
+TEST(RunAnalysis, OutputNodeOneIsDrivenThroughNodeTwo) {
+    // The generator drives the circuit's node 2 and the output is node 1.
+    double db = 0;
+    LowFrequencyPhase(
+        CircuitBuilder().resistor("R1", 1e3, 2, 1).resistor("R2", 3e3, 1, 0).output(1).build(),
+        &db);
+    EXPECT_NEAR(db, 20 * std::log10(0.75), 1e-4);
+}
+
+TEST(RunAnalysis, ImpedanceArraysAreWrittenEvenWhenImpedancesAreOff) {
+    ResultStore store;
+    store.zinP.upper.fill(7);
+    RandomStream stream;
+    Circuit c = Divider();
+    c.settings.impedances = false;
+    ASSERT_TRUE(RunAnalysis(c, Sweep(100, 1e4, 4), stream, store));
+    for (int k = 1; k <= 5; ++k) EXPECT_EQ(store.zinP.upper[k], 0) << k;
+    EXPECT_EQ(store.zinP.upper[6], 7);
+}
+
+} // namespace
+} // namespace nodlux
