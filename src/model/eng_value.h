@@ -10,10 +10,13 @@ namespace nodlux {
 inline constexpr std::string_view kEngValueCharacters = "0123456789-.EeGgKkMmNnPpUu";
 
 // The value of a typed text, with Real6 precision; 0 for a text that does not
-// read. Always finite: a result beyond the Real6 range gives 0.
+// read. Only the first 100 characters count. Always finite: a result beyond
+// the Real6 range gives 0.
 double ParseEngValue(std::string_view text);
 
-// The short text of a value as forms and the listing show it ("4.70k").
+// The short text of a value as forms and the listing show it ("4.70k"); 0
+// gives the empty text. Below 1.0E-12 the p range goes on ("0.50p"); a
+// negative value is "-" and the text of its magnitude.
 std::string FormatEngValue(double value);
 
 // The frequency omega / 2 pi with its unit word, as "  50.0 Hz ", " 1.50 KHz ".

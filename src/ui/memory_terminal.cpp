@@ -6,7 +6,9 @@ namespace nodlux {
 
 MemoryTerminal::MemoryTerminal(bool colour) : colour_(colour) {}
 
-void MemoryTerminal::pushKey(int code) { script_.push_back({code, 0}); }
+void MemoryTerminal::pushKey(int code) {
+    script_.push_back({code, 0});
+}
 
 void MemoryTerminal::pushKeys(std::initializer_list<int> codes) {
     for (const int c : codes) pushKey(c);
@@ -16,9 +18,12 @@ void MemoryTerminal::pushText(std::string_view text) {
     for (const char c : text) pushKey(static_cast<unsigned char>(c));
 }
 
-void MemoryTerminal::pushPause(int ms) { script_.push_back({-1, ms}); }
+void MemoryTerminal::pushPause(int ms) {
+    script_.push_back({-1, ms});
+}
 
 std::optional<int> MemoryTerminal::readKey(int timeoutMs) {
+    if (onRead) onRead(*this);
     while (!script_.empty() && script_.front().key < 0) {
         Entry& pause = script_.front();
         if (timeoutMs >= 0 && pause.pauseMs > timeoutMs) {

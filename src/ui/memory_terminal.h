@@ -4,6 +4,7 @@
 #include "ui/terminal.h"
 
 #include <deque>
+#include <functional>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,11 @@ class MemoryTerminal : public Terminal {
     Clock::time_point now() const override;
     void bell() override { ++bells_; }
     bool isColour() const override { return colour_; }
+    int idleTickMs() const override { return script_.empty() ? -1 : 1000; }
+
+    // Called at every wait for a key, before the script is consulted: lets a
+    // test look at the screen as the program showed it at that moment.
+    std::function<void(const MemoryTerminal&)> onRead;
 
     long long virtualMs() const { return virtualMs_; }
     int bells() const { return bells_; }
@@ -45,8 +51,8 @@ class MemoryTerminal : public Terminal {
 
   private:
     struct Entry {
-        int key;      // -1 for a pause
-        int pauseMs;  // for a pause
+        int key;     // -1 for a pause
+        int pauseMs; // for a pause
     };
     std::deque<Entry> script_;
     long long virtualMs_ = 0;

@@ -51,6 +51,9 @@ class Terminal {
     virtual Clock::time_point now() const = 0;
     virtual void bell() = 0;
     virtual bool isColour() const = 0;
+    // How long the toolkit waits for a key between runs of its idle hook; a
+    // negative value waits without end (a test terminal with no keys left).
+    virtual int idleTickMs() const { return 1000; }
 
   private:
     std::array<Cell, kScreenColumns * kScreenRows> cells_{};

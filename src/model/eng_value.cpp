@@ -1,0 +1,163 @@
+#include "model/eng_value.h"
+
+#include "model/real6.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <optional>
+
+namespace nodlux {
+
+namespace {
+
+// Only the first 100 characters of a typed value count.
+constexpr std::size_t kMaxTextLength = 100;
+
+struct Conversion {
+    std::optional<double> number; // set when the whole text is a number
+    std::size_t stop = 0;         // 1-based position of the first character not taken
+};
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Reads the text as a decimal real: optional blanks, optional sign, digits with
+// an optional fraction (at least one digit in all), an optional exponent of E
+// or e, optional sign and digits. An exponent letter without digits is not
+// part of the number. Nothing else is accepted: no hex, inf, nan or trailing
+// blanks, so a text converts only when every character is taken.
+Conversion ConvertDecimal(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    const std::size_t mantissaStart = i;
+    std::size_t digits = 0;
+    while (i < text.size() && IsDigit(text[i])) ++i, ++digits;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        while (i < text.size() && IsDigit(text[i])) ++i, ++digits;
+    }
+    if (digits == 0) return {std::nullopt, i + 1};
+    if (i < text.size() && (text[i] == 'E' || text[i] == 'e')) {
+        std::size_t j = i + 1;
+        if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
+        if (j < text.size() && IsDigit(text[j])) {
+            while (j < text.size() && IsDigit(text[j])) ++j;
+            i = j;
+        }
+    }
+    if (i < text.size()) return {std::nullopt, i + 1};
+
+    // from_chars takes no leading '+' and ignores the locale.
+    double magnitude = 0;
+    const char* first = text.data() + mantissaStart;
+    const char* last = text.data() + text.size();
+    const auto [end, error] = std::from_chars(first, last, magnitude);
+    if (error != std::errc() || end != last) {
+        // Beyond the range of a double either way: too large or too small to keep.
+        return {0.0, i + 1};
+    }
+    return {negative ? -magnitude : magnitude, i + 1};
+}
+
+double Multiplier(char letter) {
+    // Each multiplier is the Real6 nearest to its power of ten.
+    static const double kilo = *RoundToReal6(1.0e3);
+    static const double mega = *RoundToReal6(1.0e6);
+    static const double giga = *RoundToReal6(1.0e9);
+    static const double milli = *RoundToReal6(1.0e-3);
+    static const double micro = *RoundToReal6(1.0e-6);
+    static const double nano = *RoundToReal6(1.0e-9);
+    static const double pico = *RoundToReal6(1.0e-12);
+    switch (letter) {
+    case 'm':
+        return milli;
+    case 'M':
+        return mega;
+    case 'K':
+    case 'k':
+        return kilo;
+    case 'G':
+    case 'g':
+        return giga;
+    case 'U':
+    case 'u':
+        return micro;
+    case 'N':
+    case 'n':
+        return nano;
+    case 'P':
+    case 'p':
+        return pico;
+    default:
+        return 1.0;
+    }
+}
+
+double StoredValue(double v) {
+    const auto rounded = RoundToReal6(v);
+    return rounded ? *rounded : 0.0;
+}
+
+std::string TwoDecimals(double v) {
+    char buffer[400];
+    std::snprintf(buffer, sizeof buffer, "%.2f", v);
+    return buffer;
+}
+
+std::string Width5(double v, int decimals) {
+    char buffer[400];
+    std::snprintf(buffer, sizeof buffer, "%5.*f", decimals, v);
+    return buffer;
+}
+
+} // namespace
+
+double ParseEngValue(std::string_view typed) {
+    std::string text(typed.substr(0, kMaxTextLength));
+    const Conversion first = ConvertDecimal(text);
+    if (first.number) return StoredValue(*first.number);
+    if (text.empty()) return 0.0;
+
+    const std::size_t p = first.stop;
+    const char letter = p <= text.size() ? text[p - 1] : '\0';
+    if (text.find('.') != std::string::npos || p >= text.size()) {
+        text.resize(p - 1);
+    } else {
+        text[p - 1] = '.'; // 4K7 reads as 4.7
+    }
+    const Conversion second = ConvertDecimal(text);
+    if (!second.number) return 0.0;
+    return StoredValue(*second.number * Multiplier(letter));
+}
+
+std::string FormatEngValue(double x) {
+    if (!std::isfinite(x)) return std::string();
+    if (x < 0) return "-" + FormatEngValue(-x);
+    if (x >= 1.0e9) return TwoDecimals(x / 1.0e9) + "G";
+    if (x >= 1.0e6) return TwoDecimals(x / 1.0e6) + "M";
+    if (x >= 1.0e3) return TwoDecimals(x / 1.0e3) + "k";
+    if (x > 1) return TwoDecimals(x);
+    if (x == 0) return std::string();
+    if (x >= 1.0e-3) return TwoDecimals(x * 1.0e3) + "m";
+    if (x >= 1.0e-6) return TwoDecimals(x * 1.0e6) + "u";
+    if (x >= 1.0e-9) return TwoDecimals(x * 1.0e9) + "n";
+    // The p range carries on below 1.0E-12, where the stored value of 1p lies.
+    return TwoDecimals(x * 1.0e12) + "p";
+}
+
+std::string FrequencyText(double omega) {
+    const double f = StoredValue(omega / 2 / std::numbers::pi);
+    if (f < 1000) return Width5(f, 1) + " Hz ";
+    if (f < 1.0e6) return Width5(f / 1000, 2) + " KHz ";
+    return Width5(f / 1.0e6, 1) + " MHz ";
+}
+
+} // namespace nodlux

@@ -1,0 +1,81 @@
+// The Config menu: settings toggles and the reference impedance dialogue.
+#include "model/eng_value.h"
+#include "shell/commands.h"
+#include "shell/program.h"
+#include "shell/screen.h"
+
+#include <cmath>
+
+namespace nodlux {
+
+namespace {
+
+struct ReferenceTexts {
+    const char* title;
+    const char* realPrompt;
+    const char* imaginaryPrompt;
+};
+
+// The prompts keep the program's own spelling.
+constexpr ReferenceTexts kInputTexts{"Set Up Input Reference",
+                                     "Enter Input Referance Impedance Real Part",
+                                     "Enter Input Referance Impedance Imaginary Part"};
+constexpr ReferenceTexts kOutputTexts{"Set Up Output Reference",
+                                      "Enter Output Referance Impedance Real Part",
+                                      "Enter Output Referance Impedance Imaginary Part"};
+
+void AskReferenceImpedance(Program& p, bool input) {
+    const ReferenceTexts& t = input ? kInputTexts : kOutputTexts;
+    double& r = input ? p.circuit.references.generatorR : p.circuit.references.loadR;
+    double& x = input ? p.circuit.references.generatorX : p.circuit.references.loadX;
+    SetTitle(p, t.title);
+    UseWholeScreen(p);
+    std::string text;
+    if (p.tk.AskTextUpper(22, 6, 7, t.realPrompt, 1, text) && !text.empty()) {
+        const double v = std::fabs(ParseEngValue(text));
+        if (v != 0) r = v;
+    }
+    text.clear();
+    if (p.tk.AskTextUpper(22, 7, 7, t.imaginaryPrompt, 1, text) && !text.empty())
+        x = ParseEngValue(text);
+    p.tk.ClearArea(20, 5, 78, 9, colour::kWhite, colour::kBlue);
+}
+
+} // namespace
+
+void ConfigCommand(Program& p, int item) {
+    Settings& s = p.circuit.settings;
+    switch (item) {
+    case 1:
+        s.format = s.format == ImpedanceFormat::Polar ? ImpedanceFormat::Cartesian
+                                                      : ImpedanceFormat::Polar;
+        break;
+    case 2:
+        AskReferenceImpedance(p, true);
+        break;
+    case 3:
+        AskReferenceImpedance(p, false);
+        break;
+    case 4:
+        s.returnLoss = !s.returnLoss;
+        if (s.returnLoss) s.impedances = true;
+        break;
+    case 5:
+        s.impedances = !s.impedances;
+        if (!s.impedances) s.returnLoss = false;
+        break;
+    case 6:
+        s.sweep = s.sweep == SweepKind::Logarithmic ? SweepKind::Linear : SweepKind::Logarithmic;
+        break;
+    case 7:
+        s.toleranceEntries = !s.toleranceEntries;
+        break;
+    case 8:
+        s.beep = !s.beep;
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace nodlux

@@ -1,0 +1,199 @@
+#include "shell/main_menu.h"
+
+#include "shell/commands.h"
+#include "shell/program.h"
+#include "shell/screen.h"
+#include "ui/toolkit.h"
+
+#include <cstdio>
+
+namespace nodlux {
+
+using namespace colour;
+
+namespace {
+
+std::string Fixed72(double v) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%7.2f", v);
+    return buffer;
+}
+
+// Steps 1 to 3 of the impedance text: ohms, kilohms or megohms.
+std::string ScaledOhms(double r) {
+    if (r > 1000000) return Fixed72(r / 1000000) + "M ";
+    if (r > 1000) return Fixed72(r / 1000) + "K ";
+    return Fixed72(r);
+}
+
+std::string Cut(std::string text, std::size_t length) {
+    if (text.size() > length) text.resize(length);
+    return text;
+}
+
+} // namespace
+
+std::string ImpedanceText(double r, double x) {
+    std::string s = ScaledOhms(r) + (x < 0 ? " -  j" : " +  j");
+    return Cut(s + ScaledOhms(x < 0 ? -x : x), 25);
+}
+
+void BuildMainMenu(Program& p) {
+    const Settings& s = p.circuit.settings;
+    const ReferenceImpedances& z = p.circuit.references;
+    MenuBarDefinition& m = p.mainMenu;
+    m.fill(std::string());
+    const std::string entries[] = {
+        "\\File",
+        "New  ",
+        "Load ",
+        "Save ",
+        "Quit ",
+        "\\Modify",
+        "Add      ",
+        "Change   ",
+        "Delete   ",
+        "Name    ",
+        "Output  ",
+        "Replace ",
+        "\\Config",
+        std::string("Format               ") +
+            (s.format == ImpedanceFormat::Polar ? "    Polar" : "Cartesian"),
+        "Generator " + ImpedanceText(z.generatorR, z.generatorX),
+        "Load      " + ImpedanceText(z.loadR, z.loadX),
+        std::string("ReturnLoss                 ") + (s.returnLoss ? "Yes" : " No"),
+        std::string("Impedances                 ") + (s.impedances ? "Yes" : " No"),
+        std::string("Sweep              ") +
+            (s.sweep == SweepKind::Logarithmic ? "Logarithmic" : "     Linear"),
+        std::string("Tolerance                  ") + (s.toleranceEntries ? " On" : "Off"),
+        std::string("Beep                       ") + (s.beep ? " On" : "Off"),
+        "\\ Data ",
+        "Display ",
+        "Print   ",
+        "\\Analyse",
+        "\\Results",
+        "Display",
+        "File   ",
+        "Print  ",
+        "\\Graph",
+        "\\\\",
+    };
+    int i = 1;
+    for (const auto& e : entries) m[static_cast<std::size_t>(i++)] = Cut(e, kMenuEntryLength);
+
+    p.tk.SetClockPlace(68, 1, kBlack, kLightGrey);
+    p.tk.ClearArea(68, 1, 80, 1, kBlack, kLightGrey);
+    p.tk.ClearRow(25, kWhite, p.screen.statusColour);
+    p.tk.SetIdleHook([&tk = p.tk] { tk.ShowClock(); });
+}
+
+void ConfirmDiscard(Program& p) {
+    if (p.circuit.nodeCount <= 0) {
+        p.flags.proceed = true;
+        return;
+    }
+    SetTitle(p, "Exit To Dos?");
+    bool answer = p.flags.lastAnswer;
+    if (p.tk.AskYesNo(1, 25, "All changes Lost (y)/n ", 0, answer)) p.flags.lastAnswer = answer;
+    ClearStatusLine(p);
+    p.flags.proceed = p.flags.lastAnswer;
+}
+
+namespace {
+
+void ModifyGuard(Program& p) {
+    if (p.circuit.nodeCount == 0) {
+        BeepThrice(p);
+        StatusMessage(p, " No circuit to modify...Please Enter or Load circuit details");
+        p.tk.Delay(2000);
+    } else {
+        p.editing.modifyMode = true;
+        ModifyCommand(p, p.flags.subPick);
+        p.editing.modifyMode = false;
+    }
+    DrawWorkArea(p);
+    ClearOutputWindow(p);
+}
+
+void Dispatch(Program& p) {
+    const int sub = p.flags.subPick;
+    switch (p.flags.mainPick) {
+    case 1:
+        if (sub == 1 || sub == 2) {
+            if (p.flags.circuitChanged) ConfirmDiscard(p);
+            if (p.flags.proceed) sub == 1 ? NewCircuitCommand(p) : LoadCircuitCommand(p);
+        } else if (sub == 3) {
+            SaveCircuitCommand(p);
+        } else if (sub == 4) {
+            p.flags.quitRequested = true;
+            if (p.flags.circuitChanged) ConfirmDiscard(p);
+        }
+        break;
+    case 2:
+        ModifyGuard(p);
+        break;
+    case 3:
+        if (sub >= 1 && sub <= 8) {
+            ConfigCommand(p, sub);
+            BuildMainMenu(p);
+        }
+        break;
+    case 4:
+        if (sub == 1 || sub == 2) {
+            SetTitle(p, kProgramTitle);
+            if (p.circuit.nodeCount == 0)
+                TimedMessage(p, "Nothing to List");
+            else
+                DataCommand(p, sub);
+        }
+        break;
+    case 5:
+        if (sub == 0) AnalyseCommand(p);
+        break;
+    case 6:
+        if (sub >= 1 && sub <= 3) ResultsCommand(p, sub);
+        break;
+    case 7:
+        if (sub == 0) {
+            GraphCommand(p);
+            p.tk.HideCursor();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+void MainMenuPass(Program& p) {
+    p.flags.quitRequested = false;
+    p.flags.proceed = true;
+    DrawWorkArea(p);
+    BuildMainMenu(p);
+    p.tk.PullDownMenu(p.mainMenu, p.flags.mainPick, p.flags.subPick);
+    Dispatch(p);
+}
+
+int RunProgram(Program& p) {
+    const bool colourDisplay = p.tk.IsColourDisplay();
+    p.screen.statusColour = colourDisplay ? kRed : kBlack;
+    p.screen.workAreaColour = colourDisplay ? kBlue : kBlack;
+    p.flags.graphicsAvailable = ProbeGraphics(p);
+    p.circuit.settings.beep = true;
+    p.flags.quitRequested = false;
+    p.tk.HideCursor();
+    ShowTitleScreen(p);
+    ResetCircuit(p);
+    DefineEntryForms(p);
+    DrawWorkArea(p);
+    ClearOutputWindow(p);
+    do {
+        MainMenuPass(p);
+    } while (!(p.flags.quitRequested && p.flags.proceed));
+    p.tk.ShowCursor();
+    p.tk.Flush();
+    return 0;
+}
+
+} // namespace nodlux

@@ -1,0 +1,19 @@
+// Menu items whose commands are not built yet do nothing.
+#include "shell/commands.h"
+
+namespace nodlux {
+
+void NewCircuitCommand(Program&) {}
+void LoadCircuitCommand(Program&) {}
+void SaveCircuitCommand(Program&) {}
+void ModifyCommand(Program&, int) {}
+void DataCommand(Program&, int) {}
+void AnalyseCommand(Program&) {}
+void ResultsCommand(Program&, int) {}
+void GraphCommand(Program&) {}
+void DefineEntryForms(Program&) {}
+bool ProbeGraphics(Program&) {
+    return false;
+}
+
+} // namespace nodlux

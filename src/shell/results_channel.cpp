@@ -1,0 +1,85 @@
+#include "shell/results_channel.h"
+
+#include "output/stream_sink.h"
+#include "shell/program.h"
+#include "shell/screen.h"
+
+#include <fstream>
+#include <system_error>
+#include <unistd.h>
+
+namespace nodlux {
+
+// The output window: text scrolls inside it; a page break is the
+// press-any-key pause.
+class ResultsChannel::ScreenSink : public TextSink {
+  public:
+    explicit ScreenSink(Program& p) : p_(p) {}
+    void write(std::string_view text) override { p_.tk.ConsoleWrite(text); }
+    void endLine() override { p_.tk.ConsoleNewLine(); }
+    bool pausePage() override {
+        PressAnyKeyPause(p_);
+        return true;
+    }
+
+  private:
+    Program& p_;
+};
+
+ResultsChannel::ResultsChannel(Program& program)
+    : program_(program), screen_(std::make_unique<ScreenSink>(program)) {}
+
+ResultsChannel::~ResultsChannel() {
+    if (file_) {
+        file_.reset();
+        std::error_code ec;
+        std::filesystem::remove(temporary_, ec);
+    }
+}
+
+TextSink& ResultsChannel::sink() {
+    return other_ ? *other_ : *screen_;
+}
+
+std::string ResultsChannel::bindFile(const std::filesystem::path& path) {
+    close();
+    temporary_ = path;
+    temporary_ += ".tmp" + std::to_string(::getpid());
+    auto file = std::make_unique<std::ofstream>(temporary_, std::ios::binary | std::ios::trunc);
+    if (!*file) return "Cannot create " + path.string();
+    target_ = path;
+    file_ = std::move(file);
+    other_ = std::make_unique<StreamSink>(*file_);
+    binding_ = Binding::File;
+    return {};
+}
+
+void ResultsChannel::bindPrinter() {
+    close();
+    printed_.str({});
+    other_ = std::make_unique<StreamSink>(printed_);
+    binding_ = Binding::Printer;
+}
+
+std::string ResultsChannel::close() {
+    std::string outcome;
+    if (binding_ == Binding::File && file_) {
+        file_->flush();
+        const bool written = static_cast<bool>(*file_);
+        file_.reset();
+        std::error_code ec;
+        if (written) std::filesystem::rename(temporary_, target_, ec);
+        if (!written || ec) {
+            std::filesystem::remove(temporary_, ec);
+            outcome = "Could not write " + target_.string();
+        }
+    } else if (binding_ == Binding::Printer) {
+        if (program_.printJob) outcome = program_.printJob(printed_.str(), false);
+        printed_.str({});
+    }
+    other_.reset();
+    binding_ = Binding::Screen;
+    return outcome;
+}
+
+} // namespace nodlux

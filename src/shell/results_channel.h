@@ -1,0 +1,46 @@
+#pragma once
+// The text stream to which listings and result tables are written: bound to
+// the output window (the default), a results file, or the printer.
+#include "output/text_sink.h"
+
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace nodlux {
+
+class Program;
+
+class ResultsChannel {
+  public:
+    enum class Binding { Screen, File, Printer };
+
+    explicit ResultsChannel(Program& program);
+    ~ResultsChannel();
+
+    TextSink& sink();
+    Binding binding() const { return binding_; }
+    bool printerOutput() const { return binding_ == Binding::Printer; }
+    bool fileOutput() const { return binding_ == Binding::File; }
+
+    // Binds to a new file (written beside it, renamed into place on close, so
+    // an existing file is replaced only by a complete one). Empty on success.
+    std::string bindFile(const std::filesystem::path& path);
+    void bindPrinter();
+    // Back to the screen. A file is completed, a print job submitted; the
+    // returned text is a failure to report, or empty.
+    std::string close();
+
+  private:
+    class ScreenSink;
+    Program& program_;
+    Binding binding_ = Binding::Screen;
+    std::unique_ptr<TextSink> screen_;
+    std::unique_ptr<TextSink> other_;
+    std::filesystem::path target_, temporary_;
+    std::unique_ptr<std::ofstream> file_;
+    std::ostringstream printed_;
+};
+
+} // namespace nodlux

@@ -1,0 +1,151 @@
+#include "shell/screen.h"
+
+#include "output/results_banner.h"
+#include "shell/file_names.h"
+#include "shell/program.h"
+
+#include <ctime>
+
+namespace nodlux {
+
+using namespace colour;
+
+void SetTitle(Program& p, std::string_view text) {
+    p.tk.ClearArea(1, 1, 68, 1, kBlack, kLightGrey);
+    p.tk.PutTextBetween(1, 68, 1, kBlack, kLightGrey, text);
+}
+
+void DrawWorkArea(Program& p) {
+    const std::uint8_t bg = p.screen.workAreaColour;
+    p.tk.DrawFrame(1, 2, 80, 24, kWhite, bg, 4);
+    p.tk.SetConsoleWindow(2, 3, 79, 23);
+    p.tk.RecolourArea(1, 2, 80, 24, kWhite, bg);
+    p.tk.SetTextColour(kWhite, bg);
+}
+
+void ClearOutputWindow(Program& p) {
+    p.tk.ClearConsole();
+}
+
+void ClearStatusLine(Program& p) {
+    p.tk.ClearRow(25, kWhite, p.screen.statusColour);
+}
+
+void StatusMessage(Program& p, std::string_view text) {
+    text = text.substr(0, 80);
+    ClearStatusLine(p);
+    // An 80-character text starts at column 1 rather than off the screen.
+    const int col = std::max(1, (78 - static_cast<int>(text.size())) / 2 + 1);
+    p.tk.PutText(col, 25, kWhite, p.screen.statusColour, text);
+    p.tk.WaitOrKey(1000);
+}
+
+void BeepThrice(Program& p) {
+    if (!p.beep()) return;
+    for (int i = 0; i < 3; ++i) p.tk.Bell();
+}
+
+void TimedMessage(Program& p, std::string_view text) {
+    BeepThrice(p);
+    p.tk.PutTextCentred(25, kWhite, p.screen.statusColour, text.substr(0, 80));
+    p.tk.WaitOrKey(3000);
+}
+
+void StatusHint(Program& p, std::string_view text) {
+    p.tk.PutTextCentred(25, kWhite, p.screen.statusColour, text);
+}
+
+void PressAnyKeyPause(Program& p) {
+    if (p.channel.printerOutput() || p.channel.fileOutput()) return;
+    const int col = p.tk.CursorColumn(), row = p.tk.CursorRow();
+    ClearStatusLine(p);
+    p.tk.ShowMessageAndWait(26, 25, kWhite, p.screen.statusColour, " Press Any Key To Continue ");
+    ClearStatusLine(p);
+    DrawWorkArea(p);
+    p.tk.MoveCursor(col, row);
+    p.screen.listingLineCount = 1;
+}
+
+void UseWholeScreen(Program& p) {
+    p.tk.SetConsoleWindow(1, 1, 80, 25);
+}
+
+void AskFileName(Program& p, std::string& name, std::string_view extension) {
+    p.flags.lastAnswer = true;
+    name.clear();
+    UseWholeScreen(p);
+    p.tk.OpenWindow(15, 9, 62, 13, kWhite, p.screen.statusColour, 3);
+    p.tk.AskTextUpper(17, 11, 28, "Enter FileName: ", 0, p.screen.currentPathText, 80);
+    p.tk.CloseWindow();
+    name = p.screen.currentPathText;
+    if (!CompleteFileName(name, extension)) {
+        p.flags.lastAnswer = false;
+        TimedMessage(p, "Invalid Filename...Press Any Key");
+    }
+}
+
+void WriteBanner(Program& p) {
+    const std::time_t t = Terminal::Clock::to_time_t(p.tk.Now());
+    std::tm local{};
+    localtime_r(&t, &local);
+    WriteResultsBanner(p.channel.sink(), DateText(local), p.screen.currentPathText);
+}
+
+void OpenResultsFile(Program& p) {
+    if (const std::string failure = p.channel.close(); !failure.empty()) StatusMessage(p, failure);
+    std::string name;
+    do {
+        AskFileName(p, name, "LST");
+    } while (!p.flags.lastAnswer);
+    if (name.empty()) return; // nothing is bound: the tables go to the screen
+    const std::string failure = p.channel.bindFile(ResolveUserPath(name, p.startDirectory));
+    if (!failure.empty()) {
+        BeepThrice(p);
+        StatusMessage(p, failure);
+        p.tk.WaitOrKey(2000);
+        return;
+    }
+    WriteBanner(p);
+}
+
+void CloseResultsFile(Program& p) {
+    if (const std::string failure = p.channel.close(); !failure.empty()) {
+        BeepThrice(p);
+        StatusMessage(p, failure);
+        p.tk.WaitOrKey(2000);
+    }
+}
+
+void OpenPrinterOutput(Program& p) {
+    p.channel.close();
+    p.channel.bindPrinter();
+    WriteBanner(p);
+}
+
+void ClosePrinterOutput(Program& p) {
+    const std::string outcome = p.channel.close();
+    if (!outcome.empty()) StatusMessage(p, outcome);
+}
+
+void ShowTitleScreen(Program& p) {
+    Toolkit& tk = p.tk;
+    const std::uint8_t status = p.screen.statusColour, work = p.screen.workAreaColour;
+    tk.ClearArea(1, 1, 80, 25, kWhite, kBlack);
+    tk.ClearRow(1, kBlack, kLightGrey);
+    SetTitle(p, "      N O D L U X  Version 3.0");
+    tk.DrawFramedArea(1, 2, 80, 24, kWhite, work, 4);
+    tk.ClearRow(25, kWhite, status);
+    tk.GrowFramedArea(20, 5, 60, 20, kWhite, status, 1);
+    tk.PutText(37, 7, kWhite, status, "Nodlux");
+    tk.PutText(34, 9, kWhite, status, "Version 3.0");
+    tk.PutText(26, 14, kWhite, status, "     Circuit Constraints");
+    tk.PutText(27, 16, kWhite, status, "   No of Nodes........100");
+    tk.PutText(27, 17, kWhite, status, "   No of Components...500");
+    tk.PutText(27, 18, kWhite, status, "   No of Frequencies..100");
+    tk.PutText(32, 25, kYellow, kBlack, " Press Any Key ");
+    tk.WaitOrKey(10000);
+    tk.ClearArea(1, 1, 80, 25, kWhite, work);
+    p.screen.currentPathText = DirectoryText(p.startDirectory).substr(0, 80);
+}
+
+} // namespace nodlux

@@ -1,0 +1,41 @@
+#pragma once
+// The screen layout shared by every command: the title bar with its clock on
+// row 1, the framed work area on rows 2 to 24 whose inside is the output
+// window, and the status line on row 25.
+#include <string>
+#include <string_view>
+
+namespace nodlux {
+
+class Program;
+
+inline constexpr char kProgramTitle[] = "N O D L U X  Version 3.0";
+
+void SetTitle(Program& p, std::string_view text);
+void DrawWorkArea(Program& p);
+void ClearOutputWindow(Program& p);
+void ClearStatusLine(Program& p);
+void StatusMessage(Program& p, std::string_view text);
+void TimedMessage(Program& p, std::string_view text);
+// Three bell characters when Beep is on.
+void BeepThrice(Program& p);
+void PressAnyKeyPause(Program& p);
+// Makes the console window the whole screen.
+void UseWholeScreen(Program& p);
+// Writes "Esc To Cancel" and similar hints centred on the status line.
+void StatusHint(Program& p, std::string_view text);
+
+// Asks for a file name; sets LastAnswer to whether it is valid. The name is
+// empty or ends in "." and the extension.
+void AskFileName(Program& p, std::string& name, std::string_view extension);
+
+// Results files and the printer, through the results channel.
+void OpenResultsFile(Program& p);
+void CloseResultsFile(Program& p);
+void OpenPrinterOutput(Program& p);
+void ClosePrinterOutput(Program& p);
+void WriteBanner(Program& p);
+
+void ShowTitleScreen(Program& p);
+
+} // namespace nodlux

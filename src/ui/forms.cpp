@@ -1,0 +1,457 @@
+#include "ui/forms.h"
+
+#include "ui/keys.h"
+#include "ui/screen_cells.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+
+namespace nodlux {
+
+namespace {
+
+constexpr char kInvalidNumber[] = "Invalid number - press any key ... and make correction!";
+
+std::string RangeRefusal(const std::string& min, const std::string& max) {
+    return "Error value must be in the range " + min + " to " + max + " - press any key & correct";
+}
+
+// %G with p significant digits, the exponent written short: 1E38, 2.5E-5.
+std::string CompactG(double value, int precision) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*G", precision, value);
+    std::string text = buffer;
+    const std::size_t e = text.find('E');
+    if (e == std::string::npos) return text;
+    std::string exponent = text.substr(e + 1);
+    const bool negative = !exponent.empty() && exponent[0] == '-';
+    if (!exponent.empty() && (exponent[0] == '-' || exponent[0] == '+')) exponent.erase(0, 1);
+    exponent.erase(0, std::min(exponent.find_first_not_of('0'), exponent.size() - 1));
+    return text.substr(0, e) + "E" + (negative ? "-" : "") + exponent;
+}
+
+std::string Trimmed(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// A decimal number: sign, digits with an optional point, optional exponent.
+bool IsRealSyntax(const std::string& t) {
+    std::size_t i = 0;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    std::size_t digits = 0;
+    while (i < t.size() && IsDigit(t[i])) ++i, ++digits;
+    if (i < t.size() && t[i] == '.') {
+        ++i;
+        while (i < t.size() && IsDigit(t[i])) ++i, ++digits;
+    }
+    if (digits == 0) return false;
+    if (i < t.size() && (t[i] == 'E' || t[i] == 'e')) {
+        ++i;
+        if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+        std::size_t exponentDigits = 0;
+        while (i < t.size() && IsDigit(t[i])) ++i, ++exponentDigits;
+        if (exponentDigits == 0) return false;
+    }
+    return i == t.size();
+}
+
+// The real a text holds; empty when it is no number or beyond a double
+// (1E999). A magnitude too small for a double reads as 0 or nearly so.
+std::optional<double> ParseReal(const std::string& text) {
+    if (!IsRealSyntax(text)) return std::nullopt;
+    const double value = std::strtod(text.c_str(), nullptr);
+    if (!std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+std::optional<long long> ParseInteger(const std::string& text) {
+    std::size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (i == text.size() || text.size() - i > 18) return std::nullopt;
+    for (std::size_t k = i; k < text.size(); ++k)
+        if (!IsDigit(text[k])) return std::nullopt;
+    return std::strtoll(text.c_str(), nullptr, 10);
+}
+
+// Stored reals carry rounding (one part in 10^12): a value that close to a
+// bound counts as inside it, so an untouched value typed as the bound passes.
+bool InsideBounds(double value, double min, double max) {
+    const auto slack = [](double bound) { return std::fabs(bound) * 1e-12; };
+    return value >= min - slack(min) && value <= max + slack(max);
+}
+
+} // namespace
+
+std::string RealFieldText(double value, int width) {
+    if (std::isnan(value)) return "?";
+    for (int precision = 15; precision >= 1; --precision) {
+        std::string text = CompactG(value, precision);
+        if (static_cast<int>(text.size()) <= width) return text;
+    }
+    return CompactG(value, 1);
+}
+
+std::string BoundText(double value) {
+    return CompactG(value, 12);
+}
+
+FormTables::FormTables(Toolkit& toolkit) : toolkit_(toolkit) {
+    if (!toolkit_.IsColourDisplay()) {
+        colours_.currentFg = colour::kBlack;
+        colours_.currentBg = colour::kWhite;
+        colours_.messageBg = colour::kBlack;
+    }
+}
+
+void FormTables::Create_Tables(int count) {
+    if (count < 0) throw std::out_of_range("Create_Tables: negative count");
+    tables_.assign(static_cast<std::size_t>(count), Table{});
+    active_ = 0;
+}
+
+void FormTables::Activate_Table(int t) {
+    if (t < 1 || t > static_cast<int>(tables_.size()))
+        throw std::out_of_range("Activate_Table: no table " + std::to_string(t));
+    active_ = t;
+}
+
+FormTables::Table& FormTables::table() {
+    if (active_ == 0) throw std::logic_error("form tables: no table is active");
+    return tables_[static_cast<std::size_t>(active_ - 1)];
+}
+
+FormTables::Field& FormTables::field(int id) {
+    Table& t = table();
+    if (id < 1 || id > static_cast<int>(t.fields.size()))
+        throw std::out_of_range("form table " + std::to_string(active_) + ": no field " +
+                                std::to_string(id));
+    return t.fields[static_cast<std::size_t>(id - 1)];
+}
+
+void FormTables::SetMessageRow(int row) {
+    table().messageRow = row;
+}
+
+void FormTables::SetEscapeLeaves(bool on) {
+    table().escapeLeaves = on;
+}
+
+void FormTables::Create_Fields(int count) {
+    if (count < 0) throw std::out_of_range("Create_Fields: negative count");
+    Field blank;
+    blank.emptyAllowed = (defaults_ & kEmptyFieldsAllowed) != 0;
+    blank.rightAligned = (defaults_ & kNumbersRightAligned) != 0;
+    table().fields.assign(static_cast<std::size_t>(count), blank);
+}
+
+void FormTables::Add_Field(int id, int up, int down, int left, int right, int col, int row) {
+    const int count = static_cast<int>(table().fields.size());
+    for (const int n : {up, down, left, right})
+        if (n < 0 || n > count)
+            throw std::out_of_range("Add_Field: no neighbour " + std::to_string(n));
+    Field& f = field(id);
+    f.up = up;
+    f.down = down;
+    f.left = left;
+    f.right = right;
+    f.col = col;
+    f.row = row;
+    f.placed = true;
+}
+
+void FormTables::Add_Message(int id, int col, int row, std::string_view text) {
+    field(id).message = Message{col, row, std::string(text)};
+}
+
+void FormTables::SetAllowedCharacters(int id, std::string_view characters) {
+    field(id).allowed = characters;
+}
+
+void FormTables::SetForbiddenCharacters(int id, std::string_view characters) {
+    field(id).forbidden = characters;
+}
+
+void FormTables::BindText(int id, std::string* variable, std::string_view picture) {
+    if (variable == nullptr || picture.empty())
+        throw std::invalid_argument("BindText: a variable and a picture are needed");
+    Field& f = field(id);
+    f.kind = Kind::Text;
+    f.text = variable;
+    f.picture = picture;
+}
+
+void FormTables::BindInteger(int id, std::int16_t* variable, std::string_view picture, int min,
+                             int max) {
+    if (variable == nullptr || picture.empty())
+        throw std::invalid_argument("BindInteger: a variable and a picture are needed");
+    Field& f = field(id);
+    f.kind = Kind::Integer;
+    f.integer = variable;
+    f.picture = picture;
+    // Bounds beyond 16 bits could store a value the variable cannot hold.
+    constexpr int lo = std::numeric_limits<std::int16_t>::min();
+    constexpr int hi = std::numeric_limits<std::int16_t>::max();
+    f.min = std::clamp(min, lo, hi);
+    f.max = std::clamp(max, lo, hi);
+}
+
+void FormTables::BindReal(int id, double* variable, std::string_view picture, double min,
+                          double max) {
+    if (variable == nullptr || picture.empty())
+        throw std::invalid_argument("BindReal: a variable and a picture are needed");
+    Field& f = field(id);
+    f.kind = Kind::Real;
+    f.real = variable;
+    f.picture = picture;
+    f.min = min;
+    f.max = max;
+}
+
+std::string FormTables::EditText(const Field& f) const {
+    switch (f.kind) {
+    case Kind::Integer:
+        return IntToText(*f.integer);
+    case Kind::Real:
+        return RealFieldText(*f.real, static_cast<int>(f.picture.size()));
+    case Kind::Text:
+        break;
+    }
+    return f.text != nullptr ? *f.text : f.own;
+}
+
+void FormTables::DrawField(const Field& f, bool current, const Edit* edit) {
+    const int width = static_cast<int>(f.picture.size());
+    const std::uint8_t fg = current ? colours_.currentFg : colours_.fieldFg;
+    const std::uint8_t bg = current ? colours_.currentBg : colours_.fieldBg;
+    const bool right = f.rightAligned && f.kind != Kind::Text;
+    std::u32string cells(static_cast<std::size_t>(width), U' ');
+    int cursor = 0;
+    if (edit != nullptr) {
+        // The text being edited, scrolled so that the cursor stays inside.
+        const std::u32string text = DecodeUtf8(edit->text);
+        const int length = static_cast<int>(text.size());
+        if (length <= width) {
+            const int offset = right ? width - length : 0;
+            std::copy(text.begin(), text.end(), cells.begin() + offset);
+            cursor = offset + edit->pos;
+        } else {
+            const int first = std::clamp(edit->pos - width + 1, 0, length - width);
+            std::copy_n(text.begin() + first, width, cells.begin());
+            cursor = edit->pos - first;
+        }
+    } else {
+        const std::u32string text = FitToWidth(DecodeUtf8(EditText(f)), width);
+        const int offset = right ? width - static_cast<int>(text.size()) : 0;
+        std::copy(text.begin(), text.end(), cells.begin() + offset);
+    }
+    PutCells(toolkit_, f.col, f.row, fg, bg, cells);
+    if (current) toolkit_.MoveCursor(f.col + std::clamp(cursor, 0, width - 1), f.row);
+}
+
+void FormTables::ShowAllFields() {
+    for (const Field& f : table().fields)
+        if (f.placed) DrawField(f, false, nullptr);
+}
+
+bool FormTables::AcceptsKey(const Field& f, int pos, int key, char& c) const {
+    if (key < 32 || key > 126) return false;
+    c = static_cast<char>(key);
+    const std::size_t at = std::min(static_cast<std::size_t>(pos), f.picture.size() - 1);
+    switch (f.picture[at]) {
+    case '#': {
+        const bool sign = c == '-' || c == '+';
+        const bool realPart = c == '.' || c == 'E' || c == 'e';
+        if (!(IsDigit(c) || (f.kind != Kind::Text && sign) || (f.kind == Kind::Real && realPart)))
+            return false;
+        break;
+    }
+    case '!':
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        break;
+    default:
+        break;
+    }
+    if (!f.allowed.empty() && f.allowed.find(c) == std::string::npos) return false;
+    return f.forbidden.find(c) == std::string::npos;
+}
+
+void FormTables::Refuse(const std::string& message) {
+    SavedRow saved(toolkit_.terminal(), table().messageRow);
+    toolkit_.ClearRow(table().messageRow, colours_.messageFg, colours_.messageBg);
+    toolkit_.PutTextCentred(table().messageRow, colours_.messageFg, colours_.messageBg, message);
+    if (refusalBell_) toolkit_.Bell();
+    toolkit_.ReadKeyCode();
+}
+
+bool FormTables::Store(Field& f, const Edit& edit) {
+    switch (f.kind) {
+    case Kind::Text:
+        if (edit.changed) (f.text != nullptr ? *f.text : f.own) = edit.text;
+        return true;
+    case Kind::Integer: {
+        long long value = *f.integer;
+        if (edit.changed) {
+            const std::string text = Trimmed(edit.text);
+            const std::optional<long long> parsed =
+                text.empty() && f.emptyAllowed ? std::optional<long long>(0) : ParseInteger(text);
+            if (!parsed) {
+                Refuse(kInvalidNumber);
+                return false;
+            }
+            value = *parsed;
+        }
+        if (value < f.min || value > f.max) {
+            Refuse(RangeRefusal(IntToText(static_cast<long>(f.min)),
+                                IntToText(static_cast<long>(f.max))));
+            return false;
+        }
+        *f.integer = static_cast<std::int16_t>(value);
+        return true;
+    }
+    case Kind::Real: {
+        double value = *f.real;
+        if (edit.changed) {
+            const std::string text = Trimmed(edit.text);
+            const std::optional<double> parsed =
+                text.empty() && f.emptyAllowed ? std::optional<double>(0.0) : ParseReal(text);
+            if (!parsed) {
+                Refuse(kInvalidNumber);
+                return false;
+            }
+            value = *parsed;
+        } else if (!std::isfinite(value)) {
+            Refuse(kInvalidNumber);
+            return false;
+        }
+        if (!InsideBounds(value, f.min, f.max)) {
+            Refuse(RangeRefusal(BoundText(f.min), BoundText(f.max)));
+            return false;
+        }
+        if (edit.changed) *f.real = value;
+        return true;
+    }
+    }
+    return true;
+}
+
+void FormTables::RunForm(int start) {
+    if (!field(start).placed)
+        throw std::out_of_range("RunForm: field " + std::to_string(start) + " is not placed");
+    const Table& t = table();
+    const bool cursorWasVisible = toolkit_.terminal().cursorVisible();
+    toolkit_.ShowCursor();
+    int id = start;
+    for (;;) {
+        Field& f = field(id);
+        Edit edit{EditText(f), 0, false};
+        edit.pos = static_cast<int>(edit.text.size());
+        std::optional<SavedRow> messageRow;
+        if (!f.message.text.empty()) {
+            messageRow.emplace(toolkit_.terminal(), f.message.row);
+            if (f.message.col == 0) {
+                toolkit_.ClearRow(f.message.row, colours_.messageFg, colours_.messageBg);
+                toolkit_.PutTextCentred(f.message.row, colours_.messageFg, colours_.messageBg,
+                                        f.message.text);
+            } else {
+                toolkit_.PutText(f.message.col, f.message.row, colours_.messageFg,
+                                 colours_.messageBg, f.message.text);
+            }
+        }
+        const auto leave = [&] {
+            DrawField(f, false, nullptr);
+            if (messageRow) messageRow->restore();
+        };
+        int next = 0;
+        while (next == 0) {
+            DrawField(f, true, &edit);
+            const int key = toolkit_.ReadKeyCode();
+            const int length = static_cast<int>(edit.text.size());
+            int target = 0;
+            switch (key) {
+            case keys::kEnter:
+            case keys::kTab:
+                target = f.right;
+                break;
+            case keys::kShiftTab:
+                target = f.left;
+                break;
+            case keys::kUp:
+                target = f.up;
+                break;
+            case keys::kDown:
+                target = f.down;
+                break;
+            case keys::kF10:
+                if (Store(f, edit)) {
+                    leave();
+                    lastFormKey_ = keys::kF10;
+                    toolkit_.terminal().showCursor(cursorWasVisible);
+                    return;
+                }
+                continue;
+            case keys::kEsc:
+                if (t.escapeLeaves) {
+                    leave();
+                    lastFormKey_ = keys::kEsc;
+                    toolkit_.terminal().showCursor(cursorWasVisible);
+                    return;
+                }
+                // Esc that does not leave takes back the edit of this field.
+                edit = Edit{EditText(f), 0, false};
+                edit.pos = static_cast<int>(edit.text.size());
+                continue;
+            case keys::kBackspace:
+                if (edit.pos > 0) {
+                    edit.text.erase(static_cast<std::size_t>(--edit.pos), 1);
+                    edit.changed = true;
+                }
+                continue;
+            case keys::kDelete:
+                if (edit.pos < length) {
+                    edit.text.erase(static_cast<std::size_t>(edit.pos), 1);
+                    edit.changed = true;
+                }
+                continue;
+            case keys::kLeft:
+                edit.pos = std::max(0, edit.pos - 1);
+                continue;
+            case keys::kRight:
+                edit.pos = std::min(length, edit.pos + 1);
+                continue;
+            case keys::kHome:
+                edit.pos = 0;
+                continue;
+            case keys::kEnd:
+                edit.pos = length;
+                continue;
+            default: {
+                char c = 0;
+                if (length < static_cast<int>(f.picture.size()) &&
+                    AcceptsKey(f, edit.pos, key, c)) {
+                    edit.text.insert(static_cast<std::size_t>(edit.pos++), 1, c);
+                    edit.changed = true;
+                }
+                continue;
+            }
+            }
+            if (target == 0 || !field(target).placed) continue;
+            if (Store(f, edit)) next = target;
+        }
+        leave();
+        id = next;
+    }
+}
+
+} // namespace nodlux

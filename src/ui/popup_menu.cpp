@@ -1,0 +1,131 @@
+#include "ui/popup_menu.h"
+
+#include "ui/keys.h"
+#include "ui/screen_cells.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace nodlux {
+
+namespace {
+
+// The hot key of an item: its first capital letter, 0 when it has none.
+int HotKey(const std::string& item) {
+    for (const char c : item)
+        if (std::isupper(static_cast<unsigned char>(c))) return static_cast<unsigned char>(c);
+    return 0;
+}
+
+struct Layout {
+    int x1, y1, x2, y2;
+    int firstItemRow, rowsPerColumn, cellWidth;
+};
+
+Layout Measure(const PopUpMenuRecord& m) {
+    const int columns = std::max(1, m.columns);
+    const int count = static_cast<int>(m.items.size());
+    const int rows = (count + columns - 1) / columns;
+    std::size_t widestItem = 0, widestTitle = 0;
+    for (const auto& item : m.items) widestItem = std::max(widestItem, item.size());
+    for (const auto& title : m.titles) widestTitle = std::max(widestTitle, title.size());
+    const int margin = std::max(0, m.innerMargin);
+    const int cellWidth = static_cast<int>(widestItem) + 2 * margin;
+    const int inner = std::max(columns * cellWidth, static_cast<int>(widestTitle) + 2);
+    const int width = inner + 2;
+    const int titleRows = m.titles.empty() ? 0 : static_cast<int>(m.titles.size()) + 1;
+    const int height = rows + titleRows + 2;
+    const int x1 =
+        m.centred ? std::max(1, (kScreenColumns - width) / 2 + 1) : std::max(1, m.leftColumn);
+    const int y1 = std::max(1, m.topRow);
+    return {x1, y1, x1 + width - 1, y1 + height - 1, y1 + 1 + titleRows, rows, cellWidth};
+}
+
+} // namespace
+
+void PopUpMenu(Toolkit& toolkit, const PopUpMenuRecord& m, bool closeWhenDone, int& pick,
+               bool& escaped) {
+    const int count = static_cast<int>(m.items.size());
+    if (count == 0) {
+        pick = 0;
+        escaped = true;
+        return;
+    }
+    const Layout l = Measure(m);
+    const int margin = std::max(0, m.innerMargin);
+    const bool cursorWasVisible = toolkit.terminal().cursorVisible();
+    toolkit.OpenWindow(l.x1, l.y1, l.x2, l.y2, m.frameFg, m.itemBg, m.frameStyle);
+    toolkit.HideCursor();
+    for (std::size_t i = 0; i < m.titles.size(); ++i)
+        toolkit.PutTextBetween(l.x1 + 1, l.x2 - 1, l.y1 + 1 + static_cast<int>(i), m.highlightFg,
+                               m.itemBg, m.titles[i]);
+
+    int current = std::clamp(pick, 1, count) - 1;
+    const auto drawItem = [&](int i, bool highlighted) {
+        const int col = l.x1 + 1 + (i / l.rowsPerColumn) * l.cellWidth;
+        const int row = l.firstItemRow + i % l.rowsPerColumn;
+        std::string text = std::string(static_cast<std::size_t>(margin), ' ') +
+                           m.items[static_cast<std::size_t>(i)];
+        text.resize(static_cast<std::size_t>(l.cellWidth), ' ');
+        toolkit.PutText(col, row, highlighted ? m.highlightFg : m.itemFg,
+                        highlighted ? m.highlightBg : m.itemBg, text);
+    };
+    for (int i = 0; i < count; ++i) drawItem(i, i == current);
+
+    const auto finish = [&](int chosen, bool esc) {
+        drawItem(current, false);
+        drawItem(chosen, true);
+        if (closeWhenDone) toolkit.CloseWindow();
+        toolkit.terminal().showCursor(cursorWasVisible);
+        pick = chosen + 1;
+        escaped = esc;
+    };
+    for (;;) {
+        const int key = toolkit.ReadKeyCode();
+        int moved = current;
+        switch (key) {
+        case keys::kEnter:
+            finish(current, false);
+            return;
+        case keys::kEsc:
+            if (m.escapeAllowed) {
+                finish(current, true);
+                return;
+            }
+            break;
+        case keys::kUp:
+            moved = (current + count - 1) % count;
+            break;
+        case keys::kDown:
+            moved = (current + 1) % count;
+            break;
+        case keys::kLeft:
+            moved = std::max(0, current - l.rowsPerColumn);
+            break;
+        case keys::kRight:
+            moved = std::min(count - 1, current + l.rowsPerColumn);
+            break;
+        case keys::kHome:
+            moved = 0;
+            break;
+        case keys::kEnd:
+            moved = count - 1;
+            break;
+        default:
+            if (m.hotKeyMode == kHotKeysChoose && key > 32 && key < 127)
+                for (int i = 0; i < count; ++i)
+                    if (HotKey(m.items[static_cast<std::size_t>(i)]) == std::toupper(key)) {
+                        finish(i, false);
+                        return;
+                    }
+            break;
+        }
+        if (moved != current) {
+            drawItem(current, false);
+            current = moved;
+            drawItem(current, true);
+        }
+    }
+}
+
+} // namespace nodlux

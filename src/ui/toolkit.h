@@ -1,0 +1,145 @@
+#pragma once
+// The text-mode toolkit: screen writes, frames, windows, the cursor, keys with
+// an idle hook, timed waits, one-line prompts and the pull-down menu, on an
+// 80 x 25 Terminal with (column, row) from 1 and the 16 text colours.
+#include "ui/terminal.h"
+
+#include <array>
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nodlux {
+
+namespace colour {
+inline constexpr std::uint8_t kBlack = 0, kBlue = 1, kGreen = 2, kCyan = 3, kRed = 4, kMagenta = 5,
+                              kBrown = 6, kLightGrey = 7, kDarkGrey = 8, kLightBlue = 9,
+                              kLightGreen = 10, kLightCyan = 11, kLightRed = 12, kLightMagenta = 13,
+                              kYellow = 14, kWhite = 15;
+}
+
+// 60 entries of up to 30 characters: "\Heading", its items, ..., "\\" at the end.
+inline constexpr int kMenuEntries = 60;
+inline constexpr std::size_t kMenuEntryLength = 30;
+using MenuBarDefinition = std::array<std::string, kMenuEntries + 1>; // entries 1..60
+
+struct PromptColours {
+    std::uint8_t fg = colour::kWhite, bg = colour::kRed;
+    std::uint8_t inputFg = colour::kWhite, inputBg = colour::kBlack;
+};
+
+struct MenuColours {
+    std::uint8_t fg = colour::kBlack, bg = colour::kLightGrey;
+    std::uint8_t pickedFg = colour::kWhite, pickedBg = colour::kBlack;
+    std::uint8_t keyLetterFg = colour::kRed;
+};
+
+class Toolkit {
+  public:
+    explicit Toolkit(Terminal& terminal);
+
+    Terminal& terminal() { return terminal_; }
+
+    // Screen.
+    void PutText(int col, int row, std::uint8_t fg, std::uint8_t bg, std::string_view text);
+    void PutTextCentred(int row, std::uint8_t fg, std::uint8_t bg, std::string_view text);
+    void PutTextBetween(int col1, int col2, int row, std::uint8_t fg, std::uint8_t bg,
+                        std::string_view text);
+    void ClearArea(int x1, int y1, int x2, int y2, std::uint8_t fg, std::uint8_t bg);
+    void ClearRow(int row, std::uint8_t fg, std::uint8_t bg) { ClearArea(1, row, 80, row, fg, bg); }
+    void RecolourArea(int x1, int y1, int x2, int y2, std::uint8_t fg, std::uint8_t bg);
+    // Styles: 1 single, 2 double, 3 double sides, 4 double horizontal lines, 5 heavy.
+    void DrawFrame(int x1, int y1, int x2, int y2, std::uint8_t fg, std::uint8_t bg, int style);
+    void DrawFramedArea(int x1, int y1, int x2, int y2, std::uint8_t fg, std::uint8_t bg,
+                        int style);
+    void GrowFramedArea(int x1, int y1, int x2, int y2, std::uint8_t fg, std::uint8_t bg,
+                        int style = 1);
+    bool IsColourDisplay() const { return terminal_.isColour(); }
+
+    // Windows: the region and cursor are saved and given back, newest first.
+    void OpenWindow(int x1, int y1, int x2, int y2, std::uint8_t fg, std::uint8_t bg, int style);
+    void CloseWindow();
+    int OpenWindowCount() const { return static_cast<int>(windows_.size()); }
+    int ShowMessageAndWait(int col, int row, std::uint8_t fg, std::uint8_t bg,
+                           std::string_view text);
+
+    // Cursor.
+    void MoveCursor(int col, int row) { terminal_.setCursor(col, row); }
+    int CursorColumn() const { return terminal_.cursorCol(); }
+    int CursorRow() const { return terminal_.cursorRow(); }
+    void ShowCursor() { terminal_.showCursor(true); }
+    void HideCursor() { terminal_.showCursor(false); }
+
+    // Keys and time. ReadKeyCode waits without end, running the idle hook.
+    int ReadKeyCode();
+    void SetIdleHook(std::function<void()> hook) { idleHook_ = std::move(hook); }
+    // The clock of the idle hook: time of day with " a.m." or " p.m.".
+    void SetClockPlace(int col, int row, std::uint8_t fg, std::uint8_t bg);
+    void ShowClock();
+    // Waits up to ms for a key; the key is used up and returned.
+    std::optional<int> WaitOrKey(int ms);
+    void Delay(int ms);
+    void Bell() { terminal_.bell(); }
+    Terminal::Clock::time_point Now() const { return terminal_.now(); }
+    void Flush() { terminal_.flush(); }
+
+    // The console window: where plain text output goes, with wrap and scroll.
+    void SetConsoleWindow(int x1, int y1, int x2, int y2);
+    void SetTextColour(std::uint8_t fg, std::uint8_t bg) {
+        textFg_ = fg;
+        textBg_ = bg;
+    }
+    void ConsoleWrite(std::string_view text);
+    void ConsoleNewLine();
+    void ClearConsole();
+
+    // Prompts; each returns false after Esc, which keeps the variable.
+    void SetPromptColours(const PromptColours& c) { promptColours_ = c; }
+    const PromptColours& promptColours() const { return promptColours_; }
+    // length is the visible width; a longer maxLength scrolls the field.
+    bool AskText(int col, int row, int length, std::string_view prompt, int frameStyle,
+                 std::string& value, int maxLength = 0);
+    // Upper-cases what is typed.
+    bool AskTextUpper(int col, int row, int length, std::string_view prompt, int frameStyle,
+                      std::string& value, int maxLength = 0);
+    bool AskYesNo(int col, int row, std::string_view prompt, int frameStyle, bool& answer);
+    bool AskInteger(int col, int row, int length, std::string_view prompt, int frameStyle,
+                    int& value, int min, int max);
+
+    // The pull-down menu: main comes in as the highlighted heading and goes
+    // out as the heading picked (0 after Esc); sub is the item (0 for a
+    // heading without items).
+    void SetMenuColours(const MenuColours& c) { menuColours_ = c; }
+    void PullDownMenu(const MenuBarDefinition& menu, int& main, int& sub);
+
+  private:
+    struct SavedWindow {
+        int x1, y1, x2, y2;
+        std::vector<Cell> cells;
+        int cursorCol, cursorRow;
+        bool cursorVisible;
+    };
+    bool EditLine(int col, int row, int width, int maxLength, bool upper, std::string& value);
+    void PromptFrame(int col, int row, int width, int frameStyle);
+
+    Terminal& terminal_;
+    std::vector<SavedWindow> windows_;
+    std::function<void()> idleHook_;
+    int clockCol_ = 68, clockRow_ = 1;
+    std::uint8_t clockFg_ = colour::kBlack, clockBg_ = colour::kLightGrey;
+    int conX1_ = 1, conY1_ = 1, conX2_ = 80, conY2_ = 25;
+    std::uint8_t textFg_ = colour::kWhite, textBg_ = colour::kBlack;
+    PromptColours promptColours_;
+    MenuColours menuColours_;
+};
+
+// Small text helpers of the toolkit.
+std::string IntToText(long value);
+std::string RealToText(double value, int decimals);
+std::string TimeOfDayText(const std::tm& time); // "10:30:00 a.m."
+
+} // namespace nodlux

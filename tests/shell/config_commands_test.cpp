@@ -1,0 +1,97 @@
+#include "shell/commands.h"
+
+#include "shell/main_menu.h"
+#include "support/program_harness.h"
+
+#include <gtest/gtest.h>
+
+namespace nodlux {
+namespace {
+
+using testing::ProgramHarness;
+
+TEST(ConfigCommand, ReturnLossAndImpedancesAreCoupledBothWays) {
+    ProgramHarness h;
+    Settings& s = h.program->circuit.settings;
+    ConfigCommand(*h.program, 4); // ReturnLoss on switches Impedances on
+    EXPECT_TRUE(s.returnLoss);
+    EXPECT_TRUE(s.impedances);
+    ConfigCommand(*h.program, 4); // ReturnLoss off leaves Impedances on
+    EXPECT_FALSE(s.returnLoss);
+    EXPECT_TRUE(s.impedances);
+    ConfigCommand(*h.program, 4);
+    ConfigCommand(*h.program, 5); // Impedances off switches ReturnLoss off
+    EXPECT_FALSE(s.returnLoss);
+    EXPECT_FALSE(s.impedances);
+}
+
+TEST(ConfigCommand, TogglesShowInTheMenuAtOnceAndDoNotMarkTheCircuitChanged) {
+    ProgramHarness h;
+    h.passTitle();
+    // Config, Format; Config, Sweep; Config, Tolerance; Config, Beep; then look.
+    h.terminal.pushKeys({'c', 'f', 'c', 's', 'c', 't', 'c', 'b', 'c'});
+    h.run();
+    const Program& p = *h.program;
+    EXPECT_EQ(p.circuit.settings.format, ImpedanceFormat::Cartesian);
+    EXPECT_EQ(p.circuit.settings.sweep, SweepKind::Linear);
+    EXPECT_TRUE(p.circuit.settings.toleranceEntries);
+    EXPECT_FALSE(p.circuit.settings.beep);
+    EXPECT_FALSE(p.flags.circuitChanged);
+    const struct {
+        int row;
+        const char* item;
+    } shown[] = {{3, "Format               Cartesian"},
+                 {8, "Sweep                   Linear"},
+                 {9, "Tolerance                   On"},
+                 {10, "Beep                       Off"}};
+    for (const auto& e : shown) EXPECT_TRUE(h.terminal.rowContains(e.row, e.item)) << e.item;
+}
+
+TEST(ConfigCommand, ReferenceImpedanceDialogue) {
+    const struct {
+        const char* real;
+        const char* imaginary;
+        double r, x;
+    } cases[] = {
+        {"-75", "-25", 75, -25},      // the real part is taken by magnitude
+        {"0", "0", 1.0e8, 0},         // 0 keeps the old real part; 0 is a reactance
+        {"1m", "", 1.0e6, 0},         // upper-cased as typed: M is mega
+        {"50123456", "", 5012345, 0}, // at most 7 characters are taken
+    };
+    for (const auto& c : cases) {
+        ProgramHarness h;
+        h.terminal.pushText(c.real);
+        h.terminal.pushKey(keys::kEnter);
+        h.terminal.pushText(c.imaginary);
+        h.terminal.pushKey(keys::kEnter);
+        ConfigCommand(*h.program, 2);
+        EXPECT_DOUBLE_EQ(h.program->circuit.references.generatorR, c.r) << c.real;
+        EXPECT_DOUBLE_EQ(h.program->circuit.references.generatorX, c.x) << c.imaginary;
+        EXPECT_EQ(h.program->circuit.references.loadR, 1.0e8);
+    }
+}
+
+TEST(ConfigCommand, LoadPromptsAndEscKeepsEachPart) {
+    ProgramHarness h;
+    Program& p = *h.program;
+    p.circuit.references.loadX = 12;
+    bool realPrompt = false, imaginaryPrompt = false;
+    h.terminal.onRead = [&](const MemoryTerminal& t) {
+        realPrompt = realPrompt || t.rowContains(6, "Enter Output Referance Impedance Real Part");
+        imaginaryPrompt =
+            imaginaryPrompt || t.rowContains(7, "Enter Output Referance Impedance Imaginary Part");
+    };
+    h.terminal.pushText("600");
+    h.terminal.pushKey(keys::kEnter);
+    h.terminal.pushText("99");
+    h.terminal.pushKey(keys::kEsc);
+    ConfigCommand(p, 3);
+    EXPECT_TRUE(realPrompt);
+    EXPECT_TRUE(imaginaryPrompt);
+    EXPECT_EQ(p.circuit.references.loadR, 600);
+    EXPECT_EQ(p.circuit.references.loadX, 12);
+    EXPECT_TRUE(h.terminal.rowContains(1, "Set Up Output Reference"));
+}
+
+} // namespace
+} // namespace nodlux

@@ -1,0 +1,169 @@
+#include "shell/main_menu.h"
+
+#include "support/program_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace nodlux {
+namespace {
+
+using testing::ProgramHarness;
+
+TEST(ImpedanceText, Cases) {
+    const struct {
+        double r, x;
+        const char* text;
+    } cases[] = {
+        {1.0e8, 0, " 100.00M  +  j   0.00"}, {50, 0, "  50.00 +  j   0.00"},
+        {1000, -25, "1000.00 -  j  25.00"},  {1000.5, 0, "   1.00K  +  j   0.00"},
+        {75, 2500, "  75.00 +  j   2.50K "},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ImpedanceText(c.r, c.x), c.text) << c.r << " " << c.x;
+    EXPECT_EQ(ImpedanceText(1.0e8, 0).size(), 21u);
+}
+
+TEST(MainMenu, DefaultEntriesAndTheCutToThirtyCharacters) {
+    ProgramHarness h;
+    BuildMainMenu(*h.program);
+    const auto& m = h.program->mainMenu;
+    EXPECT_EQ(m[14], "Format                   Polar");
+    // "Generator " and the 21-character default lose the last character.
+    EXPECT_EQ(m[15], "Generator  100.00M  +  j   0.0");
+    EXPECT_EQ(m[16], "Load       100.00M  +  j   0.0");
+    EXPECT_EQ(m[17], "ReturnLoss                  No");
+    EXPECT_EQ(m[18], "Impedances                  No");
+    EXPECT_EQ(m[19], "Sweep              Logarithmic");
+    EXPECT_EQ(m[20], "Tolerance                  Off");
+    EXPECT_EQ(m[21], "Beep                        On");
+    EXPECT_EQ(m[22], "\\ Data ");
+    EXPECT_EQ(m[31], "\\\\");
+    EXPECT_EQ(m[32], "");
+}
+
+TEST(Program, TitleScreenTexts) {
+    ProgramHarness h;
+    std::optional<MemoryTerminal> title;
+    h.terminal.onRead = [&](const MemoryTerminal& t) {
+        if (!title) title = t;
+    };
+    h.passTitle();
+    h.run();
+    ASSERT_TRUE(title);
+    const struct {
+        int row, col;
+        const char* text;
+    } expected[] = {
+        {1, 20, "      N O D L U X  Version 3.0"},
+        {7, 37, "Nodlux"},
+        {9, 34, "Version 3.0"},
+        {14, 26, "     Circuit Constraints"},
+        {16, 27, "   No of Nodes........100"},
+        {17, 27, "   No of Components...500"},
+        {18, 27, "   No of Frequencies..100"},
+        {25, 32, " Press Any Key "},
+    };
+    for (const auto& e : expected) EXPECT_EQ(title->columnOf(e.row, e.text), e.col) << e.text;
+    EXPECT_EQ(title->cell(32, 25).fg, colour::kYellow);
+    EXPECT_EQ(title->cell(37, 7).bg, colour::kRed);
+}
+
+TEST(Program, TitleScreenLeavesByItselfAfterTenSeconds) {
+    ProgramHarness h;
+    h.run();
+    EXPECT_GE(h.terminal.virtualMs(), 10000);
+    EXPECT_NE(h.row(1).find("File"), std::string::npos);
+}
+
+TEST(Program, MenuBarAndConfigDefaults) {
+    ProgramHarness h;
+    h.passTitle();
+    h.terminal.pushKey('c'); // open Config
+    h.run();
+    for (const char* heading : {"File", "Modify", "Config", "Data", "Analyse", "Results", "Graph"})
+        EXPECT_NE(h.row(1).find(heading), std::string::npos) << heading;
+    const std::vector<std::string> items = {
+        "Format                   Polar", "Generator  100.00M  +  j   0.0",
+        "Load       100.00M  +  j   0.0", "ReturnLoss                  No",
+        "Impedances                  No", "Sweep              Logarithmic",
+        "Tolerance                  Off", "Beep                        On"};
+    for (std::size_t i = 0; i < items.size(); ++i)
+        EXPECT_NE(h.row(3 + static_cast<int>(i)).find(items[i]), std::string::npos) << items[i];
+}
+
+TEST(Program, ModifyWithoutACircuitIsRefused) {
+    ProgramHarness h;
+    h.passTitle();
+    std::string status;
+    long long shownAt = 0;
+    h.terminal.onRead = [&](const MemoryTerminal& t) {
+        if (status.empty() && t.rowContains(25, " No circuit to modify")) {
+            status = t.rowText(25);
+            shownAt = t.virtualMs();
+        }
+    };
+    h.terminal.pushKeys({'m', 'a'}); // Modify, Add
+    h.run();
+    EXPECT_EQ(status.find(" No circuit to modify...Please Enter or Load circuit details"), 9u);
+    EXPECT_EQ(h.terminal.bells(), 3); // Beep is on at start
+    // One second of message, then two more seconds before the menu returns.
+    EXPECT_GE(h.terminal.virtualMs() - shownAt, 3000);
+}
+
+TEST(Program, EscInTheMenuDoesNothingAndQuitEndsWithZero) {
+    ProgramHarness h;
+    h.passTitle();
+    h.terminal.pushKeys({keys::kEsc, keys::kEsc, 'f', 'q'});
+    EXPECT_EQ(h.run(), 0);
+}
+
+TEST(Program, DataWithoutACircuitSaysNothingToList) {
+    ProgramHarness h;
+    h.passTitle();
+    bool seen = false;
+    h.terminal.onRead = [&](const MemoryTerminal& t) {
+        seen = seen || t.rowContains(25, "Nothing to List");
+    };
+    h.terminal.pushKeys({'d', 'd'});
+    h.run();
+    EXPECT_TRUE(seen);
+}
+
+TEST(Program, QuitWithUnsavedChangesAsksAndNKeepsRunning) {
+    ProgramHarness h;
+    h.passTitle();
+    Program& p = *h.program;
+    bool asked = false;
+    h.terminal.onRead = [&](const MemoryTerminal& t) {
+        asked = asked || t.rowContains(25, "All changes Lost (y)/n ");
+    };
+    // Mark a circuit in memory as changed once start-up has reset it.
+    h.terminal.pushKeys({'f', 'q', 'n'});
+    h.terminal.onRead = [&](const MemoryTerminal& t) {
+        if (p.circuit.nodeCount == 0 && p.flags.mainPick == 1 && t.rowContains(1, "File")) {
+            p.circuit.nodeCount = 2;
+            p.flags.circuitChanged = true;
+        }
+        asked = asked || t.rowContains(25, "All changes Lost (y)/n ");
+    };
+    EXPECT_EQ(h.run(), -1); // still running after N
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(p.flags.quitRequested); // the next pass started afresh
+    h.terminal.pushKeys({'f', 'q', 'y'});
+    EXPECT_EQ(h.run(), 0);
+}
+
+TEST(Program, QuitWithChangesButNoNodesEndsWithoutAQuestion) {
+    ProgramHarness h;
+    h.passTitle();
+    Program& p = *h.program;
+    h.terminal.onRead = [&](const MemoryTerminal&) {
+        if (p.flags.mainPick == 1) p.flags.circuitChanged = true;
+    };
+    h.terminal.pushKeys({'f', 'q'});
+    EXPECT_EQ(h.run(), 0);
+}
+
+} // namespace
+} // namespace nodlux

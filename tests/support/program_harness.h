@@ -1,0 +1,37 @@
+#pragma once
+// A fresh program on the in-memory terminal, driven by scripted keys.
+#include "shell/main_menu.h"
+#include "shell/program.h"
+#include "ui/keys.h"
+#include "ui/memory_terminal.h"
+
+#include <memory>
+#include <string>
+
+namespace nodlux::testing {
+
+struct ProgramHarness {
+    explicit ProgramHarness(bool colour = true)
+        : terminal(colour), program(std::make_unique<Program>(terminal)) {}
+
+    // Runs the program from start-up until it ends (returns its exit code)
+    // or until it waits for a key that the script does not hold (returns -1,
+    // leaving the screen as it was at that moment).
+    int run() {
+        try {
+            return RunProgram(*program);
+        } catch (const ScriptExhausted&) {
+            return -1;
+        }
+    }
+
+    // Keys that pass the title screen.
+    void passTitle() { terminal.pushKey(' '); }
+
+    std::string row(int r) const { return terminal.rowText(r); }
+
+    MemoryTerminal terminal;
+    std::unique_ptr<Program> program;
+};
+
+} // namespace nodlux::testing

@@ -1,0 +1,390 @@
+#include "ui/forms.h"
+
+#include "ui/keys.h"
+#include "ui/memory_terminal.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace nodlux {
+namespace {
+
+using namespace keys;
+
+constexpr char kEngCharacters[] = "0123456789-.EeGgKkMmNnPpUu";
+
+// A small form in a grey window, laid out as
+//     1 name
+//     2 value   3 tolerance
+//     4 node    5 current
+// with Tab running 1 -> 2 -> 3 -> 4 -> 5 -> 1.
+class FormTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        toolkit.OpenWindow(20, 8, 60, 17, colour::kBlack, colour::kLightGrey, 1);
+        toolkit.PutTextCentred(24, colour::kWhite, colour::kRed, "Row Of Its Own");
+        forms.Create_Tables(2);
+        forms.Activate_Table(2);
+        forms.SetEscapeLeaves();
+        forms.Create_Fields(5);
+        Place();
+        forms.BindText(1, &name, "!!!!!");
+        forms.BindText(2, &value, "******");
+        forms.SetAllowedCharacters(2, kEngCharacters);
+        forms.BindReal(3, &tolerance, "#####", 0, 100);
+        forms.BindInteger(4, &node, "###", 0, 100);
+        forms.BindReal(5, &current, "#######", 0, 1E38);
+    }
+    void Place() {
+        forms.Add_Field(1, 4, 2, 5, 2, 47, 10);
+        forms.Add_Field(2, 1, 4, 1, 3, 31, 12);
+        forms.Add_Field(3, 1, 5, 2, 4, 49, 12);
+        forms.Add_Field(4, 2, 1, 3, 5, 35, 14);
+        forms.Add_Field(5, 3, 1, 4, 1, 49, 14);
+    }
+    void Run(std::vector<int> script, int start = 1) {
+        for (const int k : script) terminal.pushKey(k);
+        forms.ShowAllFields();
+        forms.RunForm(start);
+    }
+    std::u32string Cells(int col, int row, int count) const {
+        std::u32string text;
+        for (int i = 0; i < count; ++i) text += terminal.cell(col + i, row).ch;
+        return text;
+    }
+    // Records the message row whenever the form waits for a key.
+    void WatchRow(int row) {
+        toolkit.SetIdleHook([this, row] {
+            seen.push_back(terminal.rowText(row));
+            cursors.push_back({terminal.cursorCol(), terminal.cursorRow()});
+        });
+    }
+
+    MemoryTerminal terminal;
+    Toolkit toolkit{terminal};
+    FormTables forms{toolkit};
+    std::string name = "R1";
+    std::string value = "4.70k";
+    double tolerance = 5;
+    std::int16_t node = 3;
+    double current = 2;
+    std::vector<std::string> seen;
+    std::vector<std::pair<int, int>> cursors;
+};
+
+TEST_F(FormTest, NavigationKeysFollowTheNeighbours) {
+    // The field that a typed "9" lands in after the keys.
+    const struct {
+        std::vector<int> keys;
+        int field;
+    } cases[] = {
+        {{}, 1},
+        {{kEnter}, 2},
+        {{kTab}, 2},
+        {{kTab, kEnter}, 3},
+        {{kEnter, kEnter, kEnter, kEnter}, 5},
+        {{kTab, kTab, kTab, kTab, kTab}, 1},
+        {{kShiftTab}, 5},
+        {{kTab, kTab, kShiftTab}, 2},
+        {{kUp}, 4},
+        {{kDown}, 2},
+        {{kDown, kDown}, 4},
+        {{kTab, kTab, kUp}, 1},
+        {{kTab, kTab, kDown}, 5},
+        {{kDown, kDown, kUp}, 2},
+    };
+    for (const auto& c : cases) {
+        name = "R1", value = "4.70k", tolerance = 5, node = 3, current = 2;
+        std::vector<int> script = c.keys;
+        script.push_back('9');
+        script.push_back(kF10);
+        Run(script);
+        const bool changed[] = {name != "R1", value != "4.70k", tolerance != 5, node != 3,
+                                current != 2};
+        for (int f = 1; f <= 5; ++f)
+            EXPECT_EQ(changed[f - 1], f == c.field) << "field " << f << " case to " << c.field;
+        EXPECT_EQ(forms.LastFormKey(), kF10);
+    }
+    EXPECT_EQ(toolkit.OpenWindowCount(), 1);
+}
+
+TEST_F(FormTest, EditingKeysAndPictures) {
+    const struct {
+        int field;
+        std::string start;
+        std::vector<int> keys;
+        std::string stored;
+    } cases[] = {
+        // The name field: "!!!!!", so letters are upper-cased and 5 fit.
+        {1, "R1", {'x'}, "R1X"},
+        {1, "R1", {kHome, 'x'}, "XR1"},
+        {1, "R1", {kBackspace}, "R"},
+        {1, "R1", {kHome, kDelete}, "1"},
+        {1, "R1", {kLeft, 'a'}, "RA1"},
+        {1, "R1", {kLeft, kLeft, kLeft, 'b'}, "BR1"},
+        {1, "R1", {kRight, 'c'}, "R1C"},
+        {1, "R1", {kHome, kEnd, 'z'}, "R1Z"},
+        {1, "R1", {'a', 'b', 'c', 'd'}, "R1ABC"},
+        {1, "R1", {kBackspace, kBackspace, kBackspace, 'q', 'r'}, "QR"},
+        {1, "", {kDelete, kBackspace, 'r', '2'}, "R2"},
+        // The value field takes the engineering value set only.
+        {2, "", {'1', 'X', '*', 'k', '?', 'M', 'x', '5', 'u'}, "1kM5u"},
+        {2, "", {'2', '.', '2', 'E', '-', '3', ' '}, "2.2E-3"},
+    };
+    for (const auto& c : cases) {
+        std::string& text = c.field == 1 ? name : value;
+        text = c.start;
+        std::vector<int> script = c.keys;
+        script.push_back(kF10);
+        Run(script, c.field);
+        EXPECT_EQ(text, c.stored) << c.start;
+    }
+}
+
+TEST_F(FormTest, NumberPicturesAndForbiddenCharacters) {
+    forms.SetForbiddenCharacters(1, "?");
+    // A real "#" takes digits, sign, point and exponent; an integer "#" digits and sign.
+    Run({kBackspace, '1', '.', '5', 'x', 'e', '1', kTab, kBackspace, 'a', '4', '2', '.', kF10}, 3);
+    EXPECT_DOUBLE_EQ(tolerance, 15);
+    EXPECT_EQ(node, 42);
+    Run({'?', '!', kF10}, 1);
+    EXPECT_EQ(name, "R1!");
+}
+
+TEST_F(FormTest, RefusalsShowOnTheMessageRowAndKeepTheText) {
+    const std::string range100 =
+        "Error value must be in the range 0 to 100 - press any key & correct";
+    const std::string invalid = "Invalid number - press any key ... and make correction!";
+    const struct {
+        int field;
+        std::string typed;
+        std::string message;
+        std::vector<int> correction; // typed after the key that ends the refusal
+        double stored;
+    } cases[] = {
+        {4, "101", range100, {kBackspace}, 10},
+        {4, "-1", range100, {kHome, kDelete}, 1},
+        {4, "", invalid, {'7'}, 7},
+        {4, "1-2", invalid, {kBackspace, kBackspace}, 1},
+        {3, "-5", range100, {kHome, kDelete}, 5},
+        {3, "100.1", range100, {kBackspace, kBackspace}, 100},
+        {3, "1E999", invalid, {kBackspace, kBackspace, kBackspace, kBackspace}, 1},
+        {3, "1.2.3", invalid, {kBackspace, kBackspace}, 1.2},
+        {3, ".", invalid, {kBackspace, '1'}, 1},
+        {5,
+         "2E38",
+         "Error value must be in the range 0 to 1E38 - press any key & correct",
+         {kBackspace},
+         2000},
+        {5,
+         "1E39",
+         "Error value must be in the range 0 to 1E38 - press any key & correct",
+         {kBackspace, kBackspace, '3', '8'},
+         1E38},
+    };
+    for (const auto& c : cases) {
+        tolerance = 5, node = 3, current = 2;
+        seen.clear();
+        WatchRow(24);
+        const int bells = terminal.bells();
+        std::vector<int> script = {kEnd, kBackspace, kBackspace, kBackspace};
+        for (const char ch : c.typed) script.push_back(ch);
+        script.push_back(kTab); // refused: the field is not left
+        script.push_back(' ');  // the key that ends the refusal
+        for (const int k : c.correction) script.push_back(k);
+        script.push_back(kF10);
+        Run(script, c.field);
+
+        const double stored = c.field == 3 ? tolerance : c.field == 4 ? node : current;
+        EXPECT_DOUBLE_EQ(stored, c.stored) << c.typed;
+        int shownAt = 0;
+        for (const std::string& row : seen)
+            if (row.find(c.message) != std::string::npos) ++shownAt;
+        EXPECT_EQ(shownAt, 1) << c.typed;
+        EXPECT_EQ(terminal.bells(), bells + 1) << c.typed;
+        EXPECT_EQ(terminal.columnOf(24, "Row Of Its Own"), 33) << "row 24 given back";
+    }
+}
+
+TEST_F(FormTest, UntouchedValuesAreCheckedWhenLeftButNotRewritten) {
+    // A count left out of range by the caller is refused as the cursor leaves.
+    node = 101;
+    WatchRow(24);
+    Run({kTab, ' ', kBackspace, kF10}, 4);
+    EXPECT_EQ(node, 10);
+    EXPECT_NE(seen[1].find("range 0 to 100"), std::string::npos);
+
+    // A text wider than its field is shown cut with a mark and survives a
+    // pass through the field; an edit works on the whole text.
+    value = "1000.00m";
+    forms.ShowAllFields();
+    EXPECT_EQ(Cells(31, 12, 6), U"1000.…");
+    Run({kEnter, kF10}, 2);
+    EXPECT_EQ(value, "1000.00m");
+    Run({kBackspace, kF10}, 2);
+    EXPECT_EQ(value, "1000.00");
+
+    // A real shown rounded keeps its exact value unless it is edited.
+    tolerance = 1.0 / 3;
+    Run({kTab, kF10}, 3);
+    EXPECT_DOUBLE_EQ(tolerance, 1.0 / 3);
+    Run({kF10}, 3);
+    EXPECT_DOUBLE_EQ(tolerance, 1.0 / 3);
+}
+
+TEST_F(FormTest, F10StoresAndEscDoesNotStoreTheCurrentField) {
+    const struct {
+        std::vector<int> keys;
+        int lastKey;
+        std::string name, value;
+    } cases[] = {
+        {{'X', kEnter, '9', kF10}, kF10, "R1X", "4.70k9"},
+        {{'X', kEnter, '9', kEsc}, kEsc, "R1X", "4.70k"},
+        {{'X', kEsc}, kEsc, "R1", "4.70k"},
+        {{'X', kEnter, '9', kShiftTab, kEsc}, kEsc, "R1X", "4.70k9"},
+    };
+    for (const auto& c : cases) {
+        name = "R1", value = "4.70k";
+        Run(c.keys);
+        EXPECT_EQ(forms.LastFormKey(), c.lastKey);
+        EXPECT_EQ(name, c.name);
+        EXPECT_EQ(value, c.value);
+        // The field shows what its variable holds.
+        EXPECT_EQ(Cells(47, 10, 5), c.name == "R1" ? U"R1   " : U"R1X  ");
+    }
+
+    // Where Esc does not leave, it takes back the edit of the field.
+    forms.SetEscapeLeaves(false);
+    name = "R1";
+    Run({'X', kEsc, 'Y', kF10});
+    EXPECT_EQ(name, "R1Y");
+    EXPECT_EQ(forms.LastFormKey(), kF10);
+}
+
+TEST_F(FormTest, ReplacedFieldsCanBeMadeUnreachable) {
+    // Change mode: fields 1 and 2 only, and field 1 one column to the left.
+    forms.Add_Field(1, 0, 0, 2, 2, 46, 10);
+    forms.Add_Field(2, 0, 0, 1, 1, 31, 12);
+    for (int tabs = 0; tabs < 6; ++tabs) {
+        name = "R1", value = "4.70k", tolerance = 5, node = 3;
+        std::vector<int> script(static_cast<std::size_t>(tabs), kTab);
+        script.insert(script.end(), {kUp, kDown, '9', kF10});
+        Run(script);
+        EXPECT_EQ(name != "R1", tabs % 2 == 0) << tabs;
+        EXPECT_EQ(value != "4.70k", tabs % 2 == 1) << tabs;
+        EXPECT_EQ(tolerance, 5);
+        EXPECT_EQ(node, 3);
+    }
+    EXPECT_EQ(terminal.columnOf(10, "R1"), 46);
+    // The unreachable fields are still shown.
+    EXPECT_EQ(Cells(35, 14, 3), U"3  ");
+
+    // Placed back, they can be reached again.
+    Place();
+    node = 3;
+    Run({kUp, '9', kF10});
+    EXPECT_EQ(node, 39);
+}
+
+TEST_F(FormTest, MessageShownOnlyWhileItsFieldIsCurrent) {
+    const std::string text = "Must Be Greater than Start frequency";
+    const struct {
+        int col;
+        int shownAt;
+    } cases[] = {{0, 40 - static_cast<int>(text.size()) / 2}, {5, 5}};
+    for (const auto& c : cases) {
+        toolkit.ClearRow(25, colour::kWhite, colour::kRed);
+        toolkit.PutTextCentred(25, colour::kWhite, colour::kRed, "Esc To Cancel");
+        const std::string before = terminal.rowText(25);
+        forms.Add_Message(2, c.col, 25, text);
+        seen.clear();
+        cursors.clear();
+        WatchRow(25);
+        Run({kTab, kTab, kShiftTab, kShiftTab, kF10});
+        ASSERT_EQ(seen.size(), 5u);
+        for (std::size_t i = 0; i < seen.size(); ++i) {
+            const bool onField2 = cursors[i].second == 12 && cursors[i].first < 40;
+            EXPECT_EQ(seen[i].find(text) != std::string::npos, onField2) << i;
+            if (onField2)
+                EXPECT_EQ(static_cast<int>(seen[i].find(text)) + 1, c.shownAt);
+            else
+                EXPECT_EQ(seen[i], before) << i;
+        }
+        EXPECT_EQ(terminal.rowText(25), before);
+    }
+    // A refusal on the same row gives the message back after its key.
+    forms.SetMessageRow(25);
+    forms.Add_Message(4, 0, 25, "Node message");
+    seen.clear();
+    WatchRow(25);
+    Run({kBackspace, '9', '9', '9', kTab, ' ', kBackspace, kBackspace, kF10}, 4);
+    EXPECT_EQ(node, 9);
+    EXPECT_NE(seen[5].find("range 0 to 100"), std::string::npos);
+    EXPECT_NE(seen[6].find("Node message"), std::string::npos);
+    // An empty text removes the message.
+    forms.Add_Message(4, 0, 25, "");
+    seen.clear();
+    Run({kF10}, 4);
+    EXPECT_EQ(seen[0].find("Node message"), std::string::npos);
+}
+
+TEST_F(FormTest, FieldColoursAndRightAlignedNumbers) {
+    forms.SetFieldDefaults(kNumbersRightAligned | kEmptyFieldsAllowed);
+    forms.Activate_Table(1);
+    forms.Create_Fields(2);
+    forms.Add_Field(1, 0, 0, 2, 2, 30, 10);
+    forms.Add_Field(2, 0, 0, 1, 1, 30, 11);
+    forms.BindInteger(1, &node, "######", 1, 32767);
+    forms.BindText(2, &name, "!!!!!");
+    node = 7;
+    std::vector<Cell> currentCells;
+    toolkit.SetIdleHook([&] { currentCells.push_back(terminal.cell(35, 10)); });
+    forms.ShowAllFields();
+    EXPECT_EQ(Cells(30, 10, 6), U"     7");
+    EXPECT_EQ(Cells(30, 11, 5), U"R1   ");
+    EXPECT_EQ(terminal.cell(35, 10), (Cell{U'7', colour::kWhite, colour::kBlack}));
+    // Typed digits enter from the right; the current field is highlighted.
+    terminal.pushKeys({'2', kF10});
+    forms.RunForm(1);
+    EXPECT_EQ(node, 72);
+    EXPECT_EQ(currentCells[0], (Cell{U'7', colour::kBlack, colour::kCyan}));
+    EXPECT_EQ(currentCells[1].ch, U'2');
+    EXPECT_EQ(terminal.cell(35, 10), (Cell{U'2', colour::kWhite, colour::kBlack}));
+    // With empty fields allowed an empty number is stored as 0 (then range-checked).
+    terminal.pushKeys({kBackspace, kBackspace, kF10, ' ', '5', kF10});
+    forms.RunForm(1);
+    EXPECT_EQ(node, 5);
+}
+
+TEST(FormText, RealsAndBounds) {
+    const struct {
+        double value;
+        int width;
+        const char* text;
+    } reals[] = {
+        {0.1, 5, "0.1"},
+        {0.09999999999990905, 5, "0.1"},
+        {1e38, 5, "1E38"},
+        {100, 5, "100"},
+        {1.0 / 3, 5, "0.333"},
+        {123456, 5, "1.2E5"},
+        {-2.5e-7, 7, "-2.5E-7"},
+        {12345, 5, "12345"},
+        {0, 5, "0"},
+        {1e38, 3, "1E38"},
+        {2200, 10, "2200"},
+        {-0.5, 2, "-0.5"},
+    };
+    for (const auto& r : reals) EXPECT_EQ(RealFieldText(r.value, r.width), r.text) << r.value;
+    const struct {
+        double value;
+        const char* text;
+    } bounds[] = {{0, "0"},     {100, "100"},       {1e38, "1E38"},
+                  {0.5, "0.5"}, {-32768, "-32768"}, {1e-5, "1E-5"}};
+    for (const auto& b : bounds) EXPECT_EQ(BoundText(b.value), b.text) << b.value;
+}
+
+} // namespace
+} // namespace nodlux
