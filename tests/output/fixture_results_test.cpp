@@ -1,9 +1,10 @@
 // The analysis and the Results, File body against the expected outputs of the
 // fixture runs, byte for byte.
 #include "analysis/analysis_run.h"
+#include "model/circuit_file.h"
+#include "model/eng_value.h"
 #include "output/result_tables.h"
 #include "support/fixture_runs.h"
-#include "support/local_circuit_reader.h"
 #include "support/recording_sink.h"
 
 #include <gtest/gtest.h>
@@ -16,10 +17,17 @@ using namespace nodlux::testing;
 const std::string kFixtures = NODLUX_FIXTURES;
 
 std::string RunAndWrite(const FixtureRun& run, RandomStream& stream) {
-    const Circuit circuit = ReadCircuitForTest(kFixtures + "/" + CircuitFileName(run.circuit));
+    const CircuitFileResult loaded =
+        ReadCircuitFile(kFixtures + "/" + CircuitFileName(run.circuit));
+    const auto* circuitRead = std::get_if<Circuit>(&loaded);
+    if (!circuitRead) {
+        ADD_FAILURE() << std::get<CircuitFileError>(loaded).message;
+        return {};
+    }
+    const Circuit& circuit = *circuitRead;
     SweepSettings sweep;
-    sweep.startFrequency = ParseFrequencyForTest(run.start);
-    sweep.endFrequency = ParseFrequencyForTest(run.end);
+    sweep.startFrequency = ParseEngValue(run.start);
+    sweep.endFrequency = ParseEngValue(run.end);
     sweep.stepCount = static_cast<std::int16_t>(run.steps);
     sweep.tolerancePasses = static_cast<std::int16_t>(run.passes);
     ResultStore store;
