@@ -1,6 +1,5 @@
 #include "analysis/analysis_run.h"
 
-#include "analysis/quantities.h"
 #include "analysis/solver.h"
 #include "analysis/stamps.h"
 
@@ -126,6 +125,25 @@ std::string ProgressText(double percent) {
     return text.size() < 5 ? " " + text : text;
 }
 
+std::string MonteCarloRunText(int passNumber, int passCount) {
+    return "Monte Carlo Run " + std::to_string(passNumber) + " of " + std::to_string(passCount);
+}
+
+bool AnalysePoint(const Circuit& circuit, double omega, const ReferenceAdmittances& references,
+                  const Variation& variation, AdmittanceMatrix& matrix, RunState& state) {
+    matrix.clear();
+    StampCircuit(circuit, omega, {matrix, circuit.outputNode}, variation);
+    const TwoPort twoPort = ReduceToTwoPort(matrix, circuit.nodeCount);
+    const Transfer transfer = ComputeTransfer(twoPort, references);
+    if (!transfer.defined) {
+        MarkPointUndefined(state.results, state.delay, omega);
+        return false;
+    }
+    ComputeTransferQuantities(transfer, omega, state.results, state.delay);
+    if (circuit.settings.impedances) ComputeImpedances(twoPort, references, state.results);
+    return true;
+}
+
 bool RunAnalysis(const Circuit& circuit, const SweepSettings& sweep, RandomStream& stream,
                  ResultStore& store, const AnalysisObserver& observer) {
     const SweepKind kind = circuit.settings.sweep;
@@ -134,16 +152,13 @@ bool RunAnalysis(const Circuit& circuit, const SweepSettings& sweep, RandomStrea
     const SweepPlan plan = PlanSweep(sweep, kind);
     const int stepCount = sweep.stepCount;
     const int passCount = sweep.tolerancePasses;
-    const bool impedances = circuit.settings.impedances;
 
     AdmittanceMatrix matrix;
-    const StampTarget target{matrix, circuit.outputNode};
     const Variation variation{stream, passCount > 1};
     const ReferenceAdmittances references = ComputeReferenceAdmittances(circuit.references);
 
     store.overflowFlag = false;
-    PointResults results;
-    DelayState delay;
+    RunState state;
     double completedPercent = 0;
     for (int pass = 0; pass < passCount; ++pass) {
         if (observer.passStarted) observer.passStarted(pass + 1, passCount);
@@ -151,26 +166,17 @@ bool RunAnalysis(const Circuit& circuit, const SweepSettings& sweep, RandomStrea
         double passPercent = 0;
         for (int step = 0; step <= stepCount; ++step) {
             stream.DrawInteger(100); // made at every point, whatever the pass count
-            matrix.clear();
-            StampCircuit(circuit, omega, target, variation);
-            const TwoPort twoPort = ReduceToTwoPort(matrix, circuit.nodeCount);
-            const Transfer transfer = ComputeTransfer(twoPort, references);
-            if (!transfer.defined) {
-                MarkPointUndefined(results, delay, omega);
+            if (!AnalysePoint(circuit, omega, references, variation, matrix, state))
                 store.overflowFlag = true;
-            } else {
-                ComputeTransferQuantities(transfer, omega, results, delay);
-                if (impedances) ComputeImpedances(twoPort, references, results);
-            }
             passPercent = step / (static_cast<double>(stepCount) * passCount) * 100;
             if (observer.progress) observer.progress(passPercent + completedPercent);
-            StoreLimits(store, step + 1, results, pass == 0);
+            StoreLimits(store, step + 1, state.results, pass == 0);
             store.frequency[static_cast<std::size_t>(step + 1)] = omega / (2 * kPi);
             omega = omega * plan.multiplier + plan.addend;
         }
         if (pass + 1 < passCount) {
             completedPercent += passPercent;
-            delay.restart();
+            state.delay.restart();
         }
         if (passCount > 1) stream.DrawInteger(100);
     }

@@ -3,6 +3,8 @@
 // builds and reduces the admittance matrix, derives the results and stores
 // them as upper and lower limits. Pure: the Analyse command draws the screen
 // around it.
+#include "analysis/admittance_matrix.h"
+#include "analysis/quantities.h"
 #include "analysis/random_stream.h"
 #include "analysis/result_store.h"
 #include "analysis/sweep_settings.h"
@@ -41,6 +43,22 @@ SweepPlan PlanSweep(const SweepSettings& sweep, SweepKind kind);
 
 // The progress box text: one decimal, at least " 0.0%" wide.
 std::string ProgressText(double percent);
+
+// The status line of a tolerance run at the start of each pass.
+std::string MonteCarloRunText(int passNumber, int passCount);
+
+// What carries from point to point within a run: the latest results (the
+// impedances of an undefined point, or of a run without Impedances, repeat
+// the latest values) and the time-delay state, which restarts every pass.
+struct RunState {
+    PointResults results;
+    DelayState delay;
+};
+
+// One frequency point: stamps the circuit into the matrix, reduces it and
+// derives the results into state. Returns false for an undefined point.
+bool AnalysePoint(const Circuit& circuit, double omega, const ReferenceAdmittances& references,
+                  const Variation& variation, AdmittanceMatrix& matrix, RunState& state);
 
 struct AnalysisObserver {
     // At the start of every pass, passNumber from 1.

@@ -262,6 +262,11 @@ TEST(RunAnalysis, ProgressRisesToOneHundredPercent) {
     }
 }
 
+TEST(MonteCarloRunText, PassNumberAndCount) {
+    EXPECT_EQ(MonteCarloRunText(1, 3), "Monte Carlo Run 1 of 3");
+    EXPECT_EQ(MonteCarloRunText(32767, 32767), "Monte Carlo Run 32767 of 32767");
+}
+
 TEST(ProgressText, OneDecimalAndAtLeastFiveCharacters) {
     const struct {
         double percent;
@@ -327,6 +332,15 @@ TEST(RunAnalysis, AwkwardCircuitsKeepTheStoreAndTablesFinite) {
              .build(),
          Sweep(100, 1e4, 4), false},
         {"inductors and a line at 0 Hz", atZero, Sweep(0, 1e4, 4), false},
+        {"pivot exactly zero with terms that are not",
+         CircuitBuilder()
+             .capacitor("C1", 1e-9, 1, 3)
+             .capacitor("C2", -1e-9, 3, 0)
+             .resistor("R1", 1e3, 1, 2)
+             .resistor("R2", 1e3, 2, 0)
+             .returnLoss()
+             .build(),
+         Sweep(100, 1e4, 4), false},
         {"line of 1 m at 0, 1/2, 1, 3/2 and 2 wavelengths",
          CircuitBuilder().line("T1", 100, 50, 1, 1, 2).load(50).returnLoss().linear().build(),
          Sweep(0, 6e8, 4), false},
