@@ -332,7 +332,7 @@ TEST(RunAnalysis, AwkwardCircuitsKeepTheStoreAndTablesFinite) {
              .build(),
          Sweep(100, 1e4, 4), false},
         {"inductors and a line at 0 Hz", atZero, Sweep(0, 1e4, 4), false},
-        {"pivot exactly zero with terms that are not",
+        {"pivot exactly zero at a connected node",
          CircuitBuilder()
              .capacitor("C1", 1e-9, 1, 3)
              .capacitor("C2", -1e-9, 3, 0)
