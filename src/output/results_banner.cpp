@@ -1,18 +1,14 @@
 #include "output/results_banner.h"
 
-#include <array>
-
 namespace nodlux {
 
 std::string DateText(const std::tm& date) {
-    static constexpr std::array<const char*, 7> kWeekdays = {
-        "Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
-    static constexpr std::array<const char*, 12> kMonths = {
-        "January", "February", "March",     "April",   "May",      "June",
-        "July",    "August",   "September", "October", "November", "December"};
-    const auto weekday = static_cast<std::size_t>((date.tm_wday % 7 + 7) % 7);
-    const auto month = static_cast<std::size_t>((date.tm_mon % 12 + 12) % 12);
-    return std::string(kWeekdays[weekday]) + " " + kMonths[month] + " " +
+    static const char* const kDays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                        "Thursday", "Friday", "Saturday"};
+    static const char* const kMonths[] = {"January",   "February", "March",    "April",
+                                          "May",       "June",     "July",     "August",
+                                          "September", "October",  "November", "December"};
+    return std::string(kDays[date.tm_wday % 7]) + " " + kMonths[date.tm_mon % 12] + " " +
            std::to_string(date.tm_mday) + ", " + std::to_string(date.tm_year + 1900);
 }
 
@@ -20,8 +16,10 @@ void WriteResultsBanner(TextSink& sink, std::string_view dateText, std::string_v
     sink.line("");
     sink.line("Nodlux AC Circuit Analysis V3.0");
     sink.line("");
-    sink.line("Time Stamp :- " + std::string(dateText));
-    sink.line("Input Circuit File :-   " + std::string(pathText));
+    sink.write("Time Stamp :- ");
+    sink.line(dateText);
+    sink.write("Input Circuit File :-   ");
+    sink.line(pathText);
     sink.line("");
 }
 

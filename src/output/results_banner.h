@@ -1,5 +1,5 @@
 #pragma once
-// The banner at the head of a results file or printout.
+// The banner at the head of every results file and printout.
 #include "output/text_sink.h"
 
 #include <ctime>
