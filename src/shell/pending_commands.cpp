@@ -4,8 +4,6 @@
 namespace nodlux {
 
 void NewCircuitCommand(Program&) {}
-void LoadCircuitCommand(Program&) {}
-void SaveCircuitCommand(Program&) {}
 void ModifyCommand(Program&, int) {}
 void DataCommand(Program&, int) {}
 void AnalyseCommand(Program&) {}

@@ -5,6 +5,7 @@
 #include "shell/program.h"
 
 #include <ctime>
+#include <system_error>
 
 namespace nodlux {
 
@@ -125,6 +126,22 @@ void OpenPrinterOutput(Program& p) {
 void ClosePrinterOutput(Program& p) {
     const std::string outcome = p.channel.close();
     if (!outcome.empty()) StatusMessage(p, outcome);
+}
+
+std::filesystem::path DirectoryOfPathText(const Program& p) {
+    const std::string& text = p.screen.currentPathText;
+    const auto cut = text.find_last_of("/\\");
+    if (cut == std::string::npos) return p.startDirectory;
+    const auto dir = ResolveUserPath(text.substr(0, cut + 1), p.startDirectory);
+    std::error_code ec;
+    return std::filesystem::is_directory(dir, ec) ? dir : p.startDirectory;
+}
+
+FilePickerOptions PickerOptions(const Program& p) {
+    FilePickerOptions options;
+    options.colours.bg = p.screen.statusColour;
+    options.messageBg = p.screen.statusColour;
+    return options;
 }
 
 void ShowTitleScreen(Program& p) {

@@ -2,6 +2,9 @@
 // The screen layout shared by every command: the title bar with its clock on
 // row 1, the framed work area on rows 2 to 24 whose inside is the output
 // window, and the status line on row 25.
+#include "ui/file_picker.h"
+
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -37,5 +40,11 @@ void ClosePrinterOutput(Program& p);
 void WriteBanner(Program& p);
 
 void ShowTitleScreen(Program& p);
+
+// The directory that CurrentPathText names (up to its last separator), where
+// the file pickers start; the start directory when it names none.
+std::filesystem::path DirectoryOfPathText(const Program& p);
+// The file picker in the program's colours.
+FilePickerOptions PickerOptions(const Program& p);
 
 } // namespace nodlux

@@ -1,0 +1,97 @@
+// File, Load and File, Save.
+#include "model/circuit_file.h"
+#include "shell/commands.h"
+#include "shell/file_names.h"
+#include "shell/program.h"
+#include "shell/screen.h"
+
+#include <system_error>
+#include <variant>
+
+namespace nodlux {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void ShowRefusal(Program& p, const std::string& message) {
+    BeepThrice(p);
+    StatusMessage(p, message);
+    p.tk.WaitOrKey(2000);
+}
+
+void WriteSummary(Program& p) {
+    DrawWorkArea(p);
+    ClearOutputWindow(p);
+    TextSink& out = p.channel.sink();
+    out.line(p.circuit.description);
+    out.line("No of nodes " + std::to_string(p.circuit.nodeCount));
+    out.line("No of components " + std::to_string(p.circuit.componentCount));
+    out.line("Output node " + std::to_string(p.circuit.outputNode));
+}
+
+} // namespace
+
+void LoadCircuitCommand(Program& p) {
+    SetTitle(p, "Load a Circuit File");
+    UseWholeScreen(p);
+    fs::path picked;
+    int status = kPickFileCancelled;
+    PickFile(p.tk, picked, "*.CIR", status, DirectoryOfPathText(p), PickerOptions(p));
+    if (status == kPickFileChosen) {
+        CircuitFileResult read = ReadCircuitFile(picked);
+        if (auto* error = std::get_if<CircuitFileError>(&read)) {
+            ShowRefusal(p, error->message);
+        } else {
+            p.screen.currentPathText =
+                (DirectoryText(picked.parent_path()) + picked.stem().string()).substr(0, 80);
+            ResetCircuit(p);
+            StatusMessage(p, "Please Wait. Loading circuit definition...");
+            const bool beep = p.circuit.settings.beep; // Beep is the user's, not the file's
+            p.circuit = std::move(std::get<Circuit>(read));
+            p.circuit.settings.beep = beep;
+        }
+    }
+    SetTitle(p, kProgramTitle);
+    if (p.circuit.nodeCount > 0) WriteSummary(p);
+}
+
+void SaveCircuitCommand(Program& p) {
+    if (p.circuit.nodeCount == 0) {
+        TimedMessage(p, "Nothing To Save");
+        SetTitle(p, kProgramTitle);
+        return;
+    }
+    SetTitle(p, "SAVE CIRCUIT");
+    std::string name;
+    do {
+        AskFileName(p, name, "CIR");
+    } while (!p.flags.lastAnswer);
+    if (name.empty()) {
+        SetTitle(p, kProgramTitle);
+        return;
+    }
+    UseWholeScreen(p);
+    const fs::path path = ResolveUserPath(name, p.startDirectory);
+    std::error_code ec;
+    if (fs::exists(path, ec)) {
+        bool answer = p.flags.lastAnswer;
+        if (p.tk.AskYesNo(24, 12, "File Already Exists, Overwrite? ", 1, answer))
+            p.flags.lastAnswer = answer;
+    }
+    DrawWorkArea(p);
+    ClearOutputWindow(p);
+    if (p.flags.lastAnswer) {
+        const std::string failure = WriteCircuitFile(path, p.circuit);
+        if (!failure.empty()) {
+            // Nothing was saved, so the circuit still counts as changed.
+            ShowRefusal(p, failure);
+            SetTitle(p, kProgramTitle);
+            return;
+        }
+    }
+    p.flags.circuitChanged = false;
+    SetTitle(p, kProgramTitle);
+}
+
+} // namespace nodlux

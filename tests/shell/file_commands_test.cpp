@@ -1,0 +1,185 @@
+#include "shell/commands.h"
+
+#include "model/circuit_file.h"
+#include "shell/screen.h"
+#include "support/program_harness.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+namespace nodlux {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ProgramHarness;
+using testing::ReadBytes;
+using testing::TempDir;
+
+const fs::path kFixtures = NODLUX_FIXTURES;
+
+// A program whose prompts start in dir, holding a copy of each named fixture.
+struct FileScene {
+    explicit FileScene(std::initializer_list<const char*> fixtures) {
+        for (const char* f : fixtures) fs::copy_file(kFixtures / f, dir / f);
+        h.program->screen.currentPathText = dir.path().string() + "/";
+    }
+    // Loads the only file of the directory through the picker (End, Enter).
+    void loadOnlyFile() {
+        h.terminal.pushKeys({keys::kEnd, keys::kEnter});
+        LoadCircuitCommand(*h.program);
+    }
+    TempDir dir;
+    ProgramHarness h;
+};
+
+TEST(LoadCircuit, ShowsTheSummaryAndNamesThePathAfterTheFile) {
+    FileScene s{"DIVIDER.CIR"};
+    s.loadOnlyFile();
+    const Program& p = *s.h.program;
+    EXPECT_EQ(p.circuit.componentCount, 2);
+    EXPECT_FALSE(p.flags.circuitChanged);
+    EXPECT_TRUE(p.circuit.settings.impedances);
+    EXPECT_EQ(p.screen.currentPathText, s.dir.path().string() + "/DIVIDER");
+    const char* summary[] = {"Divider", "No of nodes 2", "No of components 2", "Output node 2"};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(s.h.terminal.columnOf(3 + i, summary[i]), 2) << summary[i];
+    EXPECT_TRUE(s.h.terminal.rowContains(1, "N O D L U X  Version 3.0"));
+}
+
+TEST(LoadCircuit, KeepsBeepAsItWas) {
+    FileScene s{"DIVIDER.CIR"}; // saved with Beep on
+    s.h.program->circuit.settings.beep = false;
+    s.loadOnlyFile();
+    EXPECT_FALSE(s.h.program->circuit.settings.beep);
+}
+
+TEST(LoadCircuit, ADamagedFileIsRefusedAndTheCircuitInMemoryStays) {
+    for (const char* bad : {"BAD_TRUNCATED.CIR", "BAD_NOTHEADER.CIR", "BAD_COUNT501.CIR",
+                            "BAD_COMPNODE101.CIR", "BAD_EMPTY.CIR", "BAD_TEXT.CIR"}) {
+        SCOPED_TRACE(bad);
+        FileScene s{"DIVIDER.CIR"};
+        s.loadOnlyFile();
+        fs::remove(s.dir / "DIVIDER.CIR");
+        fs::copy_file(kFixtures / bad, s.dir / bad);
+        s.h.program->flags.circuitChanged = true;
+        const Circuit before = s.h.program->circuit;
+        const std::string pathBefore = s.h.program->screen.currentPathText;
+        std::string refusal;
+        s.h.terminal.onRead = [&](const MemoryTerminal& t) {
+            if (refusal.empty() && t.rowContains(25, bad)) refusal = t.rowText(25);
+        };
+        s.loadOnlyFile();
+        EXPECT_FALSE(refusal.empty());
+        const Program& p = *s.h.program;
+        EXPECT_EQ(p.circuit.table, before.table);
+        EXPECT_EQ(p.circuit.nodeCount, before.nodeCount);
+        EXPECT_EQ(p.circuit.description, before.description);
+        EXPECT_TRUE(p.flags.circuitChanged);
+        EXPECT_EQ(p.screen.currentPathText, pathBefore);
+        // The summary of the circuit that stayed is shown again.
+        EXPECT_TRUE(s.h.terminal.rowContains(4, "No of nodes 2"));
+    }
+}
+
+TEST(LoadCircuit, CancellingThePickerLeavesTheCircuitAlone) {
+    FileScene s{"DIVIDER.CIR"};
+    s.loadOnlyFile();
+    s.h.terminal.pushKey(keys::kEsc);
+    LoadCircuitCommand(*s.h.program);
+    EXPECT_EQ(s.h.program->circuit.componentCount, 2);
+    EXPECT_TRUE(s.h.terminal.rowContains(3, "Divider"));
+}
+
+// Accepts the proposed path text and types a name after it.
+void TypeName(ProgramHarness& h, const std::string& name) {
+    h.terminal.pushText(name);
+    h.terminal.pushKey(keys::kEnter);
+}
+
+TEST(SaveCircuit, EveryFixtureLoadsAndSavesBackByteForByte) {
+    for (const char* f :
+         {"DIVIDER.CIR", "RC_LOWPASS.CIR", "ALL_KINDS.CIR", "LC_LADDER.CIR", "OPEN_OUTPUT.CIR"}) {
+        SCOPED_TRACE(f);
+        FileScene s{f};
+        s.loadOnlyFile();
+        s.h.program->screen.currentPathText = s.dir.path().string() + "/";
+        TypeName(s.h, "copy.txt"); // everything from the "." on becomes .CIR
+        SaveCircuitCommand(*s.h.program);
+        EXPECT_EQ(ReadBytes(s.dir / "COPY.CIR"), ReadBytes(kFixtures / f));
+        EXPECT_FALSE(s.h.program->flags.circuitChanged);
+    }
+}
+
+TEST(SaveCircuit, NothingToSaveWithoutNodes) {
+    ProgramHarness h;
+    bool seen = false;
+    h.terminal.onRead = [&](const MemoryTerminal& t) {
+        seen = seen || t.rowContains(25, "Nothing To Save");
+    };
+    SaveCircuitCommand(*h.program);
+    EXPECT_TRUE(seen);
+}
+
+TEST(SaveCircuit, OverwriteQuestion) {
+    for (const bool overwrite : {true, false}) {
+        FileScene s{"DIVIDER.CIR"};
+        s.loadOnlyFile();
+        fs::copy_file(kFixtures / "RC_LOWPASS.CIR", s.dir / "OLD.CIR");
+        s.h.program->flags.circuitChanged = true;
+        s.h.program->screen.currentPathText = s.dir.path().string() + "/";
+        bool asked = false;
+        s.h.terminal.onRead = [&](const MemoryTerminal& t) {
+            asked = asked || t.rowContains(12, "File Already Exists, Overwrite? ");
+        };
+        TypeName(s.h, "old");
+        s.h.terminal.pushKey(overwrite ? 'y' : 'n');
+        SaveCircuitCommand(*s.h.program);
+        EXPECT_TRUE(asked);
+        EXPECT_EQ(ReadBytes(s.dir / "OLD.CIR"),
+                  ReadBytes(kFixtures / (overwrite ? "DIVIDER.CIR" : "RC_LOWPASS.CIR")));
+        // Answering N still counts as saved.
+        EXPECT_FALSE(s.h.program->flags.circuitChanged);
+    }
+}
+
+TEST(SaveCircuit, AnEmptyNameSavesNothingAndKeepsTheChange) {
+    FileScene s{"DIVIDER.CIR"};
+    s.loadOnlyFile();
+    s.h.program->flags.circuitChanged = true;
+    s.h.program->screen.currentPathText.clear();
+    s.h.terminal.pushKey(keys::kEnter);
+    SaveCircuitCommand(*s.h.program);
+    EXPECT_TRUE(s.h.program->flags.circuitChanged);
+}
+
+TEST(SaveCircuit, AFailedWriteSaysSoKeepsTheOldFileAndTheChange) {
+    FileScene s{"DIVIDER.CIR"};
+    s.loadOnlyFile();
+    fs::copy_file(kFixtures / "RC_LOWPASS.CIR", s.dir / "OLD.CIR");
+    s.h.program->flags.circuitChanged = true;
+    s.h.program->screen.currentPathText = s.dir.path().string() + "/";
+    std::string message;
+    s.h.terminal.onRead = [&](const MemoryTerminal& t) {
+        if (message.empty() && t.rowContains(25, "OLD.CIR")) message = t.rowText(25);
+    };
+    TypeName(s.h, "old");
+    s.h.terminal.pushKey('y');
+    // A full disk, even for root: no file may grow beyond 100 bytes.
+    rlimit before{};
+    getrlimit(RLIMIT_FSIZE, &before);
+    rlimit small = before;
+    small.rlim_cur = 100;
+    signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    SaveCircuitCommand(*s.h.program);
+    setrlimit(RLIMIT_FSIZE, &before);
+    EXPECT_FALSE(message.empty());
+    EXPECT_EQ(ReadBytes(s.dir / "OLD.CIR"), ReadBytes(kFixtures / "RC_LOWPASS.CIR"));
+    EXPECT_TRUE(s.h.program->flags.circuitChanged);
+    EXPECT_EQ(std::distance(fs::directory_iterator(s.dir.path()), fs::directory_iterator()), 2);
+}
+
+} // namespace
+} // namespace nodlux
