@@ -67,8 +67,10 @@ struct AnalysisObserver {
     std::function<void(double percent)> progress;
 };
 
-// Runs the sweep of the circuit and fills the store; the stream carries on
-// from where the previous run left it. Returns false, changing nothing, when
+// Runs the sweep of the circuit from sweep.startFrequency to endFrequency (Hz,
+// as the sweep form leaves them) and fills the store, recording the point and
+// pass counts of the run; the stream carries on from where the previous run
+// left it. Returns false, changing nothing, when
 // the circuit or the sweep is refused by the checks above.
 bool RunAnalysis(const Circuit& circuit, const SweepSettings& sweep, RandomStream& stream,
                  ResultStore& store, const AnalysisObserver& observer = {});

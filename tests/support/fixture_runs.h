@@ -1,5 +1,6 @@
 #pragma once
 // The fixture runs: circuit, sweep and the file of expected results.
+#include <cctype>
 #include <fstream>
 #include <regex>
 #include <sstream>
