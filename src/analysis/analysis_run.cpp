@@ -183,6 +183,8 @@ bool RunAnalysis(const Circuit& circuit, const SweepSettings& sweep, RandomStrea
 
     store.pointCount = stepCount + 1;
     store.tolerancePasses = passCount;
+    store.impedancesComputed = circuit.settings.impedances;
+    store.returnLossComputed = circuit.settings.returnLoss;
     if (circuit.settings.returnLoss) ComputeReturnLoss(store, circuit.references, store.pointCount);
     if (circuit.settings.format == ImpedanceFormat::Cartesian)
         ConvertToCartesian(store, store.pointCount);

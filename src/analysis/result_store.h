@@ -37,6 +37,10 @@ struct ResultStore {
     // the sweep form, which may have been edited and cancelled since.
     int pointCount = 0;      // StepCount + 1
     int tolerancePasses = 1; // above 1: a tolerance run
+    // Which quantities the run computed: a setting switched on afterwards
+    // must not show arrays that the run never wrote.
+    bool impedancesComputed = false;
+    bool returnLossComputed = false;
 };
 
 // The results of the latest point, handed to StoreLimits. The impedances

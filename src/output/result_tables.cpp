@@ -118,6 +118,13 @@ void WriteReturnLossTable(TextSink& sink, const ResultStore& store) {
     });
 }
 
+Settings ShownSettings(const Settings& settings, const ResultStore& store) {
+    Settings shown = settings;
+    shown.impedances = settings.impedances && store.impedancesComputed;
+    shown.returnLoss = settings.returnLoss && store.returnLossComputed;
+    return shown;
+}
+
 void WriteResultsFileBody(TextSink& sink, const ResultStore& store, const Settings& settings,
                           std::string_view description) {
     const std::string name(description);

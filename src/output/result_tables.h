@@ -25,6 +25,10 @@ void WriteReturnLossTable(TextSink& sink, const ResultStore& store);
 // What Results, File writes after the banner: each table the settings ask
 // for, after its title line ending in the description, followed by two empty
 // lines.
+// The settings as far as the store holds their quantities: Impedances and
+// ReturnLoss only when they are on and the run computed them.
+Settings ShownSettings(const Settings& settings, const ResultStore& store);
+
 void WriteResultsFileBody(TextSink& sink, const ResultStore& store, const Settings& settings,
                           std::string_view description);
 
