@@ -19,13 +19,14 @@ struct ScreenPlan {
     const char* caption; // nullptr: the caption of the screen before stays
 };
 
-std::vector<ScreenPlan> PlanScreens(const Settings& settings) {
+std::vector<ScreenPlan> PlanScreens(const Settings& settings, bool impedancesComputed,
+                                    bool returnLossComputed) {
     std::vector<ScreenPlan> plan = {
         {" Magnitude vs Frequency ", Loading::Plain, &ResultStore::magnitude, "dB"},
         {" Phase vs Frequency ", Loading::Plain, &ResultStore::phase, "deg"},
         {" Time Delay vs Frequency ", Loading::Delay, &ResultStore::delay, nullptr},
     };
-    if (settings.impedances) {
+    if (settings.impedances && impedancesComputed) {
         if (settings.format == ImpedanceFormat::Polar) {
             plan.insert(plan.end(), {
                                         {" Input Impedance Magnitude vs Frequency ",
@@ -50,7 +51,7 @@ std::vector<ScreenPlan> PlanScreens(const Settings& settings) {
                                     });
         }
     }
-    if (settings.returnLoss) {
+    if (settings.returnLoss && returnLossComputed) {
         plan.insert(
             plan.end(),
             {
@@ -123,7 +124,16 @@ std::string GraphRefusal(const ResultStore& store, bool graphicsAvailable) {
 
 std::vector<std::string> GraphScreenTitles(const Settings& settings) {
     std::vector<std::string> titles;
-    for (const ScreenPlan& screen : PlanScreens(settings)) titles.emplace_back(screen.title);
+    for (const ScreenPlan& screen : PlanScreens(settings, true, true))
+        titles.emplace_back(screen.title);
+    return titles;
+}
+
+std::vector<std::string> GraphScreenTitles(const Settings& settings, const ResultStore& store) {
+    std::vector<std::string> titles;
+    for (const ScreenPlan& screen :
+         PlanScreens(settings, store.impedancesComputed, store.returnLossComputed))
+        titles.emplace_back(screen.title);
     return titles;
 }
 
@@ -197,7 +207,8 @@ bool RunGraphSequence(GraphicsDevice& device, const ResultStore& store, const Se
 
     const bool toleranceRun = store.tolerancePasses > 1;
     bool first = true;
-    for (const ScreenPlan& plan : PlanScreens(settings)) {
+    for (const ScreenPlan& plan :
+         PlanScreens(settings, store.impedancesComputed, store.returnLossComputed)) {
         if (!first) device.clear();
         first = false;
         SetGraphTitle(screen, plan.title);

@@ -18,6 +18,10 @@ std::string GraphRefusal(const ResultStore& store, bool graphicsAvailable);
 
 // The titles of the graph screens the settings give, in order (3, 7 or 11).
 std::vector<std::string> GraphScreenTitles(const Settings& settings);
+// The screens a sequence over the store shows: impedance and return-loss
+// screens need the setting on now and their quantities computed by the run,
+// as the result tables do.
+std::vector<std::string> GraphScreenTitles(const Settings& settings, const ResultStore& store);
 
 // The x caption and divisor for a largest frequency F in Hz.
 struct FrequencyUnit {

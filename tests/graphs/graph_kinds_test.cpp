@@ -19,6 +19,8 @@ ResultStore FilledStore(int n, int passes = 1) {
     store.resultsAvailable = true;
     store.pointCount = n;
     store.tolerancePasses = passes;
+    store.impedancesComputed = true;
+    store.returnLossComputed = true;
     for (int i = 1; i <= n; ++i) {
         const auto k = static_cast<std::size_t>(i);
         store.frequency[k] = 100.0 * i;
@@ -189,6 +191,24 @@ TEST(GraphScreenTitles, SequenceBySettings) {
             EXPECT_EQ(titles[3], c.fourth);
         }
         EXPECT_EQ(titles.back(), c.last);
+    }
+}
+
+TEST(GraphScreenTitles, OnlyQuantitiesTheRunComputed) {
+    Settings settings;
+    settings.impedances = true;
+    settings.returnLoss = true;
+    ResultStore store = FilledStore(5);
+    const struct {
+        bool impedances, returnLoss;
+        std::size_t count;
+    } cases[] = {{true, true, 11}, {true, false, 7}, {false, true, 7}, {false, false, 3}};
+    for (const auto& c : cases) {
+        store.impedancesComputed = c.impedances;
+        store.returnLossComputed = c.returnLoss;
+        EXPECT_EQ(GraphScreenTitles(settings, store).size(), c.count);
+        RasterDevice raster;
+        EXPECT_EQ(RunSequence(raster, store, settings).screens.size(), c.count);
     }
 }
 
