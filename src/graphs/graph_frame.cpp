@@ -179,6 +179,7 @@ AxisLayout ComputeAxisLayout(int w, int h) {
 }
 
 std::string TickLabelText(double value) {
+    if (value == 0) value = 0; // no "-0.00" for a range ending at minus zero
     char buffer[400];
     std::snprintf(buffer, sizeof buffer, "%7.2f", value);
     return buffer;

@@ -159,8 +159,8 @@ TEST(TickLabelText, SevenWideTwoDecimalsWiderWhenNeeded) {
         double value;
         const char* text;
     } cases[] = {
-        {0, "   0.00"},    {-6.02, "  -6.02"}, {12345.678, "12345.68"},
-        {1000, "1000.00"}, {0.005, "   0.01"}, {-123.456, "-123.46"},
+        {0, "   0.00"},     {-6.02, "  -6.02"},    {12345.678, "12345.68"}, {1000, "1000.00"},
+        {0.005, "   0.01"}, {-123.456, "-123.46"}, {-0.0, "   0.00"},       {-0.001, "  -0.00"},
     };
     for (const auto& c : cases) EXPECT_EQ(TickLabelText(c.value), c.text) << c.value;
 }
