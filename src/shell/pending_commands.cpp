@@ -7,10 +7,6 @@ void NewCircuitCommand(Program&) {}
 void ModifyCommand(Program&, int) {}
 void DataCommand(Program&, int) {}
 void AnalyseCommand(Program&) {}
-void GraphCommand(Program&) {}
 void DefineEntryForms(Program&) {}
-bool ProbeGraphics(Program&) {
-    return false;
-}
 
 } // namespace nodlux

@@ -62,6 +62,9 @@ class Program {
     PrintJobHandler printJob;
     std::filesystem::path startDirectory;
 
+    // The graphs are shown as pixels (sixel) rather than character cells.
+    bool pixelGraphics = false;
+
     bool beep() const { return circuit.settings.beep; }
 };
 

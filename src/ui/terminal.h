@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace nodlux {
 
@@ -54,6 +56,18 @@ class Terminal {
     // How long the toolkit waits for a key between runs of its idle hook; a
     // negative value waits without end (a test terminal with no keys left).
     virtual int idleTickMs() const { return 1000; }
+
+    // Graphics beyond the cells. A terminal that shows sixel images says so
+    // after a probe; an image is written past the cells, and the next flush
+    // paints the cells again. Cell graphics (braille dots) need UTF-8.
+    virtual bool probePixelGraphics() { return false; }
+    virtual void showPixelImage(std::string_view /*sixel*/) {}
+    // The size of one character cell in pixels, when the terminal tells it.
+    virtual std::optional<std::pair<int, int>> cellPixels() { return std::nullopt; }
+    virtual bool canShowCellGraphics() const { return true; }
+    // Drops what the terminal remembers of the screen, so that the next flush
+    // paints every cell (after an image covered them).
+    virtual void invalidate() {}
 
   private:
     std::array<Cell, kScreenColumns * kScreenRows> cells_{};

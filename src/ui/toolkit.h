@@ -77,6 +77,7 @@ class Toolkit {
     // Keys and time. ReadKeyCode waits without end, running the idle hook.
     int ReadKeyCode();
     void SetIdleHook(std::function<void()> hook) { idleHook_ = std::move(hook); }
+    const std::function<void()>& IdleHook() const { return idleHook_; }
     // The clock of the idle hook: time of day with " a.m." or " p.m.".
     void SetClockPlace(int col, int row, std::uint8_t fg, std::uint8_t bg);
     void ShowClock();

@@ -1,0 +1,65 @@
+#include "shell/commands.h"
+
+#include "analysis/analysis_run.h"
+#include "model/circuit_file.h"
+#include "shell/screen.h"
+#include "support/program_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <variant>
+
+namespace nodlux {
+namespace {
+
+using testing::ProgramHarness;
+
+void LoadAndRun(Program& p, const char* fixture, double start, double end, int steps) {
+    p.circuit =
+        std::get<Circuit>(ReadCircuitFile(std::filesystem::path(NODLUX_FIXTURES) / fixture));
+    p.sweep.startFrequency = start;
+    p.sweep.endFrequency = end;
+    p.sweep.stepCount = static_cast<std::int16_t>(steps);
+    p.sweep.tolerancePasses = 1;
+    ASSERT_TRUE(RunAnalysis(p.circuit, p.sweep, p.random, p.results));
+}
+
+TEST(GraphScreens, ShowsEachScreenAsCellsAndGivesTheTextScreenBack) {
+    ProgramHarness h;
+    Program& p = *h.program;
+    p.flags.graphicsAvailable = ProbeGraphics(p);
+    ASSERT_TRUE(p.flags.graphicsAvailable);
+    LoadAndRun(p, "RC_LOWPASS.CIR", 10, 100000, 20); // Impedances and ReturnLoss: 11 screens
+    SetTitle(p, "Before");
+    const auto before = h.terminal.snapshot();
+    std::vector<std::string> titles;
+    h.terminal.onRead = [&](const MemoryTerminal& t) { titles.push_back(t.rowText(1)); };
+    std::string printed;
+    p.printJob = [&](const std::string& bytes, bool raw) {
+        EXPECT_TRUE(raw);
+        printed += bytes;
+        return std::string();
+    };
+    for (int i = 0; i < 11; ++i) h.terminal.pushKey(i == 1 ? 'h' : ' ');
+    GraphCommand(p);
+    ASSERT_EQ(titles.size(), 11u);
+    EXPECT_NE(titles[0].find("Magnitude vs Frequency"), std::string::npos) << titles[0];
+    EXPECT_NE(titles[10].find("Output VSWR vs Frequency"), std::string::npos) << titles[10];
+    EXPECT_EQ(printed.substr(0, 3), "\x1b\x33\x18"); // the hard copy of the phase screen
+    EXPECT_EQ(h.terminal.snapshot(), before);
+}
+
+TEST(GraphScreens, RefusesWithoutResults) {
+    ProgramHarness h;
+    Program& p = *h.program;
+    p.flags.graphicsAvailable = true;
+    bool seen = false;
+    h.terminal.onRead = [&](const MemoryTerminal& t) {
+        seen = seen || t.rowContains(25, " No Results Avalable");
+    };
+    GraphCommand(p);
+    EXPECT_TRUE(seen);
+}
+
+} // namespace
+} // namespace nodlux
