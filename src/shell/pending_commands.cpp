@@ -3,13 +3,9 @@
 
 namespace nodlux {
 
-void NewCircuitCommand(Program&) {}
-void ModifyCommand(Program&, int) {}
-void DataCommand(Program&, int) {}
 void AnalyseCommand(Program&) {}
 void ResultsCommand(Program&, int) {}
 void GraphCommand(Program&) {}
-void DefineEntryForms(Program&) {}
 bool ProbeGraphics(Program&) {
     return false;
 }

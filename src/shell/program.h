@@ -3,8 +3,10 @@
 // start a fresh program on an in-memory terminal.
 #include "analysis/result_store.h"
 #include "analysis/sweep_settings.h"
+#include "editing/form_variables.h"
 #include "model/circuit.h"
 #include "shell/results_channel.h"
+#include "ui/forms.h"
 #include "ui/toolkit.h"
 
 #include <cstdint>
@@ -49,6 +51,9 @@ class Program {
     explicit Program(Terminal& terminal);
 
     Toolkit tk;
+    // The entry forms' tables and the variables their fields are bound to.
+    FormTables forms{tk};
+    FormVariables formVariables;
     Circuit circuit;
     SweepSettings sweep;
     ResultStore results;
