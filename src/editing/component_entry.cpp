@@ -3,7 +3,6 @@
 #include "editing/entry_forms.h"
 #include "model/model_file.h"
 #include "shell/commands.h"
-#include "shell/file_names.h"
 #include "shell/program.h"
 #include "shell/screen.h"
 #include "ui/file_picker.h"
@@ -12,7 +11,6 @@
 #include "ui/popup_menu.h"
 
 #include <span>
-#include <system_error>
 
 namespace nodlux {
 
@@ -69,20 +67,6 @@ const char* ModelMask(ComponentKind kind) {
     default:
         return "*.AMP";
     }
-}
-
-// The directory part of CurrentPathText (up to its last separator), where the
-// model file picker starts; the program's start directory when that is gone.
-std::filesystem::path ModelDirectory(const Program& p) {
-    const std::string& text = p.screen.currentPathText;
-    const auto last = text.find_last_of("/\\");
-    if (last != std::string::npos) {
-        const std::filesystem::path directory =
-            ResolveUserPath(text.substr(0, last + 1), p.startDirectory);
-        std::error_code ec;
-        if (std::filesystem::is_directory(directory, ec)) return directory;
-    }
-    return p.startDirectory;
 }
 
 bool IsActiveDevice(ComponentKind kind) {
@@ -179,10 +163,7 @@ void LoadModelFile(Program& p) {
     SetTitle(p, "Load a Model File");
     std::filesystem::path name;
     int status = kPickFileCancelled;
-    FilePickerOptions options;
-    options.colours.bg = p.screen.statusColour;
-    options.messageBg = p.screen.statusColour;
-    PickFile(tk, name, ModelMask(record.kind()), status, ModelDirectory(p), options);
+    PickFile(tk, name, ModelMask(record.kind()), status, DirectoryOfPathText(p), PickerOptions(p));
     if (status == kPickFileChosen) {
         const std::string failure = ApplyModelFile(name, record);
         if (failure.empty())
