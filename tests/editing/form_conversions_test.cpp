@@ -39,12 +39,11 @@ TEST(FormConversions, ShownUnitsAgainstStoredUnits) {
         SCOPED_TRACE(c.shown);
         ComponentRecord r = Record(c.kind);
         ASSERT_TRUE(StoreShownNumber(r, c.quantity, c.shown));
-        const double stored = c.quantity == Q::CurrentMilliamps  ? r.current()
-                              : c.quantity == Q::TransitionHertz ? r.omegaT()
-                              : c.quantity == Q::GainBandwidthHertz
-                                  ? r.omegaGbw()
-                              : c.quantity == Q::GainDecibels ? r.openLoopGain()
-                                                              : r.ic();
+        const double stored = c.quantity == Q::CurrentMilliamps     ? r.current()
+                              : c.quantity == Q::TransitionHertz    ? r.omegaT()
+                              : c.quantity == Q::GainBandwidthHertz ? r.omegaGbw()
+                              : c.quantity == Q::GainDecibels       ? r.openLoopGain()
+                                                                    : r.ic();
         EXPECT_EQ(stored, *RoundToReal6(c.stored));
         EXPECT_NEAR(ShownNumber(r, c.quantity), c.shown, 1e-9 * std::max(1.0, c.shown));
     }
@@ -90,8 +89,8 @@ TEST(FormVariablesOfARecord, ABlankEntryShowsEmptyTextsAndZeros) {
     EXPECT_EQ(v.node[4], 0);
     EXPECT_EQ(v.node[5], 0);
     // A new transistor's collector current is 1 mA.
-    const FormTableVariables t = Filled(ComponentForm(ComponentKind::Transistor),
-                                        Record(ComponentKind::Transistor));
+    const FormTableVariables t =
+        Filled(ComponentForm(ComponentKind::Transistor), Record(ComponentKind::Transistor));
     EXPECT_EQ(t.real[8], 1);
 }
 
@@ -179,8 +178,8 @@ TEST(ComponentCheck, EachKindsConditions) {
         {"opamp", make(K::Opamp, goodOpamp), true},
         {"opamp without GBW", make(K::Opamp, [&](auto& r) { goodOpamp(r), r.setOmegaGbw(0); }),
          false},
-        {"opamp without gain",
-         make(K::Opamp, [&](auto& r) { goodOpamp(r), r.setOpenLoopGain(0); }), false},
+        {"opamp without gain", make(K::Opamp, [&](auto& r) { goodOpamp(r), r.setOpenLoopGain(0); }),
+         false},
         {"FET", make(K::Fet, goodFet), true},
         {"FET without Cgd", make(K::Fet, [&](auto& r) { goodFet(r), r.setCgd(0); }), false},
         {"FET without a name", make(K::Fet, [&](auto& r) { goodFet(r), r.setName(""); }), false},
@@ -197,8 +196,10 @@ TEST(FormLayouts, ChangeModeReachesNoNodeFieldAndStartsAtTheReference) {
         int id = 1;
         for (const FieldLayout& f : form.fields) {
             EXPECT_EQ(f.id, id++);
-            if (f.kind == FieldKind::Node) EXPECT_GT(f.id, form.changeModeLast);
-            else EXPECT_LE(f.id, form.changeModeLast) << f.id;
+            if (f.kind == FieldKind::Node)
+                EXPECT_GT(f.id, form.changeModeLast);
+            else
+                EXPECT_LE(f.id, form.changeModeLast) << f.id;
         }
         EXPECT_EQ(form.fields[static_cast<std::size_t>(form.referenceField - 1)].kind,
                   FieldKind::Name);
