@@ -37,6 +37,26 @@ struct ResultStore {
     // the sweep form, which may have been edited and cancelled since.
     int pointCount = 0;      // StepCount + 1
     int tolerancePasses = 1; // above 1: a tolerance run
+    // Which quantities the run computed: a setting switched on afterwards
+    // must not show arrays that the run never wrote.
+    bool impedancesComputed = false;
+    bool returnLossComputed = false;
 };
+
+// The results of the latest point, handed to StoreLimits. The impedances
+// change only when they are computed, so with Impedances off they repeat
+// the latest values.
+struct PointResults {
+    double magnitudeDb = 0;
+    double phaseDeg = 0;
+    double delay = 0;
+    double zinP = 0, zinQ = 0; // magnitude in ohms, phase in degrees
+    double zoutP = 0, zoutQ = 0;
+};
+
+// Stores the results of a point at index k: in the first pass of a run as
+// both limits, in later passes where they exceed a limit (the marker takes
+// part like any number).
+void StoreLimits(ResultStore& store, int k, const PointResults& results, bool firstPass);
 
 } // namespace nodlux

@@ -14,8 +14,10 @@ std::string Scientific10(double value) {
 
 std::string Fixed(double value, int width, int decimals) {
     char buffer[400];
+    // A zero has no sign (stored reals have no negative zero); a small negative
+    // value keeps its sign ("-0.000"), as stored results show.
+    if (value == 0) value = 0;
     std::snprintf(buffer, sizeof buffer, "%*.*f", width, decimals, value);
-    // A small negative value keeps its sign ("-0.000"), as stored results show.
     return buffer;
 }
 

@@ -4,7 +4,6 @@
 namespace nodlux {
 
 void AnalyseCommand(Program&) {}
-void ResultsCommand(Program&, int) {}
 void GraphCommand(Program&) {}
 bool ProbeGraphics(Program&) {
     return false;

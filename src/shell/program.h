@@ -1,6 +1,7 @@
 #pragma once
 // All state of one run of the program, in one object, so that a test can
 // start a fresh program on an in-memory terminal.
+#include "analysis/random_stream.h"
 #include "analysis/result_store.h"
 #include "analysis/sweep_settings.h"
 #include "editing/form_variables.h"
@@ -57,6 +58,7 @@ class Program {
     Circuit circuit;
     SweepSettings sweep;
     ResultStore results;
+    RandomStream random;
     ProgramFlags flags;
     EditingState editing;
     ScreenState screen;

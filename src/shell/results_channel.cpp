@@ -74,12 +74,37 @@ std::string ResultsChannel::close() {
             outcome = "Could not write " + target_.string();
         }
     } else if (binding_ == Binding::Printer) {
-        if (program_.printJob) outcome = program_.printJob(printed_.str(), false);
+        if (jobOpen_)
+            job_ += printed_.str();
+        else if (program_.printJob)
+            outcome = program_.printJob(printed_.str(), false);
         printed_.str({});
     }
     other_.reset();
     binding_ = Binding::Screen;
     return outcome;
+}
+
+void ResultsChannel::beginPrintJob() {
+    jobOpen_ = true;
+    job_.clear();
+}
+
+void ResultsChannel::writeToPrinterPort(std::string_view bytes) {
+    if (jobOpen_) {
+        job_ += bytes;
+    } else if (program_.printJob) {
+        program_.printJob(std::string(bytes), true);
+    }
+}
+
+std::string ResultsChannel::endPrintJob(bool raw) {
+    if (binding_ == Binding::Printer) close();
+    jobOpen_ = false;
+    std::string bytes = std::move(job_);
+    job_.clear();
+    if (bytes.empty() || !program_.printJob) return {};
+    return program_.printJob(bytes, raw);
 }
 
 } // namespace nodlux

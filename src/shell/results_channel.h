@@ -28,9 +28,15 @@ class ResultsChannel {
     // an existing file is replaced only by a complete one). Empty on success.
     std::string bindFile(const std::filesystem::path& path);
     void bindPrinter();
-    // Back to the screen. A file is completed, a print job submitted; the
-    // returned text is a failure to report, or empty.
+    // Back to the screen. A file is completed, a print job submitted (unless
+    // a job is open); the returned text is a failure to report, or empty.
     std::string close();
+
+    // One print job for a whole command: what the channel prints and what is
+    // written straight to the printer port go out together at the end.
+    void beginPrintJob();
+    void writeToPrinterPort(std::string_view bytes);
+    std::string endPrintJob(bool raw = false);
 
   private:
     class ScreenSink;
@@ -41,6 +47,8 @@ class ResultsChannel {
     std::filesystem::path target_, temporary_;
     std::unique_ptr<std::ofstream> file_;
     std::ostringstream printed_;
+    bool jobOpen_ = false;
+    std::string job_;
 };
 
 } // namespace nodlux

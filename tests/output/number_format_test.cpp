@@ -10,8 +10,8 @@ TEST(NumberFormat, Scientific10) {
         double value;
         const char* text;
     } cases[] = {
-        {1000, " 1.000E+03"}, {-0.0025, "-2.500E-03"}, {0, " 0.000E+00"},
-        {-0.0, " 0.000E+00"}, {123456, " 1.235E+05"}, {9.9996e-3, " 1.000E-02"},
+        {1000, " 1.000E+03"},   {-0.0025, "-2.500E-03"}, {0, " 0.000E+00"},
+        {-0.0, " 0.000E+00"},   {123456, " 1.235E+05"},  {9.9996e-3, " 1.000E-02"},
         {1.7e38, " 1.700E+38"},
     };
     for (const auto& c : cases) EXPECT_EQ(Scientific10(c.value), c.text) << c.value;
@@ -25,9 +25,9 @@ TEST(NumberFormat, Fixed) {
     } cases[] = {
         {-3.0104, 8, 3, "  -3.010"}, {0.5, 8, 3, "   0.500"}, {12345.678, 7, 2, "12345.68"},
         {-0.0004, 8, 3, "  -0.000"}, {100, 4, 0, " 100"},     {5, 7, 2, "   5.00"},
+        {-0.0, 8, 3, "   0.000"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(Fixed(c.value, c.width, c.decimals), c.text) << c.value;
+    for (const auto& c : cases) EXPECT_EQ(Fixed(c.value, c.width, c.decimals), c.text) << c.value;
 }
 
 } // namespace

@@ -1,0 +1,78 @@
+#pragma once
+// The analysis run: every tolerance pass sweeps every frequency point,
+// builds and reduces the admittance matrix, derives the results and stores
+// them as upper and lower limits. Pure: the Analyse command draws the screen
+// around it.
+#include "analysis/admittance_matrix.h"
+#include "analysis/quantities.h"
+#include "analysis/random_stream.h"
+#include "analysis/result_store.h"
+#include "analysis/sweep_settings.h"
+#include "model/circuit.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace nodlux {
+
+// The text of Analyse with no circuit in memory.
+inline constexpr char kNoCircuitText[] =
+    " No circuit Description...Please Enter or Load Circuit Details";
+
+// Why the circuit cannot be analysed, or empty: no circuit, a node outside the
+// matrix, or a value that would divide by zero (a zero Value, Hie, Hoe,
+// OmegaT, Rin, Rout, OmegaGBW or Z0, a negative Er, a reference impedance of
+// 0), which a circuit file can bring past the entry forms.
+std::optional<std::string> CheckCircuitForAnalysis(const Circuit& circuit);
+
+// Why the sweep cannot be run, or empty: at least one pass, 2 to 100 steps,
+// and an end frequency above the start (linear) or above ten times a start
+// above 0 (logarithmic). The sweep form and the batch command both use it.
+std::optional<std::string> SweepCheck(const SweepSettings& sweep, SweepKind kind);
+
+// The frequency points: point k has omega = startOmega * multiplier^k +
+// k * addend, produced by repeated multiplication and addition.
+struct SweepPlan {
+    double startOmega = 0; // rad/s
+    double endOmega = 0;   // rad/s
+    double multiplier = 1; // logarithmic sweep
+    double addend = 0;     // linear sweep, rad/s
+};
+SweepPlan PlanSweep(const SweepSettings& sweep, SweepKind kind);
+
+// The progress box text: one decimal, at least " 0.0%" wide.
+std::string ProgressText(double percent);
+
+// The status line of a tolerance run at the start of each pass.
+std::string MonteCarloRunText(int passNumber, int passCount);
+
+// What carries from point to point within a run: the latest results (the
+// impedances of an undefined point, or of a run without Impedances, repeat
+// the latest values) and the time-delay state, which restarts every pass.
+struct RunState {
+    PointResults results;
+    DelayState delay;
+};
+
+// One frequency point: stamps the circuit into the matrix, reduces it and
+// derives the results into state. Returns false for an undefined point.
+bool AnalysePoint(const Circuit& circuit, double omega, const ReferenceAdmittances& references,
+                  const Variation& variation, AdmittanceMatrix& matrix, RunState& state);
+
+struct AnalysisObserver {
+    // At the start of every pass, passNumber from 1.
+    std::function<void(int passNumber, int passCount)> passStarted;
+    // After every point: the progress of the whole run in percent.
+    std::function<void(double percent)> progress;
+};
+
+// Runs the sweep of the circuit from sweep.startFrequency to endFrequency (Hz,
+// as the sweep form leaves them) and fills the store, recording the point and
+// pass counts of the run; the stream carries on from where the previous run
+// left it. Returns false, changing nothing, when
+// the circuit or the sweep is refused by the checks above.
+bool RunAnalysis(const Circuit& circuit, const SweepSettings& sweep, RandomStream& stream,
+                 ResultStore& store, const AnalysisObserver& observer = {});
+
+} // namespace nodlux

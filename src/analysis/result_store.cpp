@@ -1,0 +1,27 @@
+#include "analysis/result_store.h"
+
+namespace nodlux {
+
+namespace {
+void Limit(LimitPair& pair, int k, double value, bool firstPass) {
+    if (firstPass) {
+        pair.upper[k] = value;
+        pair.lower[k] = value;
+        return;
+    }
+    if (value > pair.upper[k]) pair.upper[k] = value;
+    if (value < pair.lower[k]) pair.lower[k] = value;
+}
+} // namespace
+
+void StoreLimits(ResultStore& store, int k, const PointResults& results, bool firstPass) {
+    Limit(store.phase, k, results.phaseDeg, firstPass);
+    Limit(store.magnitude, k, results.magnitudeDb, firstPass);
+    Limit(store.delay, k, results.delay, firstPass);
+    Limit(store.zinP, k, results.zinP, firstPass);
+    Limit(store.zinQ, k, results.zinQ, firstPass);
+    Limit(store.zoutP, k, results.zoutP, firstPass);
+    Limit(store.zoutQ, k, results.zoutQ, firstPass);
+}
+
+} // namespace nodlux

@@ -1,0 +1,35 @@
+#pragma once
+// The result tables: transmission (magnitude, phase, time delay), impedances
+// and return loss with VSWR, for the screen, a results file or the printer.
+// Titles and the work area are the caller's; the tables write text only.
+#include "analysis/result_store.h"
+#include "model/circuit.h"
+#include "output/text_sink.h"
+
+#include <string_view>
+
+namespace nodlux {
+
+// The line of a sample whose tested value is the overflow marker, after its
+// frequency.
+inline constexpr char kOverflowLineText[] = "      ***  OVERFLOW ***       RESULT     UNDEFINED";
+
+// Each pauses the sink before samples 20, 40, ... and between the upper and
+// lower sections of a tolerance run.
+void WriteTransmissionTable(TextSink& sink, const ResultStore& store);
+// The unit line and the form of the second components follow the Format of
+// settings at the time of writing; the values are shown as stored.
+void WriteImpedanceTable(TextSink& sink, const ResultStore& store, const Settings& settings);
+void WriteReturnLossTable(TextSink& sink, const ResultStore& store);
+
+// What Results, File writes after the banner: each table the settings ask
+// for, after its title line ending in the description, followed by two empty
+// lines.
+// The settings as far as the store holds their quantities: Impedances and
+// ReturnLoss only when they are on and the run computed them.
+Settings ShownSettings(const Settings& settings, const ResultStore& store);
+
+void WriteResultsFileBody(TextSink& sink, const ResultStore& store, const Settings& settings,
+                          std::string_view description);
+
+} // namespace nodlux

@@ -1,0 +1,13 @@
+#pragma once
+// The result tables on the screen and the Results menu.
+namespace nodlux {
+
+class Program;
+
+// Each sets its title, redraws the work area, clears the output window and
+// writes its table to the results channel.
+void ShowTransmissionTable(Program& p);
+void ShowImpedanceTable(Program& p);
+void ShowReturnLossTable(Program& p);
+
+} // namespace nodlux

@@ -1,0 +1,152 @@
+#include "model/circuit_file.h"
+#include "output/results_banner.h"
+#include "support/circuit_builder.h"
+#include "support/fixture_runs.h"
+#include "support/run_binary.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+namespace nodlux {
+namespace {
+
+using testing::Fixture;
+using testing::ReadBytes;
+using testing::RunNodlux;
+using testing::TempDir;
+
+constexpr char kUsageLine[] = "usage: nodlux analyse CIRCUIT --start F --end F --steps N "
+                              "[--passes P] [--output FILE]";
+
+std::string Today() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return DateText(local);
+}
+
+// The banner the command writes before the tables.
+void ExpectBanner(const std::string& text, const std::string& pathText) {
+    const std::string before = "\r\nNodlux AC Circuit Analysis V3.0\r\n\r\nTime Stamp :- ";
+    ASSERT_EQ(text.substr(0, before.size()), before);
+    const std::size_t dateEnd = text.find("\r\n", before.size());
+    EXPECT_EQ(text.substr(before.size(), dateEnd - before.size()), Today());
+    const std::string after = "\r\nInput Circuit File :-   " + pathText + "\r\n\r\n";
+    EXPECT_EQ(text.substr(dateEnd, after.size()), after);
+}
+
+std::string Body(const std::string& text) {
+    const std::size_t start = text.find("Transmission Results for ");
+    return start == std::string::npos ? std::string() : text.substr(start);
+}
+
+TEST(AnalyseCommand, EveryFixtureRunWritesBannerAndExpectedTables) {
+    const auto runs = testing::ReadFixtureRuns(Fixture("runs.json").string());
+    ASSERT_FALSE(runs.empty());
+    const TempDir dir;
+    for (const auto& run : runs) {
+        const std::string circuit = Fixture(testing::CircuitFileName(run.circuit)).string();
+        const std::string output = (dir / "RESULTS.LST").string();
+        testing::WriteBytes(output, "an older results file, replaced");
+        const auto result = RunNodlux({"analyse", circuit, "--start", run.start, "--end", run.end,
+                                       "--steps", std::to_string(run.steps), "--passes",
+                                       std::to_string(run.passes), "--output", output});
+        ASSERT_EQ(result.exitCode, 0) << run.out << ": " << result.err;
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "");
+        const std::string text = ReadBytes(output);
+        const std::filesystem::path path = std::filesystem::absolute(circuit);
+        ExpectBanner(text, path.parent_path().generic_string() + "/" + path.stem().string());
+        EXPECT_EQ(Body(text), ReadBytes(Fixture(run.out))) << run.out;
+    }
+}
+
+TEST(AnalyseCommand, WritesToStandardOutputWithOnePassByDefault) {
+    const auto result = RunNodlux({"analyse", Fixture("RC_LOWPASS.CIR").string(), "--start", "10",
+                                   "--end", "100K", "--steps", "20"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(Body(result.out), ReadBytes(Fixture("rc_lowpass.log10-100k-20.txt")));
+    EXPECT_EQ(result.err, "");
+}
+
+TEST(AnalyseCommand, BadArgumentsGiveTheReasonAndTheUsage) {
+    const std::string divider = Fixture("DIVIDER.CIR").string();  // logarithmic sweep
+    const std::string ladder = Fixture("LC_LADDER.CIR").string(); // linear sweep
+    const struct {
+        std::vector<std::string> args;
+        const char* reason;
+    } cases[] = {
+        {{"analyse"}, "no circuit file given"},
+        {{"analyse", divider, "--end", "10K", "--steps", "2"}, "--start is missing"},
+        {{"analyse", divider, "--start", "100", "--steps", "2"}, "--end is missing"},
+        {{"analyse", divider, "--start", "100", "--end", "10K"}, "--steps is missing"},
+        {{"analyse", divider, "--start", "abc", "--end", "10K", "--steps", "2"}, "not a frequency"},
+        {{"analyse", divider, "--start", "10pF", "--end", "10K", "--steps", "2"},
+         "not a frequency"},
+        {{"analyse", divider, "--start", "1E999", "--end", "10K", "--steps", "2"},
+         "not a frequency"},
+        {{"analyse", divider, "--start", "100", "--end", "10K", "--steps", "two"}, "--steps two"},
+        {{"analyse", divider, "--start", "100", "--end", "10K", "--steps", "1"}, "steps"},
+        {{"analyse", divider, "--start", "100", "--end", "10K", "--steps", "101"}, "steps"},
+        {{"analyse", divider, "--start", "100", "--end", "10K", "--steps", "99999"}, "steps"},
+        {{"analyse", divider, "--start", "100", "--end", "10K", "--steps", "2", "--passes", "0"},
+         "passes"},
+        {{"analyse", divider, "--start", "100", "--end", "1K", "--steps", "2"}, "10 times"},
+        {{"analyse", divider, "--start", "0", "--end", "1K", "--steps", "2"}, "above 0"},
+        {{"analyse", ladder, "--start", "1M", "--end", "1M", "--steps", "2"}, "greater than start"},
+        {{"analyse", divider, "--start", "100", "--start", "100", "--end", "10K", "--steps", "2"},
+         "--start given twice"},
+        {{"analyse", divider, "--start", "100", "--end", "10K", "--steps", "2", "--output"},
+         "--output needs a value"},
+        {{"analyse", divider, divider, "--start", "100", "--end", "10K", "--steps", "2"},
+         "more than one circuit"},
+        {{"analyse", divider, "--start", "100", "--end", "10K", "--steps", "2", "--fast"},
+         "unknown option --fast"},
+    };
+    for (const auto& c : cases) {
+        const auto run = RunNodlux(c.args);
+        EXPECT_EQ(run.exitCode, 2) << c.reason << ": " << run.err;
+        EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(kUsageLine), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+TEST(AnalyseCommand, CircuitsAndOutputsThatCannotBeUsed) {
+    const TempDir dir;
+    ASSERT_EQ(WriteCircuitFile(dir / "EMPTY.CIR", Circuit()), "");
+    ASSERT_EQ(
+        WriteCircuitFile(
+            dir / "ZERO.CIR",
+            testing::CircuitBuilder().resistor("R1", 1000, 1, 2).resistor("RZ", 0, 2, 0).build()),
+        "");
+    const std::vector<std::string> sweep = {"--start", "100", "--end", "10K", "--steps", "2"};
+    const auto with = [&](std::vector<std::string> args) {
+        args.insert(args.begin() + 2, sweep.begin(), sweep.end());
+        return args;
+    };
+    const struct {
+        std::vector<std::string> args;
+        const char* words;
+    } cases[] = {
+        {with({"analyse", (dir / "MISSING.CIR").string()}), "MISSING.CIR"},
+        {with({"analyse", Fixture("BAD_COUNT501.CIR").string()}), "501"},
+        {with({"analyse", (dir / "EMPTY.CIR").string()}), "No circuit Description"},
+        {with({"analyse", (dir / "ZERO.CIR").string()}), "component 2 (RZ) has Value = 0"},
+        {with({"analyse", Fixture("DIVIDER.CIR").string(), "--output",
+               (dir / "NO" / "X.LST").string()}),
+         "X.LST"},
+    };
+    for (const auto& c : cases) {
+        const auto run = RunNodlux(c.args);
+        EXPECT_EQ(run.exitCode, 1) << c.words << ": " << run.err;
+        EXPECT_NE(run.err.find(c.words), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("usage:"), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+} // namespace
+} // namespace nodlux

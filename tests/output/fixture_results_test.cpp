@@ -1,0 +1,63 @@
+// The analysis and the Results, File body against the expected outputs of the
+// fixture runs, byte for byte.
+#include "analysis/analysis_run.h"
+#include "model/circuit_file.h"
+#include "model/eng_value.h"
+#include "output/result_tables.h"
+#include "support/fixture_runs.h"
+#include "support/recording_sink.h"
+
+#include <gtest/gtest.h>
+
+namespace nodlux {
+namespace {
+
+using namespace nodlux::testing;
+
+const std::string kFixtures = NODLUX_FIXTURES;
+
+std::string RunAndWrite(const FixtureRun& run, RandomStream& stream) {
+    const CircuitFileResult loaded =
+        ReadCircuitFile(kFixtures + "/" + CircuitFileName(run.circuit));
+    const auto* circuitRead = std::get_if<Circuit>(&loaded);
+    if (!circuitRead) {
+        ADD_FAILURE() << std::get<CircuitFileError>(loaded).message;
+        return {};
+    }
+    const Circuit& circuit = *circuitRead;
+    SweepSettings sweep;
+    sweep.startFrequency = ParseEngValue(run.start);
+    sweep.endFrequency = ParseEngValue(run.end);
+    sweep.stepCount = static_cast<std::int16_t>(run.steps);
+    sweep.tolerancePasses = static_cast<std::int16_t>(run.passes);
+    ResultStore store;
+    EXPECT_TRUE(RunAnalysis(circuit, sweep, stream, store)) << run.out;
+    RecordingSink sink;
+    WriteResultsFileBody(sink, store, circuit.settings, circuit.description);
+    return sink.text();
+}
+
+TEST(FixtureResults, EveryRunReproducesItsExpectedFile) {
+    const auto runs = ReadFixtureRuns(kFixtures + "/runs.json");
+    ASSERT_EQ(runs.size(), 7u);
+    for (const FixtureRun& run : runs) {
+        RandomStream fresh;
+        const std::string expected = ReadWholeFile(kFixtures + "/" + run.out);
+        ASSERT_FALSE(expected.empty()) << run.out;
+        EXPECT_EQ(RunAndWrite(run, fresh), expected) << run.out;
+    }
+}
+
+TEST(FixtureResults, ToleranceRunRepeatsFromAFreshStreamAndDiffersWhenItCarriesOn) {
+    const auto runs = ReadFixtureRuns(kFixtures + "/runs.json");
+    const auto run =
+        std::find_if(runs.begin(), runs.end(), [](const FixtureRun& r) { return r.passes > 1; });
+    ASSERT_NE(run, runs.end());
+    RandomStream first, second;
+    const std::string a = RunAndWrite(*run, first);
+    EXPECT_EQ(RunAndWrite(*run, second), a);
+    EXPECT_NE(RunAndWrite(*run, first), a); // the stream carries on
+}
+
+} // namespace
+} // namespace nodlux

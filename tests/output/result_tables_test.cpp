@@ -1,0 +1,198 @@
+#include "output/result_tables.h"
+
+#include "support/recording_sink.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace nodlux {
+namespace {
+
+using testing::RecordingSink;
+using Lines = std::vector<std::string>;
+
+// A store of n points with easily recognised values; the lower limits are
+// the upper ones minus 1.
+ResultStore Store(int n, int passes = 1) {
+    ResultStore s;
+    s.pointCount = n;
+    s.tolerancePasses = passes;
+    s.resultsAvailable = true;
+    for (int k = 1; k <= n; ++k) {
+        const auto i = static_cast<std::size_t>(k);
+        const double d = k;
+        s.frequency[i] = 100 * d;
+        const auto set = [&](LimitPair& p, double v) {
+            p.upper[i] = v;
+            p.lower[i] = passes > 1 ? v - 1 : v;
+        };
+        set(s.magnitude, -3.0104 * d);
+        set(s.phase, -45.5 * d);
+        set(s.delay, -2.5e-3 * d);
+        set(s.zinP, 1000 * d);
+        set(s.zinQ, -88.201);
+        set(s.zoutP, 50);
+        set(s.zoutQ, 0.5);
+        set(s.inputRl, 9.5424);
+        set(s.outputRl, 0.015);
+        set(s.inputVswr, 2);
+        set(s.outputVswr, 1015.13094);
+    }
+    return s;
+}
+
+Settings Polar(bool impedances = false, bool returnLoss = false) {
+    Settings s;
+    s.impedances = impedances;
+    s.returnLoss = returnLoss;
+    return s;
+}
+
+TEST(ResultTables, LineLayoutsOfEachTable) {
+    const ResultStore store = Store(2);
+    Settings cartesian;
+    cartesian.format = ImpedanceFormat::Cartesian;
+    const struct {
+        const char* what;
+        std::function<void(RecordingSink&)> write;
+        Lines lines;
+    } cases[] = {
+        {"transmission",
+         [&](RecordingSink& s) { WriteTransmissionTable(s, store); },
+         {"Frequency(Hz)     Magnitude(db)      Phase(Deg)    Time Delay(Sec)",
+          " 1.000E+02           -3.010            -45.500",
+          " 2.000E+02           -6.021            -91.000        -5.000E-03"}},
+        {"impedance, polar",
+         [&](RecordingSink& s) { WriteImpedanceTable(s, store, Polar()); },
+         {"Frequency                Input Impedance              Output Impedance",
+          "   (Hz)                (Mag)          (Pha)          (Mag)         (Pha)",
+          " 1.000E+02           1.000E+03       -88.201       5.000E+01        0.500",
+          " 2.000E+02           2.000E+03       -88.201       5.000E+01        0.500"}},
+        {"impedance, cartesian",
+         [&](RecordingSink& s) { WriteImpedanceTable(s, store, cartesian); },
+         {"Frequency                Input Impedance              Output Impedance",
+          "   (Hz)                (Real)         (Imag)          (Real)         (Imag)",
+          " 1.000E+02           1.000E+03      -8.820E+01       5.000E+01      5.000E-01",
+          " 2.000E+02           2.000E+03      -8.820E+01       5.000E+01      5.000E-01"}},
+        {"return loss",
+         [&](RecordingSink& s) { WriteReturnLossTable(s, store); },
+         {"Frequency(Hz)    Input RL(dB)    Output RL(dB)    Input VSWR    Output VSWR",
+          " 1.000E+02           9.54             0.01          2.0000       1015.1309",
+          " 2.000E+02           9.54             0.01          2.0000       1015.1309"}},
+    };
+    for (const auto& c : cases) {
+        RecordingSink sink;
+        c.write(sink);
+        EXPECT_EQ(sink.lines(), c.lines) << c.what;
+        EXPECT_TRUE(sink.pauses().empty()) << c.what;
+    }
+}
+
+TEST(ResultTables, OverflowLinesFollowTheTestedValueOfEachTable) {
+    ResultStore store = Store(3);
+    store.magnitude.upper[1] = kOverflowMarker; // replaces the short first line
+    store.zinP.upper[2] = kOverflowMarker;      // impedance and return-loss lines
+    const std::string overflow1 = " 1.000E+02      ***  OVERFLOW ***       RESULT     UNDEFINED";
+    const std::string overflow2 = " 2.000E+02      ***  OVERFLOW ***       RESULT     UNDEFINED";
+    RecordingSink transmission, impedance, returnLoss;
+    WriteTransmissionTable(transmission, store);
+    WriteImpedanceTable(impedance, store, Polar());
+    WriteReturnLossTable(returnLoss, store);
+    EXPECT_EQ(transmission.lines().at(1), overflow1);
+    EXPECT_EQ(transmission.lines().at(2).substr(0, 10), " 2.000E+02");
+    EXPECT_NE(transmission.lines().at(2), overflow2);
+    EXPECT_EQ(impedance.lines().at(3), overflow2);
+    EXPECT_NE(impedance.lines().at(2), overflow1);
+    EXPECT_EQ(returnLoss.lines().at(2), overflow2);
+}
+
+TEST(ResultTables, ToleranceRunWritesUpperThenLowerWithAPauseBetween) {
+    ResultStore store = Store(3, 5);
+    store.magnitude.lower[2] = kOverflowMarker; // the lower section tests its own series
+    RecordingSink transmission, returnLoss;
+    WriteTransmissionTable(transmission, store);
+    WriteReturnLossTable(returnLoss, store);
+    EXPECT_EQ(
+        transmission.lines(),
+        (Lines{"Upper Limit", "Frequency(Hz)     Magnitude(db)      Phase(Deg)    Time Delay(Sec)",
+               " 1.000E+02           -3.010            -45.500",
+               " 2.000E+02           -6.021            -91.000        -5.000E-03",
+               " 3.000E+02           -9.031           -136.500        -7.500E-03", "Lower Limit",
+               "Frequency(Hz)     Magnitude(db)      Phase(Deg)    Time Delay(Sec)",
+               " 1.000E+02           -4.010            -46.500",
+               " 2.000E+02      ***  OVERFLOW ***       RESULT     UNDEFINED",
+               " 3.000E+02          -10.031           -137.500        -1.008E+00"}));
+    EXPECT_EQ(transmission.pauses(), (std::vector<int>{5}));
+    const Lines rl = returnLoss.lines();
+    ASSERT_EQ(rl.size(), 10u);
+    EXPECT_EQ(rl[1], "Frequency(Hz)    Input RL(dB)    Output RL(dB)    Input VSWR    Output VSWR");
+    EXPECT_EQ(rl[6],
+              "Frequency(Hz)      Input RL(dB)        Output RL(dB)     Input VSWR   Output VSWR");
+    EXPECT_EQ(rl[7], " 1.000E+02           8.54            -0.98          1.0000       1014.1309");
+}
+
+TEST(ResultTables, PagesBreakBeforeEveryTwentiethSample) {
+    // Lines written before each pause: the transmission table has one heading
+    // line, the impedance table two; a tolerance run starts with
+    // "Upper Limit" and pauses between its sections as well.
+    const struct {
+        int points, passes;
+        std::vector<int> transmission, impedance;
+    } cases[] = {
+        {3, 1, {}, {}},
+        {19, 1, {}, {}},
+        {101, 1, {20, 40, 60, 80, 100}, {21, 41, 61, 81, 101}},
+        {21, 2, {21, 23, 44}, {22, 24, 46}},
+    };
+    for (const auto& c : cases) {
+        const ResultStore store = Store(c.points, c.passes);
+        RecordingSink transmission, impedance;
+        WriteTransmissionTable(transmission, store);
+        WriteImpedanceTable(impedance, store, Polar());
+        EXPECT_EQ(transmission.pauses(), c.transmission) << c.points << " points";
+        EXPECT_EQ(impedance.pauses(), c.impedance) << c.points << " points";
+    }
+}
+
+TEST(ResultsFileBody, TablesFollowTheSettingsEachAfterItsTitleLine) {
+    const ResultStore store = Store(2);
+    const struct {
+        Settings settings;
+        const char* description;
+        Lines titles;
+    } cases[] = {
+        {Polar(false, false), "Divider", {"Transmission Results for Divider"}},
+        {Polar(true, false),
+         "Divider",
+         {"Transmission Results for Divider", "Impedance Results for Divider"}},
+        {Polar(true, true),
+         "",
+         {"Transmission Results for ", "Impedance Results for ", "Return Loss Results for "}},
+    };
+    for (const auto& c : cases) {
+        RecordingSink sink;
+        WriteResultsFileBody(sink, store, c.settings, c.description);
+        const Lines lines = sink.lines();
+        Lines titles;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i].find(" Results for ") == std::string::npos) continue;
+            titles.push_back(lines[i]);
+            // Each table ends in two empty lines before the next title.
+            if (i > 0) {
+                EXPECT_EQ(lines[i - 1], "");
+                EXPECT_EQ(lines[i - 2], "");
+            }
+        }
+        EXPECT_EQ(titles, c.titles);
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[lines.size() - 1], "");
+        EXPECT_EQ(lines[lines.size() - 2], "");
+        EXPECT_NE(lines[lines.size() - 3], "");
+        EXPECT_EQ(sink.text().substr(sink.text().size() - 6), "\r\n\r\n\r\n");
+    }
+}
+
+} // namespace
+} // namespace nodlux

@@ -1,0 +1,41 @@
+#include "output/results_banner.h"
+
+#include "support/recording_sink.h"
+
+#include <gtest/gtest.h>
+
+namespace nodlux {
+namespace {
+
+TEST(ResultsBanner, DateTextNamesWeekdayMonthDayAndYear) {
+    const struct {
+        int year, month, day, weekday;
+        const char* text;
+    } cases[] = {
+        {2026, 11, 20, 0, "Sunday December 20, 2026"},
+        {2024, 1, 29, 4, "Thursday February 29, 2024"},
+        {1999, 0, 1, 5, "Friday January 1, 1999"},
+    };
+    for (const auto& c : cases) {
+        std::tm date{};
+        date.tm_year = c.year - 1900;
+        date.tm_mon = c.month;
+        date.tm_mday = c.day;
+        date.tm_wday = c.weekday;
+        EXPECT_EQ(DateText(date), c.text);
+    }
+}
+
+TEST(ResultsBanner, SixLinesWithDateAndPath) {
+    testing::RecordingSink sink;
+    WriteResultsBanner(sink, "Sunday December 20, 2026", "C:\\NODLUX\\DIVIDER");
+    EXPECT_EQ(sink.text(), "\r\n"
+                           "Nodlux AC Circuit Analysis V3.0\r\n"
+                           "\r\n"
+                           "Time Stamp :- Sunday December 20, 2026\r\n"
+                           "Input Circuit File :-   C:\\NODLUX\\DIVIDER\r\n"
+                           "\r\n");
+}
+
+} // namespace
+} // namespace nodlux

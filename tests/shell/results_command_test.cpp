@@ -1,0 +1,121 @@
+#include "shell/commands.h"
+
+#include "analysis/analysis_run.h"
+#include "model/circuit_file.h"
+#include "support/program_harness.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <variant>
+
+namespace nodlux {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ProgramHarness;
+using testing::ReadBytes;
+using testing::TempDir;
+
+const fs::path kFixtures = NODLUX_FIXTURES;
+
+// A program holding a fixture circuit and the results of one run over it.
+void LoadAndRun(Program& p, const char* fixture, double start, double end, int steps) {
+    p.circuit = std::get<Circuit>(ReadCircuitFile(kFixtures / fixture));
+    p.sweep.startFrequency = start;
+    p.sweep.endFrequency = end;
+    p.sweep.stepCount = static_cast<std::int16_t>(steps);
+    p.sweep.tolerancePasses = 1;
+    ASSERT_TRUE(RunAnalysis(p.circuit, p.sweep, p.random, p.results));
+}
+
+TEST(ResultsCommand, NoResultsAvailable) {
+    for (int item = 1; item <= 3; ++item) {
+        ProgramHarness h;
+        bool seen = false;
+        h.terminal.onRead = [&](const MemoryTerminal& t) {
+            seen = seen || t.rowContains(25, " No Results Available");
+        };
+        ResultsCommand(*h.program, item);
+        EXPECT_TRUE(seen);
+        EXPECT_EQ(h.terminal.bells(), 3);
+    }
+}
+
+TEST(ResultsCommand, FileWritesTheBannerAndTheTablesTheSettingsAskFor) {
+    TempDir dir;
+    ProgramHarness h;
+    Program& p = *h.program;
+    LoadAndRun(p, "DIVIDER.CIR", 100, 10000, 2);
+    p.screen.currentPathText = dir.path().string() + "/DIVIDER";
+    h.terminal.pushKey(keys::kEnter); // accept the proposed name
+    ResultsCommand(p, 2);
+    const std::string written = ReadBytes(dir / "DIVIDER.LST");
+    const std::string expected = ReadBytes(kFixtures / "divider.log100-10k-2.txt");
+    const std::string banner = "\r\nNodlux AC Circuit Analysis V3.0\r\n\r\n"
+                               "Time Stamp :- Sunday December 20, 2026\r\n"
+                               "Input Circuit File :-   " +
+                               dir.path().string() + "/DIVIDER\r\n\r\n";
+    EXPECT_EQ(written, banner + expected);
+    EXPECT_FALSE(p.channel.fileOutput());
+}
+
+TEST(ResultsCommand, AQuantitySwitchedOnAfterTheRunIsNotShown) {
+    ProgramHarness h;
+    Program& p = *h.program;
+    LoadAndRun(p, "DIVIDER.CIR", 100, 10000, 2); // Impedances on, ReturnLoss off
+    p.circuit.settings.returnLoss = true;
+    std::string printed;
+    p.printJob = [&](const std::string& bytes, bool) {
+        printed += bytes;
+        return std::string();
+    };
+    ResultsCommand(p, 3);
+    EXPECT_NE(printed.find("Impedance Results for Divider"), std::string::npos);
+    EXPECT_EQ(printed.find("Return Loss"), std::string::npos);
+}
+
+TEST(ResultsCommand, PrintPutsEachTitleLineBeforeItsOwnBannerInOneJob) {
+    ProgramHarness h;
+    Program& p = *h.program;
+    LoadAndRun(p, "RC_LOWPASS.CIR", 10, 100000, 20);
+    int jobs = 0;
+    std::string printed;
+    p.printJob = [&](const std::string& bytes, bool) {
+        ++jobs;
+        printed += bytes;
+        return std::string();
+    };
+    ResultsCommand(p, 3);
+    EXPECT_EQ(jobs, 1);
+    std::size_t at = 0;
+    for (const char* title :
+         {"Transmission Results for ", "Impedance Results for ", "Return Loss Results for "}) {
+        const std::size_t titleAt = printed.find(title, at);
+        ASSERT_NE(titleAt, std::string::npos) << title;
+        EXPECT_EQ(printed.find("Nodlux AC Circuit Analysis V3.0", titleAt),
+                  printed.find("\r\n", titleAt) + 4)
+            << title;
+        at = titleAt + 1;
+    }
+}
+
+TEST(ResultsCommand, DisplayPausesBetweenTables) {
+    ProgramHarness h;
+    Program& p = *h.program;
+    LoadAndRun(p, "RC_LOWPASS.CIR", 10, 100000, 20);
+    int pauses = 0;
+    bool returnLossShown = false;
+    h.terminal.onRead = [&](const MemoryTerminal& t) {
+        pauses += t.rowContains(25, " Press Any Key To Continue ");
+        returnLossShown = returnLossShown || t.rowContains(1, "Return Loss Results");
+    };
+    for (int i = 0; i < 5; ++i) h.terminal.pushKey(' ');
+    ResultsCommand(p, 1);
+    // Before sample 20 of each table (21 samples), and between the tables.
+    EXPECT_EQ(pauses, 5);
+    EXPECT_TRUE(returnLossShown);
+}
+
+} // namespace
+} // namespace nodlux
