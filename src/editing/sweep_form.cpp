@@ -1,5 +1,6 @@
 #include "editing/sweep_form.h"
 
+#include "analysis/analysis_run.h"
 #include "editing/form_conversions.h"
 #include "editing/form_layouts.h"
 #include "model/eng_value.h"
@@ -18,13 +19,13 @@ constexpr int kStartField = 1, kEndField = 2, kStepsField = 3, kPassesField = 4;
 
 } // namespace
 
-SweepRefusal CheckSweep(SweepKind kind, const SweepSettings& s) {
-    const bool linear = kind == SweepKind::Linear;
-    const bool ordered =
-        linear ? s.endFrequency > s.startFrequency : s.endFrequency > 10 * s.startFrequency;
-    if (!(s.tolerancePasses > 0 && s.stepCount > 1 && ordered)) return SweepRefusal::Settings;
-    if (!linear && !(s.startFrequency > 0)) return SweepRefusal::LogarithmicStart;
-    return SweepRefusal::None;
+SweepVerdict CheckSweepForm(SweepKind kind, const SweepSettings& s) {
+    const std::optional<std::string> refusal = SweepCheck(s, kind);
+    if (!refusal) return {};
+    const bool ordered = kind == SweepKind::Linear ? s.endFrequency > s.startFrequency
+                                                   : s.endFrequency > 10 * s.startFrequency;
+    const bool formCheck = s.tolerancePasses > 0 && s.stepCount > 1 && ordered;
+    return {false, formCheck ? *refusal : std::string()};
 }
 
 void DefineSweepTable(Program& p) {
@@ -73,14 +74,14 @@ void SweepForm(Program& p) {
         if (forms.LastFormKey() == keys::kEsc) break;
         p.sweep.startFrequency = ValueTextNumber(v.text[kStartField]);
         p.sweep.endFrequency = ValueTextNumber(v.text[kEndField]);
-        const SweepRefusal refusal = CheckSweep(kind, p.sweep);
-        if (refusal == SweepRefusal::None) break;
+        const SweepVerdict verdict = CheckSweepForm(kind, p.sweep);
+        if (verdict.accepted) break;
         // This bell rings whatever the Beep setting.
         tk.Bell();
-        if (refusal == SweepRefusal::LogarithmicStart) {
-            tk.ClearRow(25, forms.colours().messageFg, forms.colours().messageBg);
-            tk.PutTextCentred(25, forms.colours().messageFg, forms.colours().messageBg,
-                              kLogarithmicStartRefusal);
+        if (!verdict.reason.empty()) {
+            const FormColours& c = forms.colours();
+            tk.ClearRow(25, c.messageFg, c.messageBg);
+            tk.PutTextCentred(25, c.messageFg, c.messageBg, verdict.reason + " - press any key");
             tk.ReadKeyCode();
             ClearStatusLine(p);
             StatusHint(p, "Esc To Cancel");

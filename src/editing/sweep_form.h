@@ -4,24 +4,21 @@
 #include "analysis/sweep_settings.h"
 #include "model/circuit.h"
 
+#include <string>
+
 namespace nodlux {
 
 class Program;
 
-enum class SweepRefusal {
-    None,
-    // No passes, fewer than two steps, or an end frequency not above the
-    // start (linear) or not above ten times the start (logarithmic).
-    Settings,
-    // A logarithmic sweep has no first point at 0 Hz or below.
-    LogarithmicStart,
+// What the form makes of the sweep after F10. The analysis run's own check
+// decides; where the form's check (passes, steps and the end frequency
+// against the start) holds but the run's refuses (a logarithmic sweep from
+// 0 Hz or below, more steps than the run has points), the reason is shown.
+struct SweepVerdict {
+    bool accepted = true;
+    std::string reason; // empty: the bell alone
 };
-
-SweepRefusal CheckSweep(SweepKind kind, const SweepSettings& sweep);
-
-// The text of the LogarithmicStart refusal on the status line.
-inline constexpr char kLogarithmicStartRefusal[] =
-    "Logarithmic Sweep Must Start Above 0 Hz - press any key";
+SweepVerdict CheckSweepForm(SweepKind kind, const SweepSettings& sweep);
 
 // Places and binds form table 1 (at start-up, with empty fields allowed).
 void DefineSweepTable(Program& p);

@@ -206,7 +206,7 @@ TEST(FormLayouts, ChangeModeReachesNoNodeFieldAndStartsAtTheReference) {
     }
 }
 
-TEST(SweepCheck, Cases) {
+TEST(SweepFormCheck, Cases) {
     const auto sweep = [](double start, double end, int steps = 10, int passes = 1) {
         SweepSettings s;
         s.startFrequency = start;
@@ -216,25 +216,31 @@ TEST(SweepCheck, Cases) {
         return s;
     };
     const auto lin = SweepKind::Linear, log = SweepKind::Logarithmic;
+    const char* const bellOnly = "";
     const struct {
         SweepKind kind;
         SweepSettings s;
-        SweepRefusal refusal;
+        bool accepted;
+        const char* reason;
     } cases[] = {
-        {lin, sweep(1000, 1000), SweepRefusal::Settings},
-        {lin, sweep(1000, 1001), SweepRefusal::None},
-        {lin, sweep(0, 1000), SweepRefusal::None},
-        {log, sweep(100, 1000), SweepRefusal::Settings}, // ten times is not enough
-        {log, sweep(100, ParseEngValue("1.001K")), SweepRefusal::None},
-        {log, sweep(0, 1000), SweepRefusal::LogarithmicStart},
-        {log, sweep(-10, 1000), SweepRefusal::LogarithmicStart},
-        {log, sweep(0, 0), SweepRefusal::Settings},
-        {lin, sweep(1, 2, 1), SweepRefusal::Settings},
-        {lin, sweep(1, 2, 2, 0), SweepRefusal::Settings},
+        {lin, sweep(1000, 1000), false, bellOnly},
+        {lin, sweep(1000, 1001), true, ""},
+        {lin, sweep(0, 1000), true, ""},
+        {log, sweep(100, 1000), false, bellOnly}, // ten times is not enough
+        {log, sweep(100, ParseEngValue("1.001K")), true, ""},
+        {log, sweep(0, 1000), false, "Start frequency must be above 0 for a log sweep"},
+        {log, sweep(-10, 1000), false, "Start frequency must be above 0 for a log sweep"},
+        {log, sweep(0, 0), false, bellOnly},
+        {lin, sweep(1, 2, 1), false, bellOnly},
+        {lin, sweep(1, 2, 2, 0), false, bellOnly},
+        {lin, sweep(1, 2, 101), false, "Number of steps must be 2 to 100"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(CheckSweep(c.kind, c.s), c.refusal)
+    for (const auto& c : cases) {
+        const SweepVerdict v = CheckSweepForm(c.kind, c.s);
+        EXPECT_EQ(v.accepted, c.accepted)
             << c.s.startFrequency << " " << c.s.endFrequency << " " << c.s.stepCount;
+        EXPECT_EQ(v.reason, c.reason) << c.s.startFrequency << " " << c.s.endFrequency;
+    }
 }
 
 } // namespace

@@ -139,11 +139,12 @@ TEST(SweepForm, ALogarithmicSweepFromZeroIsRefusedWithAMessage) {
     SweepFormRun run(SweepKind::Logarithmic, 0, 1000);
     std::string refusal;
     run.h.terminal.onRead = [&](const MemoryTerminal& t) {
-        if (refusal.empty() && t.rowContains(25, "Logarithmic")) refusal = t.rowText(25);
+        if (refusal.empty() && t.rowContains(25, "log sweep")) refusal = t.rowText(25);
     };
     run.h.terminal.pushKeys({keys::kF10, ' ', keys::kEsc});
     EXPECT_TRUE(run.run());
-    EXPECT_NE(refusal.find(kLogarithmicStartRefusal), std::string::npos);
+    EXPECT_NE(refusal.find("Start frequency must be above 0 for a log sweep - press any key"),
+              std::string::npos);
     EXPECT_EQ(run.h.terminal.bells(), 1);
     EXPECT_EQ(run.lastKey(), keys::kEsc);
 }
