@@ -376,19 +376,24 @@ TEST(ModelFiles, AFileThatCannotBeReadIsRefusedAndTheFormStartsAtTheTop) {
 
 TEST(ModelFiles, EscInChangeAfterAModelLoadPutsEveryFieldBack) {
     ModelDirectory models;
-    const Circuit fixture = AllKinds();
+    Circuit fixture = AllKinds();
+    // U1 no longer as LM741.AMP has it.
+    fixture.entry(9).setDevice("TL071");
+    fixture.entry(9).setRin(1e12);
+    fixture.entry(9).setTolerance(0);
     ProgramHarness h;
     h.passTitle();
     WithCircuitAtFirstMenu(h, fixture, [&](const MemoryTerminal& t) {
         if (t.rowContains(1, "Change Modification"))
             h.program->screen.currentPathText = models.pathText();
     });
-    // U1 (entry 9): LM741 again over values changed first by hand.
+    // U1 (entry 9): LM741.AMP loaded, then Esc.
     h.terminal.pushKeys({'m', 'c', keys::kHome});
     for (int i = 1; i < 9; ++i) h.terminal.pushKey(keys::kDown);
     h.terminal.pushKeys({keys::kEnter, 'y', 'l', keys::kEnter});
     h.terminal.pushKey(keys::kEsc);
     EXPECT_EQ(h.run(), -1);
+    EXPECT_TRUE(h.program->flags.lastAnswer); // the file was read
     EXPECT_EQ(h.program->circuit.entry(9), fixture.entry(9));
 }
 
