@@ -1,0 +1,130 @@
+#pragma once
+// The drawing layer of a graph screen: the graph window, the world fitted to
+// the points, the mapping from world to pixels, the frame and the two axes.
+#include "graphs/graphics_device.h"
+#include "model/circuit.h"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nodlux {
+
+struct GraphPoint {
+    double x = 0;
+    double y = 0;
+};
+
+inline constexpr int kMaxGraphPoints = 204;
+
+// Points numbered from 1. A graph of two curves of n points keeps the upper
+// curve in points 1 to n and the lower one in n + 1 to 2n.
+struct GraphPointSet {
+    std::array<GraphPoint, kMaxGraphPoints + 1> points{};
+    GraphPoint& operator[](int i) { return points.at(static_cast<std::size_t>(i)); }
+    const GraphPoint& operator[](int i) const { return points.at(static_cast<std::size_t>(i)); }
+};
+
+// x1, x2 in character columns of 8 pixels; y1, y2 in pixels.
+struct GraphWindow {
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+};
+
+struct GraphWorld {
+    double xMin = 0, xMax = 1, yMin = 0, yMax = 1;
+};
+
+struct GraphMapping {
+    double ax = 1, bx = 0, ay = 1, by = 0;
+};
+
+struct GraphColours {
+    bool colourScreen = true;
+    int background = 1;
+    int headerBar = 14;
+    int title = 1;
+    int border = 14;
+    int axes = 11;
+    int tickLabels = 15;
+    int singleCurve = 15;
+    int upperCurve = 4;
+    int lowerCurve = 14;
+};
+
+// The colours of a colour screen (largest colour 15 or more) or of a
+// monochrome one.
+GraphColours ChooseGraphColours(bool colourScreen);
+
+// Everything a graph screen keeps from opening graphics to leaving them.
+struct GraphScreen {
+    explicit GraphScreen(GraphicsDevice& d) : device(d) {}
+
+    GraphicsDevice& device;
+    int w = 0; // largest pixel x
+    int h = 0; // largest pixel y
+    int c = 0; // last character column, w div 8
+    GraphColours colours;
+    SweepKind sweep = SweepKind::Linear; // logarithmic: x labels show e to the value
+    GraphWindow window;
+    GraphWorld world;
+    GraphMapping mapping;
+    std::string title;
+    std::string xUnit;
+    std::string yUnit;
+};
+
+// Start-up probe: enters graphics mode once and leaves it at once; the
+// outcome is whether graphs can be shown.
+bool ProbeGraphics(GraphicsDevice& device);
+
+// Enters graphics mode, records the screen size, chooses the colours (a blue
+// background on colour screens) and selects the small font, size 4. Empty
+// when graphics mode cannot be entered.
+std::optional<GraphScreen> OpenGraphics(GraphicsDevice& device, SweepKind sweep);
+
+// A window from pixel coordinates; an invalid one leaves the previous
+// window. The title is emptied either way.
+void DefineGraphWindow(GraphScreen& screen, int px1, int py1, int px2, int py2);
+// Cut to 80 characters.
+void SetGraphTitle(GraphScreen& screen, std::string_view title);
+
+struct GraphExtremes {
+    double largestX = 0, smallestY = 0, largestY = 0;
+};
+// Over points 1 to count; count must be at least 1.
+GraphExtremes FindExtremes(const GraphPointSet& points, int count);
+
+// Fits the world to points 1 to |count|: x unrounded, y rounded outwards to
+// whole numbers and never empty. Fewer than 2 points leave it unchanged.
+void FitWorld(GraphWorld& world, const GraphPointSet& points, int count);
+
+GraphMapping ComputeMapping(const GraphWindow& window, const GraphWorld& world);
+// A * value + B, truncated and held within -32767 to 32767 (a value that is
+// not a number gives 32767).
+int MapX(const GraphMapping& mapping, double x);
+int MapY(const GraphMapping& mapping, double y);
+
+// Where the ticks of the axes fall on a screen of largest pixel x, y.
+struct AxisLayout {
+    bool ticks = false;        // false: the axes stay bare
+    int labelEvery = 4;        // every L-th y tick is labelled
+    std::vector<int> yRows;    // y of tick i (index i - 1), i = 1 to n
+    int yLastRow = 0;          // the last y reached, where Ymax is marked
+    std::vector<int> xColumns; // x of tick i (index i - 1), i = 1 to n
+    int xRight = 0;            // Xr, the right end of the x axis
+};
+AxisLayout ComputeAxisLayout(int w, int h);
+
+// The text of a tick value: 7 characters, 2 decimals, wider when it must be.
+std::string TickLabelText(double value);
+
+void DrawGraphFrame(GraphScreen& screen);
+// The frame, both axes, their ticks and labels; the graph window
+// (0, 10, C, H) is current afterwards and the mapping is recomputed for it.
+void DrawAxes(GraphScreen& screen);
+// The value centred on (x, y - 3) in the tick-label colour.
+void DrawTickLabel(GraphScreen& screen, int x, int y, double value);
+
+} // namespace nodlux

@@ -1,0 +1,147 @@
+#include "support/run_binary.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace nodlux {
+namespace {
+
+using testing::Fixture;
+using testing::ReadBytes;
+using testing::RunNodlux;
+using testing::TempDir;
+
+constexpr char kUsageLine[] = "usage: nodlux graph CIRCUIT --start F --end F --steps N "
+                              "[--passes P] --png PREFIX";
+
+struct Image {
+    bool ok = false;
+    unsigned width = 0, height = 0;
+    std::vector<png_byte> rgb;
+    bool is(unsigned x, unsigned y, png_byte r, png_byte g, png_byte b) const {
+        const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
+        return rgb[i] == r && rgb[i + 1] == g && rgb[i + 2] == b;
+    }
+};
+
+Image ReadImage(const std::filesystem::path& path) {
+    Image out;
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
+    image.format = PNG_FORMAT_RGB;
+    out.width = image.width;
+    out.height = image.height;
+    out.rgb.resize(PNG_IMAGE_SIZE(image));
+    out.ok = png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr) != 0;
+    return out;
+}
+
+std::string Screen(const TempDir& dir, int number) {
+    return (dir / ((number < 10 ? "g-0" : "g-") + std::to_string(number) + ".png")).string();
+}
+
+TEST(GraphCommand, WritesEveryScreenOfTheSequenceInOrder) {
+    const struct {
+        const char* circuit;
+        std::vector<std::string> sweep;
+        int screens;
+    } cases[] = {
+        // Impedances and ReturnLoss on; a tolerance run.
+        {"RC_LOWPASS.CIR",
+         {"--start", "10", "--end", "100K", "--steps", "20", "--passes", "5"},
+         11},
+        {"DIVIDER.CIR", {"--start", "100", "--end", "10K", "--steps", "3"}, 7},   // Impedances on
+        {"LC_LADDER.CIR", {"--start", "1M", "--end", "20M", "--steps", "38"}, 7}, // Cartesian
+    };
+    for (const auto& c : cases) {
+        const TempDir dir;
+        std::vector<std::string> args = {"graph", Fixture(c.circuit).string()};
+        args.insert(args.end(), c.sweep.begin(), c.sweep.end());
+        args.insert(args.end(), {"--png", (dir / "g").string()});
+        const auto run = RunNodlux(args);
+        ASSERT_EQ(run.exitCode, 0) << c.circuit << ": " << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "");
+        std::set<std::string> distinct;
+        for (int i = 1; i <= c.screens; ++i) {
+            const Image image = ReadImage(Screen(dir, i));
+            ASSERT_TRUE(image.ok) << c.circuit << " " << i;
+            EXPECT_EQ(image.width, 640u);
+            EXPECT_EQ(image.height, 350u);
+            EXPECT_TRUE(image.is(5, 5, 0xFF, 0xFF, 0x55)) << i; // yellow header bar
+            bool black = false;                                 // the background is blue everywhere
+            for (unsigned y = 0; y < image.height; ++y)
+                for (unsigned x = 0; x < image.width; ++x) black = black || image.is(x, y, 0, 0, 0);
+            EXPECT_FALSE(black) << i;
+            distinct.insert(ReadBytes(Screen(dir, i)));
+        }
+        EXPECT_EQ(distinct.size(), static_cast<std::size_t>(c.screens)) << c.circuit;
+        EXPECT_FALSE(std::filesystem::exists(Screen(dir, c.screens + 1))) << c.circuit;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                                std::filesystem::directory_iterator()),
+                  c.screens); // no temporary files left
+    }
+}
+
+TEST(GraphCommand, RefusalsAndFailures) {
+    const TempDir dir;
+    const std::string prefix = (dir / "g").string();
+    const std::string divider = Fixture("DIVIDER.CIR").string();
+    const struct {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* words;
+    } cases[] = {
+        {{"graph", Fixture("OPEN_OUTPUT.CIR").string(), "--start", "100", "--end", "10K", "--steps",
+          "4", "--png", prefix},
+         1,
+         "nodlux graph: Overflow occurred in results...Unable to Plot"},
+        {{"graph", divider, "--start", "100", "--end", "10K", "--steps", "2", "--png", prefix},
+         1,
+         "nodlux graph: Not enough samples to plot a graph"},
+        {{"graph", (dir / "MISSING.CIR").string(), "--start", "100", "--end", "10K", "--steps", "4",
+          "--png", prefix},
+         1,
+         "MISSING.CIR"},
+        {{"graph", Fixture("BAD_COUNT501.CIR").string(), "--start", "100", "--end", "10K",
+          "--steps", "4", "--png", prefix},
+         1,
+         "501"},
+        {{"graph", divider, "--start", "100", "--end", "10K", "--steps", "4", "--png",
+          (dir / "NO" / "g").string()},
+         1,
+         "g-01.png"},
+        {{"graph", divider, "--start", "100", "--end", "10K", "--steps", "4"},
+         2,
+         "--png is missing"},
+        {{"graph", divider, "--start", "100", "--end", "10K", "--steps", "4", "--output", prefix},
+         2,
+         "unknown option --output"},
+        {{"graph", divider, "--start", "100", "--end", "10K", "--steps", "4", "--png"},
+         2,
+         "--png needs a value"},
+        {{"graph", divider, "--start", "100", "--end", "500", "--steps", "4", "--png", prefix},
+         2,
+         "10 times"},
+        {{"graph"}, 2, "no circuit file given"},
+    };
+    for (const auto& c : cases) {
+        const auto run = RunNodlux(c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.words << ": " << run.err;
+        EXPECT_NE(run.err.find(c.words), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find(kUsageLine) != std::string::npos, c.exitCode == 2) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << c.words;
+    }
+}
+
+} // namespace
+} // namespace nodlux

@@ -1,0 +1,121 @@
+#include "graphs/cell_rendering.h"
+
+#include "graphs/graph_kinds.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace nodlux {
+namespace {
+
+bool IsBraille(char32_t ch) {
+    return ch >= 0x2800 && ch <= 0x28FF;
+}
+
+TEST(CellRendering, LinesBecomeBrailleDotsInTheirCells) {
+    RasterDevice raster;
+    raster.enter();
+    raster.setColour(12);
+    raster.line(0, 100, 639, 100); // dot row 28: the top dots of cell row 8
+    raster.setColour(10);
+    raster.line(5, 0, 5, 349); // dot column 1: the right dots of cell column 1
+    const CellPicture picture = RenderCells(raster);
+    ASSERT_EQ(picture.columns, 80);
+    ASSERT_EQ(picture.rows, 25);
+    for (int row = 1; row <= 25; ++row) {
+        for (int col = 1; col <= 80; ++col) {
+            const GraphCell& cell = picture.at(col, row);
+            EXPECT_EQ(cell.bg, 0);
+            if (col == 1 && row == 8) {
+                EXPECT_EQ(cell.ch, U'\u28B9') << "both lines"; // dots 1, 4, 5, 6, 8
+            } else if (col == 1) {
+                EXPECT_EQ(cell.ch, U'\u28B8') << row; // dots 4, 5, 6, 8
+                EXPECT_EQ(cell.fg, 10);
+            } else if (row == 8) {
+                EXPECT_EQ(cell.ch, U'\u2809') << col; // dots 1 and 4
+                EXPECT_EQ(cell.fg, 12);
+            } else {
+                EXPECT_EQ(cell.ch, U' ') << col << "," << row;
+            }
+        }
+    }
+}
+
+TEST(CellRendering, TitleOnRowOneInItsBarColours) {
+    RasterDevice raster;
+    std::optional<GraphScreen> screen = OpenGraphics(raster, SweepKind::Linear);
+    ASSERT_TRUE(screen);
+    DefineGraphWindow(*screen, 0, 10, screen->w, screen->h);
+    SetGraphTitle(*screen, " Magnitude vs Frequency ");
+    DrawGraphFrame(*screen);
+    const CellPicture picture = RenderCells(raster);
+    const std::string row1 = picture.rowText(1);
+    const std::size_t at = row1.find("Magnitude vs Frequency");
+    ASSERT_NE(at, std::string::npos) << row1;
+    EXPECT_NEAR(static_cast<double>(at) + 11, 40, 1.5); // centred
+    for (int col = 1; col <= 80; ++col) {
+        const GraphCell& cell = picture.at(col, 1);
+        EXPECT_EQ(cell.bg, 14) << col;
+        if (cell.ch != U' ') {
+            EXPECT_EQ(cell.fg, 1) << col;
+        }
+    }
+    EXPECT_EQ(picture.at(30, 12).bg, 1); // the blue screen below
+}
+
+TEST(CellRendering, GraphLabelsAreTextAndLeaveNoDots) {
+    RasterDevice raster;
+    std::optional<GraphScreen> screen = OpenGraphics(raster, SweepKind::Linear);
+    ASSERT_TRUE(screen);
+    DefineGraphWindow(*screen, 0, 10, screen->w, screen->h);
+    SetGraphTitle(*screen, " Phase vs Frequency ");
+    screen->xUnit = "Khz";
+    screen->yUnit = "deg";
+    GraphPointSet points;
+    for (int i = 1; i <= 4; ++i) points[i] = points[4 + i] = {i * 0.25, -90.0 * i};
+    PlotGraph(*screen, points, 4, false);
+    const CellPicture picture = RenderCells(raster);
+
+    auto rowHas = [&](const std::string& text) {
+        for (int row = 1; row <= 25; ++row)
+            if (picture.rowText(row).find(text) != std::string::npos) return row;
+        return 0;
+    };
+    EXPECT_EQ(rowHas("deg"), 2);
+    EXPECT_EQ(rowHas("Khz"), 25);
+    EXPECT_EQ(rowHas("0.25"), 25);   // Xmin
+    EXPECT_NE(rowHas("1.00"), 0);    // Xmax
+    EXPECT_NE(rowHas("-361.00"), 0); // Ymin
+    EXPECT_NE(rowHas("-90.00"), 0);  // Ymax
+    EXPECT_EQ(rowHas("-100.00"), 0); // not a label of this world
+    // Left of the tick marks there are only labels: no stray dots of their letters.
+    for (int row = 2; row <= 24; ++row)
+        for (int col = 2; col <= 5; ++col)
+            EXPECT_FALSE(IsBraille(picture.at(col, row).ch)) << col << "," << row;
+    // The curve itself is braille in the single-pass colour.
+    int curveCells = 0;
+    for (const GraphCell& cell : picture.cells) curveCells += IsBraille(cell.ch) && cell.fg == 15;
+    EXPECT_GT(curveCells, 40);
+}
+
+TEST(CellRendering, CollidingTextsBothStayReadable) {
+    RasterDevice raster;
+    raster.enter();
+    raster.setTextCentred(true);
+    raster.text(320, 175, "FIRST");
+    raster.text(322, 176, "LAST"); // drawn over the first
+    const CellPicture picture = RenderCells(raster);
+    int lastRow = 0, firstRow = 0;
+    for (int row = 1; row <= 25; ++row) {
+        const std::string text = picture.rowText(row);
+        if (text.find("LAST") != std::string::npos) lastRow = row;
+        if (text.find("FIRST") != std::string::npos) firstRow = row;
+    }
+    EXPECT_EQ(lastRow, 13); // the last drawn keeps its place
+    EXPECT_NE(firstRow, 0);
+    EXPECT_NE(firstRow, lastRow);
+}
+
+} // namespace
+} // namespace nodlux

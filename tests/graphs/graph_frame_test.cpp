@@ -1,0 +1,334 @@
+#include "graphs/graph_frame.h"
+
+#include "graphs/raster_device.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace nodlux {
+namespace {
+
+GraphPointSet PointsWithY(const std::vector<double>& ys) {
+    GraphPointSet points;
+    for (std::size_t i = 0; i < ys.size(); ++i)
+        points[static_cast<int>(i) + 1] = {static_cast<double>(i) + 10.0, ys[i]};
+    return points;
+}
+
+const DrawnText* FindText(const RasterDevice& raster, const std::string& text, int y = -1) {
+    for (const DrawnText& t : raster.texts())
+        if (t.text == text && (y < 0 || t.y == y)) return &t;
+    return nullptr;
+}
+
+TEST(FitWorld, RoundsTheYRangeOutwardsAndNeverEmpty) {
+    const struct {
+        std::vector<double> ys;
+        double yMin, yMax;
+    } cases[] = {
+        {{5, 5, 5}, 4, 6},           {{-6.02, -6.02}, -7, -5},
+        {{0, 0, 0}, -1, 0},          {{3, 3.5, 3.2}, 3, 4},
+        {{-3, -2.5}, -4, -2},        {{0.2, 0.8, 0.5}, 0, 1},
+        {{-0.5, 0}, -1, 0},          {{-1, -1}, -2, 0},
+        {{12.5, -40.2, 3}, -41, 13}, {{0.8, 0.2, 0.6, 0.1}, 0, 1},
+        {{-20, 20}, -21, 21},
+    };
+    for (const auto& c : cases) {
+        GraphWorld world;
+        FitWorld(world, PointsWithY(c.ys), static_cast<int>(c.ys.size()));
+        EXPECT_EQ(world.yMin, c.yMin) << c.ys.front();
+        EXPECT_EQ(world.yMax, c.yMax) << c.ys.front();
+    }
+}
+
+TEST(FitWorld, TakesTheXRangeUnroundedAndIgnoresTooFewPoints) {
+    GraphPointSet points;
+    points[1] = {2.5, 1};
+    points[2] = {0.75, 2};
+    points[3] = {9.25, 3};
+    GraphWorld world;
+    FitWorld(world, points, -3); // the sign of the count does not matter
+    EXPECT_EQ(world.xMin, 0.75);
+    EXPECT_EQ(world.xMax, 9.25);
+
+    const GraphWorld before{1, 2, 3, 4};
+    GraphWorld unchanged = before;
+    FitWorld(unchanged, points, 1);
+    EXPECT_EQ(unchanged.xMin, before.xMin);
+    EXPECT_EQ(unchanged.yMax, before.yMax);
+}
+
+TEST(FindExtremes, LargestXAndBothYExtremesUnrounded) {
+    GraphPointSet points;
+    points[1] = {3, -0.25};
+    points[2] = {1000, 7.5};
+    points[3] = {2, 0.5};
+    const GraphExtremes e = FindExtremes(points, 3);
+    EXPECT_EQ(e.largestX, 1000);
+    EXPECT_EQ(e.smallestY, -0.25);
+    EXPECT_EQ(e.largestY, 7.5);
+}
+
+TEST(MapXY, TruncatesAndClampsToSixteenBits) {
+    const GraphMapping m{2.0, 0.5, -3.0, 1.0};
+    const struct {
+        double value;
+        int x, y;
+    } cases[] = {
+        {4.6, 9, -12},          // 9.7 -> 9; -12.8 -> -12 (towards zero)
+        {0, 0, 1},              // 0.5 -> 0
+        {20000, 32767, -32767}, // 40000.5 and -59999
+        {-20000, -32767, 32767},
+        {16383, 32766, -32767},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MapX(m, c.value), c.x) << c.value;
+        EXPECT_EQ(MapY(m, c.value), c.y) << c.value;
+    }
+    EXPECT_EQ(MapX(m, std::numeric_limits<double>::quiet_NaN()), 32767);
+    EXPECT_EQ(MapX(m, std::numeric_limits<double>::infinity()), 32767);
+    EXPECT_EQ(MapY(m, std::numeric_limits<double>::infinity()), -32767);
+}
+
+TEST(ComputeMapping, PutsTheWorldOnThePlotArea) {
+    // The plot area of a 640 x 350 screen: x 48 to 623, y 26 to 333.
+    const GraphWindow plot{6, 26, 77, 333};
+    const GraphWorld world{1, 9, -20, 12};
+    const GraphMapping m = ComputeMapping(plot, world);
+    EXPECT_EQ(MapX(m, 1), 48);
+    EXPECT_EQ(MapX(m, 5), 48 + 575 / 2);
+    EXPECT_NEAR(m.ax * 9 + m.bx, 623, 1e-9);
+    EXPECT_EQ(MapY(m, -20), 26);
+    EXPECT_EQ(MapY(m, 12), 333);
+    // The screen row of a world y is y1 + y2 - MapY: Ymin at the bottom.
+    EXPECT_EQ(plot.y1 + plot.y2 - MapY(m, -20), 333);
+    EXPECT_EQ(plot.y1 + plot.y2 - MapY(m, 12), 26);
+}
+
+TEST(AxisLayout, WorkedExample640x350) {
+    const AxisLayout layout = ComputeAxisLayout(639, 349);
+    ASSERT_TRUE(layout.ticks);
+    EXPECT_EQ(layout.labelEvery, 4);
+    ASSERT_EQ(layout.yRows.size(), 43u);
+    int previous = 333;
+    for (const int y : layout.yRows) {
+        EXPECT_TRUE(previous - y == 7 || previous - y == 8) << y;
+        previous = y;
+    }
+    EXPECT_EQ(layout.yLastRow, 26); // 307 pixels: 37 steps of 7 and 6 of 8
+    EXPECT_EQ(layout.yRows.front(), 325);
+
+    EXPECT_EQ(layout.xRight, 623);
+    ASSERT_EQ(layout.xColumns.size(), 17u);
+    previous = 48;
+    for (const int x : layout.xColumns) {
+        EXPECT_TRUE(x - previous == 33 || x - previous == 34) << x;
+        previous = x;
+    }
+    EXPECT_EQ(layout.xColumns.back(), 623);
+    // Each tick stands where its value is plotted, to the pixel.
+    for (int i = 1; i <= 17; ++i)
+        EXPECT_NEAR(layout.xColumns[static_cast<std::size_t>(i - 1)], 48 + i * 575.0 / 17, 1.0);
+}
+
+TEST(AxisLayout, LabelSpacingAndBareAxesBySize) {
+    const struct {
+        int w, h;
+        bool ticks;
+        int labelEvery;
+        std::size_t yTicks, xTicks;
+    } cases[] = {
+        {639, 349, true, 4, 43, 17}, {639, 199, true, 2, 22, 17}, {639, 299, true, 2, 36, 17},
+        {639, 300, true, 4, 36, 17}, {719, 347, true, 4, 43, 19}, {199, 349, false, 4, 0, 0},
+        {639, 70, false, 2, 0, 0},   {639, 77, true, 2, 5, 17},
+    };
+    for (const auto& c : cases) {
+        const AxisLayout layout = ComputeAxisLayout(c.w, c.h);
+        EXPECT_EQ(layout.ticks, c.ticks) << c.w << "x" << c.h;
+        EXPECT_EQ(layout.labelEvery, c.labelEvery) << c.w << "x" << c.h;
+        EXPECT_EQ(layout.yRows.size(), c.yTicks) << c.w << "x" << c.h;
+        EXPECT_EQ(layout.xColumns.size(), c.xTicks) << c.w << "x" << c.h;
+    }
+}
+
+TEST(TickLabelText, SevenWideTwoDecimalsWiderWhenNeeded) {
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {0, "   0.00"},     {-6.02, "  -6.02"},    {12345.678, "12345.68"}, {1000, "1000.00"},
+        {0.005, "   0.01"}, {-123.456, "-123.46"}, {-0.0, "   0.00"},       {-0.001, "  -0.00"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TickLabelText(c.value), c.text) << c.value;
+}
+
+TEST(DefineGraphWindow, TakesValidWindowsOnlyAndEmptiesTheTitle) {
+    RasterDevice raster;
+    std::optional<GraphScreen> screen = OpenGraphics(raster, SweepKind::Linear);
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->w, 639);
+    EXPECT_EQ(screen->h, 349);
+    EXPECT_EQ(screen->c, 79);
+
+    DefineGraphWindow(*screen, 0, 10, 639, 349);
+    EXPECT_EQ(screen->window.x1, 0);
+    EXPECT_EQ(screen->window.y1, 10);
+    EXPECT_EQ(screen->window.x2, 79);
+    EXPECT_EQ(screen->window.y2, 349);
+
+    SetGraphTitle(*screen, "kept?");
+    DefineGraphWindow(*screen, 0, 10, 639, 400); // below the screen
+    EXPECT_EQ(screen->window.y2, 349);
+    EXPECT_EQ(screen->title, "");
+    DefineGraphWindow(*screen, 320, 10, 100, 349); // x1 beyond x2
+    EXPECT_EQ(screen->window.x1, 0);
+
+    SetGraphTitle(*screen, std::string(90, 'x'));
+    EXPECT_EQ(screen->title.size(), 80u);
+}
+
+TEST(OpenGraphics, ColourAndMonochromeScreens) {
+    RasterDevice colour;
+    const std::optional<GraphScreen> c = OpenGraphics(colour, SweepKind::Linear);
+    ASSERT_TRUE(c);
+    EXPECT_TRUE(c->colours.colourScreen);
+    EXPECT_EQ(colour.background(), 1);
+    EXPECT_EQ(c->colours.headerBar, 14);
+    EXPECT_EQ(c->colours.axes, 11);
+    EXPECT_EQ(c->colours.upperCurve, 4);
+    EXPECT_EQ(c->colours.lowerCurve, 14);
+    EXPECT_EQ(c->colours.singleCurve, 15);
+
+    RasterDevice mono(720, 348, 2);
+    const std::optional<GraphScreen> m = OpenGraphics(mono, SweepKind::Linear);
+    ASSERT_TRUE(m);
+    EXPECT_FALSE(m->colours.colourScreen);
+    EXPECT_EQ(mono.background(), 0);
+    EXPECT_EQ(m->colours.title, 0);
+    for (const int role : {m->colours.headerBar, m->colours.border, m->colours.axes,
+                           m->colours.tickLabels, m->colours.upperCurve, m->colours.lowerCurve})
+        EXPECT_EQ(role, 15);
+    EXPECT_EQ(m->c, 89);
+}
+
+TEST(DrawGraphFrame, HeaderBarTitleAndBorder) {
+    RasterDevice raster;
+    std::optional<GraphScreen> screen = OpenGraphics(raster, SweepKind::Linear);
+    ASSERT_TRUE(screen);
+    DefineGraphWindow(*screen, 0, 10, 639, 349);
+    SetGraphTitle(*screen, " Phase vs Frequency ");
+    DrawGraphFrame(*screen);
+
+    for (int row = 0; row <= 10; ++row) EXPECT_EQ(raster.pixel(5, row), 14) << row;
+    EXPECT_EQ(raster.pixel(5, 11), 0);
+    EXPECT_EQ(raster.pixel(0, 200), 14);
+    EXPECT_EQ(raster.pixel(639, 200), 14);
+    EXPECT_EQ(raster.pixel(300, 349), 14);
+    const DrawnText* title = FindText(raster, " Phase vs Frequency ");
+    ASSERT_NE(title, nullptr);
+    EXPECT_TRUE(title->centred);
+    EXPECT_EQ(title->x, 319);
+    EXPECT_EQ(title->y, 3);
+    EXPECT_EQ(title->colour, 1);
+    // The letters stay inside the bar, clear of the border on row 0.
+    EXPECT_GE(title->inkTop, 1);
+    EXPECT_LE(title->inkBottom, 10);
+    EXPECT_NEAR((title->inkLeft + title->inkRight) / 2.0, 319, 4);
+}
+
+struct AxesCase {
+    SweepKind sweep;
+    GraphWorld world;
+};
+
+std::optional<GraphScreen> ScreenWithAxes(RasterDevice& raster, const AxesCase& c) {
+    std::optional<GraphScreen> screen = OpenGraphics(raster, c.sweep);
+    if (!screen) return screen;
+    DefineGraphWindow(*screen, 0, 10, screen->w, screen->h);
+    screen->world = c.world;
+    DrawAxes(*screen);
+    return screen;
+}
+
+TEST(DrawAxes, TicksAndLabelsOn640x350) {
+    RasterDevice raster;
+    const std::optional<GraphScreen> screen =
+        ScreenWithAxes(raster, {SweepKind::Linear, GraphWorld{0, 17, 0, 43}});
+    ASSERT_TRUE(screen);
+    const AxisLayout layout = ComputeAxisLayout(639, 349);
+
+    // Axis lines and corner marks in the axis colour.
+    EXPECT_EQ(raster.pixel(48, 200), 11);
+    EXPECT_EQ(raster.pixel(48, 26), 11);
+    EXPECT_EQ(raster.pixel(300, 333), 11);
+    EXPECT_EQ(raster.pixel(624, 333), 11);
+    EXPECT_EQ(raster.pixel(44, 333), 11);
+    EXPECT_EQ(raster.pixel(48, 337), 11);
+    for (const int y : layout.yRows) EXPECT_EQ(raster.pixel(44, y), 11) << y;
+    for (const int x : layout.xColumns) EXPECT_EQ(raster.pixel(x, 337), 11) << x;
+
+    // World 0..43 over 43 ticks: tick i carries the value i; every 4th is
+    // labelled, centred on the tick row.
+    for (int i = 4; i <= 40; i += 4) {
+        const DrawnText* label = FindText(raster, TickLabelText(i));
+        ASSERT_NE(label, nullptr) << i;
+        EXPECT_EQ(label->x, 20);
+        EXPECT_EQ(label->y, layout.yRows[static_cast<std::size_t>(i - 1)]) << i;
+        EXPECT_EQ(label->colour, 15);
+    }
+    EXPECT_EQ(FindText(raster, TickLabelText(2)), nullptr);
+    const DrawnText* yMax = FindText(raster, "  43.00");
+    ASSERT_NE(yMax, nullptr);
+    EXPECT_EQ(yMax->y, 23);
+
+    // World 0..17 over 17 x ticks: labels on ticks 3, 6, 9, 12, 15, 24 pixels
+    // right of the tick; Xmin and Xmax at the ends.
+    int xLabels = 0;
+    for (const DrawnText& t : raster.texts())
+        if (t.y == 340) ++xLabels;
+    EXPECT_EQ(xLabels, 7);
+    for (const int i : {3, 6, 9, 12, 15}) {
+        const DrawnText* label = FindText(raster, TickLabelText(i), 340);
+        ASSERT_NE(label, nullptr) << i;
+        EXPECT_EQ(label->x, layout.xColumns[static_cast<std::size_t>(i - 1)] + 24);
+    }
+    const DrawnText* xMax = FindText(raster, "  17.00", 340);
+    ASSERT_NE(xMax, nullptr);
+    EXPECT_EQ(xMax->x, 613);
+    // Ymin and Xmin are both 0.00, one on each axis.
+    int zeros = 0;
+    for (const DrawnText& t : raster.texts())
+        if (t.text == "   0.00") {
+            ++zeros;
+            EXPECT_TRUE((t.x == 20 && t.y == 330) || (t.x == 38 && t.y == 340)) << t.x;
+        }
+    EXPECT_EQ(zeros, 2);
+    // The graph window is current again, with its mapping.
+    EXPECT_EQ(screen->window.x2, 79);
+    EXPECT_NEAR(MapX(screen->mapping, 17), 639, 1);
+}
+
+TEST(DrawAxes, LogarithmicSweepLabelsShowETotheValue) {
+    RasterDevice raster;
+    const std::optional<GraphScreen> screen = ScreenWithAxes(
+        raster, {SweepKind::Logarithmic, GraphWorld{std::log(10.0), std::log(100.0), -1, 0}});
+    ASSERT_TRUE(screen);
+    EXPECT_NE(FindText(raster, "  10.00"), nullptr);
+    EXPECT_NE(FindText(raster, " 100.00"), nullptr);
+    // Tick 3 of 17: e to ln 10 + 3 (ln 100 - ln 10) / 17.
+    EXPECT_NE(FindText(raster, TickLabelText(10 * std::pow(10.0, 3.0 / 17))), nullptr);
+}
+
+TEST(DrawAxes, SmallScreenKeepsBareAxes) {
+    RasterDevice raster(200, 350);
+    ASSERT_TRUE(ScreenWithAxes(raster, {SweepKind::Linear, GraphWorld{0, 1, 0, 1}}));
+    EXPECT_EQ(raster.pixel(48, 100), 11);
+    EXPECT_EQ(raster.pixel(44, 333), 0); // no corner mark
+    EXPECT_TRUE(raster.texts().empty()); // no labels, and the title is empty
+}
+
+} // namespace
+} // namespace nodlux

@@ -1,0 +1,361 @@
+#include "graphs/graph_kinds.h"
+
+#include "graphs/hard_copy.h"
+#include "graphs/raster_device.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace nodlux {
+namespace {
+
+// A store with n points: frequencies from 100 Hz up in steps of 100 Hz, and
+// plain values for every quantity.
+ResultStore FilledStore(int n, int passes = 1) {
+    ResultStore store;
+    store.resultsAvailable = true;
+    store.pointCount = n;
+    store.tolerancePasses = passes;
+    store.impedancesComputed = true;
+    store.returnLossComputed = true;
+    for (int i = 1; i <= n; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        store.frequency[k] = 100.0 * i;
+        for (LimitPair* pair :
+             {&store.magnitude, &store.phase, &store.zinP, &store.zinQ, &store.zoutP, &store.zoutQ,
+              &store.inputRl, &store.outputRl, &store.inputVswr, &store.outputVswr}) {
+            pair->upper[k] = 2.0 + 0.1 * i;
+            pair->lower[k] = passes > 1 ? 1.0 + 0.1 * i : pair->upper[k];
+        }
+        store.delay.upper[k] = 3e-6;
+        store.delay.lower[k] = passes > 1 ? 2e-6 : 3e-6;
+    }
+    return store;
+}
+
+// What one screen of a sequence showed, read from the raster at its key.
+struct Shown {
+    RasterDevice screen;
+    std::vector<DrawnText> texts;
+    std::vector<std::uint8_t> hardCopy;
+};
+
+struct SequenceRun {
+    bool ran = false;
+    std::vector<Shown> screens;
+    std::vector<std::vector<std::uint8_t>> printed;
+};
+
+SequenceRun RunSequence(RasterDevice& raster, const ResultStore& store, const Settings& settings,
+                        std::vector<int> keys = {}) {
+    SequenceRun run;
+    std::size_t next = 0;
+    run.ran = RunGraphSequence(
+        raster, store, settings,
+        [&] {
+            EXPECT_TRUE(raster.inGraphics());
+            run.screens.push_back(
+                {raster, raster.texts(), PrintGraphHardCopy(raster, GraphColours{})});
+            return next < keys.size() ? keys[next++] : ' ';
+        },
+        [&](const std::vector<std::uint8_t>& bytes) { run.printed.push_back(bytes); });
+    return run;
+}
+
+bool HasText(const Shown& shown, const std::string& text) {
+    for (const DrawnText& t : shown.texts)
+        if (t.text == text) return true;
+    return false;
+}
+
+// The text drawn centred on the given point, or "?".
+std::string TextAt(const Shown& shown, int x, int y) {
+    for (const DrawnText& t : shown.texts)
+        if (t.x == x && t.y == y) return t.text;
+    return "?";
+}
+
+TEST(GraphRefusal, ChecksInOrder) {
+    const ResultStore ready = FilledStore(4);
+    ResultStore none = ready;
+    none.resultsAvailable = false;
+    none.overflowFlag = true;
+    ResultStore overflow = ready;
+    overflow.overflowFlag = true;
+    overflow.pointCount = 2;
+    ResultStore few = ready;
+    few.pointCount = 3; // StepCount 2
+
+    const struct {
+        const ResultStore* store;
+        bool graphics;
+        std::string text;
+    } cases[] = {
+        {&none, false, " No Results Avalable"},
+        {&overflow, false, " Overflow occurred in results...Unable to Plot"},
+        {&few, false, " Not enough samples to plot a graph"},
+        {&ready, false, "Graphics Card absent or not configured.."},
+        {&ready, true, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(GraphRefusal(*c.store, c.graphics), c.text);
+}
+
+TEST(Units, FrequencyCaptionsAndDivisors) {
+    const struct {
+        double largest;
+        const char* caption;
+        double divisor;
+    } cases[] = {
+        {999.9, " Hz", 1},     {1000, "Khz", 1000},     {999999, "Khz", 1000},
+        {1e6, "Mhz", 1000000}, {2.5e8, "Mhz", 1000000},
+    };
+    for (const auto& c : cases) {
+        const FrequencyUnit unit = ChooseFrequencyUnit(c.largest);
+        EXPECT_EQ(unit.caption, c.caption) << c.largest;
+        EXPECT_EQ(unit.divisor, c.divisor) << c.largest;
+    }
+}
+
+TEST(Units, DelayCaptionsFromTheSmallestDelay) {
+    const struct {
+        double smallest;
+        const char* caption;
+        double factor;
+    } cases[] = {
+        {2e-6, "uS", 1e6},  {-0.002, " mS", 1000}, {0.0015, " mS", 1000},
+        {0.001, "uS", 1e6}, {-5e-4, "uS", 1e6},    {1e-6, "nS", 1e9},
+        {3e-8, "nS", 1e9},  {1e-9, "pS", 1e12},    {0, "pS", 1e12},
+    };
+    for (const auto& c : cases) {
+        const ValueUnit unit = ChooseDelayUnit(c.smallest);
+        EXPECT_EQ(unit.caption, c.caption) << c.smallest;
+        EXPECT_EQ(unit.factor, c.factor) << c.smallest;
+    }
+}
+
+TEST(Units, ImpedanceCaptionsFromTheSmallestValue) {
+    const struct {
+        double lowest, highest;
+        const char* caption;
+        double scaledLowest, scaledHighest;
+    } cases[] = {
+        {500, 20000, "ohm", 500, 20000},   {2000, 20000, "K", 2, 20}, {-2000, 5000, "K", -2, 5},
+        {999.99, 1e7, "ohm", 999.99, 1e7}, {1e6, 4e6, "Meg", 1, 4},
+    };
+    for (const auto& c : cases) {
+        LimitPair series;
+        series.upper[1] = c.highest;
+        series.upper[2] = (c.lowest + c.highest) / 2;
+        series.lower[1] = c.lowest;
+        series.lower[2] = c.lowest;
+        GraphPointSet points;
+        EXPECT_EQ(LoadImpedanceCurves(points, 2, series), c.caption) << c.lowest;
+        EXPECT_DOUBLE_EQ(points[1].y, c.scaledHighest);
+        EXPECT_DOUBLE_EQ(points[3].y, c.scaledLowest);
+        EXPECT_DOUBLE_EQ(points[4].y, c.scaledLowest);
+    }
+}
+
+TEST(GraphScreenTitles, SequenceBySettings) {
+    const struct {
+        bool impedances, returnLoss;
+        ImpedanceFormat format;
+        std::size_t count;
+        const char* fourth;
+        const char* last;
+    } cases[] = {
+        {false, false, ImpedanceFormat::Polar, 3, nullptr, " Time Delay vs Frequency "},
+        {true, false, ImpedanceFormat::Polar, 7, " Input Impedance Magnitude vs Frequency ",
+         " Output Impedance Phase vs Frequency "},
+        {true, false, ImpedanceFormat::Cartesian, 7, " Input Impedance Real vs Frequency ",
+         " Output Impedance Imaginary vs Frequency "},
+        {false, true, ImpedanceFormat::Polar, 7, " Input Return Loss vs Frequency ",
+         " Output VSWR vs Frequency "},
+        {true, true, ImpedanceFormat::Cartesian, 11, " Input Impedance Real vs Frequency ",
+         " Output VSWR vs Frequency "},
+    };
+    for (const auto& c : cases) {
+        Settings settings;
+        settings.impedances = c.impedances;
+        settings.returnLoss = c.returnLoss;
+        settings.format = c.format;
+        const std::vector<std::string> titles = GraphScreenTitles(settings);
+        ASSERT_EQ(titles.size(), c.count);
+        EXPECT_EQ(titles[0], " Magnitude vs Frequency ");
+        EXPECT_EQ(titles[1], " Phase vs Frequency ");
+        EXPECT_EQ(titles[2], " Time Delay vs Frequency ");
+        if (c.fourth) {
+            EXPECT_EQ(titles[3], c.fourth);
+        }
+        EXPECT_EQ(titles.back(), c.last);
+    }
+}
+
+TEST(GraphScreenTitles, OnlyQuantitiesTheRunComputed) {
+    Settings settings;
+    settings.impedances = true;
+    settings.returnLoss = true;
+    ResultStore store = FilledStore(5);
+    const struct {
+        bool impedances, returnLoss;
+        std::size_t count;
+    } cases[] = {{true, true, 11}, {true, false, 7}, {false, true, 7}, {false, false, 3}};
+    for (const auto& c : cases) {
+        store.impedancesComputed = c.impedances;
+        store.returnLossComputed = c.returnLoss;
+        EXPECT_EQ(GraphScreenTitles(settings, store).size(), c.count);
+        RasterDevice raster;
+        EXPECT_EQ(RunSequence(raster, store, settings).screens.size(), c.count);
+    }
+}
+
+TEST(RunGraphSequence, ShowsEveryScreenInOrderWithItsCaptions) {
+    Settings settings;
+    settings.impedances = true;
+    settings.returnLoss = true;
+    settings.sweep = SweepKind::Linear;
+    RasterDevice raster;
+    const SequenceRun run = RunSequence(raster, FilledStore(10), settings);
+    ASSERT_TRUE(run.ran);
+    EXPECT_FALSE(raster.inGraphics());
+    const std::vector<std::string> titles = GraphScreenTitles(settings);
+    ASSERT_EQ(run.screens.size(), titles.size());
+    // y captions centred on (25, 15), x caption on (4C, H - 8).
+    const char* captions[] = {"dB",  "deg", "uS", "ohm", "deg", "ohm",
+                              "deg", "dB",  "dB", "  ",  "  "};
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+        EXPECT_EQ(TextAt(run.screens[i], 319, 3), titles[i]) << i;
+        EXPECT_EQ(TextAt(run.screens[i], 25, 15), captions[i]) << i;
+        // The largest frequency is exactly 1000 Hz: kHz, from 0.1 to 1.
+        EXPECT_EQ(TextAt(run.screens[i], 316, 341), "Khz") << i;
+        EXPECT_EQ(TextAt(run.screens[i], 613, 340), "   1.00") << i;
+        EXPECT_EQ(TextAt(run.screens[i], 38, 340), "   0.10") << i;
+        // Each screen starts from a cleared one: one title only.
+        int titlesDrawn = 0;
+        for (const DrawnText& t : run.screens[i].texts) titlesDrawn += t.y == 3;
+        EXPECT_EQ(titlesDrawn, 1) << i;
+    }
+    EXPECT_TRUE(run.printed.empty());
+}
+
+TEST(RunGraphSequence, HardCopyKeyPrintsThatScreenAndGoesOn) {
+    Settings settings; // 3 screens
+    RasterDevice raster;
+    const SequenceRun run = RunSequence(raster, FilledStore(6), settings, {'x', 'H', 'h'});
+    ASSERT_EQ(run.screens.size(), 3u);
+    ASSERT_EQ(run.printed.size(), 2u);
+    EXPECT_EQ(run.printed[0], run.screens[1].hardCopy);
+    EXPECT_EQ(run.printed[1], run.screens[2].hardCopy);
+    EXPECT_NE(run.printed[0], run.printed[1]);
+}
+
+TEST(RunGraphSequence, TimeDelaySkipsTheFirstSampleButKeepsItsFrequency) {
+    ResultStore store = FilledStore(4);                // StepCount 3, the smallest plotted run
+    store.delay.upper[1] = store.delay.lower[1] = 5.0; // not meaningful: never plotted
+    for (int i = 2; i <= 4; ++i) {
+        store.delay.upper[static_cast<std::size_t>(i)] = (1.5 + i) * 1e-6; // 3.5..5.5 us
+        store.delay.lower[static_cast<std::size_t>(i)] = 2.5e-6;
+    }
+    Settings settings;
+    settings.sweep = SweepKind::Linear;
+    settings.impedances = true;
+    RasterDevice raster;
+    const SequenceRun run = RunSequence(raster, store, settings);
+    ASSERT_EQ(run.screens.size(), 7u);
+    const Shown& delay = run.screens[2];
+    EXPECT_EQ(TextAt(delay, 25, 15), "uS");
+    EXPECT_EQ(TextAt(delay, 20, 23), "   6.00");  // Ymax from 5.5 us, not 5 s
+    EXPECT_EQ(TextAt(delay, 20, 330), "   2.00"); // Ymin from 2.5 us
+    EXPECT_EQ(TextAt(delay, 38, 340), " 100.00"); // the first frequency still counts
+    EXPECT_EQ(TextAt(delay, 613, 340), " 400.00");
+    // The delay curves start at the second frequency: 1/3 along the axis
+    // (575 / 3 = 191 pixels), at 3.5 us (row 359 - trunc(26 + 1.5 * 307 / 4)).
+    EXPECT_EQ(delay.screen.pixel(48 + 191, 359 - 141), 15);
+    EXPECT_EQ(delay.screen.pixel(48, 359 - 141), 11); // the y axis alone
+
+    // Later screens start at the first frequency again. Screen 4: the input
+    // impedance 2.1 .. 2.4 ohm on the world 2 .. 3, first point at row
+    // 359 - trunc(26 + 0.1 * 307) = 303.
+    const Shown& impedance = run.screens[3];
+    EXPECT_EQ(TextAt(impedance, 25, 15), "ohm");
+    EXPECT_EQ(impedance.screen.pixel(48, 303), 15);
+}
+
+// Counts the pixels of a colour inside the plot area.
+int CountColour(const RasterDevice& raster, int colour) {
+    int count = 0;
+    for (int y = 27; y < 333; ++y)
+        for (int x = 49; x < 623; ++x) count += raster.pixel(x, y) == colour;
+    return count;
+}
+
+TEST(PlotGraph, CurvesInTheirColoursAndWhereTheMappingPutsThem) {
+    const struct {
+        int passes;
+        int upperColour, lowerColour;
+    } cases[] = {{1, 15, 15}, {5, 4, 14}};
+    for (const auto& c : cases) {
+        RasterDevice raster;
+        std::optional<GraphScreen> screen = OpenGraphics(raster, SweepKind::Linear);
+        ASSERT_TRUE(screen);
+        DefineGraphWindow(*screen, 0, 10, screen->w, screen->h);
+        GraphPointSet points;
+        // Upper curve a rising line, lower curve flat at 0; world 0..10 by -1..4.
+        points[1] = {0, 2};
+        points[2] = {10, 4};
+        points[3] = {0, -0.5};
+        points[4] = {10, -0.5};
+        PlotGraph(*screen, points, 2, c.passes > 1);
+        EXPECT_EQ(screen->world.yMin, -1);
+        EXPECT_EQ(screen->world.yMax, 5);
+        EXPECT_GT(CountColour(raster, c.upperColour), 400) << c.passes;
+        EXPECT_EQ(CountColour(raster, c.passes > 1 ? 15 : 4), 0) << c.passes;
+        // y = 3 at x = 5: row 26 + 333 - trunc(26 + 4 * 307 / 6), column 48 + 575 / 2.
+        EXPECT_EQ(raster.pixel(335, 26 + 333 - 230), c.upperColour) << c.passes;
+        // The lower curve at y = -0.5: MapY = 26 + 0.5 * 307 / 6 = 51.58 -> 51.
+        EXPECT_EQ(raster.pixel(300, 26 + 333 - 51), c.lowerColour) << c.passes;
+        // The graph window is current again.
+        EXPECT_EQ(screen->window.x1, 0);
+        EXPECT_EQ(screen->window.y1, 10);
+    }
+}
+
+TEST(RunGraphSequence, LogarithmicSweepPlotsNaturalLogarithms) {
+    ResultStore store = FilledStore(5);
+    const double frequencies[] = {10, 100, 1000, 10000, 100000};
+    for (int i = 1; i <= 5; ++i) store.frequency[static_cast<std::size_t>(i)] = frequencies[i - 1];
+    Settings settings;
+    settings.sweep = SweepKind::Logarithmic;
+    RasterDevice raster;
+    const SequenceRun run = RunSequence(raster, store, settings);
+    ASSERT_EQ(run.screens.size(), 3u);
+    EXPECT_EQ(TextAt(run.screens[0], 38, 340), "   0.01");  // 10 Hz in kHz
+    EXPECT_EQ(TextAt(run.screens[0], 613, 340), " 100.00"); // 100 kHz
+    // 17 ticks over ln 0.01 .. ln 100: tick 3 is e to ln 0.01 + 3 ln(10^4) / 17.
+    EXPECT_TRUE(HasText(run.screens[0], TickLabelText(0.01 * std::pow(10.0, 12.0 / 17))));
+}
+
+TEST(RunGraphSequence, MonochromeScreenDrawsInOneColour) {
+    RasterDevice raster(720, 348, 2);
+    Settings settings;
+    std::vector<std::vector<std::uint8_t>> printed;
+    ASSERT_TRUE(RunGraphSequence(
+        raster, FilledStore(8, 3), settings, [] { return 'H'; },
+        [&](const std::vector<std::uint8_t>& bytes) { printed.push_back(bytes); }));
+    ASSERT_EQ(printed.size(), 3u);
+    // Monochrome ink is the value 1: the border and the bar print solid in the
+    // first band; the title (colour 0) leaves blank letters in the bar.
+    const std::vector<std::uint8_t>& bytes = printed[0];
+    const std::size_t firstColumn = 3 + 5;
+    EXPECT_EQ(bytes[firstColumn], 0xFF);
+    EXPECT_EQ(bytes[firstColumn + 5], 0xFF);
+    int blankLetterColumns = 0;
+    for (std::size_t x = 300; x < 420; ++x) blankLetterColumns += bytes[firstColumn + x] != 0xFF;
+    EXPECT_GT(blankLetterColumns, 30);
+}
+
+} // namespace
+} // namespace nodlux
