@@ -80,13 +80,16 @@ TEST(ComponentEntry, EveryKindThroughItsFormGivesTheFixtureRecord) {
 TEST(ComponentEntry, EscInTheFirstMenuLeavesAnEmptyCircuitWithoutAnOutputQuestion) {
     ProgramHarness h;
     StartNewCircuit(h, "Empty one", false);
-    bool askedForOutput = false;
+    bool askedForOutput = false, toleranceProposedYes = false;
     h.terminal.onRead = [&](const MemoryTerminal& t) {
         askedForOutput = askedForOutput || t.rowContains(25, "Output node No?");
+        toleranceProposedYes =
+            toleranceProposedYes || t.columnOf(25, "Tolerance Entries (y)/n Y") == 1;
     };
     h.terminal.pushKey(keys::kEsc);
     EXPECT_EQ(h.run(), -1);
     const Program& p = *h.program;
+    EXPECT_TRUE(toleranceProposedYes);
     EXPECT_FALSE(askedForOutput);
     EXPECT_EQ(p.circuit.description, "Empty one");
     EXPECT_FALSE(p.circuit.settings.toleranceEntries);
@@ -134,6 +137,24 @@ TEST(ComponentEntry, TheComponentMenuAndTheFormWindow) {
     // The cursor starts in the circuit reference.
     EXPECT_EQ(form->cursorRow(), 10);
     EXPECT_EQ(form->cursorCol(), 47);
+}
+
+TEST(ComponentEntry, TheComponentMenuOnAMonochromeDisplay) {
+    ProgramHarness h(false);
+    StartNewCircuit(h);
+    std::optional<MemoryTerminal> menu;
+    h.terminal.onRead = [&](const MemoryTerminal& t) {
+        if (!menu && t.rowContains(8, "Select")) menu = t;
+    };
+    h.terminal.pushKey(keys::kEsc);
+    EXPECT_EQ(h.run(), -1);
+    ASSERT_TRUE(menu);
+    const int col = menu->columnOf(11, "  Resistor");
+    ASSERT_GT(col, 0);
+    EXPECT_EQ(menu->cell(col, 11).fg, colour::kWhite);
+    EXPECT_EQ(menu->cell(col, 11).bg, colour::kBlack);
+    EXPECT_EQ(menu->cell(col, 12).fg, colour::kWhite);
+    EXPECT_EQ(menu->cell(col, 12).bg, colour::kLightGrey);
 }
 
 TEST(ComponentEntry, F10WithoutANameShowsTheFormAgainAndEscGivesTheSlotBack) {
