@@ -95,7 +95,7 @@ bool InsideBounds(double value, double min, double max) {
 } // namespace
 
 std::string RealFieldText(double value, int width) {
-    if (std::isnan(value)) return "?";
+    if (std::isnan(value)) return {};
     for (int precision = 15; precision >= 1; --precision) {
         std::string text = CompactG(value, precision);
         if (static_cast<int>(text.size()) <= width) return text;

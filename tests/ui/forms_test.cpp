@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -376,6 +377,7 @@ TEST(FormText, RealsAndBounds) {
         {1e38, 3, "1E38"},
         {2200, 10, "2200"},
         {-0.5, 2, "-0.5"},
+        {std::numeric_limits<double>::quiet_NaN(), 5, ""}, // no number to show
     };
     for (const auto& r : reals) EXPECT_EQ(RealFieldText(r.value, r.width), r.text) << r.value;
     const struct {
