@@ -296,7 +296,6 @@ NcursesTerminal::NcursesTerminal(const NcursesTerminalOptions& options)
     FILE* in = ::fdopen(::dup(inputFd_), "r");
     SCREEN* screen = nullptr;
     if (out != nullptr && in != nullptr) {
-        ::use_tioctl(TRUE); // the kernel's window size wins over $LINES / $COLUMNS
         screen = ::newterm(options.terminalType.empty() ? nullptr : options.terminalType.c_str(),
                            out, in);
     }
@@ -351,6 +350,7 @@ NcursesTerminal::NcursesTerminal(const NcursesTerminalOptions& options)
         AppendCapability("clear");
     }
     g_active = true;
+    // The kernel's window size wins over $LINES and $COLUMNS.
     applySize();
 }
 

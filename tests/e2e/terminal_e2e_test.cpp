@@ -211,6 +211,12 @@ TEST(TerminalE2eTest, NeedsATerminal) {
     EXPECT_NE(r.errors.find("needs a terminal"), std::string::npos) << r.errors;
 }
 
+TEST(TerminalE2eTest, UnknownTerminalTypeIsReported) {
+    TmuxSession s("TERM=no-such-terminal " + kProbe + " 2>&1; echo EXIT:$?; sleep 10");
+    ASSERT_TRUE(s.waitFor("EXIT:1")) << s.screenText();
+    EXPECT_TRUE(s.waitFor("nodlux_terminal_probe: the terminal type is unknown")) << s.screenText();
+}
+
 // The terminal after the probe ended: back from the probe's screen, the shell
 // reads lines again, and the modes are those of a shell.
 void ExpectUsableTerminal(const TmuxSession& s, int expectedStatus, const std::string& how) {

@@ -7,6 +7,9 @@
 //   nodlux::e2e::TmuxSession s(NODLUX_BINARY);
 //   ASSERT_TRUE(s.waitFor("Press Any Key")) << s.screenText();
 //   s.sendKeys({"Enter"});
+//
+// tmux may lose what a command writes just before it ends; to read its last
+// words, keep the pane alive: TmuxSession("cmd; echo EXIT:$?; sleep 10").
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -17,6 +20,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <sstream>
@@ -127,18 +132,14 @@ class TmuxSession {
   public:
     // Starts the command (a shell command line) in a new session.
     explicit TmuxSession(const std::string& command, const TmuxOptions& options = {})
-        : socket_(UniqueSocketName()) {
+        : socket_(UniqueSocketName()), directory_(std::filesystem::temp_directory_path() / socket_),
+          statusFile_(directory_ / "status") {
         std::vector<std::string> args = {"start-server",
                                          ";",
                                          "set-option",
                                          "-g",
                                          "status",
                                          "off",
-                                         ";",
-                                         "set-option",
-                                         "-g",
-                                         "remain-on-exit",
-                                         "on",
                                          ";",
                                          "set-option",
                                          "-g",
@@ -161,13 +162,20 @@ class TmuxSession {
             args.push_back("-e");
             args.push_back(e);
         }
-        args.push_back(command);
+        // The shell of the pane writes the status to a file of ours (tmux's
+        // own pane status is not always there when its pane is dead).
+        std::filesystem::create_directories(directory_);
+        args.push_back(command + "\necho $? > '" + statusFile_.string() + "'");
         const ProcessResult r = tmux(args);
         started_ = r.status == 0;
         startError_ = r.errors;
     }
 
-    ~TmuxSession() { tmux({"kill-server"}); }
+    ~TmuxSession() {
+        tmux({"kill-server"});
+        std::error_code ignored;
+        std::filesystem::remove_all(directory_, ignored);
+    }
     TmuxSession(const TmuxSession&) = delete;
     TmuxSession& operator=(const TmuxSession&) = delete;
 
@@ -240,14 +248,10 @@ class TmuxSession {
 
     // The command's exit status once it ended (128 + n when killed by signal n).
     std::optional<int> exitStatus() const {
-        const std::string info = format("#{pane_dead} #{pane_dead_status} #{pane_dead_signal}");
-        int dead = 0;
-        int status = -1;
-        int signal = 0;
-        std::istringstream in(info);
-        in >> dead >> status >> signal;
-        if (dead != 1) return std::nullopt;
-        return signal > 0 ? 128 + signal : status;
+        std::ifstream in(statusFile_);
+        std::string text;
+        if (!std::getline(in, text) || in.eof()) return std::nullopt; // not yet, or half written
+        return std::atoi(text.c_str());
     }
     std::optional<int> waitForExit(std::chrono::milliseconds limit = 5s) const {
         const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -287,6 +291,8 @@ class TmuxSession {
     }
 
     std::string socket_;
+    std::filesystem::path directory_;
+    std::filesystem::path statusFile_;
     bool started_ = false;
     std::string startError_;
 };
