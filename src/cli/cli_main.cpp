@@ -17,6 +17,7 @@ void PrintUsage(std::ostream& out) {
 
 int CliMain(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 2 && args[0] == "--printer") return RunInteractive(args[1]);
     if (!args.empty()) {
         const std::string word = args.front();
         const std::vector<std::string> rest(args.begin() + 1, args.end());
@@ -32,8 +33,10 @@ int CliMain(int argc, char** argv) {
             return 0;
         }
     }
-    std::cerr << "nodlux: the interactive program is not available yet\n";
-    return 1;
+    if (args.empty()) return RunInteractive(std::nullopt);
+    std::cerr << "nodlux: unknown argument " << args.front() << "\n";
+    PrintUsage(std::cerr);
+    return 2;
 }
 
 } // namespace nodlux
