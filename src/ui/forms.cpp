@@ -11,6 +11,7 @@
 #include <limits>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace nodlux {
 
@@ -377,6 +378,7 @@ void FormTables::RunForm(int start) {
         while (next == 0) {
             DrawField(f, true, &edit);
             const int key = toolkit_.ReadKeyCode();
+            const bool fresh = std::exchange(edit.fresh, false);
             const int length = static_cast<int>(edit.text.size());
             int target = 0;
             switch (key) {
@@ -438,7 +440,12 @@ void FormTables::RunForm(int start) {
                 continue;
             default: {
                 char c = 0;
-                if (length < static_cast<int>(f.picture.size()) &&
+                if (fresh && AcceptsKey(f, 0, key, c)) {
+                    edit.text.clear();
+                    edit.pos = 0;
+                    edit.changed = true;
+                }
+                if (static_cast<int>(edit.text.size()) < static_cast<int>(f.picture.size()) &&
                     AcceptsKey(f, edit.pos, key, c)) {
                     edit.text.insert(static_cast<std::size_t>(edit.pos++), 1, c);
                     edit.changed = true;

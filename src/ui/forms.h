@@ -135,6 +135,9 @@ class FormTables {
         std::string text;
         int pos = 0;
         bool changed = false;
+        // Just entered: the first character typed replaces the whole text,
+        // as the cursor and editing keys make it an edit of the text instead.
+        bool fresh = true;
     };
 
     Table& table();

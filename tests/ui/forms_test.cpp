@@ -118,8 +118,10 @@ TEST_F(FormTest, EditingKeysAndPictures) {
         std::vector<int> keys;
         std::string stored;
     } cases[] = {
-        // The name field: "!!!!!", so letters are upper-cased and 5 fit.
-        {1, "R1", {'x'}, "R1X"},
+        // The name field: "!!!!!", so letters are upper-cased and 5 fit. The
+        // first character typed in a field just entered replaces its text.
+        {1, "R1", {'x'}, "X"},
+        {1, "R1", {kEnd, 'x'}, "R1X"},
         {1, "R1", {kHome, 'x'}, "XR1"},
         {1, "R1", {kBackspace}, "R"},
         {1, "R1", {kHome, kDelete}, "1"},
@@ -127,7 +129,8 @@ TEST_F(FormTest, EditingKeysAndPictures) {
         {1, "R1", {kLeft, kLeft, kLeft, 'b'}, "BR1"},
         {1, "R1", {kRight, 'c'}, "R1C"},
         {1, "R1", {kHome, kEnd, 'z'}, "R1Z"},
-        {1, "R1", {'a', 'b', 'c', 'd'}, "R1ABC"},
+        {1, "R1", {'a', 'b', 'c', 'd'}, "ABCD"},
+        {1, "R1", {kEnd, 'a', 'b', 'c', 'd'}, "R1ABC"},
         {1, "R1", {kBackspace, kBackspace, kBackspace, 'q', 'r'}, "QR"},
         {1, "", {kDelete, kBackspace, 'r', '2'}, "R2"},
         // The value field takes the engineering value set only.
@@ -241,10 +244,10 @@ TEST_F(FormTest, F10StoresAndEscDoesNotStoreTheCurrentField) {
         int lastKey;
         std::string name, value;
     } cases[] = {
-        {{'X', kEnter, '9', kF10}, kF10, "R1X", "4.70k9"},
-        {{'X', kEnter, '9', kEsc}, kEsc, "R1X", "4.70k"},
+        {{kEnd, 'X', kEnter, '9', kF10}, kF10, "R1X", "9"},
+        {{kEnd, 'X', kEnter, kEnd, '9', kEsc}, kEsc, "R1X", "4.70k"},
         {{'X', kEsc}, kEsc, "R1", "4.70k"},
-        {{'X', kEnter, '9', kShiftTab, kEsc}, kEsc, "R1X", "4.70k9"},
+        {{kEnd, 'X', kEnter, kEnd, '9', kShiftTab, kEsc}, kEsc, "R1X", "4.70k9"},
     };
     for (const auto& c : cases) {
         name = "R1", value = "4.70k";
@@ -259,8 +262,8 @@ TEST_F(FormTest, F10StoresAndEscDoesNotStoreTheCurrentField) {
     // Where Esc does not leave, it takes back the edit of the field.
     forms.SetEscapeLeaves(false);
     name = "R1";
-    Run({'X', kEsc, 'Y', kF10});
-    EXPECT_EQ(name, "R1Y");
+    Run({kEnd, 'X', kEsc, 'Y', kF10});
+    EXPECT_EQ(name, "Y");
     EXPECT_EQ(forms.LastFormKey(), kF10);
 }
 
@@ -286,7 +289,7 @@ TEST_F(FormTest, ReplacedFieldsCanBeMadeUnreachable) {
     Place();
     node = 3;
     Run({kUp, '9', kF10});
-    EXPECT_EQ(node, 39);
+    EXPECT_EQ(node, 9);
 }
 
 TEST_F(FormTest, MessageShownOnlyWhileItsFieldIsCurrent) {
@@ -347,11 +350,11 @@ TEST_F(FormTest, FieldColoursAndRightAlignedNumbers) {
     EXPECT_EQ(Cells(30, 11, 5), U"R1   ");
     EXPECT_EQ(terminal.cell(35, 10), (Cell{U'7', colour::kWhite, colour::kBlack}));
     // Typed digits enter from the right; the current field is highlighted.
-    terminal.pushKeys({'2', kF10});
+    terminal.pushKeys({kEnd, '2', kF10});
     forms.RunForm(1);
     EXPECT_EQ(node, 72);
     EXPECT_EQ(currentCells[0], (Cell{U'7', colour::kBlack, colour::kCyan}));
-    EXPECT_EQ(currentCells[1].ch, U'2');
+    EXPECT_EQ(currentCells[2].ch, U'2');
     EXPECT_EQ(terminal.cell(35, 10), (Cell{U'2', colour::kWhite, colour::kBlack}));
     // With empty fields allowed an empty number is stored as 0 (then range-checked).
     terminal.pushKeys({kBackspace, kBackspace, kF10, ' ', '5', kF10});
