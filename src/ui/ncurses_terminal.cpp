@@ -341,7 +341,9 @@ NcursesTerminal::NcursesTerminal(const NcursesTerminalOptions& options)
     }
 
     // What a signal handler sends to give the screen back.
-    g_resetLength = 0;
+    // CAN first ends an escape sequence (or a picture) cut off half-way.
+    g_resetBytes[0] = '\x18';
+    g_resetLength = 1;
     AppendCapability("sgr0");
     AppendCapability("cnorm");
     if (HasCapability("rmcup")) {

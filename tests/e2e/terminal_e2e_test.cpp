@@ -286,5 +286,32 @@ TEST(TerminalE2eTest, TerminalIsRestoredHoweverTheProgramEnds) {
     }
 }
 
+TEST(TerminalE2eTest, TerminalIsGivenBackWhileStoppedAndTakenAgainAfter) {
+    TmuxSession s("sh");
+    s.sendText("PS1='prompt> '");
+    s.sendKeys({"Enter"});
+    ASSERT_TRUE(s.waitFor("prompt>")) << s.screenText();
+    s.sendText(kProbe);
+    s.sendKeys({"Enter"});
+    ASSERT_TRUE(s.waitFor("Terminal probe")) << s.screenText();
+    const int pid = ProbePid(s);
+    ASSERT_GT(pid, 0) << s.screenText();
+    ASSERT_EQ(::kill(pid, SIGTSTP), 0);
+    ASSERT_TRUE(s.waitForAbsence("Terminal probe")) << s.screenText();
+    s.sendText("echo MODES:$(stty -a | tr ' ;' '\\n\\n' | grep -c -x -e echo -e icanon -e isig)");
+    s.sendKeys({"Enter"});
+    EXPECT_TRUE(s.waitFor("MODES:3")) << s.screenText();
+    s.sendText("fg");
+    s.sendKeys({"Enter"});
+    ASSERT_TRUE(s.waitFor("Terminal probe")) << s.screenText();
+    s.sendKeys({"Up"});
+    EXPECT_TRUE(s.waitFor("Key 1: 200")) << s.screenText();
+    s.sendKeys({"q"});
+    ASSERT_TRUE(s.waitForAbsence("Terminal probe")) << s.screenText();
+    s.sendText("echo STATUS:$?");
+    s.sendKeys({"Enter"});
+    EXPECT_TRUE(s.waitFor("STATUS:0")) << s.screenText();
+}
+
 } // namespace
 } // namespace nodlux::e2e
