@@ -341,7 +341,9 @@ NcursesTerminal::NcursesTerminal(const NcursesTerminalOptions& options)
     }
 
     // What a signal handler sends to give the screen back.
-    g_resetLength = 0;
+    // CAN first ends an escape sequence (or a picture) cut off half-way.
+    g_resetBytes[0] = '\x18';
+    g_resetLength = 1;
     AppendCapability("sgr0");
     AppendCapability("cnorm");
     if (HasCapability("rmcup")) {
@@ -560,11 +562,13 @@ std::optional<int> NcursesTerminal::readKey(int timeoutMs) {
             continue;
         }
         if (timeoutMs >= 0 && now >= deadline && looked) return std::nullopt;
-        long long wait = timeoutMs >= 0 ? deadline - now : -1;
+        // -1 waits without end, and only when the caller asked for that: the
+        // deadline may already be behind us on the first look.
+        long long wait = timeoutMs >= 0 ? std::max(0LL, deadline - now) : -1;
         if (decoder_.pending() && (wait < 0 || escDeadlineMs_ - now < wait)) {
-            wait = escDeadlineMs_ - now;
+            wait = std::max(0LL, escDeadlineMs_ - now);
         }
-        readInput(wait < 0 ? -1 : static_cast<int>(std::max(0LL, wait)));
+        readInput(static_cast<int>(std::min(wait, 1LL << 30)));
         looked = true;
     }
 }

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -14,11 +16,21 @@ namespace {
 
 const std::string kProbe = NODLUX_TERMINAL_PROBE;
 
-// The number after "PID " on the probe's screen.
+// The probe's process id from its screen, once the whole row is drawn, and
+// only when that process is the probe: signals must reach nothing else.
 int ProbePid(const TmuxSession& s) {
-    const std::string row = s.row(3);
-    const auto at = row.find("PID ");
-    return at == std::string::npos ? 0 : std::atoi(row.c_str() + at + 4);
+    int pid = 0;
+    s.waitUntil([&](const std::vector<std::string>& lines) {
+        std::smatch m;
+        static const std::regex row("^║ PID ([0-9]+) +║$");
+        if (lines.size() < 3 || !std::regex_match(lines[2], m, row)) return false;
+        pid = std::stoi(m[1]);
+        return true;
+    });
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name.rfind("nodlux_terminal", 0) == 0 ? pid : 0;
 }
 
 // The text of a row from the first column on, cut to whole characters.
@@ -56,6 +68,11 @@ TEST(TerminalE2eTest, DrawsTheScreenAt80x25) {
     EXPECT_EQ(bottom.back(), U'╝');
     EXPECT_NE(lines[13].find("Box: ┌─┐ Latin-1: é"), std::string::npos);
     EXPECT_NE(lines[9].find("Colour: yes  UTF-8: yes"), std::string::npos);
+    // The cursor where the program put it, shown.
+    EXPECT_EQ(s.format("#{cursor_x},#{cursor_y},#{cursor_flag}"), "2,19,1");
+    s.sendKeys({"h"});
+    ASSERT_TRUE(s.waitFor("Key 1: 104")) << s.screenText();
+    EXPECT_TRUE(s.waitUntil([&](const auto&) { return s.format("#{cursor_flag}") == "0"; }));
     // The status line reaches the last cell of the screen.
     const std::u32string status = Cells(lines[24]);
     ASSERT_EQ(status.size(), 80u);
@@ -267,6 +284,33 @@ TEST(TerminalE2eTest, TerminalIsRestoredHoweverTheProgramEnds) {
         }
         ExpectUsableTerminal(s, c.status, c.how);
     }
+}
+
+TEST(TerminalE2eTest, TerminalIsGivenBackWhileStoppedAndTakenAgainAfter) {
+    TmuxSession s("sh");
+    s.sendText("PS1='prompt> '");
+    s.sendKeys({"Enter"});
+    ASSERT_TRUE(s.waitFor("prompt>")) << s.screenText();
+    s.sendText(kProbe);
+    s.sendKeys({"Enter"});
+    ASSERT_TRUE(s.waitFor("Terminal probe")) << s.screenText();
+    const int pid = ProbePid(s);
+    ASSERT_GT(pid, 0) << s.screenText();
+    ASSERT_EQ(::kill(pid, SIGTSTP), 0);
+    ASSERT_TRUE(s.waitForAbsence("Terminal probe")) << s.screenText();
+    s.sendText("echo MODES:$(stty -a | tr ' ;' '\\n\\n' | grep -c -x -e echo -e icanon -e isig)");
+    s.sendKeys({"Enter"});
+    EXPECT_TRUE(s.waitFor("MODES:3")) << s.screenText();
+    s.sendText("fg");
+    s.sendKeys({"Enter"});
+    ASSERT_TRUE(s.waitFor("Terminal probe")) << s.screenText();
+    s.sendKeys({"Up"});
+    EXPECT_TRUE(s.waitFor("Key 1: 200")) << s.screenText();
+    s.sendKeys({"q"});
+    ASSERT_TRUE(s.waitForAbsence("Terminal probe")) << s.screenText();
+    s.sendText("echo STATUS:$?");
+    s.sendKeys({"Enter"});
+    EXPECT_TRUE(s.waitFor("STATUS:0")) << s.screenText();
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 //   a  abort()                t  throw out of main
 //   s  probe for sixel        p  ask the cell size in pixels
 //   r  write raw bytes past the cells (the next key repaints)
+//   h  hide or show the cursor
 #include "ui/ncurses_terminal.h"
 
 #include <unistd.h>
@@ -110,6 +111,9 @@ int Run(NcursesTerminal& t) {
                  15, 1);
             break;
         }
+        case 'h':
+            t.showCursor(!t.cursorVisible());
+            break;
         case 'r':
             t.writeRaw("\x1b[12;30HRAW-BYTES");
             continue; // no flush: the bytes stay until the next key

@@ -238,17 +238,18 @@ TEST(NcursesTerminalTest, FlushSendsOnlyWhatChanged) {
     Pty pty;
     NcursesTerminal terminal(pty.options());
     for (int row = 1; row <= kScreenRows; ++row)
-        for (int col = 1; col <= kScreenColumns; ++col) terminal.put(col, row, U'.', 7, 1);
+        for (int col = 1; col <= kScreenColumns; ++col)
+            terminal.put(col, row, U'a' + static_cast<char32_t>((col + row) % 26), 7, 1);
     terminal.flush();
     std::this_thread::sleep_for(50ms);
-    EXPECT_GT(pty.output().size(), 2000u); // the whole screen once
+    EXPECT_GT(pty.output().size(), 2000u); // the whole screen once, letters not repeated
     pty.clearOutput();
-    terminal.put(40, 12, U'X', 15, 4);
+    terminal.put(40, 12, U'#', 15, 4);
     terminal.flush();
     terminal.flush(); // nothing changed since
     std::this_thread::sleep_for(50ms);
     const std::string sent = pty.output();
-    EXPECT_NE(sent.find('X'), std::string::npos);
+    EXPECT_NE(sent.find('#'), std::string::npos);
     EXPECT_LT(sent.size(), 60u) << sent;
 }
 
