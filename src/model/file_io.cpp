@@ -1,5 +1,6 @@
 #include "model/file_io.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -75,10 +76,14 @@ FilePrefix ReadFilePrefix(const std::filesystem::path& path, std::size_t maxByte
     if (S_ISDIR(info.st_mode)) return {{}, name + " is a directory"};
     if (!S_ISREG(info.st_mode)) return {{}, name + " is not a regular file"};
 
-    std::string bytes(maxBytes, '\0');
+    // The buffer grows with what is read, so a small file under a large limit
+    // costs no more than its size.
+    constexpr std::size_t kChunk = 64 * 1024;
+    std::string bytes;
     std::size_t total = 0;
     while (total < maxBytes) {
-        const ssize_t n = ::read(fd.get(), bytes.data() + total, maxBytes - total);
+        if (bytes.size() == total) bytes.resize(std::min(maxBytes, total + kChunk));
+        const ssize_t n = ::read(fd.get(), bytes.data() + total, bytes.size() - total);
         if (n < 0) {
             if (errno == EINTR) continue;
             return {{}, "cannot read " + name + ": " + std::strerror(errno)};
