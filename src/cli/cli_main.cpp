@@ -1,5 +1,6 @@
 #include "cli/cli_main.h"
 
+#include <csignal>
 #include <iostream>
 
 namespace nodlux {
@@ -16,6 +17,9 @@ void PrintUsage(std::ostream& out) {
 } // namespace
 
 int CliMain(int argc, char** argv) {
+    // Under a file-size limit (ulimit -f) a write that reaches it fails and
+    // is reported, rather than ending the program half-way through a file.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 2 && args[0] == "--printer") return RunInteractive(args[1]);
     if (!args.empty()) {

@@ -340,7 +340,8 @@ bool FormTables::Store(Field& f, const Edit& edit) {
             Refuse(RangeRefusal(BoundText(f.min), BoundText(f.max)));
             return false;
         }
-        if (edit.changed) *f.real = value;
+        // A value let in by the slack is the bound it was meant to be.
+        if (edit.changed) *f.real = std::clamp(value, f.min, f.max);
         return true;
     }
     }

@@ -1,12 +1,10 @@
 // The real program in tmux at 80 x 25: start-up, the menu, loading and saving
 // a circuit through the picker and the prompt, and a clean end.
-#include "e2e/tmux_session.h"
+#include "e2e/program_session.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace nodlux::e2e {
 namespace {
@@ -15,37 +13,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 const std::string kBinary = NODLUX_BINARY;
 const fs::path kFixtures = NODLUX_FIXTURES;
-
-std::string Bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// A shell in tmux, in a fresh directory, ready to start the program.
-struct ProgramSession {
-    explicit ProgramSession(const fs::path& dir) : s("sh", Options(dir)) {
-        s.sendText("PS1='prompt> '");
-        s.sendKeys({"Enter"});
-        s.waitFor("prompt>");
-        s.sendText("sh -c '" + kBinary + "; echo EXIT:$?'");
-        s.sendKeys({"Enter"});
-    }
-    static TmuxOptions Options(const fs::path& dir) {
-        TmuxOptions o;
-        o.workingDirectory = dir.string();
-        return o;
-    }
-    TmuxSession s;
-};
-
-struct Directory {
-    Directory() : path(fs::temp_directory_path() / ("nodlux-e2e-" + std::to_string(::getpid()))) {
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~Directory() { fs::remove_all(path); }
-    fs::path path;
-};
 
 TEST(ProgramE2e, StartsShowsTheMenuAndQuitsCleanly) {
     Directory dir;

@@ -238,6 +238,25 @@ TEST_F(FormTest, UntouchedValuesAreCheckedWhenLeftButNotRewritten) {
     EXPECT_DOUBLE_EQ(tolerance, 1.0 / 3);
 }
 
+TEST_F(FormTest, AValueTypedAHairBeyondABoundIsStoredAsTheBound) {
+    // Found by fuzzing: the rounding slack of the bounds let such a value in
+    // as typed, outside the field's bounds.
+    forms.BindReal(3, &tolerance, "###############", 1, 100);
+    const struct {
+        const char* typed;
+        double stored;
+    } cases[] = {
+        {"100.0000000001", 100}, {"0.9999999999999", 1}, {"99.99999999999", 99.99999999999}};
+    for (const auto& c : cases) {
+        tolerance = 5;
+        std::vector<int> script = {kBackspace};
+        for (const char* k = c.typed; *k != '\0'; ++k) script.push_back(*k);
+        script.push_back(kF10);
+        Run(script, 3);
+        EXPECT_EQ(tolerance, c.stored) << c.typed;
+    }
+}
+
 TEST_F(FormTest, F10StoresAndEscDoesNotStoreTheCurrentField) {
     const struct {
         std::vector<int> keys;
