@@ -168,7 +168,7 @@ bool AnalysePoint(const Circuit& circuit, double omega, const ReferenceAdmittanc
 
 CircuitPlan::CircuitPlan(const Circuit& circuit)
     : stamps(circuit), reduction(StampedEntries(circuit), circuit.nodeCount),
-      references(ComputeReferenceAdmittances(circuit.references)),
+      laneStamps(stamps, reduction), references(ComputeReferenceAdmittances(circuit.references)),
       impedances(circuit.settings.impedances), drawsPerPoint(DrawsPerPoint(circuit)) {}
 
 bool AnalysePoint(const CircuitPlan& plan, double omega, const Variation& variation,
@@ -217,32 +217,41 @@ void RunPass(const RunShape& shape, RandomStream& stream, RunState& state, const
     }
 }
 
-// The same pass with the sparse reduction: the points in groups, each point
-// drawn and stamped in turn, the group reduced together, then the results
-// derived and handed on point by point.
+// The same pass with the sparse reduction: the points in groups, one per
+// lane, each lane drawing from the stream where the point before it leaves
+// off; each group stamped and reduced together, then its results derived and
+// handed on point by point.
 template <class OnPoint>
-void RunSparsePass(const RunShape& shape, const CircuitPlan& plan, const Variation& variation,
-                   SparseSolver& solver, RunState& state, const OnPoint& onPoint) {
+void RunSparsePass(const RunShape& shape, const CircuitPlan& plan, RandomStream& stream,
+                   bool varied, SparseSolver& solver, RunState& state, const OnPoint& onPoint) {
     constexpr int kLanes = SparseSolver::kLanes;
-    std::array<double, kLanes> omegas{};
+    // The ignored draw and, in a tolerance run, the stamps' draws.
+    const std::uint64_t drawsPerPoint = 1 + (varied ? plan.drawsPerPoint : 0);
+    LanePoints points;
+    points.varied = varied;
     std::array<TwoPort, kLanes> twoPorts;
     double omega = shape.sweep.startOmega;
     for (int first = 0; first <= shape.stepCount; first += kLanes) {
         const int count = std::min(kLanes, shape.stepCount + 1 - first);
-        solver.clear();
-        for (int lane = 0; lane < count; ++lane) {
-            variation.stream.DrawInteger(100);
-            plan.stamps.stamp(omega, solver.lane(lane), variation);
-            omegas[static_cast<std::size_t>(lane)] = omega;
-            omega = omega * shape.sweep.multiplier + shape.sweep.addend;
+        for (int lane = 0; lane < kLanes; ++lane) {
+            const auto l = static_cast<std::size_t>(lane);
+            points.streams[l] = lane == 0 ? stream : points.streams[l - 1];
+            if (lane > 0) points.streams[l].skip(drawsPerPoint);
+            points.omega[l] = omega;
+            if (lane + 1 < count) omega = omega * shape.sweep.multiplier + shape.sweep.addend;
         }
+        for (RandomStream& s : points.streams) s.DrawInteger(100); // made at every point
+        solver.clear();
+        plan.laneStamps.stamp(points, solver);
+        stream = points.streams[static_cast<std::size_t>(count - 1)];
         solver.reduce(count, twoPorts);
         for (int lane = 0; lane < count; ++lane) {
             const auto l = static_cast<std::size_t>(lane);
-            const bool defined =
-                DerivePointResults(twoPorts[l], plan.impedances, omegas[l], plan.references, state);
-            onPoint(first + lane, omegas[l], defined);
+            const bool defined = DerivePointResults(twoPorts[l], plan.impedances, points.omega[l],
+                                                    plan.references, state);
+            onPoint(first + lane, points.omega[l], defined);
         }
+        omega = omega * shape.sweep.multiplier + shape.sweep.addend;
     }
 }
 
@@ -332,28 +341,28 @@ BatchResult RunBatch(const RunShape& shape, std::uint32_t seed, int firstPass, i
     // RunState.
     batch.written = runStart ? kAllFour : 0;
     RandomStream stream(seed);
-    const Variation variation{stream, true};
     RunState state;
     for (int pass = firstPass; pass < endPass; ++pass) {
-        RunSparsePass(shape, plan, variation, solver, state, [&](int step, double, bool defined) {
-            const auto k = static_cast<std::size_t>(step + 1);
-            if (!defined) batch.overflow = true;
-            batch.written |= WrittenImpedances(defined, plan.impedances);
-            const PointResults& r = state.results;
-            if (pass == 0) {
-                StoreLimits(batch.limits, step + 1, r, true);
-                return;
-            }
-            StoreStrictly(batch.limits.phase, k, r.phaseDeg);
-            StoreStrictly(batch.limits.magnitude, k, r.magnitudeDb);
-            StoreStrictly(batch.limits.delay, k, r.delay);
-            for (const ImpedanceField& f : kImpedanceFields) {
-                if (batch.written & f.bit)
-                    StoreStrictly(batch.limits.*f.limits, k, r.*f.value);
-                else
-                    batch.carriedIn[k] |= f.bit;
-            }
-        });
+        RunSparsePass(shape, plan, stream, true, solver, state,
+                      [&](int step, double, bool defined) {
+                          const auto k = static_cast<std::size_t>(step + 1);
+                          if (!defined) batch.overflow = true;
+                          batch.written |= WrittenImpedances(defined, plan.impedances);
+                          const PointResults& r = state.results;
+                          if (pass == 0) {
+                              StoreLimits(batch.limits, step + 1, r, true);
+                              return;
+                          }
+                          StoreStrictly(batch.limits.phase, k, r.phaseDeg);
+                          StoreStrictly(batch.limits.magnitude, k, r.magnitudeDb);
+                          StoreStrictly(batch.limits.delay, k, r.delay);
+                          for (const ImpedanceField& f : kImpedanceFields) {
+                              if (batch.written & f.bit)
+                                  StoreStrictly(batch.limits.*f.limits, k, r.*f.value);
+                              else
+                                  batch.carriedIn[k] |= f.bit;
+                          }
+                      });
         state.delay.restart();
         stream.DrawInteger(100);
     }
@@ -510,10 +519,10 @@ bool RunAnalysis(const Circuit& circuit, const SweepSettings& sweep, RandomStrea
                           RunPassesInParallel(shape, threads, plan, stream, store, observer);
         if (!done) {
             SparseSolver solver(plan.reduction);
-            RunPassesInTurn(shape, stream, store, observer,
-                            [&](RunState& state, const auto& onPoint) {
-                                RunSparsePass(shape, plan, variation, solver, state, onPoint);
-                            });
+            RunPassesInTurn(
+                shape, stream, store, observer, [&](RunState& state, const auto& onPoint) {
+                    RunSparsePass(shape, plan, stream, variation.active, solver, state, onPoint);
+                });
         }
     }
 

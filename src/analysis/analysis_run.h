@@ -67,9 +67,12 @@ bool AnalysePoint(const Circuit& circuit, double omega, const ReferenceAdmittanc
 // the decoded records, the reduction plan and the draws of a tolerance pass.
 struct CircuitPlan {
     explicit CircuitPlan(const Circuit& circuit);
+    CircuitPlan(const CircuitPlan&) = delete; // laneStamps refers to stamps
+    CircuitPlan& operator=(const CircuitPlan&) = delete;
 
     DecodedCircuit stamps;
     ReductionPlan reduction;
+    LaneStamps laneStamps;
     ReferenceAdmittances references;
     bool impedances;
     int drawsPerPoint; // in a tolerance run

@@ -171,6 +171,7 @@ void SparseSolver::reduce(int count, std::array<TwoPort, kLanes>& twoPorts) {
             copyLane(lane, dense_);
             twoPorts[l] = ReduceToTwoPort(dense_, k);
             done[l] = true;
+            ++denseFallbacks_;
         }
 
         // The other lanes go on whatever a finished lane holds.

@@ -27,10 +27,13 @@ class ReductionPlan {
     // The stamped entries and the fill-in: every entry the reduction may write.
     const EntryPattern& pattern() const { return pattern_; }
     std::size_t slotCount() const { return cells_.size(); } // slot 0 included
+    // The slot of an entry; 0 for an entry outside the pattern.
+    std::uint32_t slotOf(int row, int column) const {
+        return slots_[AdmittanceMatrix::cell(row, column)];
+    }
 
   private:
     friend class SparseSolver;
-    friend class LaneMatrix;
 
     // A row or column of an elimination: the node and the slot of its entry
     // in the pivot's column or row.
@@ -44,10 +47,6 @@ class ReductionPlan {
         std::size_t rowsBegin, rowsEnd;       // into links_
         std::size_t columnsBegin, columnsEnd; // into links_
     };
-
-    std::uint32_t slotOf(int row, int column) const {
-        return slots_[AdmittanceMatrix::cell(row, column)];
-    }
 
     int activeSize_;
     EntryPattern pattern_;
@@ -96,6 +95,10 @@ class SparseSolver {
     void clear();
     // A lane to stamp into.
     LaneMatrix lane(int lane) { return {*plan_, values_.data(), lane}; }
+    // An entry of all lanes at once, by its slot in the plan: its real parts,
+    // lane by lane, and kLanes doubles on its imaginary parts. Slot 0 must
+    // not be written.
+    double* lanesAt(std::uint32_t slot) { return values_.data() + std::size_t{slot} * 2 * kLanes; }
 
     // Reduces the stamped lanes 0 to count - 1 in place, each as
     // ReduceToTwoPort would its matrix. Where a pivot, row or column entry of
@@ -103,6 +106,9 @@ class SparseSolver {
     // times infinity), so from that node on the dense form does the work for
     // that lane.
     void reduce(int count, std::array<TwoPort, kLanes>& twoPorts);
+
+    // How many lanes the dense form has finished since the solver was made.
+    int denseFallbacks() const { return denseFallbacks_; }
 
   private:
     // The lane as a dense matrix, for the dense form to go on with.
@@ -112,6 +118,7 @@ class SparseSolver {
     // Slot s: the real parts of the lanes at 8 s, the imaginary parts at 8 s + 4.
     std::vector<double> values_;
     AdmittanceMatrix dense_;
+    int denseFallbacks_ = 0;
 };
 
 } // namespace nodlux

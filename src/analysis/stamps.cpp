@@ -1,5 +1,7 @@
 #include "analysis/stamps.h"
 
+#include "analysis/lane_values.h"
+
 #include <cmath>
 
 namespace nodlux {
@@ -301,6 +303,111 @@ void DecodedCircuit::stamp(double omega, AdmittanceMatrix& matrix,
 void DecodedCircuit::stamp(double omega, LaneMatrix matrix, const Variation& variation) const {
     const StampTargetOf<LaneMatrix> target{matrix, outputNode_};
     for (const DecodedRecord& r : records_) StampByKind(r, omega, target, variation);
+}
+
+namespace {
+
+using lanes::Broadcast;
+using lanes::Quad;
+
+// The stamps of resistors, capacitors and inductors on all lanes at once:
+// the formulas of StampResistor, StampCapacitor and StampInductor, lane by
+// lane the same operations in the same order.
+Quad LanesDiscrete(double v, double tol, LanePoints& points) {
+    if (!points.varied) return Broadcast(v);
+    double twiceR[kSolverLanes];
+    for (int l = 0; l < kSolverLanes; ++l)
+        twiceR[l] = 2 * points.streams[static_cast<std::size_t>(l)].DrawInteger(100);
+    // v - v tol/100 + (2 r) v tol/10000, as PerturbDiscrete evaluates it.
+    return Broadcast(v - v * tol / 100) +
+           lanes::LoadQuad(twiceR) * Broadcast(v) * Broadcast(tol) / Broadcast(10000);
+}
+
+template <class Entries>
+void LanesTwoTerminal(SparseSolver& solver, const Entries& entries, bool imaginary, const Quad& v) {
+    const std::size_t part = imaginary ? kSolverLanes : 0;
+    for (int i = 0; i < entries.addedCount; ++i) {
+        double* at = solver.lanesAt(entries.added[static_cast<std::size_t>(i)]) + part;
+        lanes::StoreQuad(at, lanes::LoadQuad(at) + v);
+    }
+    for (int i = 0; i < entries.subtractedCount; ++i) {
+        double* at = solver.lanesAt(entries.subtracted[static_cast<std::size_t>(i)]) + part;
+        lanes::StoreQuad(at, lanes::LoadQuad(at) - v);
+    }
+}
+
+Quad LanesConductance(const Quad& r) {
+    return lanes::SelectWhereZero(r, Broadcast(kShortCircuitAdmittance), Broadcast(1) / r);
+}
+
+} // namespace
+
+LaneStamps::LaneStamps(const DecodedCircuit& circuit, const ReductionPlan& plan)
+    : circuit_(&circuit) {
+    const std::vector<DecodedRecord>& records = circuit.records();
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const DecodedRecord& r = records[i];
+        Item item{i, false, {}};
+        switch (r.kind()) {
+        case ComponentKind::Resistor:
+        case ComponentKind::Capacitor:
+        case ComponentKind::Inductor: {
+            item.allLanes = true;
+            // The entries of StampTwoTerminal, in its order.
+            const int p = MapNode(r.fromNode(), circuit.outputNode());
+            const int q = MapNode(r.toNode(), circuit.outputNode());
+            TwoTerminal& e = item.entries;
+            if (p != q) {
+                if (p != 0) e.added[static_cast<std::size_t>(e.addedCount++)] = plan.slotOf(p, p);
+                if (q != 0) e.added[static_cast<std::size_t>(e.addedCount++)] = plan.slotOf(q, q);
+                if (p != 0 && q != 0) {
+                    e.subtracted = {plan.slotOf(p, q), plan.slotOf(q, p)};
+                    e.subtractedCount = 2;
+                }
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        items_.push_back(item);
+    }
+}
+
+void LaneStamps::stamp(LanePoints& points, SparseSolver& solver) const {
+    const Quad omega = lanes::LoadQuad(points.omega.data());
+    const std::vector<DecodedRecord>& records = circuit_->records();
+    for (const Item& item : items_) {
+        const DecodedRecord& r = records[item.record];
+        if (!item.allLanes) {
+            for (int l = 0; l < kSolverLanes; ++l) {
+                const auto lane = static_cast<std::size_t>(l);
+                LaneMatrix matrix = solver.lane(l);
+                const StampTargetOf<LaneMatrix> one{matrix, circuit_->outputNode()};
+                StampByKind(r, points.omega[lane], one,
+                            Variation{points.streams[lane], points.varied});
+            }
+            continue;
+        }
+        const Quad value = LanesDiscrete(r.value(), r.tolerance(), points);
+        switch (r.kind()) {
+        case ComponentKind::Resistor:
+            LanesTwoTerminal(solver, item.entries, false, LanesConductance(value));
+            break;
+        case ComponentKind::Capacitor:
+            LanesTwoTerminal(solver, item.entries, true, omega * value);
+            break;
+        default: { // inductor
+            const Quad reactance = omega * value;
+            const Quad b = lanes::SelectWhereZero(reactance, Broadcast(-kShortCircuitAdmittance),
+                                                  Broadcast(-1) / reactance);
+            LanesTwoTerminal(solver, item.entries, true, b);
+            const Quad rp = LanesDiscrete(kShuntResistance, r.tolerance(), points);
+            LanesTwoTerminal(solver, item.entries, false, LanesConductance(rp));
+            break;
+        }
+        }
+    }
 }
 
 void StampCircuit(const Circuit& circuit, double omega, const StampTarget& target,

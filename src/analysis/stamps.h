@@ -7,6 +7,7 @@
 #include "model/circuit.h"
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 namespace nodlux {
@@ -107,6 +108,14 @@ class DecodedRecord {
     std::array<int, 4> node_{};
 };
 
+// The points of a group, one per lane of a SparseSolver: the angular
+// frequency of each and the stream its draws come from.
+struct LanePoints {
+    std::array<double, kSolverLanes> omega{};
+    std::array<RandomStream, kSolverLanes> streams{};
+    bool varied = false; // a tolerance run
+};
+
 // The live records of a circuit decoded once; stamp() adds exactly what
 // StampCircuit adds, drawing the same numbers in the same order.
 class DecodedCircuit {
@@ -115,9 +124,41 @@ class DecodedCircuit {
     void stamp(double omega, AdmittanceMatrix& matrix, const Variation& variation) const;
     void stamp(double omega, LaneMatrix matrix, const Variation& variation) const;
 
+    const std::vector<DecodedRecord>& records() const { return records_; }
+    int outputNode() const { return outputNode_; }
+
   private:
     int outputNode_;
     std::vector<DecodedRecord> records_;
+};
+
+// The stamps of a decoded circuit on every lane of a SparseSolver at its own
+// point, each lane drawing from its own stream what DecodedCircuit::stamp
+// would draw there. Resistors, capacitors and inductors are stamped on all
+// lanes at once, into the slots the plan gives their entries; the other kinds
+// lane by lane.
+class LaneStamps {
+  public:
+    LaneStamps(const DecodedCircuit& circuit, const ReductionPlan& plan);
+    void stamp(LanePoints& points, SparseSolver& solver) const;
+
+  private:
+    // Where a two-terminal stamp between mapped nodes p and q goes: v is
+    // added at [p][p] and [q][q], subtracted at [p][q] and [q][p]; entries
+    // of node 0 are left out.
+    struct TwoTerminal {
+        std::array<std::uint32_t, 2> added{};
+        std::array<std::uint32_t, 2> subtracted{};
+        int addedCount = 0, subtractedCount = 0;
+    };
+    struct Item {
+        std::size_t record; // into the circuit's records
+        bool allLanes;      // a resistor, capacitor or inductor
+        TwoTerminal entries;
+    };
+
+    const DecodedCircuit* circuit_;
+    std::vector<Item> items_;
 };
 
 // The entries the circuit's stamps write: the same at every frequency and in
