@@ -168,8 +168,9 @@ void SparseSolver::reduce(int count, std::array<TwoPort, kLanes>& twoPorts) {
         for (int lane = 0; lane < count; ++lane) {
             const auto l = static_cast<std::size_t>(lane);
             if (done[l] || checks[l] == 0) continue;
-            copyLane(lane, dense_);
-            twoPorts[l] = ReduceToTwoPort(dense_, k);
+            if (!dense_) dense_.emplace();
+            copyLane(lane, *dense_);
+            twoPorts[l] = ReduceToTwoPort(*dense_, k);
             done[l] = true;
             ++denseFallbacks_;
         }

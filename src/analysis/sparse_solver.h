@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace nodlux {
@@ -117,7 +118,7 @@ class SparseSolver {
     const ReductionPlan* plan_;
     // Slot s: the real parts of the lanes at 8 s, the imaginary parts at 8 s + 4.
     std::vector<double> values_;
-    AdmittanceMatrix dense_;
+    std::optional<AdmittanceMatrix> dense_; // made when first needed
     int denseFallbacks_ = 0;
 };
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -111,6 +112,56 @@ TEST(SparseSolver, RandomCircuitsOfEveryKindMatchTheDenseFormBitForBit) {
     }
 }
 
+TEST(SparseSolver, EveryPointOfEveryPassOfAToleranceRunMatchesTheDenseForm) {
+    // The stream walked as a tolerance run walks it: at every point the
+    // ignored draw and the stamps' draws, after every pass one more draw. The
+    // dense form steps through it point by point; the lanes take four points
+    // at a time, each lane's stream jumped to where its point starts.
+    RandomCircuits random(555);
+    const Circuit circuits[] = {random.make({40, 120, true, true, 20}),
+                                random.make({8, 60, false, true, 100}),
+                                random.make({100, 200, true, false, 10})};
+    constexpr int kPasses = 5, kPoints = 41;
+    for (std::size_t n = 0; n < std::size(circuits); ++n) {
+        const Circuit& c = circuits[n];
+        const CircuitPlan plan(c);
+        SparseSolver solver(plan.reduction);
+        const std::uint64_t perPoint = 1 + static_cast<std::uint64_t>(plan.drawsPerPoint);
+        RandomStream dense(2024);
+        std::uint32_t passSeed = 2024;
+        for (int pass = 0; pass < kPasses; ++pass) {
+            for (int first = 0; first < kPoints; first += kSolverLanes) {
+                const int count = std::min(kSolverLanes, kPoints - first);
+                LanePoints points;
+                points.varied = true;
+                for (int lane = 0; lane < kSolverLanes; ++lane) {
+                    const auto l = static_cast<std::size_t>(lane);
+                    points.omega[l] = 2 * M_PI * 1e3 * std::pow(1.3, first + lane);
+                    points.streams[l] = RandomStream(
+                        SeedAfter(passSeed, perPoint * static_cast<std::uint64_t>(first + lane)));
+                    points.streams[l].DrawInteger(100);
+                }
+                solver.clear();
+                plan.laneStamps.stamp(points, solver);
+                std::array<TwoPort, kSolverLanes> twoPorts;
+                solver.reduce(count, twoPorts);
+                for (int lane = 0; lane < count; ++lane) {
+                    const auto l = static_cast<std::size_t>(lane);
+                    dense.DrawInteger(100);
+                    const TwoPort reference = DenseTwoPort(c, points.omega[l], dense, true);
+                    ASSERT_TRUE(SameBits(twoPorts[l], reference))
+                        << "circuit " << n << " pass " << pass << " point " << first + lane
+                        << "\n sparse " << Text(twoPorts[l]) << "\n dense  " << Text(reference);
+                    ASSERT_EQ(points.streams[l].seed(), dense.seed());
+                }
+            }
+            dense.DrawInteger(100);
+            passSeed = SeedAfter(passSeed, perPoint * kPoints + 1);
+            ASSERT_EQ(passSeed, dense.seed());
+        }
+    }
+}
+
 TEST(SparseSolver, SinglePointMatchesTheDensePointResults) {
     RandomCircuits random(7);
     for (int i = 0; i < 40; ++i) {
@@ -136,7 +187,8 @@ TEST(SparseSolver, SinglePointMatchesTheDensePointResults) {
 }
 
 TEST(SparseSolver, NonFiniteEntriesHandTheLaneToTheDenseForm) {
-    // Five nodes in a chain 1-3-4-5-2 with every node also tied to node 3.
+    // Five nodes in a chain 1-3-4-5-2 with every node also tied to node 3,
+    // and node 6 on its own.
     // Each lane holds a matrix of its own; where a pivot, row or column entry
     // is infinite or NaN (given, or made by a pivot whose square underflows
     // to zero while the products do not), leaving out the products with zero
@@ -145,12 +197,12 @@ TEST(SparseSolver, NonFiniteEntriesHandTheLaneToTheDenseForm) {
     // see what the dense form left.
     EntryPattern pattern;
     const int links[][2] = {{1, 3}, {3, 4}, {4, 5}, {5, 2}, {2, 3}, {3, 5}};
-    for (int n = 1; n <= 5; ++n) pattern.insert(n, n);
+    for (int n = 1; n <= 6; ++n) pattern.insert(n, n);
     for (const auto& l : links) {
         pattern.insert(l[0], l[1]);
         pattern.insert(l[1], l[0]);
     }
-    const ReductionPlan plan(pattern, 5);
+    const ReductionPlan plan(pattern, 6);
     SparseSolver solver(plan);
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -168,7 +220,7 @@ TEST(SparseSolver, NonFiniteEntriesHandTheLaneToTheDenseForm) {
         {{"infinite two-port entry only", 1, 1, -inf, 0, false},
          {"finite", 0, 0, 0, 0, false},
          {"infinite column entry", 4, 3, 0, inf, true},
-         {"finite", 0, 0, 0, 0, false}},
+         {"infinite pivot of a node on its own", 6, 6, inf, 0, true}},
     };
     int expectedFallbacks = 0;
     for (const auto& group : groups) {
@@ -177,8 +229,8 @@ TEST(SparseSolver, NonFiniteEntriesHandTheLaneToTheDenseForm) {
         for (int lane = 0; lane < kSolverLanes; ++lane) {
             LaneMatrix m = solver.lane(lane);
             double value = 1;
-            for (int r = 1; r <= 5; ++r) {
-                for (int c = 1; c <= 5; ++c) {
+            for (int r = 1; r <= 6; ++r) {
+                for (int c = 1; c <= 6; ++c) {
                     if (!pattern.contains(r, c)) continue;
                     value = -value * 1.25;
                     const double re = r == c ? 10 + r : value, im = r == c ? 0.5 : value / 3;
@@ -199,7 +251,7 @@ TEST(SparseSolver, NonFiniteEntriesHandTheLaneToTheDenseForm) {
         solver.reduce(kSolverLanes, twoPorts);
         for (int lane = 0; lane < kSolverLanes; ++lane) {
             const auto l = static_cast<std::size_t>(lane);
-            const TwoPort reference = ReduceToTwoPort(dense[l], 5);
+            const TwoPort reference = ReduceToTwoPort(dense[l], 6);
             EXPECT_TRUE(SameBits(twoPorts[l], reference))
                 << group[lane].what << "\n sparse " << Text(twoPorts[l]) << "\n dense  "
                 << Text(reference);
