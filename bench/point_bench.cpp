@@ -16,8 +16,8 @@ constexpr int kPoints = 101;
 
 SweepSettings BenchSweep() {
     SweepSettings sweep;
-    sweep.startFrequency = 10;
-    sweep.endFrequency = 100e3;
+    sweep.startFrequency = 1; // the sweep of the whole-process benchmarks
+    sweep.endFrequency = 10e3;
     sweep.stepCount = kPoints - 1;
     sweep.tolerancePasses = kPasses;
     return sweep;

@@ -185,9 +185,13 @@ int AnalysisThreads() {
         int value = 0;
         const char* end = text + std::strlen(text);
         const auto [stop, error] = std::from_chars(text, end, value);
-        if (error == std::errc() && stop == end && value >= 1) return value;
+        if (error == std::errc() && stop == end && value >= 1)
+            return std::min(value, kMaxAnalysisThreads);
+        if (error == std::errc::result_out_of_range && stop == end && text[0] != '-')
+            return kMaxAnalysisThreads;
     }
-    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1,
+                      kMaxAnalysisThreads);
 }
 
 namespace {
@@ -514,7 +518,8 @@ bool RunAnalysis(const Circuit& circuit, const SweepSettings& sweep, RandomStrea
         });
     } else {
         const CircuitPlan plan(circuit);
-        const int threads = options.threads > 0 ? options.threads : AnalysisThreads();
+        const int threads = options.threads > 0 ? std::min(options.threads, kMaxAnalysisThreads)
+                                                : AnalysisThreads();
         const bool done = threads > 1 && shape.passCount > 1 &&
                           RunPassesInParallel(shape, threads, plan, stream, store, observer);
         if (!done) {

@@ -92,15 +92,20 @@ struct AnalysisObserver {
 
 // How a run does its work; every choice gives the same results, bit for bit.
 struct RunOptions {
-    // Threads of a tolerance run; 0: AnalysisThreads().
+    // Threads of a tolerance run, at most kMaxAnalysisThreads; 0:
+    // AnalysisThreads().
     int threads = 0;
     // The dense reduction on one thread: the reference the others are tested
     // against.
     bool denseReference = false;
 };
 
+// The most threads a tolerance run starts.
+inline constexpr int kMaxAnalysisThreads = 256;
+
 // The threads a tolerance run uses: NODLUX_THREADS when it holds a whole
-// number from 1 up, else as many as the machine runs at once.
+// number from 1 up, else as many as the machine runs at once; at most
+// kMaxAnalysisThreads.
 int AnalysisThreads();
 
 // Runs the sweep of the circuit from sweep.startFrequency to endFrequency (Hz,

@@ -101,14 +101,6 @@ struct Entry {
     StorePair(at + 6, e.im1);
 }
 
-// x - x for every part of the entry: 0 for finite parts, NaN otherwise.
-[[gnu::always_inline]] inline Pair NonFinite0(const Entry& e) {
-    return (e.re0 - e.re0) + (e.im0 - e.im0);
-}
-[[gnu::always_inline]] inline Pair NonFinite1(const Entry& e) {
-    return (e.re1 - e.re1) + (e.im1 - e.im1);
-}
-
 // x - t/d where t is not zero, x where it is: the update of ReduceToTwoPort
 // with its test, lane by lane, as bit masks (a NaN t is not zero).
 [[gnu::always_inline]] inline Pair Update(Pair x, Pair t, Pair d) {
@@ -152,18 +144,22 @@ void SparseSolver::reduce(int count, std::array<TwoPort, kLanes>& twoPorts) {
         const Entry pivot = Load(values, step.pivotSlot);
 
         // Leaving out the products with zero entries is exact only where the
-        // pivot, row and column entries are finite.
-        Pair check0 = NonFinite0(pivot), check1 = NonFinite1(pivot);
+        // pivot, row and column entries are finite. Their sum is finite when
+        // they all are (an infinite or NaN part makes it infinite or NaN), and
+        // s - s is 0 just for a finite sum; a sum that overflows only sends
+        // the lane to the dense form for nothing.
+        Pair sum0 = pivot.re0 + pivot.im0, sum1 = pivot.re1 + pivot.im1;
         for (const auto* r = rows; r != rowsEnd; ++r) {
             const Entry e = Load(values, r->slot);
-            check0 += NonFinite0(e);
-            check1 += NonFinite1(e);
+            sum0 += e.re0 + e.im0;
+            sum1 += e.re1 + e.im1;
         }
         for (const auto* c = columns; c != columnsEnd; ++c) {
             const Entry e = Load(values, c->slot);
-            check0 += NonFinite0(e);
-            check1 += NonFinite1(e);
+            sum0 += e.re0 + e.im0;
+            sum1 += e.re1 + e.im1;
         }
+        const Pair check0 = sum0 - sum0, check1 = sum1 - sum1;
         const double checks[kLanes] = {check0[0], check0[1], check1[0], check1[1]};
         for (int lane = 0; lane < count; ++lane) {
             const auto l = static_cast<std::size_t>(lane);

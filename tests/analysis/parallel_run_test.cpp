@@ -222,11 +222,20 @@ TEST(AnalysisThreads, TakesNodluxThreadsWhenItIsAWholeNumberFromOne) {
     unsetenv("NODLUX_THREADS");
     const int machine = AnalysisThreads();
     EXPECT_GE(machine, 1);
+    EXPECT_LE(machine, kMaxAnalysisThreads);
     const struct {
         const char* text;
         int threads;
-    } cases[] = {{"3", 3},        {"1", 1},         {"64", 64},      {"0", machine},
-                 {"-2", machine}, {"abc", machine}, {"4x", machine}, {"", machine}};
+    } cases[] = {{"3", 3},
+                 {"1", 1},
+                 {"64", 64},
+                 {"5000", kMaxAnalysisThreads},
+                 {"99999999999", kMaxAnalysisThreads},
+                 {"0", machine},
+                 {"-2", machine},
+                 {"abc", machine},
+                 {"4x", machine},
+                 {"", machine}};
     for (const auto& c : cases) {
         setenv("NODLUX_THREADS", c.text, 1);
         EXPECT_EQ(AnalysisThreads(), c.threads) << '"' << c.text << '"';
