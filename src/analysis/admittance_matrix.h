@@ -2,7 +2,9 @@
 // The complex nodal admittance matrix of one frequency point: a real plane of
 // conductances and an imaginary plane of susceptances, rows and columns 1 to
 // 100. Node 0 is ground and has no row or column.
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace nodlux {
@@ -27,16 +29,37 @@ class AdmittanceMatrix {
 
     // All 100 x 100 entries of both planes to zero.
     void clear();
+    // The given entries of both planes to zero, entries as cell() numbers them.
+    void clear(const std::vector<std::size_t>& cells);
 
-  private:
-    static constexpr int kStride = kMatrixNodes + 1;
-    static constexpr std::size_t kCells = std::size_t{kStride} * kStride;
     static std::size_t cell(int row, int column) {
         return static_cast<std::size_t>(row) * kStride + static_cast<std::size_t>(column);
     }
 
+  private:
+    static constexpr int kStride = kMatrixNodes + 1;
+    static constexpr std::size_t kCells = std::size_t{kStride} * kStride;
+
     std::vector<double> realPlane_;
     std::vector<double> imagPlane_;
+};
+
+// A set of entries [row][column], rows and columns 0 to 100: which entries a
+// circuit's stamps write, and which may become non-zero in its reduction.
+class EntryPattern {
+  public:
+    void insert(int row, int column) { rows_[Index(row)][Word(column)] |= Bit(column); }
+    bool contains(int row, int column) const {
+        return (rows_[Index(row)][Word(column)] & Bit(column)) != 0;
+    }
+    bool operator==(const EntryPattern&) const = default;
+
+  private:
+    static std::size_t Index(int n) { return static_cast<std::size_t>(n); }
+    static std::size_t Word(int column) { return static_cast<std::size_t>(column) / 64; }
+    static std::uint64_t Bit(int column) { return std::uint64_t{1} << (column % 64); }
+
+    std::array<std::array<std::uint64_t, 2>, kMatrixNodes + 1> rows_{};
 };
 
 } // namespace nodlux

@@ -3,9 +3,22 @@
 #include "analysis/solver.h"
 #include "analysis/stamps.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cassert>
+#include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <mutex>
 #include <numbers>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace nodlux {
 
@@ -129,60 +142,397 @@ std::string MonteCarloRunText(int passNumber, int passCount) {
     return "Monte Carlo Run " + std::to_string(passNumber) + " of " + std::to_string(passCount);
 }
 
-bool AnalysePoint(const Circuit& circuit, double omega, const ReferenceAdmittances& references,
-                  const Variation& variation, AdmittanceMatrix& matrix, RunState& state) {
-    matrix.clear();
-    StampCircuit(circuit, omega, {matrix, circuit.outputNode}, variation);
-    const TwoPort twoPort = ReduceToTwoPort(matrix, circuit.nodeCount);
+namespace {
+
+bool DerivePointResults(const TwoPort& twoPort, bool impedances, double omega,
+                        const ReferenceAdmittances& references, RunState& state) {
     const Transfer transfer = ComputeTransfer(twoPort, references);
     if (!transfer.defined) {
         MarkPointUndefined(state.results, state.delay, omega);
         return false;
     }
     ComputeTransferQuantities(transfer, omega, state.results, state.delay);
-    if (circuit.settings.impedances) ComputeImpedances(twoPort, references, state.results);
+    if (impedances) ComputeImpedances(twoPort, references, state.results);
     return true;
 }
 
-bool RunAnalysis(const Circuit& circuit, const SweepSettings& sweep, RandomStream& stream,
-                 ResultStore& store, const AnalysisObserver& observer) {
-    const SweepKind kind = circuit.settings.sweep;
-    if (CheckCircuitForAnalysis(circuit) || SweepCheck(sweep, kind)) return false;
+} // namespace
 
-    const SweepPlan plan = PlanSweep(sweep, kind);
-    const int stepCount = sweep.stepCount;
-    const int passCount = sweep.tolerancePasses;
+bool AnalysePoint(const Circuit& circuit, double omega, const ReferenceAdmittances& references,
+                  const Variation& variation, AdmittanceMatrix& matrix, RunState& state) {
+    matrix.clear();
+    StampCircuit(circuit, omega, {matrix, circuit.outputNode}, variation);
+    const TwoPort twoPort = ReduceToTwoPort(matrix, circuit.nodeCount);
+    return DerivePointResults(twoPort, circuit.settings.impedances, omega, references, state);
+}
 
-    AdmittanceMatrix matrix;
-    const Variation variation{stream, passCount > 1};
-    const ReferenceAdmittances references = ComputeReferenceAdmittances(circuit.references);
+CircuitPlan::CircuitPlan(const Circuit& circuit)
+    : stamps(circuit), reduction(StampedEntries(circuit), circuit.nodeCount),
+      laneStamps(stamps, reduction), references(ComputeReferenceAdmittances(circuit.references)),
+      impedances(circuit.settings.impedances), drawsPerPoint(DrawsPerPoint(circuit)) {}
 
-    store.overflowFlag = false;
+bool AnalysePoint(const CircuitPlan& plan, double omega, const Variation& variation,
+                  SparseSolver& solver, RunState& state) {
+    solver.clear();
+    plan.stamps.stamp(omega, solver.lane(0), variation);
+    std::array<TwoPort, SparseSolver::kLanes> twoPorts;
+    solver.reduce(1, twoPorts);
+    return DerivePointResults(twoPorts[0], plan.impedances, omega, plan.references, state);
+}
+
+int AnalysisThreads() {
+    if (const char* text = std::getenv("NODLUX_THREADS")) {
+        int value = 0;
+        const char* end = text + std::strlen(text);
+        const auto [stop, error] = std::from_chars(text, end, value);
+        if (error == std::errc() && stop == end && value >= 1)
+            return std::min(value, kMaxAnalysisThreads);
+        if (error == std::errc::result_out_of_range && stop == end && text[0] != '-')
+            return kMaxAnalysisThreads;
+    }
+    return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1,
+                      kMaxAnalysisThreads);
+}
+
+namespace {
+
+// The sweep and pass counts of one run, and the percent of its progress text.
+struct RunShape {
+    SweepPlan sweep;
+    int stepCount;
+    int passCount;
+
+    double passPercent(int step) const {
+        return step / (static_cast<double>(stepCount) * passCount) * 100;
+    }
+};
+
+// One pass: every point in turn, each handed to onPoint(step, omega, defined)
+// with its results in state. The ignored draw comes first at every point.
+template <class Point, class OnPoint>
+void RunPass(const RunShape& shape, RandomStream& stream, RunState& state, const Point& point,
+             const OnPoint& onPoint) {
+    double omega = shape.sweep.startOmega;
+    for (int step = 0; step <= shape.stepCount; ++step) {
+        stream.DrawInteger(100);
+        const bool defined = point(omega, state);
+        onPoint(step, omega, defined);
+        omega = omega * shape.sweep.multiplier + shape.sweep.addend;
+    }
+}
+
+// The same pass with the sparse reduction: the points in groups, one per
+// lane, each lane drawing from the stream where the point before it leaves
+// off; each group stamped and reduced together, then its results derived and
+// handed on point by point.
+template <class OnPoint>
+void RunSparsePass(const RunShape& shape, const CircuitPlan& plan, RandomStream& stream,
+                   bool varied, SparseSolver& solver, RunState& state, const OnPoint& onPoint) {
+    constexpr int kLanes = SparseSolver::kLanes;
+    // The ignored draw and, in a tolerance run, the stamps' draws.
+    const std::uint64_t drawsPerPoint = 1 + (varied ? plan.drawsPerPoint : 0);
+    LanePoints points;
+    points.varied = varied;
+    std::array<TwoPort, kLanes> twoPorts;
+    double omega = shape.sweep.startOmega;
+    for (int first = 0; first <= shape.stepCount; first += kLanes) {
+        const int count = std::min(kLanes, shape.stepCount + 1 - first);
+        for (int lane = 0; lane < kLanes; ++lane) {
+            const auto l = static_cast<std::size_t>(lane);
+            points.streams[l] = lane == 0 ? stream : points.streams[l - 1];
+            if (lane > 0) points.streams[l].skip(drawsPerPoint);
+            points.omega[l] = omega;
+            if (lane + 1 < count) omega = omega * shape.sweep.multiplier + shape.sweep.addend;
+        }
+        for (RandomStream& s : points.streams) s.DrawInteger(100); // made at every point
+        solver.clear();
+        plan.laneStamps.stamp(points, solver);
+        stream = points.streams[static_cast<std::size_t>(count - 1)];
+        solver.reduce(count, twoPorts);
+        for (int lane = 0; lane < count; ++lane) {
+            const auto l = static_cast<std::size_t>(lane);
+            const bool defined = DerivePointResults(twoPorts[l], plan.impedances, points.omega[l],
+                                                    plan.references, state);
+            onPoint(first + lane, points.omega[l], defined);
+        }
+        omega = omega * shape.sweep.multiplier + shape.sweep.addend;
+    }
+}
+
+// All passes one after another on the calling thread; runPass(state, onPoint)
+// runs one pass.
+template <class PassRunner>
+void RunPassesInTurn(const RunShape& shape, RandomStream& stream, ResultStore& store,
+                     const AnalysisObserver& observer, const PassRunner& runPass) {
     RunState state;
     double completedPercent = 0;
-    for (int pass = 0; pass < passCount; ++pass) {
-        if (observer.passStarted) observer.passStarted(pass + 1, passCount);
-        double omega = plan.startOmega;
+    for (int pass = 0; pass < shape.passCount; ++pass) {
+        if (observer.passStarted) observer.passStarted(pass + 1, shape.passCount);
         double passPercent = 0;
-        for (int step = 0; step <= stepCount; ++step) {
-            stream.DrawInteger(100); // made at every point, whatever the pass count
-            if (!AnalysePoint(circuit, omega, references, variation, matrix, state))
-                store.overflowFlag = true;
-            passPercent = step / (static_cast<double>(stepCount) * passCount) * 100;
+        runPass(state, [&](int step, double omega, bool defined) {
+            if (!defined) store.overflowFlag = true;
+            passPercent = shape.passPercent(step);
             if (observer.progress) observer.progress(passPercent + completedPercent);
             StoreLimits(store, step + 1, state.results, pass == 0);
             store.frequency[static_cast<std::size_t>(step + 1)] = omega / (2 * kPi);
-            omega = omega * plan.multiplier + plan.addend;
-        }
-        if (pass + 1 < passCount) {
+        });
+        if (pass + 1 < shape.passCount) {
             completedPercent += passPercent;
             state.delay.restart();
         }
-        if (passCount > 1) stream.DrawInteger(100);
+        if (shape.passCount > 1) stream.DrawInteger(100);
+    }
+}
+
+// The impedance values of PointResults: the ones that carry over from point to
+// point (and from pass to pass) when a point does not compute them.
+enum ImpedanceBit : std::uint8_t { kZinP = 1, kZinQ = 2, kZoutP = 4, kZoutQ = 8, kAllFour = 15 };
+
+// Which of them a point writes: all four when it computes the impedances,
+// the two magnitudes when it is undefined (they become the marker).
+std::uint8_t WrittenImpedances(bool defined, bool impedances) {
+    if (!defined) return kZinP | kZoutP;
+    return impedances ? kAllFour : 0;
+}
+
+struct ImpedanceField {
+    std::uint8_t bit;
+    double PointResults::*value;
+    LimitPair ResultStore::*limits;
+};
+constexpr ImpedanceField kImpedanceFields[] = {
+    {kZinP, &PointResults::zinP, &ResultStore::zinP},
+    {kZinQ, &PointResults::zinQ, &ResultStore::zinQ},
+    {kZoutP, &PointResults::zoutP, &ResultStore::zoutP},
+    {kZoutQ, &PointResults::zoutQ, &ResultStore::zoutQ},
+};
+constexpr LimitPair ResultStore::*kTransferLimits[] = {&ResultStore::phase, &ResultStore::magnitude,
+                                                       &ResultStore::delay};
+
+// The limits of one batch of consecutive passes. Every batch but the first
+// starts without limits (the upper at -infinity, the lower at +infinity) and
+// without knowing the impedances carried in from the passes before it. Until
+// the batch writes an impedance value itself, every point stores the carried
+// value, which is the same at all of them: the batch skips it and notes the
+// point, and the merge stores the carried value there before the batch's own.
+struct BatchResult {
+    ResultStore limits; // only the seven limit pairs are used
+    std::array<std::uint8_t, kMaxPoints + 1> carriedIn{};
+    PointResults last;        // the impedance values at the end of the batch
+    std::uint8_t written = 0; // which of them the batch wrote
+    bool overflow = false;
+    std::uint32_t endSeed = 0;
+};
+
+void StoreStrictly(LimitPair& pair, std::size_t k, double value) {
+    if (value > pair.upper[k]) pair.upper[k] = value;
+    if (value < pair.lower[k]) pair.lower[k] = value;
+}
+
+BatchResult RunBatch(const RunShape& shape, std::uint32_t seed, int firstPass, int endPass,
+                     const CircuitPlan& plan, SparseSolver& solver) {
+    BatchResult batch;
+    const bool runStart = firstPass == 0;
+    if (!runStart) {
+        for (LimitPair* pair :
+             {&batch.limits.phase, &batch.limits.magnitude, &batch.limits.delay, &batch.limits.zinP,
+              &batch.limits.zinQ, &batch.limits.zoutP, &batch.limits.zoutQ}) {
+            pair->upper.fill(-std::numeric_limits<double>::infinity());
+            pair->lower.fill(std::numeric_limits<double>::infinity());
+        }
+    }
+    // At the start of the run the carried values are known: those of a fresh
+    // RunState.
+    batch.written = runStart ? kAllFour : 0;
+    RandomStream stream(seed);
+    RunState state;
+    for (int pass = firstPass; pass < endPass; ++pass) {
+        RunSparsePass(shape, plan, stream, true, solver, state,
+                      [&](int step, double, bool defined) {
+                          const auto k = static_cast<std::size_t>(step + 1);
+                          if (!defined) batch.overflow = true;
+                          batch.written |= WrittenImpedances(defined, plan.impedances);
+                          const PointResults& r = state.results;
+                          if (pass == 0) {
+                              StoreLimits(batch.limits, step + 1, r, true);
+                              return;
+                          }
+                          StoreStrictly(batch.limits.phase, k, r.phaseDeg);
+                          StoreStrictly(batch.limits.magnitude, k, r.magnitudeDb);
+                          StoreStrictly(batch.limits.delay, k, r.delay);
+                          for (const ImpedanceField& f : kImpedanceFields) {
+                              if (batch.written & f.bit)
+                                  StoreStrictly(batch.limits.*f.limits, k, r.*f.value);
+                              else
+                                  batch.carriedIn[k] |= f.bit;
+                          }
+                      });
+        state.delay.restart();
+        stream.DrawInteger(100);
+    }
+    batch.last = state.results;
+    batch.endSeed = stream.seed();
+    return batch;
+}
+
+void MergeLimits(LimitPair& pair, std::size_t k, const LimitPair& batch) {
+    if (batch.upper[k] > pair.upper[k]) pair.upper[k] = batch.upper[k];
+    if (batch.lower[k] < pair.lower[k]) pair.lower[k] = batch.lower[k];
+}
+
+// Merges the next batch, in pass order, into the store; carried holds the
+// impedance values the passes before it left. The first batch of the run
+// holds the limits of its passes as they are.
+void MergeBatch(const BatchResult& batch, bool runStart, int pointCount, ResultStore& store,
+                PointResults& carried) {
+    for (int step = 1; step <= pointCount; ++step) {
+        const auto k = static_cast<std::size_t>(step);
+        for (LimitPair ResultStore::*const pair : kTransferLimits) {
+            if (runStart) {
+                (store.*pair).upper[k] = (batch.limits.*pair).upper[k];
+                (store.*pair).lower[k] = (batch.limits.*pair).lower[k];
+            } else {
+                MergeLimits(store.*pair, k, batch.limits.*pair);
+            }
+        }
+        for (const ImpedanceField& f : kImpedanceFields) {
+            LimitPair& pair = store.*f.limits;
+            if (runStart) {
+                pair.upper[k] = (batch.limits.*f.limits).upper[k];
+                pair.lower[k] = (batch.limits.*f.limits).lower[k];
+                continue;
+            }
+            if (batch.carriedIn[k] & f.bit) StoreStrictly(pair, k, carried.*f.value);
+            MergeLimits(pair, k, batch.limits.*f.limits);
+        }
+    }
+    for (const ImpedanceField& f : kImpedanceFields)
+        if (batch.written & f.bit) carried.*f.value = batch.last.*f.value;
+    store.overflowFlag = store.overflowFlag || batch.overflow;
+}
+
+// The progress the passes one after another would report, pass by pass.
+class ProgressReplay {
+  public:
+    ProgressReplay(const RunShape& shape, const AnalysisObserver& observer)
+        : shape_(shape), observer_(observer) {}
+
+    void passDone(int pass) {
+        if (observer_.passStarted) observer_.passStarted(pass + 1, shape_.passCount);
+        for (int step = 0; step <= shape_.stepCount; ++step)
+            if (observer_.progress) observer_.progress(shape_.passPercent(step) + completed_);
+        if (pass + 1 < shape_.passCount) completed_ += shape_.passPercent(shape_.stepCount);
     }
 
-    store.pointCount = stepCount + 1;
-    store.tolerancePasses = passCount;
+  private:
+    const RunShape& shape_;
+    const AnalysisObserver& observer_;
+    double completed_ = 0;
+};
+
+// The passes in batches on worker threads; the calling thread merges the
+// batches in pass order as they come in and reports their progress.
+bool RunPassesInParallel(const RunShape& shape, int threads, const CircuitPlan& plan,
+                         RandomStream& stream, ResultStore& store,
+                         const AnalysisObserver& observer) {
+    const std::uint64_t pointCount = static_cast<std::uint64_t>(shape.stepCount) + 1;
+    // The ignored draw and the components' draws at every point, and the
+    // ignored draw after the pass.
+    const std::uint64_t drawsPerPass =
+        pointCount * (1 + static_cast<std::uint64_t>(plan.drawsPerPoint)) + 1;
+    const int passCount = shape.passCount;
+    const int batchSize = std::clamp(passCount / (threads * 8), 1, 16);
+    const int batchCount = (passCount + batchSize - 1) / batchSize;
+    threads = std::min(threads, batchCount);
+    const std::uint32_t startSeed = stream.seed();
+
+    std::mutex mutex;
+    std::condition_variable batchDone;
+    std::vector<std::optional<BatchResult>> batches(static_cast<std::size_t>(batchCount));
+    std::atomic<int> nextBatch{0};
+    const auto work = [&] {
+        SparseSolver solver(plan.reduction);
+        for (int b; (b = nextBatch.fetch_add(1)) < batchCount;) {
+            const int first = b * batchSize, end = std::min(passCount, first + batchSize);
+            const std::uint32_t seed =
+                SeedAfter(startSeed, static_cast<std::uint64_t>(first) * drawsPerPass);
+            BatchResult result = RunBatch(shape, seed, first, end, plan, solver);
+            {
+                const std::lock_guard lock(mutex);
+                batches[static_cast<std::size_t>(b)] = std::move(result);
+            }
+            batchDone.notify_one();
+        }
+    };
+    std::vector<std::jthread> workers;
+    try {
+        for (int t = 0; t < threads; ++t) workers.emplace_back(work);
+    } catch (const std::system_error&) {
+        // Fewer threads than asked for; with none, the caller runs the passes.
+        if (workers.empty()) return false;
+    }
+
+    PointResults carried;
+    ProgressReplay progress(shape, observer);
+    for (int b = 0; b < batchCount; ++b) {
+        std::optional<BatchResult> batch;
+        {
+            std::unique_lock lock(mutex);
+            auto& slot = batches[static_cast<std::size_t>(b)];
+            batchDone.wait(lock, [&] { return slot.has_value(); });
+            batch.swap(slot);
+        }
+        const int first = b * batchSize, end = std::min(passCount, first + batchSize);
+        assert(batch->endSeed ==
+               SeedAfter(startSeed, static_cast<std::uint64_t>(end) * drawsPerPass));
+        MergeBatch(*batch, b == 0, shape.stepCount + 1, store, carried);
+        for (int pass = first; pass < end; ++pass) progress.passDone(pass);
+    }
+    double omega = shape.sweep.startOmega;
+    for (int step = 0; step <= shape.stepCount; ++step) {
+        store.frequency[static_cast<std::size_t>(step + 1)] = omega / (2 * kPi);
+        omega = omega * shape.sweep.multiplier + shape.sweep.addend;
+    }
+    stream.skip(static_cast<std::uint64_t>(passCount) * drawsPerPass);
+    return true;
+}
+
+} // namespace
+
+bool RunAnalysis(const Circuit& circuit, const SweepSettings& sweep, RandomStream& stream,
+                 ResultStore& store, const AnalysisObserver& observer, const RunOptions& options) {
+    const SweepKind kind = circuit.settings.sweep;
+    if (CheckCircuitForAnalysis(circuit) || SweepCheck(sweep, kind)) return false;
+
+    const RunShape shape{PlanSweep(sweep, kind), sweep.stepCount, sweep.tolerancePasses};
+    const Variation variation{stream, shape.passCount > 1};
+    store.overflowFlag = false;
+    if (options.denseReference) {
+        AdmittanceMatrix matrix;
+        const ReferenceAdmittances references = ComputeReferenceAdmittances(circuit.references);
+        const auto point = [&](double omega, RunState& state) {
+            return AnalysePoint(circuit, omega, references, variation, matrix, state);
+        };
+        RunPassesInTurn(shape, stream, store, observer, [&](RunState& state, const auto& onPoint) {
+            RunPass(shape, stream, state, point, onPoint);
+        });
+    } else {
+        const CircuitPlan plan(circuit);
+        const int threads = options.threads > 0 ? std::min(options.threads, kMaxAnalysisThreads)
+                                                : AnalysisThreads();
+        const bool done = threads > 1 && shape.passCount > 1 &&
+                          RunPassesInParallel(shape, threads, plan, stream, store, observer);
+        if (!done) {
+            SparseSolver solver(plan.reduction);
+            RunPassesInTurn(
+                shape, stream, store, observer, [&](RunState& state, const auto& onPoint) {
+                    RunSparsePass(shape, plan, stream, variation.active, solver, state, onPoint);
+                });
+        }
+    }
+
+    store.pointCount = shape.stepCount + 1;
+    store.tolerancePasses = shape.passCount;
     store.impedancesComputed = circuit.settings.impedances;
     store.returnLossComputed = circuit.settings.returnLoss;
     if (circuit.settings.returnLoss) ComputeReturnLoss(store, circuit.references, store.pointCount);

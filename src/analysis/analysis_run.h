@@ -7,6 +7,8 @@
 #include "analysis/quantities.h"
 #include "analysis/random_stream.h"
 #include "analysis/result_store.h"
+#include "analysis/sparse_solver.h"
+#include "analysis/stamps.h"
 #include "analysis/sweep_settings.h"
 #include "model/circuit.h"
 
@@ -55,10 +57,31 @@ struct RunState {
     DelayState delay;
 };
 
-// One frequency point: stamps the circuit into the matrix, reduces it and
-// derives the results into state. Returns false for an undefined point.
+// One frequency point: stamps the circuit into the matrix, reduces it with
+// the dense reference form and derives the results into state. Returns false
+// for an undefined point.
 bool AnalysePoint(const Circuit& circuit, double omega, const ReferenceAdmittances& references,
                   const Variation& variation, AdmittanceMatrix& matrix, RunState& state);
+
+// What a run works out once about its circuit and shares between its threads:
+// the decoded records, the reduction plan and the draws of a tolerance pass.
+struct CircuitPlan {
+    explicit CircuitPlan(const Circuit& circuit);
+    CircuitPlan(const CircuitPlan&) = delete; // laneStamps refers to stamps
+    CircuitPlan& operator=(const CircuitPlan&) = delete;
+
+    DecodedCircuit stamps;
+    ReductionPlan reduction;
+    LaneStamps laneStamps;
+    ReferenceAdmittances references;
+    bool impedances;
+    int drawsPerPoint; // in a tolerance run
+};
+
+// The same point with the decoded records and the sparse reduction of the
+// plan: bit for bit the results of the dense form.
+bool AnalysePoint(const CircuitPlan& plan, double omega, const Variation& variation,
+                  SparseSolver& solver, RunState& state);
 
 struct AnalysisObserver {
     // At the start of every pass, passNumber from 1.
@@ -67,12 +90,38 @@ struct AnalysisObserver {
     std::function<void(double percent)> progress;
 };
 
+// How a run does its work; every choice gives the same results, bit for bit.
+struct RunOptions {
+    // Threads of a tolerance run, at most kMaxAnalysisThreads; 0:
+    // AnalysisThreads().
+    int threads = 0;
+    // The dense reduction on one thread: the reference the others are tested
+    // against.
+    bool denseReference = false;
+};
+
+// The most threads a tolerance run starts.
+inline constexpr int kMaxAnalysisThreads = 256;
+
+// The threads a tolerance run uses: NODLUX_THREADS when it holds a whole
+// number from 1 up, else as many as the machine runs at once; at most
+// kMaxAnalysisThreads.
+int AnalysisThreads();
+
 // Runs the sweep of the circuit from sweep.startFrequency to endFrequency (Hz,
 // as the sweep form leaves them) and fills the store, recording the point and
 // pass counts of the run; the stream carries on from where the previous run
-// left it. Returns false, changing nothing, when
-// the circuit or the sweep is refused by the checks above.
+// left it. Returns false, changing nothing, when the circuit or the sweep is
+// refused by the checks above.
+//
+// The passes of a tolerance run are shared out between threads, each starting
+// its passes where the stream would be after the passes before them (every
+// pass draws the same number of times), and their limits are merged in pass
+// order, so the store and the stream end as the passes one after another
+// leave them. The observer is called on the calling thread with the same
+// values in the same order, a batch of passes at a time.
 bool RunAnalysis(const Circuit& circuit, const SweepSettings& sweep, RandomStream& stream,
-                 ResultStore& store, const AnalysisObserver& observer = {});
+                 ResultStore& store, const AnalysisObserver& observer = {},
+                 const RunOptions& options = {});
 
 } // namespace nodlux

@@ -2,26 +2,24 @@
 
 namespace nodlux {
 
-int RandomStream::DrawInteger(int n) {
-    advance();
-    return static_cast<int>((seed_ / 65536u) % static_cast<std::uint32_t>(n));
+void RandomStream::skip(std::uint64_t draws) {
+    seed_ = SeedAfter(seed_, draws);
 }
 
-double RandomStream::DrawUniform() {
-    advance();
-    return seed_ / 4294967296.0;
-}
-
-double PerturbDiscrete(double v, double tol, const Variation& variation) {
-    if (!variation.active) return v;
-    const int r = variation.stream.DrawInteger(100);
-    return v - v * tol / 100 + (2 * r) * v * tol / 10000;
-}
-
-double PerturbContinuous(double v, double tol, const Variation& variation) {
-    if (!variation.active) return v;
-    const double u = variation.stream.DrawUniform();
-    return v - v * tol / 100 + 2 * u * v * tol / 100;
+std::uint32_t SeedAfter(std::uint32_t seed, std::uint64_t draws) {
+    // step: x -> stepMul x + stepAdd, the single step raised to a power of two;
+    // total: the steps taken so far. Unsigned arithmetic wraps modulo 2^32.
+    std::uint32_t stepMul = RandomStream::kMultiplier, stepAdd = RandomStream::kIncrement;
+    std::uint32_t totalMul = 1, totalAdd = 0;
+    for (; draws != 0; draws >>= 1) {
+        if (draws & 1) {
+            totalMul = stepMul * totalMul;
+            totalAdd = stepMul * totalAdd + stepAdd;
+        }
+        stepAdd = stepMul * stepAdd + stepAdd;
+        stepMul = stepMul * stepMul;
+    }
+    return totalMul * seed + totalAdd;
 }
 
 } // namespace nodlux

@@ -14,15 +14,32 @@ class RandomStream {
     std::uint32_t seed() const { return seed_; }
 
     // 0 to n - 1, after advancing the seed.
-    int DrawInteger(int n);
+    int DrawInteger(int n) {
+        advance();
+        return static_cast<int>((seed_ / 65536u) % static_cast<std::uint32_t>(n));
+    }
     // [0, 1), after advancing the seed.
-    double DrawUniform();
+    double DrawUniform() {
+        advance();
+        return seed_ / 4294967296.0;
+    }
+    // Moves on as many draws would, in O(log draws) steps.
+    void skip(std::uint64_t draws);
 
   private:
-    void advance() { seed_ = seed_ * 134775813u + 1u; } // mod 2^32 by wrap-around
+    void advance() { seed_ = seed_ * kMultiplier + kIncrement; } // mod 2^32 by wrap-around
+
+    static constexpr std::uint32_t kMultiplier = 134775813u;
+    static constexpr std::uint32_t kIncrement = 1u;
+    friend std::uint32_t SeedAfter(std::uint32_t seed, std::uint64_t draws);
 
     std::uint32_t seed_ = 0;
 };
+
+// The seed after draws more draws from seed: the step x -> a x + c composed
+// with itself by squaring, so a tolerance pass far into a run knows where
+// its numbers start.
+std::uint32_t SeedAfter(std::uint32_t seed, std::uint64_t draws);
 
 // Whether values are varied: only in a tolerance run (more than one pass).
 // Without variation the perturbations return the value and draw nothing.
@@ -32,8 +49,16 @@ struct Variation {
 };
 
 // One of 100 equally likely values from v(1 - t) to v(1 + 0.98 t), t = tol/100.
-double PerturbDiscrete(double v, double tol, const Variation& variation);
+inline double PerturbDiscrete(double v, double tol, const Variation& variation) {
+    if (!variation.active) return v;
+    const int r = variation.stream.DrawInteger(100);
+    return v - v * tol / 100 + (2 * r) * v * tol / 10000;
+}
 // Uniform in [v(1 - t), v(1 + t)), t = tol/100.
-double PerturbContinuous(double v, double tol, const Variation& variation);
+inline double PerturbContinuous(double v, double tol, const Variation& variation) {
+    if (!variation.active) return v;
+    const double u = variation.stream.DrawUniform();
+    return v - v * tol / 100 + 2 * u * v * tol / 100;
+}
 
 } // namespace nodlux

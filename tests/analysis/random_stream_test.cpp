@@ -30,6 +30,26 @@ TEST(RandomStream, SeedWrapsModulo2To32) {
     }
 }
 
+TEST(RandomStream, JumpingAheadLandsWhereSteppingDoes) {
+    const struct {
+        std::uint32_t seed;
+        std::uint64_t draws;
+    } cases[] = {{0, 0},          {0, 1},          {0, 2},     {12345, 3},
+                 {0xFFFFFFFFu, 7}, {1, 1000},       {77, 65536}, {0, 2'000'001},
+                 {3698175007u, 4'294'967'297ull}}; // 2^32 + 1 draws: the period and one
+    for (const auto& c : cases) {
+        const std::uint64_t stepsNeeded = c.draws % (std::uint64_t{1} << 32);
+        RandomStream stepped(c.seed);
+        for (std::uint64_t i = 0; i < stepsNeeded; ++i) stepped.DrawInteger(2);
+        EXPECT_EQ(SeedAfter(c.seed, c.draws), stepped.seed()) << c.seed << " + " << c.draws;
+        RandomStream jumped(c.seed);
+        jumped.skip(c.draws);
+        EXPECT_EQ(jumped.seed(), stepped.seed()) << c.seed << " + " << c.draws;
+    }
+    // Jumps add up.
+    EXPECT_EQ(SeedAfter(SeedAfter(5, 123456), 654321), SeedAfter(5, 777777));
+}
+
 TEST(Perturbation, NothingDrawnWithoutVariation) {
     RandomStream stream;
     const Variation off{stream, false};

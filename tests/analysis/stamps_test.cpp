@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace nodlux {
@@ -144,7 +145,20 @@ TEST(Stamps, DrawOrderPerKind) {
         for (const char* d = c.draws; *d; ++d)
             *d == 'D' ? replay.DrawInteger(100) : replay.DrawUniform();
         EXPECT_EQ(stream.seed(), replay.seed()) << c.kind;
+        // The count a tolerance run jumps by.
+        EXPECT_EQ(DrawsPerPoint(c.circuit), static_cast<int>(std::strlen(c.draws))) << c.kind;
     }
+    // Deleted entries draw nothing; the counts add up in table order.
+    Circuit all = CircuitBuilder()
+                      .resistor("R", 1e3, 1, 2, 5)
+                      .deleted()
+                      .fet("J", 0.01, 5e-12, 2e-12, 1, 2, 0, 5)
+                      .line("T", 50, 50, 2.25, 1, 2, 5)
+                      .build();
+    RandomStream stream(99);
+    Stamped(all, 1e6, &stream);
+    EXPECT_EQ(DrawsPerPoint(all), 8);
+    EXPECT_EQ(stream.seed(), SeedAfter(99, 8));
 }
 
 TEST(Stamps, ToleranceVariesTheRightQuantity) {

@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace nodlux {
 namespace {
 
@@ -16,7 +20,8 @@ using namespace nodlux::testing;
 
 const std::string kFixtures = NODLUX_FIXTURES;
 
-std::string RunAndWrite(const FixtureRun& run, RandomStream& stream) {
+std::string RunAndWrite(const FixtureRun& run, RandomStream& stream,
+                        const RunOptions& options = {}) {
     const CircuitFileResult loaded =
         ReadCircuitFile(kFixtures + "/" + CircuitFileName(run.circuit));
     const auto* circuitRead = std::get_if<Circuit>(&loaded);
@@ -31,7 +36,7 @@ std::string RunAndWrite(const FixtureRun& run, RandomStream& stream) {
     sweep.stepCount = static_cast<std::int16_t>(run.steps);
     sweep.tolerancePasses = static_cast<std::int16_t>(run.passes);
     ResultStore store;
-    EXPECT_TRUE(RunAnalysis(circuit, sweep, stream, store)) << run.out;
+    EXPECT_TRUE(RunAnalysis(circuit, sweep, stream, store, {}, options)) << run.out;
     RecordingSink sink;
     WriteResultsFileBody(sink, store, circuit.settings, circuit.description);
     return sink.text();
@@ -45,6 +50,26 @@ TEST(FixtureResults, EveryRunReproducesItsExpectedFile) {
         const std::string expected = ReadWholeFile(kFixtures + "/" + run.out);
         ASSERT_FALSE(expected.empty()) << run.out;
         EXPECT_EQ(RunAndWrite(run, fresh), expected) << run.out;
+    }
+}
+
+TEST(FixtureResults, EveryFormOfTheEngineReproducesEveryRun) {
+    // The dense reference on one thread, and the sparse form on one thread
+    // and shared out between several.
+    RunOptions dense;
+    dense.denseReference = true;
+    std::vector<std::pair<std::string, RunOptions>> forms{{"dense", dense}};
+    for (const int threads : {1, 2, 5}) {
+        RunOptions o;
+        o.threads = threads;
+        forms.emplace_back("sparse on " + std::to_string(threads) + " threads", o);
+    }
+    for (const FixtureRun& run : ReadFixtureRuns(kFixtures + "/runs.json")) {
+        const std::string expected = ReadWholeFile(kFixtures + "/" + run.out);
+        for (const auto& [name, options] : forms) {
+            RandomStream fresh;
+            EXPECT_EQ(RunAndWrite(run, fresh, options), expected) << run.out << ", " << name;
+        }
     }
 }
 

@@ -1,0 +1,91 @@
+// Writes the files the whole-process benchmarks run: the circuit file of the
+// 100-node RC ladder and ngspice netlists of the same circuit, one for a
+// single sweep and one for a tolerance run that alters every value in each
+// pass.
+//   nodlux_bench_files DIRECTORY
+#include "bench_circuits.h"
+#include "model/circuit_file.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace nodlux::bench {
+namespace {
+
+// The sweep of the benchmarks: 1 Hz to 10 kHz, 100 logarithmic steps, that
+// is 25 points per decade.
+constexpr char kNgspiceSweep[] = "ac dec 25 1 10k";
+
+std::string Number(double v) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.15g", v);
+    return text;
+}
+
+// The ladder's elements as netlist lines: node 1 driven by 1 V, the output
+// loaded by the load reference resistance.
+std::string NetlistBody(const Circuit& c) {
+    std::ostringstream out;
+    out << c.description << "\nV1 1 0 DC 0 AC 1\n";
+    for (int i = 1; i <= c.componentCount; ++i) {
+        const ComponentRecord& r = c.entry(i);
+        const char letter = r.kind() == ComponentKind::Resistor ? 'R' : 'C';
+        out << letter << i << ' ' << r.fromNode() << ' ' << r.toNode() << ' ' << Number(r.value())
+            << '\n';
+    }
+    out << "RLOAD " << c.outputNode << " 0 " << Number(c.references.loadR) << '\n';
+    return out.str();
+}
+
+std::string SweepNetlist(const Circuit& c) {
+    return NetlistBody(c) + ".control\n" + kNgspiceSweep + "\nquit\n.endc\n.end\n";
+}
+
+// Every pass alters every value within its tolerance, uniformly, and sweeps.
+std::string ToleranceNetlist(const Circuit& c, int passes) {
+    std::ostringstream out;
+    out << NetlistBody(c) << ".control\nlet run = 0\ndowhile run < " << passes << '\n';
+    for (int i = 1; i <= c.componentCount; ++i) {
+        const ComponentRecord& r = c.entry(i);
+        const char letter = r.kind() == ComponentKind::Resistor ? 'R' : 'C';
+        out << "alter " << letter << i << " = " << Number(r.value()) << "*(1+"
+            << Number(r.tolerance() / 100) << "*sunif(0))\n";
+    }
+    out << kNgspiceSweep << "\ndestroy all\nlet run = run + 1\nend\nquit\n.endc\n.end\n";
+    return out.str();
+}
+
+bool WriteText(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    return static_cast<bool>(out);
+}
+
+} // namespace
+} // namespace nodlux::bench
+
+int main(int argc, char** argv) {
+    using namespace nodlux;
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: nodlux_bench_files DIRECTORY\n");
+        return 2;
+    }
+    const std::filesystem::path dir = argv[1];
+    std::error_code error;
+    std::filesystem::create_directories(dir, error);
+    const Circuit ladder = bench::RcLadder(100);
+    const std::string fault = WriteCircuitFile(dir / "LADDER100.CIR", ladder);
+    if (!fault.empty()) {
+        std::fprintf(stderr, "nodlux_bench_files: %s\n", fault.c_str());
+        return 1;
+    }
+    if (!bench::WriteText(dir / "ladder100_sweep.cir", bench::SweepNetlist(ladder)) ||
+        !bench::WriteText(dir / "ladder100_mc1000.cir", bench::ToleranceNetlist(ladder, 1000))) {
+        std::fprintf(stderr, "nodlux_bench_files: cannot write the netlists in %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}

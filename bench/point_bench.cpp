@@ -1,0 +1,63 @@
+// Per-point cost of the analysis: tolerance passes of 101 points on one
+// thread, with the dense reference reduction and with the sparse one. The
+// figure is the time per point, stamping, reduction and results included.
+#include "analysis/analysis_run.h"
+#include "bench_circuits.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+namespace nodlux::bench {
+namespace {
+
+constexpr int kPasses = 4;
+constexpr int kPoints = 101;
+
+SweepSettings BenchSweep() {
+    SweepSettings sweep;
+    sweep.startFrequency = 1; // the sweep of the whole-process benchmarks
+    sweep.endFrequency = 10e3;
+    sweep.stepCount = kPoints - 1;
+    sweep.tolerancePasses = kPasses;
+    return sweep;
+}
+
+void Run(benchmark::State& state, const Circuit& circuit, const RunOptions& options) {
+    const SweepSettings sweep = BenchSweep();
+    RandomStream stream;
+    ResultStore store;
+    for (auto _ : state) {
+        if (!RunAnalysis(circuit, sweep, stream, store, {}, options)) {
+            state.SkipWithError("the analysis was refused");
+            return;
+        }
+        benchmark::DoNotOptimize(store.magnitude.upper[1]);
+    }
+    state.counters["per_point"] =
+        benchmark::Counter(kPasses * kPoints, benchmark::Counter::kIsIterationInvariantRate |
+                                                  benchmark::Counter::kInvert);
+}
+
+const int kRegistered = [] {
+    static const std::vector<NamedCircuit> circuits = BenchCircuits();
+    for (const NamedCircuit& c : circuits) {
+        const Circuit* circuit = &c.circuit;
+        benchmark::RegisterBenchmark(("plain/" + c.name).c_str(), [circuit](benchmark::State& s) {
+            RunOptions options;
+            options.denseReference = true;
+            Run(s, *circuit, options);
+        })->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("fast/" + c.name).c_str(), [circuit](benchmark::State& s) {
+            RunOptions options;
+            options.threads = 1;
+            Run(s, *circuit, options);
+        })->Unit(benchmark::kMillisecond);
+    }
+    return 0;
+}();
+
+} // namespace
+} // namespace nodlux::bench
+
+BENCHMARK_MAIN();

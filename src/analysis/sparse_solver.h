@@ -1,0 +1,125 @@
+#pragma once
+// The reduction of ReduceToTwoPort restricted to the entries of one circuit
+// that can be non-zero. It does the same floating-point operations in the
+// same order on every entry that takes part, so its two-port is bit for bit
+// that of the dense form; it only leaves out the products with an entry that
+// is exactly zero, which change nothing there.
+#include "analysis/admittance_matrix.h"
+#include "analysis/solver.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace nodlux {
+
+// What the reduction of one circuit touches, worked out once per run from the
+// entries its stamps write: for every node eliminated, highest first, the
+// rows above it with an entry in its column and the columns with an entry in
+// its row, fill-in included. The entries that take part are numbered as
+// slots 1 up; slot 0 stands for every other entry and stays zero.
+class ReductionPlan {
+  public:
+    ReductionPlan(const EntryPattern& stamped, int activeSize);
+
+    int activeSize() const { return activeSize_; }
+    // The stamped entries and the fill-in: every entry the reduction may write.
+    const EntryPattern& pattern() const { return pattern_; }
+    std::size_t slotCount() const { return cells_.size(); } // slot 0 included
+    // The slot of an entry; 0 for an entry outside the pattern.
+    std::uint32_t slotOf(int row, int column) const {
+        return slots_[AdmittanceMatrix::cell(row, column)];
+    }
+
+  private:
+    friend class SparseSolver;
+
+    // A row or column of an elimination: the node and the slot of its entry
+    // in the pivot's column or row.
+    struct Link {
+        int node;
+        std::uint32_t slot;
+    };
+    struct Step {
+        int node;
+        std::uint32_t pivotSlot;
+        std::size_t rowsBegin, rowsEnd;       // into links_
+        std::size_t columnsBegin, columnsEnd; // into links_
+    };
+
+    int activeSize_;
+    EntryPattern pattern_;
+    std::vector<std::uint16_t> slots_; // by AdmittanceMatrix::cell
+    std::vector<std::size_t> cells_;   // by slot
+    std::vector<Step> steps_;
+    std::vector<Link> links_;
+};
+
+// A solver's matrices hold kLanes points of the same circuit side by side,
+// entry by entry; a group of points is reduced together, node by node, the
+// same operation on every lane at once. On a sparse circuit each elimination
+// waits for the one before; with the lanes the processor has four to do.
+inline constexpr int kSolverLanes = 4;
+
+// One lane of a solver's matrices, as the stamps write it: entries by row and
+// column as in AdmittanceMatrix. Only entries of the plan's pattern may be
+// written.
+class LaneMatrix {
+  public:
+    double& re(int row, int column) const { return values_[offset(row, column)]; }
+    double& im(int row, int column) const { return values_[offset(row, column) + kSolverLanes]; }
+
+  private:
+    friend class SparseSolver;
+    LaneMatrix(const ReductionPlan& plan, double* values, int lane)
+        : plan_(&plan), values_(values), lane_(lane) {}
+    std::size_t offset(int row, int column) const {
+        return std::size_t{plan_->slotOf(row, column)} * 2 * kSolverLanes +
+               static_cast<std::size_t>(lane_);
+    }
+
+    const ReductionPlan* plan_;
+    double* values_;
+    int lane_;
+};
+
+// The matrices of one thread.
+class SparseSolver {
+  public:
+    static constexpr int kLanes = kSolverLanes;
+
+    explicit SparseSolver(const ReductionPlan& plan);
+
+    // Every entry of every lane to zero.
+    void clear();
+    // A lane to stamp into.
+    LaneMatrix lane(int lane) { return {*plan_, values_.data(), lane}; }
+    // An entry of all lanes at once, by its slot in the plan: its real parts,
+    // lane by lane, and kLanes doubles on its imaginary parts. Slot 0 must
+    // not be written.
+    double* lanesAt(std::uint32_t slot) { return values_.data() + std::size_t{slot} * 2 * kLanes; }
+
+    // Reduces the stamped lanes 0 to count - 1 in place, each as
+    // ReduceToTwoPort would its matrix. Where a pivot, row or column entry of
+    // a lane is not finite, the products with zero entries are not zero (0
+    // times infinity), so from that node on the dense form does the work for
+    // that lane.
+    void reduce(int count, std::array<TwoPort, kLanes>& twoPorts);
+
+    // How many lanes the dense form has finished since the solver was made.
+    int denseFallbacks() const { return denseFallbacks_; }
+
+  private:
+    // The lane as a dense matrix, for the dense form to go on with.
+    void copyLane(int lane, AdmittanceMatrix& matrix) const;
+
+    const ReductionPlan* plan_;
+    // Slot s: the real parts of the lanes at 8 s, the imaginary parts at 8 s + 4.
+    std::vector<double> values_;
+    std::optional<AdmittanceMatrix> dense_; // made when first needed
+    int denseFallbacks_ = 0;
+};
+
+} // namespace nodlux

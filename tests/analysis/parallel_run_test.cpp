@@ -1,0 +1,250 @@
+// Tolerance runs shared out between threads against the same run on one
+// thread with the dense reference reduction: the same store, bit for bit, the
+// same stream afterwards and the same progress reports.
+#include "analysis/analysis_run.h"
+
+#include "model/circuit_file.h"
+#include "support/circuit_builder.h"
+#include "support/random_circuits.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace nodlux {
+namespace {
+
+using testing::CircuitBuilder;
+using testing::RandomCircuits;
+using testing::RandomCircuitShape;
+
+SweepSettings Sweep(double start, double end, int steps, int passes) {
+    SweepSettings s;
+    s.startFrequency = start;
+    s.endFrequency = end;
+    s.stepCount = static_cast<std::int16_t>(steps);
+    s.tolerancePasses = static_cast<std::int16_t>(passes);
+    return s;
+}
+
+// The first difference between two stores, or empty: every array over all
+// its indexes, bit for bit, and the flags and counts.
+std::string StoreDifference(const ResultStore& a, const ResultStore& b) {
+    const auto arrays = [](const ResultStore& s) {
+        std::vector<std::pair<const char*, const PointArray*>> list{{"frequency", &s.frequency}};
+        const std::pair<const char*, const LimitPair*> pairs[] = {{"magnitude", &s.magnitude},
+                                                                  {"phase", &s.phase},
+                                                                  {"delay", &s.delay},
+                                                                  {"zinP", &s.zinP},
+                                                                  {"zinQ", &s.zinQ},
+                                                                  {"zoutP", &s.zoutP},
+                                                                  {"zoutQ", &s.zoutQ},
+                                                                  {"inputRl", &s.inputRl},
+                                                                  {"outputRl", &s.outputRl},
+                                                                  {"inputVswr", &s.inputVswr},
+                                                                  {"outputVswr", &s.outputVswr}};
+        for (const auto& [name, pair] : pairs) {
+            list.emplace_back(name, &pair->upper);
+            list.emplace_back(name, &pair->lower);
+        }
+        return list;
+    };
+    const auto left = arrays(a), right = arrays(b);
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        for (std::size_t k = 0; k < left[i].second->size(); ++k) {
+            const double x = (*left[i].second)[k], y = (*right[i].second)[k];
+            if (std::memcmp(&x, &y, sizeof x) != 0)
+                return std::string(left[i].first) + (i % 2 == 1 ? " upper" : " lower") + "[" +
+                       std::to_string(k) + "]: " + std::to_string(x) + " against " +
+                       std::to_string(y);
+        }
+    }
+    if (a.resultsAvailable != b.resultsAvailable) return "resultsAvailable";
+    if (a.overflowFlag != b.overflowFlag) return "overflowFlag";
+    if (a.pointCount != b.pointCount) return "pointCount";
+    if (a.tolerancePasses != b.tolerancePasses) return "tolerancePasses";
+    if (a.impedancesComputed != b.impedancesComputed) return "impedancesComputed";
+    if (a.returnLossComputed != b.returnLossComputed) return "returnLossComputed";
+    return {};
+}
+
+RunOptions Threads(int n) {
+    RunOptions o;
+    o.threads = n;
+    return o;
+}
+
+RunOptions DenseReference() {
+    RunOptions o;
+    o.denseReference = true;
+    return o;
+}
+
+// Runs the sweep twice in a row, the stream carrying on, with the dense
+// reference and with each thread count, and compares stores and streams.
+void ExpectSameAsDenseReference(const Circuit& c, const SweepSettings& sweep,
+                                const std::vector<int>& threadCounts, const std::string& what,
+                                std::uint32_t seed = 0) {
+    ResultStore reference;
+    RandomStream referenceStream(seed);
+    std::vector<ResultStore> referenceRuns;
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_TRUE(RunAnalysis(c, sweep, referenceStream, reference, {}, DenseReference()))
+            << what;
+        referenceRuns.push_back(reference);
+    }
+    for (const int threads : threadCounts) {
+        ResultStore store;
+        RandomStream stream(seed);
+        for (int run = 0; run < 2; ++run) {
+            ASSERT_TRUE(RunAnalysis(c, sweep, stream, store, {}, Threads(threads))) << what;
+            EXPECT_EQ(StoreDifference(store, referenceRuns[static_cast<std::size_t>(run)]), "")
+                << what << ", " << threads << " threads, run " << run + 1;
+        }
+        EXPECT_EQ(stream.seed(), referenceStream.seed()) << what << ", " << threads << " threads";
+    }
+}
+
+// Thirty capacitors in a row from node 1 to the output, each varied by
+// 100 %: a capacitor drawn as 0 F cuts the path, so about a quarter of all
+// points are undefined, among them first points of passes and whole passes.
+Circuit BreakingChain(bool impedances) {
+    CircuitBuilder b;
+    int node = 1;
+    for (int i = 0; i < 30; ++i) {
+        const int next = i == 29 ? 2 : i + 3;
+        b.capacitor("C", 1e-9, node, next, 100).resistor("R", 1e4, next, 0, 5);
+        node = next;
+    }
+    b.resistor("RS", 50, 1, 0, 5).generator(50).load(1e3);
+    if (impedances) b.impedances();
+    return b.build();
+}
+
+TEST(ParallelRun, RandomCircuitsGiveTheDenseSequentialStoreAndStream) {
+    RandomCircuits random(31337);
+    const int passCounts[] = {2, 3, 17, 50};
+    for (int i = 0; i < 24; ++i) {
+        const Circuit c = random.make({12, 30, true, true, 20});
+        const int passes = passCounts[i % 4];
+        const SweepSettings sweep =
+            c.settings.sweep == SweepKind::Linear
+                ? Sweep(0, random.logBetween(1e3, 1e9), 1 + i % 9 + 1, passes)
+                : Sweep(random.logBetween(1, 1e3), 1e8, 2 + i % 30, passes);
+        ExpectSameAsDenseReference(c, sweep, {1, 2, 3, 8, 64},
+                                   "random circuit " + std::to_string(i), 1000u * i);
+    }
+}
+
+TEST(ParallelRun, ImpedancesCarriedOverUndefinedPointsAndPasses) {
+    // With Impedances on, an undefined point repeats the latest impedance
+    // phases, even from the pass before; with Impedances off, the magnitudes
+    // are 0 until the first undefined point of the run and the marker after
+    // it. Many short passes, so batches start and end on undefined points.
+    for (const bool impedances : {true, false}) {
+        const Circuit c = BreakingChain(impedances);
+        for (const int steps : {2, 4}) {
+            const SweepSettings sweep = Sweep(1e3, 1e6, steps, 300);
+            const std::string what = std::string(impedances ? "Impedances on" : "Impedances off") +
+                                     ", " + std::to_string(steps) + " steps";
+            ExpectSameAsDenseReference(c, sweep, {1, 2, 5, 64}, what, 4242);
+            // The case is what it claims: some points undefined, some not.
+            ResultStore store;
+            RandomStream stream(4242);
+            ASSERT_TRUE(RunAnalysis(c, sweep, stream, store));
+            EXPECT_TRUE(store.overflowFlag) << what;
+            EXPECT_EQ(store.magnitude.lower[1], kOverflowMarker) << what;
+            EXPECT_NE(store.magnitude.upper[1], kOverflowMarker) << what;
+        }
+    }
+}
+
+TEST(ParallelRun, LargeLadderAndEveryFixtureCircuit) {
+    CircuitBuilder ladder;
+    for (int i = 1; i < 100; ++i)
+        ladder.resistor("R", 1e3, i, i + 1, 5).capacitor("C", 10e-9, i + 1, 0, 10);
+    ladder.output(100).impedances();
+    ExpectSameAsDenseReference(ladder.build(), Sweep(1, 1e4, 20, 6), {1, 2, 4}, "ladder");
+
+    for (const char* name :
+         {"DIVIDER", "RC_LOWPASS", "ALL_KINDS", "JUNK_BYTES", "LC_LADDER", "OPEN_OUTPUT"}) {
+        const CircuitFileResult loaded =
+            ReadCircuitFile(std::string(NODLUX_FIXTURES) + "/" + name + ".CIR");
+        ASSERT_TRUE(std::holds_alternative<Circuit>(loaded)) << name;
+        const Circuit& c = std::get<Circuit>(loaded);
+        const SweepSettings sweep =
+            c.settings.sweep == SweepKind::Linear ? Sweep(1e6, 2e7, 38, 9) : Sweep(1e3, 1e8, 40, 9);
+        ExpectSameAsDenseReference(c, sweep, {1, 3, 16}, name, 77);
+    }
+}
+
+TEST(ParallelRun, ProgressIsReportedOnTheCallingThreadAsInTurn) {
+    struct Call {
+        int passNumber, passCount; // 0, 0 for a progress call
+        double percent;
+        bool operator==(const Call&) const = default;
+    };
+    const auto record = [](const RunOptions& options, std::vector<Call>& calls, bool& otherThread) {
+        const std::thread::id caller = std::this_thread::get_id();
+        AnalysisObserver observer;
+        observer.passStarted = [&](int n, int of) {
+            calls.push_back({n, of, 0});
+            otherThread = otherThread || std::this_thread::get_id() != caller;
+        };
+        observer.progress = [&](double percent) {
+            calls.push_back({0, 0, percent});
+            otherThread = otherThread || std::this_thread::get_id() != caller;
+        };
+        const Circuit c =
+            CircuitBuilder().resistor("R1", 1e3, 1, 2, 5).capacitor("C1", 1e-7, 2, 0, 10).build();
+        ResultStore store;
+        RandomStream stream;
+        EXPECT_TRUE(RunAnalysis(c, Sweep(10, 1e5, 4, 150), stream, store, observer, options));
+    };
+    std::vector<Call> inTurn, shared;
+    bool inTurnElsewhere = false, sharedElsewhere = false;
+    record(DenseReference(), inTurn, inTurnElsewhere);
+    record(Threads(2), shared, sharedElsewhere); // batches of several passes
+    EXPECT_EQ(shared, inTurn);
+    EXPECT_FALSE(sharedElsewhere);
+    EXPECT_FALSE(inTurnElsewhere);
+    ASSERT_EQ(inTurn.size(), 150u * 6);
+    EXPECT_EQ(ProgressText(inTurn.back().percent), "100.0%");
+}
+
+TEST(AnalysisThreads, TakesNodluxThreadsWhenItIsAWholeNumberFromOne) {
+    const char* saved = std::getenv("NODLUX_THREADS");
+    const std::string savedText = saved ? saved : "";
+    unsetenv("NODLUX_THREADS");
+    const int machine = AnalysisThreads();
+    EXPECT_GE(machine, 1);
+    EXPECT_LE(machine, kMaxAnalysisThreads);
+    const struct {
+        const char* text;
+        int threads;
+    } cases[] = {{"3", 3},
+                 {"1", 1},
+                 {"64", 64},
+                 {"5000", kMaxAnalysisThreads},
+                 {"99999999999", kMaxAnalysisThreads},
+                 {"0", machine},
+                 {"-2", machine},
+                 {"abc", machine},
+                 {"4x", machine},
+                 {"", machine}};
+    for (const auto& c : cases) {
+        setenv("NODLUX_THREADS", c.text, 1);
+        EXPECT_EQ(AnalysisThreads(), c.threads) << '"' << c.text << '"';
+    }
+    if (saved)
+        setenv("NODLUX_THREADS", savedText.c_str(), 1);
+    else
+        unsetenv("NODLUX_THREADS");
+}
+
+} // namespace
+} // namespace nodlux

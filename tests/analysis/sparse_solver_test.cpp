@@ -1,0 +1,284 @@
+// The sparse reduction and the stamps on lanes against the dense reference:
+// the same two-port, bit for bit, and the same draws.
+#include "analysis/sparse_solver.h"
+
+#include "analysis/analysis_run.h"
+#include "analysis/stamps.h"
+#include "support/circuit_builder.h"
+#include "support/random_circuits.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <sstream>
+
+namespace nodlux {
+namespace {
+
+using testing::CircuitBuilder;
+using testing::RandomCircuits;
+using testing::RandomCircuitShape;
+
+bool SameBits(const TwoPort& a, const TwoPort& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+std::string Text(const TwoPort& t) {
+    std::ostringstream out;
+    out.precision(17);
+    for (const ComplexValue& v : {t.y11, t.y12, t.y21, t.y22}) out << v.re << "," << v.im << " ";
+    return out.str();
+}
+
+// The dense reference at one point: the records stamped as they are and the
+// whole matrix reduced.
+TwoPort DenseTwoPort(const Circuit& c, double omega, RandomStream& stream, bool varied) {
+    AdmittanceMatrix m;
+    StampCircuit(c, omega, {m, c.outputNode}, Variation{stream, varied});
+    return ReduceToTwoPort(m, c.nodeCount);
+}
+
+struct LaneResult {
+    std::array<TwoPort, kSolverLanes> twoPorts;
+    std::array<std::uint32_t, kSolverLanes> endSeeds;
+    int fallbacks;
+};
+
+// The lanes at their points, as a tolerance pass stamps and reduces a group.
+LaneResult LaneTwoPorts(const Circuit& c, const std::array<double, kSolverLanes>& omega,
+                        const std::array<std::uint32_t, kSolverLanes>& seeds, bool varied,
+                        int count) {
+    const CircuitPlan plan(c);
+    SparseSolver solver(plan.reduction);
+    LanePoints points;
+    points.omega = omega;
+    points.varied = varied;
+    for (std::size_t l = 0; l < kSolverLanes; ++l) points.streams[l] = RandomStream(seeds[l]);
+    solver.clear();
+    plan.laneStamps.stamp(points, solver);
+    LaneResult result;
+    solver.reduce(count, result.twoPorts);
+    for (std::size_t l = 0; l < kSolverLanes; ++l) result.endSeeds[l] = points.streams[l].seed();
+    result.fallbacks = solver.denseFallbacks();
+    return result;
+}
+
+// Compares every lane of a group with the dense reference at the same point
+// and stream position.
+void ExpectLanesMatchDense(const Circuit& c, const std::array<double, kSolverLanes>& omega,
+                           bool varied, std::uint32_t seed, int count, const std::string& what) {
+    std::array<std::uint32_t, kSolverLanes> seeds{};
+    for (std::size_t l = 0; l < kSolverLanes; ++l) seeds[l] = SeedAfter(seed, 1000 * l);
+    const LaneResult lanes = LaneTwoPorts(c, omega, seeds, varied, count);
+    for (int lane = 0; lane < count; ++lane) {
+        const auto l = static_cast<std::size_t>(lane);
+        RandomStream stream(seeds[l]);
+        const TwoPort dense = DenseTwoPort(c, omega[l], stream, varied);
+        EXPECT_TRUE(SameBits(lanes.twoPorts[l], dense))
+            << what << " lane " << lane << " omega " << omega[l] << "\n sparse "
+            << Text(lanes.twoPorts[l]) << "\n dense  " << Text(dense);
+        EXPECT_EQ(lanes.endSeeds[l], stream.seed()) << what << " lane " << lane;
+    }
+}
+
+TEST(SparseSolver, RandomCircuitsOfEveryKindMatchTheDenseFormBitForBit) {
+    const struct {
+        const char* what;
+        RandomCircuitShape shape;
+        int circuits;
+    } shapes[] = {
+        {"small, every kind", {6, 12, true, true, 10}, 60},
+        {"medium, every kind", {30, 80, true, true, 20}, 40},
+        {"large, gaps", {100, 250, true, true, 10}, 8},
+        {"large, passive", {100, 300, false, false, 10}, 8},
+        {"dense", {12, 400, false, true, 10}, 8},
+        {"100 % tolerances", {10, 30, true, true, 100}, 20},
+    };
+    RandomCircuits random(20240611);
+    for (const auto& s : shapes) {
+        for (int i = 0; i < s.circuits; ++i) {
+            const Circuit c = random.make(s.shape);
+            const std::string what = std::string(s.what) + " #" + std::to_string(i);
+            const double f = random.logBetween(1, 1e9);
+            const std::array<double, kSolverLanes> omega = {2 * M_PI * f, 2 * M_PI * f * 1.37, 0,
+                                                            2 * M_PI * f * 1e-3};
+            const auto seed = static_cast<std::uint32_t>(random.engine()());
+            ExpectLanesMatchDense(c, omega, true, seed, kSolverLanes, what + " varied");
+            ExpectLanesMatchDense(c, omega, false, seed, 1 + i % kSolverLanes, what);
+        }
+    }
+}
+
+TEST(SparseSolver, EveryPointOfEveryPassOfAToleranceRunMatchesTheDenseForm) {
+    // The stream walked as a tolerance run walks it: at every point the
+    // ignored draw and the stamps' draws, after every pass one more draw. The
+    // dense form steps through it point by point; the lanes take four points
+    // at a time, each lane's stream jumped to where its point starts.
+    RandomCircuits random(555);
+    const Circuit circuits[] = {random.make({40, 120, true, true, 20}),
+                                random.make({8, 60, false, true, 100}),
+                                random.make({100, 200, true, false, 10})};
+    constexpr int kPasses = 5, kPoints = 41;
+    for (std::size_t n = 0; n < std::size(circuits); ++n) {
+        const Circuit& c = circuits[n];
+        const CircuitPlan plan(c);
+        SparseSolver solver(plan.reduction);
+        const std::uint64_t perPoint = 1 + static_cast<std::uint64_t>(plan.drawsPerPoint);
+        RandomStream dense(2024);
+        std::uint32_t passSeed = 2024;
+        for (int pass = 0; pass < kPasses; ++pass) {
+            for (int first = 0; first < kPoints; first += kSolverLanes) {
+                const int count = std::min(kSolverLanes, kPoints - first);
+                LanePoints points;
+                points.varied = true;
+                for (int lane = 0; lane < kSolverLanes; ++lane) {
+                    const auto l = static_cast<std::size_t>(lane);
+                    points.omega[l] = 2 * M_PI * 1e3 * std::pow(1.3, first + lane);
+                    points.streams[l] = RandomStream(
+                        SeedAfter(passSeed, perPoint * static_cast<std::uint64_t>(first + lane)));
+                    points.streams[l].DrawInteger(100);
+                }
+                solver.clear();
+                plan.laneStamps.stamp(points, solver);
+                std::array<TwoPort, kSolverLanes> twoPorts;
+                solver.reduce(count, twoPorts);
+                for (int lane = 0; lane < count; ++lane) {
+                    const auto l = static_cast<std::size_t>(lane);
+                    dense.DrawInteger(100);
+                    const TwoPort reference = DenseTwoPort(c, points.omega[l], dense, true);
+                    ASSERT_TRUE(SameBits(twoPorts[l], reference))
+                        << "circuit " << n << " pass " << pass << " point " << first + lane
+                        << "\n sparse " << Text(twoPorts[l]) << "\n dense  " << Text(reference);
+                    ASSERT_EQ(points.streams[l].seed(), dense.seed());
+                }
+            }
+            dense.DrawInteger(100);
+            passSeed = SeedAfter(passSeed, perPoint * kPoints + 1);
+            ASSERT_EQ(passSeed, dense.seed());
+        }
+    }
+}
+
+TEST(SparseSolver, SinglePointMatchesTheDensePointResults) {
+    RandomCircuits random(7);
+    for (int i = 0; i < 40; ++i) {
+        const Circuit c = random.make({25, 60, true, true, 15});
+        const CircuitPlan plan(c);
+        SparseSolver solver(plan.reduction);
+        AdmittanceMatrix matrix;
+        RunState sparseState, denseState;
+        RandomStream sparseStream(99 + i), denseStream(99 + i);
+        for (const double omega : {0.0, 1e3, 1e6, 1e9}) {
+            const bool sparse =
+                AnalysePoint(plan, omega, Variation{sparseStream, true}, solver, sparseState);
+            const bool dense = AnalysePoint(c, omega, plan.references, Variation{denseStream, true},
+                                            matrix, denseState);
+            EXPECT_EQ(sparse, dense) << i;
+            EXPECT_EQ(
+                std::memcmp(&sparseState.results, &denseState.results, sizeof sparseState.results),
+                0)
+                << i << " at " << omega;
+        }
+        EXPECT_EQ(sparseStream.seed(), denseStream.seed()) << i;
+    }
+}
+
+TEST(SparseSolver, NonFiniteEntriesHandTheLaneToTheDenseForm) {
+    // Five nodes in a chain 1-3-4-5-2 with every node also tied to node 3,
+    // and node 6 on its own.
+    // Each lane holds a matrix of its own; where a pivot, row or column entry
+    // is infinite or NaN (given, or made by a pivot whose square underflows
+    // to zero while the products do not), leaving out the products with zero
+    // entries would be wrong (0 times infinity), so that lane is finished by
+    // the dense form. The solver is used twice: the second group must not
+    // see what the dense form left.
+    EntryPattern pattern;
+    const int links[][2] = {{1, 3}, {3, 4}, {4, 5}, {5, 2}, {2, 3}, {3, 5}};
+    for (int n = 1; n <= 6; ++n) pattern.insert(n, n);
+    for (const auto& l : links) {
+        pattern.insert(l[0], l[1]);
+        pattern.insert(l[1], l[0]);
+    }
+    const ReductionPlan plan(pattern, 6);
+    SparseSolver solver(plan);
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct LaneCase {
+        const char* what;
+        int row, column;
+        double re, im;
+        bool dense; // finished by the dense form
+    };
+    const LaneCase groups[][kSolverLanes] = {
+        {{"finite", 0, 0, 0, 0, false},
+         {"infinite pivot", 4, 4, inf, 1, true},
+         {"NaN in a row", 3, 5, nan, 0, true},
+         {"pivot squared underflows", 5, 5, 1e-170, 0, true}},
+        {{"infinite two-port entry only", 1, 1, -inf, 0, false},
+         {"finite", 0, 0, 0, 0, false},
+         {"infinite column entry", 4, 3, 0, inf, true},
+         {"infinite pivot of a node on its own", 6, 6, inf, 0, true}},
+    };
+    int expectedFallbacks = 0;
+    for (const auto& group : groups) {
+        solver.clear();
+        std::array<AdmittanceMatrix, kSolverLanes> dense;
+        for (int lane = 0; lane < kSolverLanes; ++lane) {
+            LaneMatrix m = solver.lane(lane);
+            double value = 1;
+            for (int r = 1; r <= 6; ++r) {
+                for (int c = 1; c <= 6; ++c) {
+                    if (!pattern.contains(r, c)) continue;
+                    value = -value * 1.25;
+                    const double re = r == c ? 10 + r : value, im = r == c ? 0.5 : value / 3;
+                    m.re(r, c) = dense[static_cast<std::size_t>(lane)].re(r, c) = re;
+                    m.im(r, c) = dense[static_cast<std::size_t>(lane)].im(r, c) = im;
+                }
+            }
+            const LaneCase& lc = group[lane];
+            if (lc.row != 0) {
+                m.re(lc.row, lc.column) =
+                    dense[static_cast<std::size_t>(lane)].re(lc.row, lc.column) = lc.re;
+                m.im(lc.row, lc.column) =
+                    dense[static_cast<std::size_t>(lane)].im(lc.row, lc.column) = lc.im;
+            }
+            if (lc.dense) ++expectedFallbacks;
+        }
+        std::array<TwoPort, kSolverLanes> twoPorts;
+        solver.reduce(kSolverLanes, twoPorts);
+        for (int lane = 0; lane < kSolverLanes; ++lane) {
+            const auto l = static_cast<std::size_t>(lane);
+            const TwoPort reference = ReduceToTwoPort(dense[l], 6);
+            EXPECT_TRUE(SameBits(twoPorts[l], reference))
+                << group[lane].what << "\n sparse " << Text(twoPorts[l]) << "\n dense  "
+                << Text(reference);
+        }
+        EXPECT_EQ(solver.denseFallbacks(), expectedFallbacks) << group[0].what;
+    }
+}
+
+TEST(SparseSolver, PlanKeepsStampedEntriesAndAddsTheFillIn) {
+    // A star: node 3 joins nodes 1, 2 and 4; eliminating 4 adds nothing,
+    // eliminating 3 couples 1 and 2.
+    const Circuit c = CircuitBuilder()
+                          .resistor("R1", 1, 1, 3)
+                          .resistor("R2", 1, 3, 2)
+                          .resistor("R3", 1, 3, 4)
+                          .build();
+    const EntryPattern stamped = StampedEntries(c);
+    EXPECT_FALSE(stamped.contains(1, 2));
+    const ReductionPlan plan(stamped, c.nodeCount);
+    EXPECT_TRUE(plan.pattern().contains(1, 2));
+    EXPECT_TRUE(plan.pattern().contains(2, 1));
+    EXPECT_FALSE(plan.pattern().contains(1, 4));
+    EXPECT_EQ(plan.slotOf(1, 4), 0u);
+    EXPECT_NE(plan.slotOf(3, 3), 0u);
+    // 1-1 1-3 2-2 2-3 3-1 3-2 3-3 3-4 4-3 4-4 and the fill 1-2 2-1, and slot 0.
+    EXPECT_EQ(plan.slotCount(), 13u);
+}
+
+} // namespace
+} // namespace nodlux
