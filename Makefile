@@ -2,19 +2,25 @@
 # root; otherwise the exact install command is printed.
 PACKAGES := g++ cmake make pkg-config libncurses-dev libgtest-dev libgmock-dev \
             libbenchmark-dev libpng-dev tmux
+# Only `make fuzz` needs clang with libFuzzer and the sanitizer runtimes.
+FUZZ_PACKAGES := clang libclang-rt-dev
 MAKEFLAGS += --no-print-directory
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD    := build
 SANITIZE := build-sanitize
 BENCHDIR := build-bench
+FUZZDIR  := build-fuzz
+# Seconds each fuzzing harness runs for, and the length of the long soak.
+FUZZ_SECONDS ?= 60
+SOAK_SECONDS ?= 600
 
-.PHONY: all run test bench deps build build-sanitize clean format
+.PHONY: all run test bench deps build build-sanitize clean format fuzz soak
 
 all: build
 
 deps:
 	@missing=""; \
-	for p in $(PACKAGES); do \
+	for p in $(PACKAGES) $(EXTRA_PACKAGES); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
 	done; \
 	if [ -n "$$missing" ]; then \
@@ -49,8 +55,20 @@ bench: deps
 	@cmake --build $(BENCHDIR) -j $(JOBS)
 	@if [ -x bench/run ]; then bench/run $(BENCHDIR); else echo "bench: no benchmarks yet"; fi
 
+# Every libFuzzer harness of fuzz/ for FUZZ_SECONDS, from its seed corpus.
+fuzz:
+	@$(MAKE) deps EXTRA_PACKAGES="$(FUZZ_PACKAGES)"
+	@cmake -S . -B $(FUZZDIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	  -DNODLUX_FUZZ=ON >/dev/null
+	@cmake --build $(FUZZDIR) -j $(JOBS) --target nodlux_fuzzers
+	@fuzz/run $(FUZZDIR) $(FUZZ_SECONDS)
+
+# The random-key soak of the real program under the sanitizers, for SOAK_SECONDS.
+soak: build-sanitize
+	@NODLUX_SOAK_SECONDS=$(SOAK_SECONDS) ./$(SANITIZE)/tests/nodlux_tests --gtest_filter='Soak.*'
+
 format:
-	@find src tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+	@find src tests bench fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE) $(BENCHDIR)
+	rm -rf $(BUILD) $(SANITIZE) $(BENCHDIR) $(FUZZDIR)

@@ -1,5 +1,6 @@
 #include "cli/cli_main.h"
 
+#include <csignal>
 #include <iostream>
 
 namespace nodlux {
@@ -16,7 +17,11 @@ void PrintUsage(std::ostream& out) {
 } // namespace
 
 int CliMain(int argc, char** argv) {
+    // Under a file-size limit (ulimit -f) a write that reaches it fails and
+    // is reported, rather than ending the program half-way through a file.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 2 && args[0] == "--printer") return RunInteractive(args[1]);
     if (!args.empty()) {
         const std::string word = args.front();
         const std::vector<std::string> rest(args.begin() + 1, args.end());
@@ -32,8 +37,10 @@ int CliMain(int argc, char** argv) {
             return 0;
         }
     }
-    std::cerr << "nodlux: the interactive program is not available yet\n";
-    return 1;
+    if (args.empty()) return RunInteractive(std::nullopt);
+    std::cerr << "nodlux: unknown argument " << args.front() << "\n";
+    PrintUsage(std::cerr);
+    return 2;
 }
 
 } // namespace nodlux

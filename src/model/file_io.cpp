@@ -1,8 +1,10 @@
 #include "model/file_io.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -63,7 +65,44 @@ std::string OpenFault(const std::string& name, int error) {
     }
 }
 
+std::function<int(ReplaceStep)>& FaultHook() {
+    static std::function<int(ReplaceStep)> hook;
+    return hook;
+}
+
+// Whether the test hook makes the step fail; if so errno says why.
+bool Injected(ReplaceStep step) {
+    const auto& hook = FaultHook();
+    if (!hook) return false;
+    const int error = hook(step);
+    if (error == 0) return false;
+    errno = error;
+    return true;
+}
+
+// Holds back the signals that end the program while it lives; those that
+// arrived meanwhile are delivered when it ends.
+class EndingSignalsHeld {
+  public:
+    EndingSignalsHeld() {
+        sigset_t ending;
+        sigemptyset(&ending);
+        for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&ending, sig);
+        ::pthread_sigmask(SIG_BLOCK, &ending, &previous_);
+    }
+    ~EndingSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+    EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+    EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+  private:
+    sigset_t previous_;
+};
+
 } // namespace
+
+void SetReplaceFaultForTesting(std::function<int(ReplaceStep)> fault) {
+    FaultHook() = std::move(fault);
+}
 
 FilePrefix ReadFilePrefix(const std::filesystem::path& path, std::size_t maxBytes) {
     const std::string name = path.filename().string();
@@ -75,10 +114,14 @@ FilePrefix ReadFilePrefix(const std::filesystem::path& path, std::size_t maxByte
     if (S_ISDIR(info.st_mode)) return {{}, name + " is a directory"};
     if (!S_ISREG(info.st_mode)) return {{}, name + " is not a regular file"};
 
-    std::string bytes(maxBytes, '\0');
+    // The buffer grows with what is read, so a small file under a large limit
+    // costs no more than its size.
+    constexpr std::size_t kChunk = 64 * 1024;
+    std::string bytes;
     std::size_t total = 0;
     while (total < maxBytes) {
-        const ssize_t n = ::read(fd.get(), bytes.data() + total, maxBytes - total);
+        if (bytes.size() == total) bytes.resize(std::min(maxBytes, total + kChunk));
+        const ssize_t n = ::read(fd.get(), bytes.data() + total, bytes.size() - total);
         if (n < 0) {
             if (errno == EINTR) continue;
             return {{}, "cannot read " + name + ": " + std::strerror(errno)};
@@ -91,6 +134,7 @@ FilePrefix ReadFilePrefix(const std::filesystem::path& path, std::size_t maxByte
 }
 
 std::string ReplaceFileContents(const std::filesystem::path& path, std::string_view bytes) {
+    const EndingSignalsHeld held;
     // Through a symbolic link the file it names is replaced, not the link.
     std::filesystem::path target = path;
     std::error_code ec;
@@ -105,20 +149,23 @@ std::string ReplaceFileContents(const std::filesystem::path& path, std::string_v
     std::vector<char> temporary(pattern.begin(), pattern.end());
     temporary.push_back('\0');
 
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    const int fd = Injected(ReplaceStep::Create) ? -1 : ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return Reason("create", path, errno);
 
     const auto fail = [&](const char* action, int error) {
         ::unlink(temporary.data());
         return Reason(action, path, error);
     };
-    if (::fchmod(fd, ModeFor(target)) != 0 || !WriteAll(fd, bytes) || ::fsync(fd) != 0) {
+    if (::fchmod(fd, ModeFor(target)) != 0 || Injected(ReplaceStep::Write) ||
+        !WriteAll(fd, bytes) || Injected(ReplaceStep::Sync) || ::fsync(fd) != 0) {
         const int error = errno;
         ::close(fd);
         return fail("write", error);
     }
-    if (::close(fd) != 0) return fail("write", errno);
-    if (::rename(temporary.data(), target.c_str()) != 0) return fail("replace", errno);
+    const bool closed = ::close(fd) == 0;
+    if (!closed || Injected(ReplaceStep::Close)) return fail("write", errno);
+    if (Injected(ReplaceStep::Rename) || ::rename(temporary.data(), target.c_str()) != 0)
+        return fail("replace", errno);
 
     // Make the rename itself durable; the new file is complete either way.
     const int dirFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

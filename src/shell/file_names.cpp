@@ -53,7 +53,9 @@ bool CompleteFileName(std::string& name, std::string_view extension) {
         if (IsSeparator(name[i])) partStart = i + 1;
     const std::size_t dot = name.find('.', partStart);
     if (dot != std::string::npos) name.erase(dot);
-    const bool valid = std::all_of(name.begin() + static_cast<std::ptrdiff_t>(partStart),
+    // A directory with no file name after it names no file.
+    const bool valid = (name.empty() || partStart < name.size()) &&
+                       std::all_of(name.begin() + static_cast<std::ptrdiff_t>(partStart),
                                    name.end(), NameCharacterAllowed);
     if (!name.empty()) name += "." + std::string(extension);
     return valid;

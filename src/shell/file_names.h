@@ -14,8 +14,8 @@ std::string DirectoryText(const std::filesystem::path& directory);
 
 // Checks and completes a typed name: the file-name part (after the last
 // separator) is cut at its first "." and must hold only letters, digits and
-// ! # - @ _ ~. A non-empty result gets "." and the extension, also when it was
-// refused. Returns whether the name is valid.
+// ! # - @ _ ~, and a non-empty text must end in a name. A non-empty result gets "." and the
+// extension, also when it was refused. Returns whether the name is valid.
 bool CompleteFileName(std::string& name, std::string_view extension);
 
 // The path a typed text names; relative texts start in base.

@@ -4,8 +4,10 @@
 #include "analysis/random_stream.h"
 #include "analysis/result_store.h"
 #include "analysis/sweep_settings.h"
+#include "editing/form_variables.h"
 #include "model/circuit.h"
 #include "shell/results_channel.h"
+#include "ui/forms.h"
 #include "ui/toolkit.h"
 
 #include <cstdint>
@@ -50,6 +52,9 @@ class Program {
     explicit Program(Terminal& terminal);
 
     Toolkit tk;
+    // The entry forms' tables and the variables their fields are bound to.
+    FormTables forms{tk};
+    FormVariables formVariables;
     Circuit circuit;
     SweepSettings sweep;
     ResultStore results;

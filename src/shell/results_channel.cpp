@@ -1,12 +1,11 @@
 #include "shell/results_channel.h"
 
+#include "model/file_io.h"
 #include "output/stream_sink.h"
 #include "shell/program.h"
 #include "shell/screen.h"
 
-#include <fstream>
 #include <system_error>
-#include <unistd.h>
 
 namespace nodlux {
 
@@ -29,13 +28,7 @@ class ResultsChannel::ScreenSink : public TextSink {
 ResultsChannel::ResultsChannel(Program& program)
     : program_(program), screen_(std::make_unique<ScreenSink>(program)) {}
 
-ResultsChannel::~ResultsChannel() {
-    if (file_) {
-        file_.reset();
-        std::error_code ec;
-        std::filesystem::remove(temporary_, ec);
-    }
-}
+ResultsChannel::~ResultsChannel() = default;
 
 TextSink& ResultsChannel::sink() {
     return other_ ? *other_ : *screen_;
@@ -43,13 +36,13 @@ TextSink& ResultsChannel::sink() {
 
 std::string ResultsChannel::bindFile(const std::filesystem::path& path) {
     close();
-    temporary_ = path;
-    temporary_ += ".tmp" + std::to_string(::getpid());
-    auto file = std::make_unique<std::ofstream>(temporary_, std::ios::binary | std::ios::trunc);
-    if (!*file) return "Cannot create " + path.string();
+    std::error_code ec;
+    const std::filesystem::path directory = path.has_parent_path() ? path.parent_path() : ".";
+    if (!std::filesystem::is_directory(directory, ec) || std::filesystem::is_directory(path, ec))
+        return "Cannot create " + path.string();
     target_ = path;
-    file_ = std::move(file);
-    other_ = std::make_unique<StreamSink>(*file_);
+    fileText_.str({});
+    other_ = std::make_unique<StreamSink>(fileText_);
     binding_ = Binding::File;
     return {};
 }
@@ -63,16 +56,10 @@ void ResultsChannel::bindPrinter() {
 
 std::string ResultsChannel::close() {
     std::string outcome;
-    if (binding_ == Binding::File && file_) {
-        file_->flush();
-        const bool written = static_cast<bool>(*file_);
-        file_.reset();
-        std::error_code ec;
-        if (written) std::filesystem::rename(temporary_, target_, ec);
-        if (!written || ec) {
-            std::filesystem::remove(temporary_, ec);
+    if (binding_ == Binding::File) {
+        if (!ReplaceFileContents(target_, fileText_.str()).empty())
             outcome = "Could not write " + target_.string();
-        }
+        fileText_.str({});
     } else if (binding_ == Binding::Printer) {
         if (jobOpen_)
             job_ += printed_.str();

@@ -24,8 +24,10 @@ class ResultsChannel {
     bool printerOutput() const { return binding_ == Binding::Printer; }
     bool fileOutput() const { return binding_ == Binding::File; }
 
-    // Binds to a new file (written beside it, renamed into place on close, so
-    // an existing file is replaced only by a complete one). Empty on success.
+    // Binds to a file. What is written is kept until close, which puts it in
+    // place whole (an existing file is replaced only by a complete one; a
+    // write that fails leaves it as it was). Refused at once, with the
+    // reason, when the file cannot be made there at all. Empty on success.
     std::string bindFile(const std::filesystem::path& path);
     void bindPrinter();
     // Back to the screen. A file is completed, a print job submitted (unless
@@ -44,8 +46,8 @@ class ResultsChannel {
     Binding binding_ = Binding::Screen;
     std::unique_ptr<TextSink> screen_;
     std::unique_ptr<TextSink> other_;
-    std::filesystem::path target_, temporary_;
-    std::unique_ptr<std::ofstream> file_;
+    std::filesystem::path target_;
+    std::ostringstream fileText_;
     std::ostringstream printed_;
     bool jobOpen_ = false;
     std::string job_;

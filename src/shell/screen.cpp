@@ -76,8 +76,11 @@ void AskFileName(Program& p, std::string& name, std::string_view extension) {
     name.clear();
     UseWholeScreen(p);
     p.tk.OpenWindow(15, 9, 62, 13, kWhite, p.screen.statusColour, 3);
-    p.tk.AskTextUpper(17, 11, 28, "Enter FileName: ", 0, p.screen.currentPathText, 80);
+    const bool entered =
+        p.tk.AskTextUpper(17, 11, 28, "Enter FileName: ", 0, p.screen.currentPathText, 80);
     p.tk.CloseWindow();
+    // Esc gives no name: the caller then writes nothing.
+    if (!entered) return;
     name = p.screen.currentPathText;
     if (!CompleteFileName(name, extension)) {
         p.flags.lastAnswer = false;

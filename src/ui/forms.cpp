@@ -11,6 +11,7 @@
 #include <limits>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace nodlux {
 
@@ -95,7 +96,7 @@ bool InsideBounds(double value, double min, double max) {
 } // namespace
 
 std::string RealFieldText(double value, int width) {
-    if (std::isnan(value)) return "?";
+    if (std::isnan(value)) return {};
     for (int precision = 15; precision >= 1; --precision) {
         std::string text = CompactG(value, precision);
         if (static_cast<int>(text.size()) <= width) return text;
@@ -339,7 +340,8 @@ bool FormTables::Store(Field& f, const Edit& edit) {
             Refuse(RangeRefusal(BoundText(f.min), BoundText(f.max)));
             return false;
         }
-        if (edit.changed) *f.real = value;
+        // A value let in by the slack is the bound it was meant to be.
+        if (edit.changed) *f.real = std::clamp(value, f.min, f.max);
         return true;
     }
     }
@@ -377,6 +379,7 @@ void FormTables::RunForm(int start) {
         while (next == 0) {
             DrawField(f, true, &edit);
             const int key = toolkit_.ReadKeyCode();
+            const bool fresh = std::exchange(edit.fresh, false);
             const int length = static_cast<int>(edit.text.size());
             int target = 0;
             switch (key) {
@@ -438,7 +441,12 @@ void FormTables::RunForm(int start) {
                 continue;
             default: {
                 char c = 0;
-                if (length < static_cast<int>(f.picture.size()) &&
+                if (fresh && AcceptsKey(f, 0, key, c)) {
+                    edit.text.clear();
+                    edit.pos = 0;
+                    edit.changed = true;
+                }
+                if (static_cast<int>(edit.text.size()) < static_cast<int>(f.picture.size()) &&
                     AcceptsKey(f, edit.pos, key, c)) {
                     edit.text.insert(static_cast<std::size_t>(edit.pos++), 1, c);
                     edit.changed = true;

@@ -44,7 +44,9 @@ struct FormColours {
 
 // The text a real field shows: the most significant digits that fit the width
 // (up to 15), trailing zeros dropped, the exponent as "E38" or "E-5"; a value
-// that fits in no way is cut with a mark.
+// that fits in no way is cut with a mark. NaN stands for a value that has no
+// number to show: the field is empty, and leaving it untouched is refused as an
+// invalid number.
 std::string RealFieldText(double value, int width);
 // A bound as refusals write it: 0, 100, 1E38, 0.5, -32768.
 std::string BoundText(double value);
@@ -133,6 +135,9 @@ class FormTables {
         std::string text;
         int pos = 0;
         bool changed = false;
+        // Just entered: the first character typed replaces the whole text,
+        // as the cursor and editing keys make it an edit of the text instead.
+        bool fresh = true;
     };
 
     Table& table();

@@ -28,5 +28,7 @@ inline constexpr int kDown = 128 + 80; // 208
 inline constexpr int kPgDn = 128 + 81;
 inline constexpr int kInsert = 128 + 82;
 inline constexpr int kDelete = 128 + 83;
+inline constexpr int kF11 = 128 + 133;
+inline constexpr int kF12 = 128 + 134;
 
 } // namespace nodlux::keys

@@ -28,9 +28,15 @@ class MemoryTerminal : public Terminal {
     void pushPause(int ms);
     std::size_t pendingKeys() const { return script_.size(); }
 
-    void flush() override { ++flushes_; }
+    void flush() override {
+        ++flushes_;
+        if (onFlush) onFlush(*this);
+    }
     std::optional<int> readKey(int timeoutMs) override;
-    void sleep(int ms) override { virtualMs_ += ms; }
+    void sleep(int ms) override {
+        if (onSleep) onSleep(*this);
+        virtualMs_ += ms;
+    }
     Clock::time_point now() const override;
     void bell() override { ++bells_; }
     bool isColour() const override { return colour_; }
@@ -39,6 +45,10 @@ class MemoryTerminal : public Terminal {
     // Called at every wait for a key, before the script is consulted: lets a
     // test look at the screen as the program showed it at that moment.
     std::function<void(const MemoryTerminal&)> onRead;
+    // Called at every plain pause (a delay that no key ends), before it.
+    std::function<void(const MemoryTerminal&)> onSleep;
+    // Called whenever the program shows the screen.
+    std::function<void(const MemoryTerminal&)> onFlush;
 
     long long virtualMs() const { return virtualMs_; }
     int bells() const { return bells_; }

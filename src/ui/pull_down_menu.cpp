@@ -63,7 +63,8 @@ void Toolkit::PullDownMenu(const MenuBarDefinition& menu, int& main, int& sub) {
     const int count = static_cast<int>(headings.size());
     int h = std::clamp(main, 1, count) - 1;
     int item = 0; // index into the open heading's items
-    bool open = true;
+    // The bar alone at first, so that what the last command wrote stays visible.
+    bool open = false;
     const MenuColours& c = menuColours_;
     const bool cursorWasVisible = terminal_.cursorVisible();
     HideCursor();

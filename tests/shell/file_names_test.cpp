@@ -25,7 +25,7 @@ TEST(FileNames, CompleteFileName) {
         {"", true, ""},
         {"/home/user.name/Work.Dir/FILTER", true, "/home/user.name/Work.Dir/FILTER.LST"},
         {"C:\\CIRCUITS\\AMP_1#", true, "C:\\CIRCUITS\\AMP_1#.LST"},
-        {"dir/", true, "dir/.LST"},
+        {"dir/", false, "dir/.LST"},
         {"lower!@-~", true, "lower!@-~.LST"},
     };
     for (const auto& c : cases) {
@@ -60,6 +60,19 @@ TEST(AskFileName, AcceptsTheProposedLowerCaseDirectoryWithANameAdded) {
     EXPECT_TRUE(p.flags.lastAnswer);
     EXPECT_EQ(name, "/home/user/work.dir/FILTER.CIR");
     EXPECT_EQ(p.screen.currentPathText, "/home/user/work.dir/FILTER.TXT");
+}
+
+TEST(AskFileName, EscGivesNoName) {
+    testing::ProgramHarness h;
+    Program& p = *h.program;
+    p.screen.currentPathText = "/home/user/";
+    h.terminal.pushText("abc");
+    h.terminal.pushKey(keys::kEsc);
+    std::string name = "old";
+    AskFileName(p, name, "CIR");
+    EXPECT_TRUE(p.flags.lastAnswer);
+    EXPECT_EQ(name, "");
+    EXPECT_EQ(p.screen.currentPathText, "/home/user/");
 }
 
 TEST(AskFileName, RefusesABlankWithItsMessage) {

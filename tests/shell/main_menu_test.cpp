@@ -134,24 +134,21 @@ TEST(Program, QuitWithUnsavedChangesAsksAndNKeepsRunning) {
     ProgramHarness h;
     h.passTitle();
     Program& p = *h.program;
-    bool asked = false;
+    int questions = 0;
+    bool wasAsking = false;
     h.terminal.onRead = [&](const MemoryTerminal& t) {
-        asked = asked || t.rowContains(25, "All changes Lost (y)/n ");
-    };
-    // Mark a circuit in memory as changed once start-up has reset it.
-    h.terminal.pushKeys({'f', 'q', 'n'});
-    h.terminal.onRead = [&](const MemoryTerminal& t) {
-        if (p.circuit.nodeCount == 0 && p.flags.mainPick == 1 && t.rowContains(1, "File")) {
+        // A changed circuit in memory once start-up has reset it.
+        if (p.circuit.nodeCount == 0 && t.rowContains(1, "File")) {
             p.circuit.nodeCount = 2;
             p.flags.circuitChanged = true;
         }
-        asked = asked || t.rowContains(25, "All changes Lost (y)/n ");
+        const bool asking = t.rowContains(25, "All changes Lost (y)/n ");
+        if (asking && !wasAsking) ++questions;
+        wasAsking = asking;
     };
-    EXPECT_EQ(h.run(), -1); // still running after N
-    EXPECT_TRUE(asked);
-    EXPECT_FALSE(p.flags.quitRequested); // the next pass started afresh
-    h.terminal.pushKeys({'f', 'q', 'y'});
+    h.terminal.pushKeys({'f', 'q', 'n', 'f', 'q', 'y'});
     EXPECT_EQ(h.run(), 0);
+    EXPECT_EQ(questions, 2); // N kept the program running for a second Quit
 }
 
 TEST(Program, QuitWithChangesButNoNodesEndsWithoutAQuestion) {

@@ -2,8 +2,10 @@
 
 #include "analysis/analysis_run.h"
 #include "model/circuit_file.h"
+#include "shell/printer.h"
 #include "support/program_harness.h"
 #include "support/temp_dir.h"
+#include "support/write_faults.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +60,69 @@ TEST(ResultsCommand, FileWritesTheBannerAndTheTablesTheSettingsAskFor) {
                                dir.path().string() + "/DIVIDER\r\n\r\n";
     EXPECT_EQ(written, banner + expected);
     EXPECT_FALSE(p.channel.fileOutput());
+}
+
+TEST(ResultsCommand, AResultsFileThatFailsMidTableSaysSoKeepsTheOldFileAndGoesOn) {
+    TempDir dir;
+    ProgramHarness h;
+    Program& p = *h.program;
+    LoadAndRun(p, "RC_LOWPASS.CIR", 10, 100000, 20);
+    // The size of the whole file, for the points to break it off at.
+    p.screen.currentPathText = dir.path().string() + "/RC";
+    h.terminal.pushKey(keys::kEnter);
+    ResultsCommand(p, 2);
+    const std::size_t size = ReadBytes(dir / "RC.LST").size();
+    ASSERT_GT(size, 2000u);
+
+    const std::string old = "results of an earlier run\r\n";
+    for (const auto& fault : testing::WriteFaultsFor(size, 254)) {
+        SCOPED_TRACE(fault.describe());
+        testing::WriteBytes(dir / "RC.LST", old);
+        p.screen.currentPathText = dir.path().string() + "/RC";
+        bool told = false;
+        h.terminal.onRead = [&](const MemoryTerminal& t) {
+            told = told || t.rowContains(25, "Could not write " + (dir / "RC.LST").string());
+        };
+        h.terminal.pushKey(keys::kEnter);
+        {
+            const testing::ArmedWriteFault armed(fault);
+            ResultsCommand(p, 2);
+        }
+        EXPECT_TRUE(told);
+        EXPECT_EQ(ReadBytes(dir / "RC.LST"), old);
+        EXPECT_EQ(testing::DirectoryNames(dir.path()), std::vector<std::string>{"RC.LST"});
+        EXPECT_FALSE(p.channel.fileOutput());
+    }
+    // The program goes on: the tables still reach the screen and a file.
+    h.terminal.onRead = nullptr;
+    for (int i = 0; i < 5; ++i) h.terminal.pushKey(' ');
+    ResultsCommand(p, 1);
+    EXPECT_TRUE(h.terminal.rowContains(1, "Return Loss Results"));
+    h.terminal.pushKey(keys::kEnter);
+    ResultsCommand(p, 2);
+    EXPECT_EQ(ReadBytes(dir / "RC.LST").size(), size);
+}
+
+TEST(ResultsCommand, APrinterThatFailsMidTableSaysSoAndTheProgramGoesOn) {
+    ProgramHarness h;
+    Program& p = *h.program;
+    LoadAndRun(p, "RC_LOWPASS.CIR", 10, 100000, 20);
+    // A device that takes nothing: every write fails with a full disk.
+    const Printer printer = Printer::ToPath("/dev/full");
+    p.printJob = [&](const std::string& bytes, bool raw) {
+        return printer.submit(bytes, raw ? PrintMode::Raw : PrintMode::Text).message;
+    };
+    std::string message;
+    h.terminal.onRead = [&](const MemoryTerminal& t) {
+        if (message.empty() && t.rowContains(25, "Printing failed")) message = t.rowText(25);
+    };
+    ResultsCommand(p, 3);
+    EXPECT_NE(message.find("cannot write /dev/full"), std::string::npos) << message;
+    EXPECT_FALSE(p.channel.printerOutput());
+    h.terminal.onRead = nullptr;
+    for (int i = 0; i < 5; ++i) h.terminal.pushKey(' ');
+    ResultsCommand(p, 1);
+    EXPECT_TRUE(h.terminal.rowContains(1, "Return Loss Results"));
 }
 
 TEST(ResultsCommand, AQuantitySwitchedOnAfterTheRunIsNotShown) {

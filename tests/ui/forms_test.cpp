@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -117,8 +118,10 @@ TEST_F(FormTest, EditingKeysAndPictures) {
         std::vector<int> keys;
         std::string stored;
     } cases[] = {
-        // The name field: "!!!!!", so letters are upper-cased and 5 fit.
-        {1, "R1", {'x'}, "R1X"},
+        // The name field: "!!!!!", so letters are upper-cased and 5 fit. The
+        // first character typed in a field just entered replaces its text.
+        {1, "R1", {'x'}, "X"},
+        {1, "R1", {kEnd, 'x'}, "R1X"},
         {1, "R1", {kHome, 'x'}, "XR1"},
         {1, "R1", {kBackspace}, "R"},
         {1, "R1", {kHome, kDelete}, "1"},
@@ -126,7 +129,8 @@ TEST_F(FormTest, EditingKeysAndPictures) {
         {1, "R1", {kLeft, kLeft, kLeft, 'b'}, "BR1"},
         {1, "R1", {kRight, 'c'}, "R1C"},
         {1, "R1", {kHome, kEnd, 'z'}, "R1Z"},
-        {1, "R1", {'a', 'b', 'c', 'd'}, "R1ABC"},
+        {1, "R1", {'a', 'b', 'c', 'd'}, "ABCD"},
+        {1, "R1", {kEnd, 'a', 'b', 'c', 'd'}, "R1ABC"},
         {1, "R1", {kBackspace, kBackspace, kBackspace, 'q', 'r'}, "QR"},
         {1, "", {kDelete, kBackspace, 'r', '2'}, "R2"},
         // The value field takes the engineering value set only.
@@ -234,16 +238,35 @@ TEST_F(FormTest, UntouchedValuesAreCheckedWhenLeftButNotRewritten) {
     EXPECT_DOUBLE_EQ(tolerance, 1.0 / 3);
 }
 
+TEST_F(FormTest, AValueTypedAHairBeyondABoundIsStoredAsTheBound) {
+    // Found by fuzzing: the rounding slack of the bounds let such a value in
+    // as typed, outside the field's bounds.
+    forms.BindReal(3, &tolerance, "###############", 1, 100);
+    const struct {
+        const char* typed;
+        double stored;
+    } cases[] = {
+        {"100.0000000001", 100}, {"0.9999999999999", 1}, {"99.99999999999", 99.99999999999}};
+    for (const auto& c : cases) {
+        tolerance = 5;
+        std::vector<int> script = {kBackspace};
+        for (const char* k = c.typed; *k != '\0'; ++k) script.push_back(*k);
+        script.push_back(kF10);
+        Run(script, 3);
+        EXPECT_EQ(tolerance, c.stored) << c.typed;
+    }
+}
+
 TEST_F(FormTest, F10StoresAndEscDoesNotStoreTheCurrentField) {
     const struct {
         std::vector<int> keys;
         int lastKey;
         std::string name, value;
     } cases[] = {
-        {{'X', kEnter, '9', kF10}, kF10, "R1X", "4.70k9"},
-        {{'X', kEnter, '9', kEsc}, kEsc, "R1X", "4.70k"},
+        {{kEnd, 'X', kEnter, '9', kF10}, kF10, "R1X", "9"},
+        {{kEnd, 'X', kEnter, kEnd, '9', kEsc}, kEsc, "R1X", "4.70k"},
         {{'X', kEsc}, kEsc, "R1", "4.70k"},
-        {{'X', kEnter, '9', kShiftTab, kEsc}, kEsc, "R1X", "4.70k9"},
+        {{kEnd, 'X', kEnter, kEnd, '9', kShiftTab, kEsc}, kEsc, "R1X", "4.70k9"},
     };
     for (const auto& c : cases) {
         name = "R1", value = "4.70k";
@@ -258,8 +281,8 @@ TEST_F(FormTest, F10StoresAndEscDoesNotStoreTheCurrentField) {
     // Where Esc does not leave, it takes back the edit of the field.
     forms.SetEscapeLeaves(false);
     name = "R1";
-    Run({'X', kEsc, 'Y', kF10});
-    EXPECT_EQ(name, "R1Y");
+    Run({kEnd, 'X', kEsc, 'Y', kF10});
+    EXPECT_EQ(name, "Y");
     EXPECT_EQ(forms.LastFormKey(), kF10);
 }
 
@@ -285,7 +308,7 @@ TEST_F(FormTest, ReplacedFieldsCanBeMadeUnreachable) {
     Place();
     node = 3;
     Run({kUp, '9', kF10});
-    EXPECT_EQ(node, 39);
+    EXPECT_EQ(node, 9);
 }
 
 TEST_F(FormTest, MessageShownOnlyWhileItsFieldIsCurrent) {
@@ -346,11 +369,11 @@ TEST_F(FormTest, FieldColoursAndRightAlignedNumbers) {
     EXPECT_EQ(Cells(30, 11, 5), U"R1   ");
     EXPECT_EQ(terminal.cell(35, 10), (Cell{U'7', colour::kWhite, colour::kBlack}));
     // Typed digits enter from the right; the current field is highlighted.
-    terminal.pushKeys({'2', kF10});
+    terminal.pushKeys({kEnd, '2', kF10});
     forms.RunForm(1);
     EXPECT_EQ(node, 72);
     EXPECT_EQ(currentCells[0], (Cell{U'7', colour::kBlack, colour::kCyan}));
-    EXPECT_EQ(currentCells[1].ch, U'2');
+    EXPECT_EQ(currentCells[2].ch, U'2');
     EXPECT_EQ(terminal.cell(35, 10), (Cell{U'2', colour::kWhite, colour::kBlack}));
     // With empty fields allowed an empty number is stored as 0 (then range-checked).
     terminal.pushKeys({kBackspace, kBackspace, kF10, ' ', '5', kF10});
@@ -376,6 +399,7 @@ TEST(FormText, RealsAndBounds) {
         {1e38, 3, "1E38"},
         {2200, 10, "2200"},
         {-0.5, 2, "-0.5"},
+        {std::numeric_limits<double>::quiet_NaN(), 5, ""}, // no number to show
     };
     for (const auto& r : reals) EXPECT_EQ(RealFieldText(r.value, r.width), r.text) << r.value;
     const struct {

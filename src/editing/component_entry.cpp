@@ -1,0 +1,215 @@
+#include "editing/component_entry.h"
+
+#include "editing/entry_forms.h"
+#include "model/model_file.h"
+#include "shell/commands.h"
+#include "shell/program.h"
+#include "shell/screen.h"
+#include "ui/file_picker.h"
+#include "ui/keys.h"
+#include "ui/pick_list.h"
+#include "ui/popup_menu.h"
+
+#include <span>
+
+namespace nodlux {
+
+using namespace colour;
+
+namespace {
+
+// The component menu's items in their order, with the kind each one makes.
+struct MenuItem {
+    const char* text;
+    ComponentKind kind;
+};
+constexpr MenuItem kComponentMenu[] = {
+    {"  Resistor", ComponentKind::Resistor},     {"  Capacitor", ComponentKind::Capacitor},
+    {"  Inductor", ComponentKind::Inductor},     {"  Transistor", ComponentKind::Transistor},
+    {"  Opamp", ComponentKind::Opamp},           {"  Fet", ComponentKind::Fet},
+    {"  Line", ComponentKind::TransmissionLine}, {"  Xformer", ComponentKind::Transformer},
+    {"  Source", ComponentKind::CurrentSource},
+};
+
+PopUpMenuRecord ComponentMenu(bool colourDisplay) {
+    PopUpMenuRecord m;
+    m.titles = {"Select", "Component"};
+    for (const MenuItem& item : kComponentMenu) m.items.emplace_back(item.text);
+    m.columns = 1;
+    m.hotKeyMode = kHotKeysChoose;
+    m.centred = true;
+    m.topRow = 7;
+    m.frameStyle = 5;
+    m.innerMargin = 5;
+    m.escapeAllowed = true;
+    if (colourDisplay) {
+        m.highlightFg = kWhite;
+        m.highlightBg = kBlue;
+        m.itemFg = kLightGrey;
+        m.itemBg = kRed;
+        m.frameFg = kCyan;
+    } else {
+        m.highlightFg = kWhite;
+        m.highlightBg = kBlack;
+        m.itemFg = kWhite;
+        m.itemBg = kLightGrey;
+        m.frameFg = kWhite;
+    }
+    return m;
+}
+
+const char* ModelMask(ComponentKind kind) {
+    switch (kind) {
+    case ComponentKind::Transistor:
+        return "*.TRN";
+    case ComponentKind::Fet:
+        return "*.FET";
+    default:
+        return "*.AMP";
+    }
+}
+
+bool IsActiveDevice(ComponentKind kind) {
+    return kind == ComponentKind::Transistor || kind == ComponentKind::Opamp ||
+           kind == ComponentKind::Fet;
+}
+
+} // namespace
+
+void NewCircuit(Program& p) {
+    SetTitle(p, "New Circuit ");
+    p.editing.modifyMode = false;
+    ResetCircuit(p);
+    AskDescription(p);
+    p.editing.currentIndex = 1;
+    ClearStatusLine(p);
+    bool tolerance = true;
+    p.tk.AskYesNo(1, 25, "Tolerance Entries (y)/n ", 0, tolerance);
+    ClearStatusLine(p);
+    StatusHint(p, "Esc to Quit");
+    p.circuit.settings.toleranceEntries = tolerance;
+    EnterComponents(p);
+}
+
+void NewCircuitCommand(Program& p) {
+    NewCircuit(p);
+}
+
+void EnterComponents(Program& p) {
+    EditingState& e = p.editing;
+    DrawWorkArea(p);
+    ClearOutputWindow(p);
+    e.entryFinished = false;
+    while (e.currentIndex <= kMaxComponents && !e.entryFinished &&
+           p.circuit.entry(e.currentIndex).kind() == ComponentKind::EmptySlot) {
+        SelectComponentKind(p);
+        if (e.entryFinished) break;
+        p.flags.circuitChanged = true;
+        EditComponent(p);
+        ++e.currentIndex;
+        if (e.currentIndex > kMaxComponents) {
+            StatusMessage(p, "No Room ");
+            if (p.beep()) p.tk.Bell();
+            p.tk.Delay(2000);
+        }
+    }
+}
+
+void SelectComponentKind(Program& p) {
+    Toolkit& tk = p.tk;
+    const int col = tk.CursorColumn(), row = tk.CursorRow();
+    StatusHint(p, "Esc To Cancel");
+    DrawWorkArea(p);
+    int pick = 1;
+    bool escaped = false;
+    PopUpMenu(tk, ComponentMenu(tk.IsColourDisplay()), true, pick, escaped);
+    ClearStatusLine(p);
+    DrawWorkArea(p);
+    tk.MoveCursor(col, row);
+    if (escaped) {
+        p.editing.entryFinished = true;
+        AskOutputNode(p);
+        DrawWorkArea(p);
+        ClearOutputWindow(p);
+        return;
+    }
+    ComponentRecord& r = p.circuit.entry(p.editing.currentIndex);
+    r.setKind(kComponentMenu[pick - 1].kind);
+    // So that the form's decibels (0 dB) are defined.
+    if (r.kind() == ComponentKind::Opamp) r.setOpenLoopGain(1.0);
+}
+
+void EditComponent(Program& p) {
+    const ComponentRecord before = p.circuit.entry(p.editing.currentIndex);
+    if (IsActiveDevice(before.kind())) OfferModelFile(p);
+    RunComponentForm(p, before);
+    if (p.circuit.componentCount < p.editing.currentIndex)
+        p.circuit.componentCount = static_cast<std::int16_t>(p.editing.currentIndex);
+}
+
+void OfferModelFile(Program& p) {
+    ClearStatusLine(p);
+    p.flags.lastAnswer = false;
+    p.tk.AskYesNo(1, 25, "Do You Wish To a Load Model File", 0, p.editing.loadModelAnswer);
+    ClearStatusLine(p);
+    if (p.editing.loadModelAnswer) LoadModelFile(p);
+}
+
+void LoadModelFile(Program& p) {
+    Toolkit& tk = p.tk;
+    const int col = tk.CursorColumn(), row = tk.CursorRow();
+    p.flags.lastAnswer = false;
+    ComponentRecord& record = p.circuit.entry(p.editing.currentIndex);
+    SetTitle(p, "Load a Model File");
+    std::filesystem::path name;
+    int status = kPickFileCancelled;
+    PickFile(tk, name, ModelMask(record.kind()), status, DirectoryOfPathText(p), PickerOptions(p));
+    if (status == kPickFileChosen) {
+        const std::string failure = ApplyModelFile(name, record);
+        if (failure.empty())
+            p.flags.lastAnswer = true;
+        else
+            TimedMessage(p, failure);
+    }
+    SetTitle(p, kProgramTitle);
+    DrawWorkArea(p);
+    tk.MoveCursor(col, row);
+}
+
+void PickComponent(Program& p) {
+    StatusHint(p, "Esc To Cancel");
+    const Circuit& c = p.circuit;
+    const int count = c.componentCount;
+    const PickListResult result =
+        PickFromList(p.tk, std::span<const std::string>(c.names.data() + 1, kMaxComponents),
+                     static_cast<int>(kNameLength), count);
+    DrawWorkArea(p);
+    ClearOutputWindow(p);
+    if (result.key == keys::kEsc || result.entry == 0) {
+        p.editing.pickedIndex = 0;
+        return;
+    }
+    p.editing.pickedIndex = result.entry;
+    p.editing.pickedDeleted = c.entry(result.entry).deleted();
+}
+
+void AskDescription(Program& p) {
+    p.tk.AskText(1, 25, static_cast<int>(kDescriptionLength), "Enter Circuit Description: ", 0,
+                 p.circuit.description);
+    ClearStatusLine(p);
+    p.flags.circuitChanged = true;
+    p.editing.modifyMode = false;
+}
+
+void AskOutputNode(Program& p) {
+    Circuit& c = p.circuit;
+    if (c.nodeCount <= 0) return;
+    c.outputNode = c.nodeCount;
+    int node = c.outputNode;
+    if (p.tk.AskInteger(1, 25, 3, "Output node No? ", 0, node, 1, c.nodeCount))
+        c.outputNode = static_cast<std::int16_t>(node);
+    p.flags.circuitChanged = true;
+    p.editing.modifyMode = false;
+}
+
+} // namespace nodlux

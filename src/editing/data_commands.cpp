@@ -1,0 +1,39 @@
+// The Data menu: the circuit listing on the screen or on the printer.
+#include "output/circuit_listing.h"
+#include "shell/commands.h"
+#include "shell/program.h"
+#include "shell/screen.h"
+
+namespace nodlux {
+
+namespace {
+
+void ListToChannel(Program& p) {
+    SetTitle(p, "List Data");
+    DrawWorkArea(p);
+    ClearOutputWindow(p);
+    ListCircuit(p.circuit, p.channel.sink());
+}
+
+// The listing after the banner, then two line ends so that the last line
+// clears the print head. They go in the same print job as the listing: a job
+// of their own would cost the spooler a page of its own.
+void PrintCircuitListing(Program& p) {
+    OpenPrinterOutput(p);
+    ListToChannel(p);
+    TextSink& printer = p.channel.sink();
+    printer.endLine();
+    printer.endLine();
+    ClosePrinterOutput(p);
+}
+
+} // namespace
+
+void DataCommand(Program& p, int item) {
+    if (item == 1)
+        ListToChannel(p);
+    else if (item == 2)
+        PrintCircuitListing(p);
+}
+
+} // namespace nodlux

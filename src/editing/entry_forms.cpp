@@ -1,0 +1,142 @@
+#include "editing/entry_forms.h"
+
+#include "editing/form_conversions.h"
+#include "editing/form_layouts.h"
+#include "editing/sweep_form.h"
+#include "model/eng_value.h"
+#include "shell/commands.h"
+#include "shell/program.h"
+#include "shell/screen.h"
+#include "ui/forms.h"
+#include "ui/keys.h"
+
+#include <algorithm>
+
+namespace nodlux {
+
+using namespace colour;
+
+namespace {
+
+bool IsActiveDevice(ComponentKind kind) {
+    return kind == ComponentKind::Transistor || kind == ComponentKind::Opamp ||
+           kind == ComponentKind::Fet;
+}
+
+// Fields 1 to n in a cycle: Enter, Tab and Down go on, Shift-Tab and Up back.
+void PlaceCycle(FormTables& forms, const FormLayout& form, int last, int referenceColumn) {
+    for (int id = 1; id <= last; ++id) {
+        const FieldLayout& f = form.fields[static_cast<std::size_t>(id - 1)];
+        const int previous = id == 1 ? last : id - 1;
+        const int next = id == last ? 1 : id + 1;
+        const int col = (id == 1 && referenceColumn != 0) ? referenceColumn : f.col;
+        forms.Add_Field(id, previous, next, previous, next, col, f.row);
+    }
+}
+
+// Every field at its place; in Change mode the fields before the nodes again,
+// in a cycle of their own, so that no neighbour leads to a node field.
+void PlaceFields(FormTables& forms, const FormLayout& form, bool changeMode) {
+    PlaceCycle(forms, form, static_cast<int>(form.fields.size()), 0);
+    if (changeMode) PlaceCycle(forms, form, form.changeModeLast, form.changeModeReferenceColumn);
+}
+
+void BindFields(FormTables& forms, const FormLayout& form, FormTableVariables& v) {
+    for (const FieldLayout& f : form.fields) {
+        const auto id = static_cast<std::size_t>(f.id);
+        const std::string_view picture = PictureOf(f);
+        switch (f.kind) {
+        case FieldKind::Name:
+        case FieldKind::Device:
+        case FieldKind::PlainText:
+            forms.BindText(f.id, &v.text[id], picture);
+            break;
+        case FieldKind::ValueText:
+            forms.BindText(f.id, &v.text[id], picture);
+            forms.SetAllowedCharacters(f.id, kEngValueCharacters);
+            break;
+        case FieldKind::Node:
+            forms.BindInteger(f.id, &v.node[id], picture, 0, kMaxNodes);
+            break;
+        case FieldKind::Real:
+            forms.BindReal(f.id, &v.real[id], picture, f.min, f.max);
+            break;
+        }
+    }
+}
+
+void DefineComponentTable(Program& p, const FormLayout& form) {
+    FormTables& forms = p.forms;
+    forms.Activate_Table(form.table);
+    forms.SetEscapeLeaves(true);
+    forms.Create_Fields(static_cast<int>(form.fields.size()));
+    PlaceFields(forms, form, false);
+    BindFields(forms, form, p.formVariables.table(form.table));
+}
+
+void DrawFormWindow(Program& p, const FormLayout& form, ComponentKind kind) {
+    Toolkit& tk = p.tk;
+    tk.OpenWindow(form.x1, form.y1, form.x2, form.y2, kBlack, kLightGrey, 1);
+    tk.PutTextBetween(form.x1, form.x2, form.y1, kBlack, kLightGrey, FormTitle(form, kind));
+    tk.PutTextBetween(form.x1, form.x2, form.y2, kBlack, kLightGrey, " F10 to Quit ");
+    for (const FormLabel& label : form.labels)
+        tk.PutText(label.col, label.row, kBlack, kLightGrey, label.text);
+}
+
+} // namespace
+
+void DefineEntryForms(Program& p) {
+    FormTables& forms = p.forms;
+    forms.Create_Tables(kFormTableCount);
+    forms.SetFieldDefaults(kEmptyFieldsAllowed);
+    DefineSweepTable(p);
+    DefineComponentTable(p, FormOfTable(kPassiveTable));
+    forms.SetFieldDefaults(kNumbersRightAligned);
+    for (const int table : {kTransformerTable, kLineTable, kTransistorTable, kCurrentSourceTable,
+                            kOpampTable, kFetTable})
+        DefineComponentTable(p, FormOfTable(table));
+}
+
+void RunComponentForm(Program& p, const ComponentRecord& before) {
+    Circuit& circuit = p.circuit;
+    FormTables& forms = p.forms;
+    const int index = p.editing.currentIndex;
+    const ComponentKind kind = circuit.entry(index).kind();
+    const FormLayout& form = ComponentForm(kind);
+    FormTableVariables& variables = p.formVariables.table(form.table);
+    const bool changeMode = p.editing.modifyMode;
+    const int firstField = IsActiveDevice(kind) && p.flags.lastAnswer ? form.referenceField : 1;
+
+    DrawFormWindow(p, form, kind);
+    forms.Activate_Table(form.table);
+    PlaceFields(forms, form, changeMode);
+    forms.SetRefusalBell(p.beep());
+
+    bool escaped = false;
+    for (;;) {
+        LoadFormVariables(form, circuit.entry(index), variables);
+        StatusHint(p, "Esc To Cancel");
+        forms.ShowAllFields();
+        forms.RunForm(firstField);
+        escaped = forms.LastFormKey() == keys::kEsc;
+        if (escaped) {
+            if (changeMode) {
+                circuit.entry(index) = before;
+                circuit.names.at(static_cast<std::size_t>(index)) = before.name();
+            } else {
+                circuit.entry(index).setKind(ComponentKind::EmptySlot);
+                --p.editing.currentIndex;
+            }
+            break;
+        }
+        const bool stored = StoreFormVariables(form, variables, circuit, index);
+        if (stored && ComponentCheck(circuit.entry(index))) break;
+    }
+    if (!escaped)
+        for (const auto node : circuit.entry(index).nodes())
+            circuit.nodeCount = std::max(circuit.nodeCount, node);
+    p.tk.CloseWindow();
+    ClearStatusLine(p);
+}
+
+} // namespace nodlux

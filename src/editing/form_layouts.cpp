@@ -1,0 +1,257 @@
+#include "editing/form_layouts.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace nodlux {
+
+namespace {
+
+using K = FieldKind;
+using Q = Quantity;
+
+constexpr double kNoLimit = 1e38;
+
+FieldLayout NameAt(int id, int col, int row) {
+    return {id, col, row, K::Name, Q::Name};
+}
+FieldLayout DeviceAt(int id, int col, int row) {
+    return {id, col, row, K::Device, Q::Device};
+}
+FieldLayout NodeAt(int id, int col, int row, Q q) {
+    return {id, col, row, K::Node, q};
+}
+FieldLayout ValueAt(int id, int col, int row, Q q, std::string_view picture) {
+    return {id, col, row, K::ValueText, q, picture};
+}
+FieldLayout RealAt(int id, int col, int row, Q q, std::string_view picture, double max) {
+    return {id, col, row, K::Real, q, picture, 0, max};
+}
+
+const FormLayout kPassive{
+    kPassiveTable,
+    20,
+    8,
+    60,
+    16,
+    "",
+    {{28, 10, "Circuit Reference: "},
+     {24, 12, "Value: "},
+     {44, 12, "Tol:      %"},
+     {24, 14, "From node: "},
+     {44, 14, "To node: "}},
+    {NameAt(1, 47, 10), ValueAt(2, 31, 12, Q::Value, "******"),
+     RealAt(3, 49, 12, Q::Tolerance, "#####", 100), NodeAt(4, 35, 14, Q::FromNode),
+     NodeAt(5, 53, 14, Q::ToNode)},
+    3,
+    46,
+    1,
+};
+
+const FormLayout kCurrentSource{
+    kCurrentSourceTable,
+    20,
+    8,
+    60,
+    18,
+    "CURRENT SOURCE",
+    {{28, 10, "Circuit Reference: "},
+     {24, 12, "Current:        mA"},
+     {24, 14, "Source Node:       Sink Node:"},
+     {24, 16, "[+] Control:     [-] Control:"}},
+    {NameAt(1, 47, 10), RealAt(2, 32, 12, Q::CurrentMilliamps, "#######", kNoLimit),
+     NodeAt(3, 37, 14, Q::FromNode), NodeAt(4, 54, 14, Q::ToNode),
+     NodeAt(5, 37, 16, Q::ControlPlusNode), NodeAt(6, 54, 16, Q::ControlMinusNode)},
+    2,
+    0,
+    1,
+};
+
+const FormLayout kTransformer{
+    kTransformerTable,
+    14,
+    8,
+    66,
+    16,
+    "TRANSFORMER",
+    {{28, 10, "Circuit Reference: "},
+     {18, 12, "Primary To Secondary Turns Ratio: 1 :"},
+     {18, 14, "P1:        P2:          S1:          S2:"}},
+    {NameAt(1, 47, 10), RealAt(2, 55, 12, Q::TurnsRatio, "#######", kNoLimit),
+     NodeAt(3, 22, 14, Q::PrimaryFromNode), NodeAt(4, 33, 14, Q::PrimaryToNode),
+     NodeAt(5, 46, 14, Q::SecondaryFromNode), NodeAt(6, 60, 14, Q::SecondaryToNode)},
+    2,
+    0,
+    1,
+};
+
+const FormLayout kLine{
+    kLineTable,
+    20,
+    8,
+    60,
+    18,
+    " Transmission Line ",
+    {{28, 10, "Circuit Reference: "},
+     {24, 12, "Zo:"},
+     {24, 13, "Length:       cm"},
+     {24, 14, "Er:"},
+     {24, 16, "From node: "},
+     {44, 16, "To node: "}},
+    {NameAt(1, 47, 10), ValueAt(2, 28, 12, Q::Z0, "******"),
+     RealAt(3, 32, 13, Q::Length, "#####", kNoLimit), RealAt(4, 28, 14, Q::Er, "#####", kNoLimit),
+     NodeAt(5, 35, 16, Q::FromNode), NodeAt(6, 53, 16, Q::ToNode)},
+    4,
+    46,
+    1,
+};
+
+const FormLayout kTransistor{
+    kTransistorTable,
+    24,
+    8,
+    56,
+    21,
+    "TRANSISTOR",
+    {{28, 10, "Device:"},
+     {28, 11, "FT:        Hz"},
+     {28, 12, "hie:"},
+     {28, 13, "hoe:"},
+     {28, 14, "hfe         Tol:       %"},
+     {28, 16, "Circuit Reference:"},
+     {28, 17, "Ic:        mA"},
+     {29, 19, "B:       E:       C:"}},
+    {DeviceAt(1, 36, 10), ValueAt(2, 32, 11, Q::TransitionHertz, "*******"),
+     ValueAt(3, 33, 12, Q::Hie, "*******"), ValueAt(4, 33, 13, Q::Hoe, "******"),
+     RealAt(5, 33, 14, Q::Hfe, "######", kNoLimit), RealAt(6, 45, 14, Q::Tolerance, "#####", 100),
+     NameAt(7, 47, 16), RealAt(8, 32, 17, Q::Ic, "######", kNoLimit),
+     NodeAt(9, 32, 19, Q::BaseNode), NodeAt(10, 41, 19, Q::EmitterNode),
+     NodeAt(11, 50, 19, Q::CollectorNode)},
+    8,
+    0,
+    7,
+};
+
+const FormLayout kOpamp{
+    kOpampTable,
+    24,
+    7,
+    56,
+    21,
+    "OPAMP",
+    {{32, 9, "Device:"},
+     {28, 11, "Input Impedance:"},
+     {28, 12, "Output Impedance:"},
+     {28, 13, "Open Loop Gain:        dB"},
+     {28, 14, "Gain BandWidth:       Hz"},
+     {28, 15, "Gain Tol:       %"},
+     {28, 16, "Circuit Reference:"},
+     {28, 17, "+ Input Node:"},
+     {28, 18, "- Input Node:"},
+     {29, 19, "Output Node:"}},
+    {DeviceAt(1, 40, 9),
+     ValueAt(2, 45, 11, Q::Rin, "******"),
+     ValueAt(3, 45, 12, Q::Rout, "******"),
+     RealAt(4, 44, 13, Q::GainDecibels, "######", kMaxGainDecibels),
+     {5, 44, 14, K::PlainText, Q::GainBandwidthHertz, "******"},
+     RealAt(6, 38, 15, Q::Tolerance, "#####", 100),
+     NameAt(7, 47, 16),
+     NodeAt(8, 44, 17, Q::NonInvertingNode),
+     NodeAt(9, 44, 18, Q::InvertingNode),
+     NodeAt(10, 44, 19, Q::OpampOutputNode)},
+    7,
+    0,
+    7,
+};
+
+const FormLayout kFet{
+    kFetTable,
+    24,
+    8,
+    56,
+    21,
+    "FET",
+    {{32, 10, "Device:"},
+     {34, 12, "gm:"},
+     {34, 13, "Tol:       %"},
+     {34, 14, "Cgs:"},
+     {34, 15, "Cgd:"},
+     {30, 17, "Circuit Reference:"},
+     {29, 19, "G:       D:       S:"}},
+    {DeviceAt(1, 40, 10), ValueAt(2, 38, 12, Q::Gm, "******"),
+     RealAt(3, 39, 13, Q::Tolerance, "#####", 100), ValueAt(4, 39, 14, Q::Cgs, "******"),
+     ValueAt(5, 39, 15, Q::Cgd, "******"), NameAt(6, 47, 17), NodeAt(7, 32, 19, Q::GateNode),
+     NodeAt(8, 41, 19, Q::DrainNode), NodeAt(9, 50, 19, Q::SourceNode)},
+    6,
+    0,
+    6,
+};
+
+} // namespace
+
+std::string_view PictureOf(const FieldLayout& field) {
+    switch (field.kind) {
+    case K::Name:
+        return "!!!!!";
+    case K::Device:
+        return "!!!!!!!!";
+    case K::Node:
+        return "###";
+    default:
+        return field.picture;
+    }
+}
+
+const FormLayout& ComponentForm(ComponentKind kind) {
+    switch (kind) {
+    case ComponentKind::Transistor:
+        return kTransistor;
+    case ComponentKind::Opamp:
+        return kOpamp;
+    case ComponentKind::Fet:
+        return kFet;
+    case ComponentKind::CurrentSource:
+        return kCurrentSource;
+    case ComponentKind::Transformer:
+        return kTransformer;
+    case ComponentKind::TransmissionLine:
+        return kLine;
+    default:
+        return kPassive;
+    }
+}
+
+std::string_view FormTitle(const FormLayout& form, ComponentKind kind) {
+    if (form.table != kPassiveTable) return form.title;
+    switch (kind) {
+    case ComponentKind::Capacitor:
+        return "CAPACITOR";
+    case ComponentKind::Inductor:
+        return "INDUCTOR";
+    default:
+        return "RESISTOR";
+    }
+}
+
+const FormLayout& FormOfTable(int table) {
+    switch (table) {
+    case kPassiveTable:
+        return kPassive;
+    case kTransistorTable:
+        return kTransistor;
+    case kOpampTable:
+        return kOpamp;
+    case kFetTable:
+        return kFet;
+    case kTransformerTable:
+        return kTransformer;
+    case kCurrentSourceTable:
+        return kCurrentSource;
+    case kLineTable:
+        return kLine;
+    default:
+        throw std::out_of_range("no component form has table " + std::to_string(table));
+    }
+}
+
+} // namespace nodlux

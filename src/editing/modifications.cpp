@@ -1,0 +1,129 @@
+#include "editing/modifications.h"
+
+#include "editing/component_entry.h"
+#include "shell/commands.h"
+#include "shell/program.h"
+#include "shell/screen.h"
+
+#include <string>
+
+namespace nodlux {
+
+using namespace colour;
+
+namespace {
+
+constexpr int kNoticeMs = 1500;
+
+void Notice(Program& p, const std::string& text) {
+    p.tk.PutTextCentred(25, kWhite, p.screen.statusColour, text);
+}
+
+void BellIfBeep(Program& p) {
+    if (p.beep()) p.tk.Bell();
+}
+
+// Picks a component for Change, Delete or Replace; 0 after Esc.
+int PickForModification(Program& p) {
+    PickComponent(p);
+    p.editing.currentIndex = p.editing.pickedIndex;
+    return p.editing.pickedIndex;
+}
+
+} // namespace
+
+void ModifyCommand(Program& p, int item) {
+    switch (item) {
+    case 1:
+        AddComponents(p);
+        break;
+    case 2:
+        ChangeComponent(p);
+        break;
+    case 3:
+        DeleteComponent(p);
+        break;
+    case 4:
+        AskDescription(p);
+        break;
+    case 5:
+        AskOutputNode(p);
+        break;
+    case 6:
+        ReplaceComponent(p);
+        break;
+    default:
+        break;
+    }
+}
+
+void AddComponents(Program& p) {
+    SetTitle(p, "Add Modification");
+    p.editing.currentIndex = p.circuit.componentCount + 1;
+    if (p.editing.currentIndex <= kMaxComponents) {
+        p.editing.modifyMode = false;
+        EnterComponents(p);
+    } else {
+        StatusMessage(p, "No Room ");
+    }
+}
+
+void ChangeComponent(Program& p) {
+    SetTitle(p, "Change Modification");
+    if (PickForModification(p) == 0) return;
+    if (p.editing.pickedDeleted != 0) {
+        BellIfBeep(p);
+        StatusMessage(p, "Cannot change a Deleted component....Use Replace Command");
+        p.tk.Delay(kNoticeMs);
+        return;
+    }
+    DrawWorkArea(p);
+    ClearOutputWindow(p);
+    EditComponent(p);
+    p.flags.circuitChanged = true;
+}
+
+void DeleteComponent(Program& p) {
+    SetTitle(p, "Delete Modification");
+    const int index = PickForModification(p);
+    if (index == 0 || p.editing.pickedDeleted != 0) return;
+    p.circuit.markDeleted(index);
+    BellIfBeep(p);
+    Notice(p, "Component " + std::to_string(index) + " has been deleted");
+    RecountNodes(p);
+    p.tk.Delay(kNoticeMs);
+    p.flags.circuitChanged = p.circuit.nodeCount != 0;
+}
+
+void RecountNodes(Program& p) {
+    p.circuit.recountNodes();
+}
+
+void ReplaceComponent(Program& p) {
+    SetTitle(p, "Replace Modifications");
+    const int index = PickForModification(p);
+    if (index == 0) return;
+    if (p.editing.pickedDeleted == 0) {
+        Notice(p,
+               "Component " + std::to_string(index) + " Still exists, use Change or Delete first");
+        BellIfBeep(p);
+        p.tk.Delay(kNoticeMs);
+        return;
+    }
+    p.editing.entryFinished = false;
+    p.circuit.entry(index) = ComponentRecord::Blank();
+    p.circuit.setName(index, "");
+    // The form then behaves as for a new component.
+    p.editing.modifyMode = false;
+    SelectComponentKind(p);
+    if (p.editing.entryFinished) {
+        p.circuit.markDeleted(index);
+        return;
+    }
+    p.flags.circuitChanged = true;
+    EditComponent(p);
+    // Esc in the form gave the slot back.
+    if (p.circuit.entry(index).kind() == ComponentKind::EmptySlot) p.circuit.markDeleted(index);
+}
+
+} // namespace nodlux

@@ -1,0 +1,115 @@
+// The Analyse command: the sweep form, the sweep and progress boxes around
+// the analysis run, and the result tables at the end.
+#include "analysis/analysis_run.h"
+#include "editing/sweep_form.h"
+#include "model/eng_value.h"
+#include "shell/commands.h"
+#include "shell/program.h"
+#include "shell/result_screens.h"
+#include "shell/screen.h"
+#include "ui/keys.h"
+
+#include <chrono>
+#include <numbers>
+
+namespace nodlux {
+
+using namespace colour;
+
+namespace {
+
+constexpr double kTwoPi = 2 * std::numbers::pi;
+
+void ShowSweepBox(Program& p, const SweepPlan& plan) {
+    Toolkit& tk = p.tk;
+    const std::uint8_t status = p.screen.statusColour;
+    tk.GrowFramedArea(20, 12, 60, 20, kWhite, status, 4);
+    tk.PutTextCentred(14, kWhite, status,
+                      p.circuit.settings.sweep == SweepKind::Linear ? "Linear Sweep" : "Log Sweep");
+    tk.PutText(24, 16, kWhite, status, "Start Frequency = ");
+    tk.PutText(42, 16, kWhite, status, FrequencyText(plan.startOmega));
+    tk.PutText(24, 17, kWhite, status, "End Frequency   = ");
+    tk.PutText(42, 17, kWhite, status, FrequencyText(plan.endOmega));
+    tk.PutText(24, 18, kWhite, status, "Number of Steps = " + IntToText(p.sweep.stepCount));
+}
+
+// The progress text is computed at every point; the terminal is shown it at
+// most about 20 times a second, and always at the end.
+class ProgressDisplay {
+  public:
+    explicit ProgressDisplay(Program& p) : p_(p), last_(std::chrono::steady_clock::now()) {}
+    void show(double percent) {
+        p_.tk.PutText(39, 20, kWhite, p_.screen.statusColour, ProgressText(percent));
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last_ >= std::chrono::milliseconds(50)) {
+            p_.tk.Flush();
+            last_ = now;
+        }
+    }
+
+  private:
+    Program& p_;
+    std::chrono::steady_clock::time_point last_;
+};
+
+// "Press SpaceBar to continue", then one key that the message's own wait did
+// not already take.
+void SpaceBarPause(Program& p) {
+    StatusMessage(p, "Press SpaceBar to continue");
+    p.tk.ReadKeyCode();
+}
+
+} // namespace
+
+void AnalyseCommand(Program& p) {
+    if (p.circuit.nodeCount == 0) {
+        TimedMessage(p, kNoCircuitText);
+        return;
+    }
+    if (const auto refusal = CheckCircuitForAnalysis(p.circuit)) {
+        BeepThrice(p);
+        StatusMessage(p, *refusal);
+        p.tk.WaitOrKey(3000);
+        return;
+    }
+    SetTitle(p, "Analyse Data");
+    SweepSettings& sweep = p.sweep;
+    sweep.startFrequency = sweep.startOmega / kTwoPi;
+    sweep.endFrequency = sweep.endOmega / kTwoPi;
+    sweep.tolerancePasses = 1;
+    if (sweep.stepCount == 0) sweep.stepCount = 1;
+    UseWholeScreen(p);
+    SweepForm(p);
+    if (p.forms.LastFormKey() == keys::kEsc) return;
+
+    const SweepPlan plan = PlanSweep(sweep, p.circuit.settings.sweep);
+    ShowSweepBox(p, plan);
+    sweep.startOmega = plan.startOmega;
+    sweep.endOmega = plan.endOmega;
+    SetTitle(p, "Analysing " + p.circuit.description + " Circuit - Please Wait!");
+    p.tk.GrowFramedArea(37, 19, 44, 21, kWhite, p.screen.statusColour, 1);
+    p.tk.PutText(39, 20, kWhite, p.screen.statusColour, " 0.0%");
+    p.tk.Flush();
+
+    ProgressDisplay progress(p);
+    AnalysisObserver observer;
+    observer.passStarted = [&](int pass, int passes) {
+        if (passes > 1)
+            p.tk.PutTextCentred(25, kWhite, p.screen.statusColour, MonteCarloRunText(pass, passes));
+    };
+    observer.progress = [&](double percent) { progress.show(percent); };
+    if (!RunAnalysis(p.circuit, sweep, p.random, p.results, observer)) return;
+    p.tk.Flush();
+
+    ShowTransmissionTable(p);
+    if (p.circuit.settings.impedances) {
+        SpaceBarPause(p);
+        ShowImpedanceTable(p);
+        if (p.circuit.settings.returnLoss) {
+            SpaceBarPause(p);
+            ShowReturnLossTable(p);
+        }
+    }
+}
+
+} // namespace nodlux

@@ -1,0 +1,660 @@
+#include "ui/ncurses_terminal.h"
+
+#define NCURSES_NOMACROS
+#include <curses.h>
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <exception>
+#include <iterator>
+#include <stdexcept>
+
+namespace nodlux {
+
+namespace {
+
+// What the signal handlers need to give the terminal back. Everything they
+// touch is written before g_active is set, and they use only write(2) and
+// tcsetattr(3), which are safe in a handler.
+std::atomic<bool> g_active{false};
+bool g_instance = false;
+int g_ttyFd = -1;
+int g_outFd = -1;
+termios g_savedModes{};
+char g_resetBytes[256];
+std::size_t g_resetLength = 0;
+int g_wakeRead = -1;
+int g_wakeWrite = -1;
+volatile std::sig_atomic_t g_resized = 0;
+volatile std::sig_atomic_t g_continued = 0;
+
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// SIGTSTP is left to ncurses, which hands the terminal back while stopped.
+constexpr int kOtherSignals[] = {SIGWINCH, SIGCONT};
+struct sigaction g_previous[NSIG];
+std::terminate_handler g_previousTerminate = nullptr;
+
+void RestoreTerminalNow() {
+    if (!g_active.exchange(false)) return;
+    std::size_t done = 0;
+    while (done < g_resetLength) {
+        const ssize_t n = ::write(g_outFd, g_resetBytes + done, g_resetLength - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            break;
+        }
+    }
+    ::tcsetattr(g_ttyFd, TCSANOW, &g_savedModes);
+}
+
+void OnEndingOrFatalSignal(int sig) {
+    const int savedErrno = errno;
+    RestoreTerminalNow();
+    // Let the signal do what it would have done without us: end the program
+    // (with the signal's status), dump core, or reach a handler before ours.
+    ::sigaction(sig, &g_previous[sig], nullptr);
+    ::raise(sig);
+    errno = savedErrno;
+}
+
+void Wake() {
+    const char byte = 'w';
+    [[maybe_unused]] const ssize_t n = ::write(g_wakeWrite, &byte, 1);
+}
+
+void OnResize(int) {
+    const int savedErrno = errno;
+    g_resized = 1;
+    Wake();
+    errno = savedErrno;
+}
+
+void OnContinue(int) {
+    const int savedErrno = errno;
+    g_continued = 1;
+    Wake();
+    errno = savedErrno;
+}
+
+void OnTerminate() {
+    RestoreTerminalNow();
+    if (g_previousTerminate != nullptr) g_previousTerminate();
+    std::abort();
+}
+
+void OnExit() {
+    RestoreTerminalNow();
+}
+
+void Install(int sig, void (*handler)(int), bool keepIgnored) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(sig, nullptr, &g_previous[sig]);
+    // A program started with SIGINT ignored (in the background) keeps it so.
+    if (keepIgnored && g_previous[sig].sa_handler == SIG_IGN) return;
+    ::sigaction(sig, &action, nullptr);
+}
+
+void InstallHandlers() {
+    for (const int sig : kEndingSignals) Install(sig, OnEndingOrFatalSignal, true);
+    for (const int sig : kFatalSignals) Install(sig, OnEndingOrFatalSignal, false);
+    Install(SIGWINCH, OnResize, false);
+    Install(SIGCONT, OnContinue, false);
+    g_previousTerminate = std::set_terminate(OnTerminate);
+    static const bool atExitRegistered = std::atexit(OnExit) == 0;
+    (void)atExitRegistered;
+}
+
+void RemoveHandlers() {
+    for (const int sig : kEndingSignals) ::sigaction(sig, &g_previous[sig], nullptr);
+    for (const int sig : kFatalSignals) ::sigaction(sig, &g_previous[sig], nullptr);
+    for (const int sig : kOtherSignals) ::sigaction(sig, &g_previous[sig], nullptr);
+    std::set_terminate(g_previousTerminate);
+}
+
+void AppendCapability(const char* name) {
+    const char* value = ::tigetstr(const_cast<char*>(name));
+    if (value == nullptr || value == reinterpret_cast<char*>(-1)) return;
+    const std::size_t length = std::strlen(value);
+    if (g_resetLength + length > sizeof g_resetBytes) return;
+    std::memcpy(g_resetBytes + g_resetLength, value, length);
+    g_resetLength += length;
+}
+
+bool HasCapability(const char* name) {
+    const char* value = ::tigetstr(const_cast<char*>(name));
+    return value != nullptr && value != reinterpret_cast<char*>(-1) && *value != '\0';
+}
+
+long long SteadyMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// The text colours 0 to 7 (black, blue, green, cyan, red, magenta, brown,
+// light grey) in curses' numbering.
+constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+// The line-drawing set of terminals without UTF-8.
+chtype AlternateCharacter(char32_t ch) {
+    switch (ch) {
+    case U'─':
+    case U'━':
+    case U'═':
+        return ACS_HLINE;
+    case U'│':
+    case U'┃':
+    case U'║':
+        return ACS_VLINE;
+    case U'┌':
+    case U'╔':
+    case U'╒':
+    case U'╓':
+        return ACS_ULCORNER;
+    case U'┐':
+    case U'╗':
+    case U'╕':
+    case U'╖':
+        return ACS_URCORNER;
+    case U'└':
+    case U'╚':
+    case U'╘':
+    case U'╙':
+        return ACS_LLCORNER;
+    case U'┘':
+    case U'╝':
+    case U'╛':
+    case U'╜':
+        return ACS_LRCORNER;
+    case U'├':
+    case U'╠':
+    case U'╞':
+    case U'╟':
+        return ACS_LTEE;
+    case U'┤':
+    case U'╣':
+    case U'╡':
+    case U'╢':
+        return ACS_RTEE;
+    case U'┬':
+    case U'╦':
+    case U'╤':
+    case U'╥':
+        return ACS_TTEE;
+    case U'┴':
+    case U'╩':
+    case U'╧':
+    case U'╨':
+        return ACS_BTEE;
+    case U'┼':
+    case U'╬':
+    case U'╪':
+    case U'╫':
+        return ACS_PLUS;
+    case U'█':
+    case U'▄':
+    case U'▀':
+        return ACS_BLOCK;
+    case U'░':
+    case U'▒':
+    case U'▓':
+        return ACS_CKBOARD;
+    case U'↑':
+    case U'▲':
+        return ACS_UARROW;
+    case U'↓':
+    case U'▼':
+        return ACS_DARROW;
+    case U'←':
+    case U'◄':
+        return ACS_LARROW;
+    case U'→':
+    case U'►':
+        return ACS_RARROW;
+    case U'·':
+    case U'•':
+        return ACS_BULLET;
+    case U'°':
+        return ACS_DEGREE;
+    case U'±':
+        return ACS_PLMINUS;
+    default:
+        return 0;
+    }
+}
+
+bool LocaleCanShow(char32_t ch) {
+    char buffer[MB_LEN_MAX];
+    std::mbstate_t state{};
+    return std::wcrtomb(buffer, static_cast<wchar_t>(ch), &state) != static_cast<std::size_t>(-1);
+}
+
+} // namespace
+
+bool NcursesTerminal::StdinIsTerminal() {
+    return ::isatty(0) == 1;
+}
+
+NcursesTerminal::NcursesTerminal(const NcursesTerminalOptions& options)
+    : inputFd_(options.inputFd), outputFd_(options.outputFd), escDelayMs_(options.escDelayMs) {
+    if (g_instance) throw std::logic_error("only one terminal can be open");
+    if (::isatty(inputFd_) != 1) throw std::runtime_error("the input is not a terminal");
+    if (::isatty(outputFd_) != 1) {
+        const char* name = ::ttyname(inputFd_);
+        outputFd_ = name != nullptr ? ::open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC) : -1;
+        if (outputFd_ < 0) throw std::runtime_error("the terminal cannot be opened for output");
+        ownOutputFd_ = true;
+    }
+    // Only the character type follows the user's locale: numbers keep their
+    // "C" form everywhere.
+    std::setlocale(LC_CTYPE, "");
+    utf8_ = std::strcmp(::nl_langinfo(CODESET), "UTF-8") == 0;
+    decoder_ = KeyDecoder(utf8_);
+
+    const auto fail = [this](const char* what) {
+        if (ownOutputFd_) ::close(outputFd_);
+        if (g_wakeRead >= 0) {
+            ::close(g_wakeRead);
+            ::close(g_wakeWrite);
+            g_wakeRead = g_wakeWrite = -1;
+        }
+        throw std::runtime_error(what);
+    };
+    if (::tcgetattr(inputFd_, &g_savedModes) != 0) fail("the terminal modes cannot be read");
+    int wake[2];
+    if (::pipe2(wake, O_NONBLOCK | O_CLOEXEC) != 0) fail("no pipe for the signals");
+    g_wakeRead = wake[0];
+    g_wakeWrite = wake[1];
+    g_ttyFd = inputFd_;
+    g_outFd = outputFd_;
+
+    // Our handlers go in before ncurses starts, so it keeps its own out.
+    InstallHandlers();
+    FILE* out = ::fdopen(::dup(outputFd_), "w");
+    FILE* in = ::fdopen(::dup(inputFd_), "r");
+    SCREEN* screen = nullptr;
+    if (out != nullptr && in != nullptr) {
+        screen = ::newterm(options.terminalType.empty() ? nullptr : options.terminalType.c_str(),
+                           out, in);
+    }
+    if (screen == nullptr) {
+        if (out != nullptr) std::fclose(out);
+        if (in != nullptr) std::fclose(in);
+        RemoveHandlers();
+        fail("the terminal type is unknown or cannot show a screen");
+    }
+    screen_ = screen;
+    outputFile_ = out;
+    inputFile_ = in;
+    g_instance = true;
+    ::set_term(screen);
+    ::raw();
+    ::noecho();
+    ::nonl();
+    ::meta(stdscr, TRUE);
+    ::keypad(stdscr, FALSE);
+    ::intrflush(stdscr, FALSE);
+    ::scrollok(stdscr, FALSE);
+
+    if (::has_colors() && ::start_color() == OK) {
+        if (COLORS >= 16 && COLOR_PAIRS >= 256) {
+            colourMode_ = ColourMode::Sixteen;
+        } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
+            colourMode_ = ColourMode::Eight;
+        }
+    }
+    if (colourMode_ != ColourMode::None) {
+        // Pair fg * n + bg for every combination; pair 0, black on black,
+        // cannot be defined, only assumed.
+        ::assume_default_colors(COLOR_BLACK, COLOR_BLACK);
+        const int n = colourMode_ == ColourMode::Sixteen ? 16 : 8;
+        for (int fg = 0; fg < n; ++fg) {
+            for (int bg = 0; bg < n; ++bg) {
+                if (fg == 0 && bg == 0) continue;
+                const short f = static_cast<short>(kCursesColour[fg & 7] + (fg & 8));
+                const short b = static_cast<short>(kCursesColour[bg & 7] + (bg & 8));
+                ::init_pair(static_cast<short>(fg * n + bg), f, b);
+            }
+        }
+    }
+
+    // What a signal handler sends to give the screen back.
+    // CAN first ends an escape sequence (or a picture) cut off half-way.
+    g_resetBytes[0] = '\x18';
+    g_resetLength = 1;
+    AppendCapability("sgr0");
+    AppendCapability("cnorm");
+    if (HasCapability("rmcup")) {
+        AppendCapability("rmcup");
+    } else {
+        AppendCapability("clear");
+    }
+    g_active = true;
+    // The kernel's window size wins over $LINES and $COLUMNS.
+    applySize();
+}
+
+NcursesTerminal::~NcursesTerminal() {
+    ::endwin();
+    g_active = false;
+    ::tcsetattr(g_ttyFd, TCSANOW, &g_savedModes);
+    ::delscreen(static_cast<SCREEN*>(screen_));
+    std::fclose(static_cast<FILE*>(outputFile_));
+    std::fclose(static_cast<FILE*>(inputFile_));
+    RemoveHandlers();
+    ::close(g_wakeRead);
+    ::close(g_wakeWrite);
+    g_wakeRead = g_wakeWrite = -1;
+    if (ownOutputFd_) ::close(outputFd_);
+    g_instance = false;
+}
+
+void NcursesTerminal::applySize() {
+    winsize size{};
+    if (::ioctl(outputFd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0 &&
+        (size.ws_row != LINES || size.ws_col != COLS)) {
+        ::resizeterm(size.ws_row, size.ws_col);
+    }
+    tooSmall_ = COLS < kScreenColumns || LINES < kScreenRows;
+    repaintAll_ = true;
+    rawOnScreen_ = false; // a resize spoils any picture
+    ::clearok(curscr, TRUE);
+}
+
+void NcursesTerminal::serviceSignals() {
+    char sink[64];
+    while (::read(g_wakeRead, sink, sizeof sink) > 0) {
+    }
+    bool changed = false;
+    if (g_continued) {
+        g_continued = 0;
+        ::reset_prog_mode();
+        changed = true;
+    }
+    if (g_resized) {
+        g_resized = 0;
+        changed = true;
+    }
+    if (changed) {
+        applySize();
+        draw(false);
+    }
+}
+
+void NcursesTerminal::flush() {
+    serviceSignals();
+    draw(true);
+}
+
+void NcursesTerminal::draw(bool explicitFlush) {
+    if (rawOnScreen_) {
+        if (!explicitFlush) return;
+        rawOnScreen_ = false;
+        repaintAll_ = true;
+        ::clearok(curscr, TRUE);
+    }
+    if (tooSmall_) {
+        drawNotice();
+        return;
+    }
+    if (repaintAll_) ::werase(stdscr);
+    for (int row = 1; row <= kScreenRows; ++row) {
+        for (int col = 1; col <= kScreenColumns; ++col) {
+            const int index = (row - 1) * kScreenColumns + (col - 1);
+            const Cell c = cell(col, row);
+            if (repaintAll_ || !(c == shown_[static_cast<std::size_t>(index)])) drawCell(index, c);
+        }
+    }
+    repaintAll_ = false;
+    const bool cursorOnScreen = cursorCol() >= 1 && cursorCol() <= kScreenColumns &&
+                                cursorRow() >= 1 && cursorRow() <= kScreenRows;
+    const int visibility = cursorVisible() && cursorOnScreen ? 1 : 0;
+    if (visibility != shownCursorVisibility_) {
+        ::curs_set(visibility);
+        shownCursorVisibility_ = visibility;
+    }
+    if (cursorOnScreen) ::wmove(stdscr, cursorRow() - 1, cursorCol() - 1);
+    ::wnoutrefresh(stdscr);
+    ::doupdate();
+}
+
+void NcursesTerminal::drawCell(int index, const Cell& c) {
+    shown_[static_cast<std::size_t>(index)] = c;
+    const int y = index / kScreenColumns;
+    const int x = index % kScreenColumns;
+    attr_t attributes = A_NORMAL;
+    short pair = 0;
+    switch (colourMode_) {
+    case ColourMode::Sixteen:
+        pair = static_cast<short>((c.fg & 15) * 16 + (c.bg & 15));
+        break;
+    case ColourMode::Eight:
+        pair = static_cast<short>((c.fg & 7) * 8 + (c.bg & 7));
+        if (c.fg & 8) attributes |= A_BOLD;
+        break;
+    case ColourMode::None:
+        // Light on dark is normal, anything on a light background reversed.
+        if ((c.bg & 15) != 0) attributes |= A_REVERSE;
+        if ((c.fg & 8) && (c.bg & 15) == 0) attributes |= A_BOLD;
+        break;
+    }
+    char32_t ch = c.ch;
+    if (ch < 0x20 || (ch >= 0x7F && ch < 0xA0)) ch = U' ';
+    if (ch >= 0x80 && !utf8_) {
+        if (const chtype alternate = AlternateCharacter(ch); alternate != 0) {
+            ::mvwaddch(stdscr, y, x, alternate | attributes | COLOR_PAIR(pair));
+            return;
+        }
+        if (!LocaleCanShow(ch)) ch = U'?';
+    } else if (ch >= 0x80 && ::wcwidth(static_cast<wchar_t>(ch)) != 1) {
+        ch = U'?'; // a character of another width would shift the row
+    }
+    const wchar_t text[2] = {static_cast<wchar_t>(ch), L'\0'};
+    cchar_t styled;
+    ::setcchar(&styled, text, attributes, pair, nullptr);
+    ::mvwadd_wch(stdscr, y, x, &styled);
+}
+
+void NcursesTerminal::drawNotice() {
+    ::werase(stdscr);
+    const std::string lines[] = {
+        "The terminal is too small.",
+        "Please enlarge it to at least",
+        std::to_string(kScreenColumns) + " columns and " + std::to_string(kScreenRows) + " rows.",
+        "It has " + std::to_string(COLS) + " x " + std::to_string(LINES) + " now.",
+    };
+    const int count = static_cast<int>(std::size(lines));
+    const int top = LINES > count ? (LINES - count) / 2 : 0;
+    const short pair = colourMode_ == ColourMode::Sixteen ? 15 * 16
+                       : colourMode_ == ColourMode::Eight ? 7 * 8
+                                                          : 0;
+    ::wattr_set(stdscr, A_BOLD, pair, nullptr);
+    for (int i = 0; i < count && top + i < LINES; ++i) {
+        const int length = static_cast<int>(lines[i].size());
+        const int left = COLS > length ? (COLS - length) / 2 : 0;
+        ::mvwaddnstr(stdscr, top + i, left, lines[i].c_str(), COLS - left);
+    }
+    ::wattr_set(stdscr, A_NORMAL, 0, nullptr);
+    ::curs_set(0);
+    shownCursorVisibility_ = 0;
+    ::wnoutrefresh(stdscr);
+    ::doupdate();
+    repaintAll_ = true; // the cells come back whole once it is large enough
+}
+
+void NcursesTerminal::readInput(int waitMs) {
+    pollfd fds[2] = {{inputFd_, POLLIN, 0}, {g_wakeRead, POLLIN, 0}};
+    const int ready = ::poll(fds, 2, waitMs);
+    if (ready <= 0) return; // time-out or a signal (EINTR)
+    if (fds[1].revents != 0) serviceSignals();
+    if (fds[0].revents == 0) return;
+    unsigned char buffer[512];
+    const ssize_t n = ::read(inputFd_, buffer, sizeof buffer);
+    if (n > 0) {
+        for (ssize_t i = 0; i < n; ++i) {
+            const unsigned char b = buffer[i];
+            decoder_.feed(b);
+            // Collect CSI sequences for the replies awaitReply looks for.
+            if (b == 0x1B) {
+                replyState_ = 1;
+                replyBuffer_.clear();
+            } else if (replyState_ == 1) {
+                replyState_ = b == '[' ? 2 : 0;
+            } else if (replyState_ == 2) {
+                if (b >= 0x40 && b <= 0x7E) {
+                    if (replies_.size() < 8)
+                        replies_.push_back(replyBuffer_ + static_cast<char>(b));
+                    replyState_ = 0;
+                } else if (b >= 0x20 && b <= 0x3F && replyBuffer_.size() < 256) {
+                    replyBuffer_ += static_cast<char>(b);
+                } else {
+                    replyState_ = 0;
+                }
+            }
+        }
+        escDeadlineMs_ = SteadyMs() + escDelayMs_;
+    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+        terminalLost();
+    }
+}
+
+void NcursesTerminal::terminalLost() {
+    // The terminal hung up: end as a hang-up would.
+    ::raise(SIGHUP);
+    RestoreTerminalNow();
+    std::_Exit(129);
+}
+
+std::optional<int> NcursesTerminal::readKey(int timeoutMs) {
+    serviceSignals();
+    draw(false);
+    const long long deadline = timeoutMs >= 0 ? SteadyMs() + timeoutMs : 0;
+    bool looked = false;
+    for (;;) {
+        while (const auto key = decoder_.next()) {
+            if (!tooSmall_) return key; // keys typed blind are dropped
+        }
+        const long long now = SteadyMs();
+        if (decoder_.pending() && now >= escDeadlineMs_) {
+            decoder_.expire();
+            continue;
+        }
+        if (timeoutMs >= 0 && now >= deadline && looked) return std::nullopt;
+        // -1 waits without end, and only when the caller asked for that: the
+        // deadline may already be behind us on the first look.
+        long long wait = timeoutMs >= 0 ? std::max(0LL, deadline - now) : -1;
+        if (decoder_.pending() && (wait < 0 || escDeadlineMs_ - now < wait)) {
+            wait = std::max(0LL, escDeadlineMs_ - now);
+        }
+        readInput(static_cast<int>(std::min(wait, 1LL << 30)));
+        looked = true;
+    }
+}
+
+void NcursesTerminal::sleep(int ms) {
+    serviceSignals();
+    draw(false);
+    // Keys typed meanwhile stay with the terminal for the next readKey.
+    const long long deadline = SteadyMs() + std::max(0, ms);
+    for (long long now = SteadyMs(); now < deadline; now = SteadyMs()) {
+        pollfd wake = {g_wakeRead, POLLIN, 0};
+        if (::poll(&wake, 1, static_cast<int>(deadline - now)) > 0) serviceSignals();
+    }
+}
+
+Terminal::Clock::time_point NcursesTerminal::now() const {
+    return Clock::now();
+}
+
+void NcursesTerminal::bell() {
+    ::beep();
+}
+
+void NcursesTerminal::writeRaw(std::string_view bytes) {
+    draw(false);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(outputFd_, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EAGAIN) {
+            pollfd out = {outputFd_, POLLOUT, 0};
+            ::poll(&out, 1, 100);
+        } else if (!(n < 0 && errno == EINTR)) {
+            break;
+        }
+    }
+    rawOnScreen_ = true;
+}
+
+std::optional<std::string> NcursesTerminal::awaitReply(std::string_view request, char final,
+                                                       bool isPrivate, int timeoutMs) {
+    draw(false);
+    replies_.clear();
+    writeRaw(request);
+    rawOnScreen_ = false; // a request draws nothing
+    const long long deadline = SteadyMs() + std::max(0, timeoutMs);
+    for (long long now = SteadyMs(); now < deadline; now = SteadyMs()) {
+        readInput(static_cast<int>(deadline - now));
+        while (!replies_.empty()) {
+            const std::string reply = replies_.front();
+            replies_.pop_front();
+            if (reply.back() == final && (reply.front() == '?') == isPrivate) return reply;
+            // The device attributes come last: the terminal had no other answer.
+            if (reply.front() == '?' && reply.back() == 'c') return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+bool NcursesTerminal::probeSixel(int timeoutMs) {
+    const auto reply = awaitReply("\x1b[c", 'c', true, timeoutMs);
+    if (!reply) return false;
+    // "?62;4;22c": attributes separated by ';'.
+    const std::string attributes = ";" + reply->substr(1, reply->size() - 2) + ";";
+    return attributes.find(";4;") != std::string::npos;
+}
+
+std::optional<PixelSize> NcursesTerminal::cellPixelSize(int timeoutMs) {
+    winsize size{};
+    if (::ioctl(outputFd_, TIOCGWINSZ, &size) == 0 && size.ws_xpixel > 0 && size.ws_ypixel > 0 &&
+        size.ws_col > 0 && size.ws_row > 0) {
+        return PixelSize{size.ws_xpixel / size.ws_col, size.ws_ypixel / size.ws_row};
+    }
+    // The device attributes request after it ends the wait on terminals
+    // that do not know CSI 16 t.
+    const auto reply = awaitReply("\x1b[16t\x1b[c", 't', false, timeoutMs);
+    if (!reply) return std::nullopt;
+    int kind = 0;
+    int height = 0;
+    int width = 0;
+    if (std::sscanf(reply->c_str(), "%d;%d;%dt", &kind, &height, &width) != 3 || kind != 6 ||
+        height <= 0 || width <= 0) {
+        return std::nullopt;
+    }
+    return PixelSize{width, height};
+}
+
+} // namespace nodlux

@@ -1,0 +1,116 @@
+#pragma once
+// The real terminal. ncursesw draws the 80 x 25 cells at the top left of the
+// terminal and sends only what changed; the keys are read as raw bytes and
+// turned into key codes by the KeyDecoder, so every terminal behaves alike
+// and the decoding is testable without one.
+//
+// Only one can exist at a time (ncurses has one screen). While it exists the
+// terminal is in raw mode: Ctrl-C is an ordinary key. The terminal is given
+// back on every way out: the destructor, exit(), SIGINT / SIGTERM / SIGHUP /
+// SIGQUIT (restored, then the signal ends the program as it would have),
+// SIGSEGV / SIGBUS / SIGFPE / SIGILL / SIGABRT (restored, then the signal is
+// raised again for the previous handler or a core dump), and std::terminate.
+#include "ui/key_decoder.h"
+#include "ui/terminal.h"
+
+#include <array>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace nodlux {
+
+struct NcursesTerminalOptions {
+    // The terminal's descriptors: keys are read from input, the screen goes
+    // to output (or to the terminal of input when output is no terminal).
+    int inputFd = 0;
+    int outputFd = 1;
+    // The terminfo name; empty takes $TERM.
+    std::string terminalType;
+    // How long a lone Esc waits for the rest of a sequence, or for the digit
+    // of the Esc-digit function keys, before it counts as the Esc key.
+    int escDelayMs = 400;
+};
+
+struct PixelSize {
+    int width = 0;
+    int height = 0;
+};
+
+class NcursesTerminal : public Terminal {
+  public:
+    // Throws std::runtime_error when the input is no terminal or the terminal
+    // type is unknown, std::logic_error when another one exists.
+    explicit NcursesTerminal(const NcursesTerminalOptions& options = {});
+    ~NcursesTerminal() override;
+    NcursesTerminal(const NcursesTerminal&) = delete;
+    NcursesTerminal& operator=(const NcursesTerminal&) = delete;
+
+    // Whether standard input is a terminal: the interactive program needs one.
+    static bool StdinIsTerminal();
+
+    void flush() override;
+    std::optional<int> readKey(int timeoutMs) override;
+    void sleep(int ms) override;
+    Clock::time_point now() const override;
+    void bell() override;
+    bool isColour() const override { return colourMode_ != ColourMode::None; }
+
+    // The locale's characters are UTF-8.
+    bool isUtf8() const { return utf8_; }
+    // The terminal is smaller than 80 x 25 and shows the notice to enlarge it;
+    // keys typed meanwhile are dropped.
+    bool tooSmall() const { return tooSmall_; }
+    // Bytes straight to the terminal (a sixel image, say), past the cells;
+    // the next flush() paints the whole screen again. Until then a key wait
+    // leaves the picture alone.
+    void writeRaw(std::string_view bytes);
+    // Asks the terminal for its primary device attributes; true when they
+    // include 4 (sixel graphics). No answer within the time is a no.
+    bool probeSixel(int timeoutMs);
+    // The size of one character cell in pixels, from the window size the
+    // kernel knows or else from the terminal's answer to CSI 16 t.
+    std::optional<PixelSize> cellPixelSize(int timeoutMs);
+
+  private:
+    enum class ColourMode { None, Eight, Sixteen };
+
+    void draw(bool explicitFlush);
+    void drawCell(int index, const Cell& cell);
+    void drawNotice();
+    void serviceSignals();
+    void applySize();
+    // Reads what the terminal sent within waitMs (negative: no limit) into
+    // the decoder; the self-pipe of the signals wakes it early.
+    void readInput(int waitMs);
+    // Sends a request and waits for a CSI reply whose final byte is final
+    // (and, for private replies, whose parameters start with '?').
+    std::optional<std::string> awaitReply(std::string_view request, char final, bool isPrivate,
+                                          int timeoutMs);
+    [[noreturn]] void terminalLost();
+
+    void* screen_ = nullptr; // ncurses' SCREEN
+    void* inputFile_ = nullptr;
+    void* outputFile_ = nullptr;
+    int inputFd_;
+    int outputFd_;
+    bool ownOutputFd_ = false;
+    int escDelayMs_;
+    bool utf8_ = false;
+    ColourMode colourMode_ = ColourMode::None;
+    KeyDecoder decoder_;
+    long long escDeadlineMs_ = 0; // steady clock, when a pending Esc resolves
+    // CSI sequences seen on the input, for awaitReply.
+    std::string replyBuffer_;
+    int replyState_ = 0;
+    std::deque<std::string> replies_;
+
+    std::array<Cell, kScreenColumns * kScreenRows> shown_{};
+    bool repaintAll_ = true;
+    bool rawOnScreen_ = false;
+    bool tooSmall_ = false;
+    int shownCursorVisibility_ = -1;
+};
+
+} // namespace nodlux

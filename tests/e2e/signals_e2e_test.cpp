@@ -1,0 +1,175 @@
+// The real program in tmux ended from outside by SIGINT, SIGTERM and SIGHUP
+// at the menu, inside a form and during a long tolerance run: the terminal is
+// given back as the shell had it and no file is left half-written. Ctrl-C
+// typed is an ordinary key; a file-size limit fails a save with a message.
+#include "e2e/program_session.h"
+#include "model/circuit_file.h"
+#include "support/circuit_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace nodlux::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+const fs::path kFixtures = NODLUX_FIXTURES;
+
+// A 100-node RC ladder with 5 % parts: slow enough to analyse with the
+// largest sweep and tolerance run that a signal always comes in the middle.
+Circuit LadderCircuit() {
+    testing::CircuitBuilder b;
+    b.description("RC ladder of 100 nodes").output(100);
+    for (int n = 1; n < 100; ++n) b.resistor("R" + std::to_string(n), 100, n, n + 1, 5);
+    for (int n = 2; n <= 100; ++n) b.capacitor("C" + std::to_string(n), 1e-9, n, 0, 10);
+    Circuit c = b.build();
+    c.settings.toleranceEntries = true;
+    return c;
+}
+
+// Every file of the directory with its size and a digest of its bytes.
+std::map<std::string, std::string> Contents(const fs::path& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string bytes = Bytes(entry.path());
+        files[entry.path().filename().string()] = std::to_string(bytes.size()) + " bytes, digest " +
+                                                  std::to_string(std::hash<std::string>{}(bytes));
+    }
+    return files;
+}
+
+// The process running the program binary in dir.
+int ProgramPid(const fs::path& dir) {
+    const fs::path binary = fs::canonical(NODLUX_BINARY);
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (!std::all_of(name.begin(), name.end(), ::isdigit)) continue;
+        std::error_code ec;
+        if (fs::read_symlink(entry.path() / "exe", ec) == binary && !ec &&
+            fs::read_symlink(entry.path() / "cwd", ec) == dir && !ec)
+            return std::stoi(name);
+    }
+    return 0;
+}
+
+// The shell after the program ended: it reads lines again, with echo and
+// canonical input on as before.
+void ExpectUsableTerminal(const TmuxSession& s, int status) {
+    ASSERT_TRUE(s.waitFor("EXIT:" + std::to_string(status), 10s)) << s.screenText();
+    EXPECT_TRUE(s.waitForAbsence("N O D L U X", 2s)) << "still on the program's screen\n"
+                                                     << s.screenText();
+    s.sendText("echo MODES:$(stty -a | tr ' ;' '\\n\\n' | grep -c -x -e echo -e icanon -e isig "
+               "-e icrnl -e opost)");
+    s.sendKeys({"Enter"});
+    EXPECT_TRUE(s.waitFor("MODES:5")) << s.screenText();
+    s.sendText("echo typed$((40+2))");
+    s.sendKeys({"Enter"});
+    EXPECT_TRUE(s.waitFor("typed42")) << s.screenText();
+}
+
+// Starts the program on the ladder and brings it to the moment of the signal.
+enum class Moment { Menu, Form, ToleranceRun };
+
+void Reach(const TmuxSession& s, Moment moment) {
+    ASSERT_TRUE(s.waitFor("Version 3.0")) << s.screenText();
+    s.sendKeys({"Space"});
+    ASSERT_TRUE(s.waitFor("Analyse")) << s.screenText();
+    s.sendKeys({"f", "l"});
+    ASSERT_TRUE(s.waitFor("LADDER.CIR")) << s.screenText();
+    s.sendKeys({"End", "Enter"});
+    ASSERT_TRUE(s.waitFor("No of components 198")) << s.screenText();
+    if (moment == Moment::Menu) return;
+    s.sendKeys({"a"});
+    ASSERT_TRUE(s.waitFor("No of Tolerance Passes")) << s.screenText();
+    s.sendText("100");
+    s.sendKeys({"Enter"});
+    s.sendText("10M");
+    s.sendKeys({"Enter", "BSpace"});
+    s.sendText("100");
+    if (moment == Moment::Form) return;
+    s.sendKeys({"Enter", "BSpace"});
+    s.sendText("32767");
+    s.sendKeys({"F10"});
+    ASSERT_TRUE(s.waitFor("Please Wait!")) << s.screenText();
+    ASSERT_TRUE(s.waitFor("Monte Carlo")) << s.screenText();
+}
+
+TEST(SignalsE2e, EndingSignalsRestoreTheTerminalAndLeaveTheFilesAlone) {
+    const struct {
+        const char* name;
+        int signal;
+    } signals[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
+    const struct {
+        const char* name;
+        Moment moment;
+    } moments[] = {{"at the menu", Moment::Menu},
+                   {"inside the sweep form", Moment::Form},
+                   {"during a tolerance run", Moment::ToleranceRun}};
+    const Circuit ladder = LadderCircuit();
+    for (const auto& sig : signals) {
+        for (const auto& at : moments) {
+            SCOPED_TRACE(std::string(sig.name) + " " + at.name);
+            Directory dir;
+            ASSERT_EQ(WriteCircuitFile(dir.path / "LADDER.CIR", ladder), "");
+            const auto before = Contents(dir.path);
+            ProgramSession p(dir.path);
+            Reach(p.s, at.moment);
+            if (::testing::Test::HasFatalFailure()) return;
+            const int pid = ProgramPid(dir.path);
+            ASSERT_GT(pid, 0) << p.s.screenText();
+            ASSERT_EQ(::kill(pid, sig.signal), 0);
+            ExpectUsableTerminal(p.s, 128 + sig.signal);
+            EXPECT_EQ(Contents(dir.path), before);
+        }
+    }
+}
+
+TEST(SignalsE2e, CtrlCTypedIsAnOrdinaryKey) {
+    Directory dir;
+    ProgramSession p(dir.path);
+    TmuxSession& s = p.s;
+    ASSERT_TRUE(s.waitFor("Version 3.0")) << s.screenText();
+    s.sendKeys({"Space"});
+    ASSERT_TRUE(s.waitFor("Analyse")) << s.screenText();
+    s.sendKeys({"C-c", "C-\\\\", "C-z"});
+    s.sendKeys({"c"});
+    EXPECT_TRUE(s.waitFor("Sweep              Logarithmic")) << s.screenText();
+    s.sendKeys({"Escape", "f", "q"});
+    ExpectUsableTerminal(s, 0);
+}
+
+TEST(SignalsE2e, AFileSizeLimitFailsTheSaveWithAMessageAndTheProgramGoesOn) {
+    Directory dir;
+    fs::copy_file(kFixtures / "ALL_KINDS.CIR", dir.path / "ALL_KINDS.CIR");
+    const auto before = Contents(dir.path);
+    // 512 bytes: less than the circuit's 1296.
+    ProgramSession p(dir.path, "ulimit -f 1; ");
+    TmuxSession& s = p.s;
+    ASSERT_TRUE(s.waitFor("Version 3.0")) << s.screenText();
+    s.sendKeys({"Space"});
+    ASSERT_TRUE(s.waitFor("Analyse")) << s.screenText();
+    s.sendKeys({"f", "l"});
+    ASSERT_TRUE(s.waitFor("ALL_KINDS.CIR")) << s.screenText();
+    s.sendKeys({"End", "Enter"});
+    ASSERT_TRUE(s.waitFor("No of components")) << s.screenText();
+    s.sendKeys({"f", "s"});
+    ASSERT_TRUE(s.waitFor("Enter FileName:")) << s.screenText();
+    for (int i = 0; i < 9; ++i) s.sendKeys({"BSpace"});
+    s.sendText("BIG");
+    s.sendKeys({"Enter"});
+    EXPECT_TRUE(s.waitFor("File too large")) << s.screenText();
+    EXPECT_TRUE(s.waitForAbsence("File too large")) << s.screenText();
+    s.sendKeys({"f", "q", "y"});
+    ExpectUsableTerminal(s, 0);
+    EXPECT_EQ(Contents(dir.path), before);
+}
+
+} // namespace
+} // namespace nodlux::e2e

@@ -1,0 +1,146 @@
+// A small program on the real terminal for the end-to-end tests: it draws a
+// frame, text and colours, shows the code of every key it reads, and on
+// request ends in the ways a program can end.
+//   q  quit normally          x  std::exit(3) without unwinding
+//   a  abort()                t  throw out of main
+//   s  probe for sixel        p  ask the cell size in pixels
+//   r  write raw bytes past the cells (the next key repaints)
+//   h  hide or show the cursor
+#include "ui/ncurses_terminal.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <deque>
+#include <iostream>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+using nodlux::NcursesTerminal;
+
+void Text(nodlux::Terminal& t, int col, int row, std::u32string_view text, std::uint8_t fg,
+          std::uint8_t bg) {
+    for (const char32_t c : text) t.put(col++, row, c, fg, bg);
+}
+
+void Text(nodlux::Terminal& t, int col, int row, const std::string& text, std::uint8_t fg,
+          std::uint8_t bg) {
+    for (const char c : text) t.put(col++, row, static_cast<unsigned char>(c), fg, bg);
+}
+
+void DrawScreen(NcursesTerminal& t) {
+    constexpr std::uint8_t kBlue = 1, kRed = 4, kGrey = 7, kWhite = 15, kYellow = 14;
+    for (int col = 1; col <= 80; ++col) t.put(col, 1, U' ', 0, kGrey);
+    Text(t, 33, 1, std::string("Terminal probe"), 0, kGrey);
+    for (int row = 2; row <= 24; ++row) {
+        for (int col = 1; col <= 80; ++col) {
+            const bool top = row == 2, bottom = row == 24, left = col == 1, right = col == 80;
+            char32_t c = U' ';
+            if ((top || bottom) && !left && !right) c = U'═';
+            if ((left || right) && !top && !bottom) c = U'║';
+            if (top && left) c = U'╔';
+            if (top && right) c = U'╗';
+            if (bottom && left) c = U'╚';
+            if (bottom && right) c = U'╝';
+            t.put(col, row, c, kWhite, kBlue);
+        }
+    }
+    Text(t, 3, 3, "PID " + std::to_string(::getpid()), kWhite, kBlue);
+    Text(t, 3, 10,
+         std::string("Colour: ") + (t.isColour() ? "yes" : "no") +
+             "  UTF-8: " + (t.isUtf8() ? "yes" : "no"),
+         kWhite, kBlue);
+    Text(t, 3, 14, U"Box: ┌─┐ Latin-1: é", kWhite, kBlue);
+    Text(t, 3, 16, std::string("Bright yellow"), kYellow, 0);
+    for (int col = 1; col <= 80; ++col) t.put(col, 25, U' ', kWhite, kRed);
+    Text(t, 2, 25, std::string("q quits, a aborts, t throws, x exits, s sixel, p pixels, r raw"),
+         kWhite, kRed);
+    t.put(80, 25, U'#', kWhite, kRed);
+}
+
+void Clear(NcursesTerminal& t, int row) {
+    for (int col = 3; col <= 79; ++col) t.put(col, row, U' ', 15, 1);
+}
+
+int Run(NcursesTerminal& t) {
+    DrawScreen(t);
+    t.setCursor(3, 20);
+    t.flush();
+    int count = 0;
+    int ticks = 0;
+    std::deque<int> recent;
+    for (;;) {
+        const auto key = t.readKey(200);
+        if (!key) {
+            // Shown by the next key wait, without an explicit flush.
+            Clear(t, 8);
+            Text(t, 3, 8, "Ticks: " + std::to_string(++ticks), 15, 1);
+            continue;
+        }
+        ++count;
+        recent.push_back(*key);
+        if (recent.size() > 12) recent.pop_front();
+        Clear(t, 5);
+        Text(t, 3, 5, "Key " + std::to_string(count) + ": " + std::to_string(*key), 15, 1);
+        std::string all = "Keys:";
+        for (const int k : recent) all += " " + std::to_string(k);
+        Clear(t, 6);
+        Text(t, 3, 6, all, 15, 1);
+        switch (*key) {
+        case 'q':
+            return 0;
+        case 'x':
+            std::exit(3);
+        case 'a':
+            std::abort();
+        case 't':
+            throw std::runtime_error("thrown by the probe");
+        case 's':
+            Clear(t, 12);
+            Text(t, 3, 12, std::string("Sixel: ") + (t.probeSixel(1000) ? "yes" : "no"), 15, 1);
+            break;
+        case 'p': {
+            const auto size = t.cellPixelSize(1000);
+            Clear(t, 12);
+            Text(t, 3, 12,
+                 "Cell: " + (size ? std::to_string(size->width) + "x" + std::to_string(size->height)
+                                  : std::string("unknown")),
+                 15, 1);
+            break;
+        }
+        case 'h':
+            t.showCursor(!t.cursorVisible());
+            break;
+        case 'r':
+            t.writeRaw("\x1b[12;30HRAW-BYTES");
+            continue; // no flush: the bytes stay until the next key
+        default:
+            break;
+        }
+        t.flush();
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (!NcursesTerminal::StdinIsTerminal()) {
+        std::cerr << "nodlux_terminal_probe: needs a terminal: standard input is not one\n";
+        return 2;
+    }
+    nodlux::NcursesTerminalOptions options;
+    if (argc > 2 && std::string(argv[1]) == "--esc-delay") options.escDelayMs = std::atoi(argv[2]);
+    // Only the start-up is guarded: what Run throws must reach std::terminate
+    // with the terminal still open.
+    std::optional<NcursesTerminal> terminal;
+    try {
+        terminal.emplace(options);
+    } catch (const std::exception& e) {
+        std::cerr << "nodlux_terminal_probe: " << e.what() << "\n";
+        return 1;
+    }
+    return Run(*terminal);
+}

@@ -1,0 +1,506 @@
+// New Circuit and the component forms, driven through the whole program.
+#include "editing/form_layouts.h"
+#include "editing_keys.h"
+#include "model/circuit_file.h"
+#include "model/eng_value.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nodlux {
+namespace {
+
+using testing::FinishEntry;
+using testing::Fixture;
+using testing::ProgramHarness;
+using testing::StartNewCircuit;
+using testing::TypeField;
+using testing::TypeFields;
+
+Circuit AllKinds() {
+    auto read = ReadCircuitFile(Fixture("ALL_KINDS.CIR"));
+    return std::get<Circuit>(read);
+}
+
+std::string Hex(const RecordBytes& bytes) {
+    std::string s;
+    char buffer[4];
+    for (const auto b : bytes) {
+        std::snprintf(buffer, sizeof buffer, "%02x ", b);
+        s += buffer;
+    }
+    return s;
+}
+
+TEST(ComponentEntry, EveryKindThroughItsFormGivesTheFixtureRecord) {
+    const Circuit fixture = AllKinds();
+    const struct {
+        int hotKey;
+        bool active; // asked about a model file first
+        std::vector<std::string_view> fields;
+        int fixtureEntry;
+    } cases[] = {
+        {'r', false, {"RS", "50", "5", "1", "3"}, 1},
+        {'C', false, {"C1", "100n", "10", "3", "4"}, 2},
+        {'i', false, {"L1", "10u", "2", "4", "0"}, 3},
+        {'f', true, {"J310", "10m", "20", "5p", "2p", "J1", "4", "5", "0"}, 4},
+        {'T', true, {"BC107", "250M", "2K2", "20u", "150", "30", "Q1", "", "5", "0", "6"}, 6},
+        {'o', true, {"LM741", "2M", "75", "100", "1M", "10", "U1", "6", "7", "8"}, 9},
+        {'s', false, {"G1", "5", "9", "0", "8", "0"}, 12},
+        {'X', false, {"X1", "2", "9", "0", "10", "0"}, 14},
+        {'l', false, {"T1", "50", "50", "2.25", "10", "2"}, 15},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixtureEntry);
+        ProgramHarness h;
+        StartNewCircuit(h);
+        h.terminal.pushKey(c.hotKey);
+        if (c.active) h.terminal.pushKey('n');
+        for (const auto text : c.fields) TypeFields(h.terminal, {text});
+        h.terminal.pushKey(keys::kF10);
+        FinishEntry(h);
+        EXPECT_EQ(h.run(), -1);
+        const Circuit& circuit = h.program->circuit;
+        const ComponentRecord& expected = fixture.entry(c.fixtureEntry);
+        EXPECT_EQ(Hex(circuit.entry(1).bytes()), Hex(expected.bytes()));
+        EXPECT_EQ(circuit.componentCount, 1);
+        EXPECT_EQ(circuit.names[1], expected.name());
+        int highest = 0;
+        for (const auto n : expected.nodes()) highest = std::max<int>(highest, n);
+        EXPECT_EQ(circuit.nodeCount, highest);
+        EXPECT_EQ(circuit.outputNode, highest); // Enter takes the node proposed
+        EXPECT_TRUE(h.program->flags.circuitChanged);
+    }
+}
+
+TEST(ComponentEntry, EscInTheFirstMenuLeavesAnEmptyCircuitWithoutAnOutputQuestion) {
+    ProgramHarness h;
+    StartNewCircuit(h, "Empty one", false);
+    bool askedForOutput = false, toleranceProposedYes = false;
+    h.terminal.onRead = [&](const MemoryTerminal& t) {
+        askedForOutput = askedForOutput || t.rowContains(25, "Output node No?");
+        toleranceProposedYes =
+            toleranceProposedYes || t.columnOf(25, "Tolerance Entries (y)/n Y") == 1;
+    };
+    h.terminal.pushKey(keys::kEsc);
+    EXPECT_EQ(h.run(), -1);
+    const Program& p = *h.program;
+    EXPECT_TRUE(toleranceProposedYes);
+    EXPECT_FALSE(askedForOutput);
+    EXPECT_EQ(p.circuit.description, "Empty one");
+    EXPECT_FALSE(p.circuit.settings.toleranceEntries);
+    EXPECT_EQ(p.circuit.componentCount, 0);
+    EXPECT_EQ(p.circuit.nodeCount, 0);
+}
+
+TEST(ComponentEntry, TheComponentMenuAndTheFormWindow) {
+    ProgramHarness h;
+    StartNewCircuit(h);
+    std::optional<MemoryTerminal> menu, form;
+    h.terminal.onRead = [&](const MemoryTerminal& t) {
+        if (!menu && t.rowContains(8, "Select")) menu = t;
+        if (!form && t.rowContains(8, "RESISTOR")) form = t;
+    };
+    h.terminal.pushKey('r');
+    EXPECT_EQ(h.run(), -1);
+    ASSERT_TRUE(menu);
+    const std::vector<std::string> items = {"  Resistor",   "  Capacitor", "  Inductor",
+                                            "  Transistor", "  Opamp",     "  Fet",
+                                            "  Line",       "  Xformer",   "  Source"};
+    const int itemColumn = menu->columnOf(11, items[0]);
+    EXPECT_GT(itemColumn, 0);
+    for (std::size_t i = 0; i < items.size(); ++i)
+        EXPECT_EQ(menu->columnOf(11 + static_cast<int>(i), items[i]), itemColumn) << items[i];
+    EXPECT_TRUE(menu->rowContains(9, "Component"));
+    EXPECT_EQ(menu->cell(itemColumn, 11).bg, colour::kBlue); // item 1 highlighted first
+    EXPECT_EQ(menu->cell(itemColumn, 12).bg, colour::kRed);
+    EXPECT_EQ(menu->cell(itemColumn, 12).fg, colour::kLightGrey);
+    EXPECT_TRUE(menu->rowContains(25, "Esc To Cancel"));
+
+    ASSERT_TRUE(form);
+    const struct {
+        int row, col;
+        const char* text;
+    } texts[] = {
+        {8, 36, "RESISTOR"},       {10, 28, "Circuit Reference: "}, {12, 24, "Value: "},
+        {12, 44, "Tol: "},         {14, 24, "From node: "},         {14, 44, "To node: "},
+        {16, 34, " F10 to Quit "}, {25, 34, "Esc To Cancel"},
+    };
+    for (const auto& t : texts) EXPECT_EQ(form->columnOf(t.row, t.text), t.col) << t.text;
+    EXPECT_EQ(form->cell(54, 12).ch, U'%'); // the tolerance field sits inside its label
+    EXPECT_EQ(form->cell(30, 12).bg, colour::kLightGrey);
+    EXPECT_EQ(form->cell(30, 12).fg, colour::kBlack);
+    // The cursor starts in the circuit reference.
+    EXPECT_EQ(form->cursorRow(), 10);
+    EXPECT_EQ(form->cursorCol(), 47);
+}
+
+TEST(ComponentEntry, TheComponentMenuOnAMonochromeDisplay) {
+    ProgramHarness h(false);
+    StartNewCircuit(h);
+    std::optional<MemoryTerminal> menu;
+    h.terminal.onRead = [&](const MemoryTerminal& t) {
+        if (!menu && t.rowContains(8, "Select")) menu = t;
+    };
+    h.terminal.pushKey(keys::kEsc);
+    EXPECT_EQ(h.run(), -1);
+    ASSERT_TRUE(menu);
+    const int col = menu->columnOf(11, "  Resistor");
+    ASSERT_GT(col, 0);
+    EXPECT_EQ(menu->cell(col, 11).fg, colour::kWhite);
+    EXPECT_EQ(menu->cell(col, 11).bg, colour::kBlack);
+    EXPECT_EQ(menu->cell(col, 12).fg, colour::kWhite);
+    EXPECT_EQ(menu->cell(col, 12).bg, colour::kLightGrey);
+}
+
+TEST(ComponentEntry, F10WithoutANameShowsTheFormAgainAndEscGivesTheSlotBack) {
+    ProgramHarness h;
+    StartNewCircuit(h);
+    int menusShown = 0;
+    bool menuWasOpen = false;
+    h.terminal.onRead = [&](const MemoryTerminal& t) {
+        const bool open = t.rowContains(8, "Select");
+        if (open && !menuWasOpen) ++menusShown;
+        menuWasOpen = open;
+    };
+    h.terminal.pushKey('r');
+    h.terminal.pushKey(keys::kTab);
+    TypeFields(h.terminal, {"4K7", "", "1", "2"});
+    h.terminal.pushKey(keys::kF10); // no name: the same form again
+    h.terminal.pushKey(keys::kEsc); // gives slot 1 back
+    h.terminal.pushKey('c');        // the menu again, for slot 1
+    TypeFields(h.terminal, {"C1"});
+    h.terminal.pushKey(keys::kF10);
+    FinishEntry(h);
+    EXPECT_EQ(h.run(), -1);
+    const Circuit& c = h.program->circuit;
+    EXPECT_EQ(menusShown, 3);
+    EXPECT_EQ(c.componentCount, 1);
+    ASSERT_EQ(c.entry(1).kind(), ComponentKind::Capacitor);
+    // The numbers stored by the refused F10 stay with the slot and show again.
+    EXPECT_EQ(c.entry(1).value(), 4700);
+    EXPECT_EQ(c.entry(1).fromNode(), 1);
+    EXPECT_EQ(c.entry(1).toNode(), 2);
+    EXPECT_EQ(c.entry(2).kind(), ComponentKind::EmptySlot);
+    EXPECT_EQ(c.nodeCount, 2);
+}
+
+TEST(ComponentEntry, ANodeAbove100IsRefusedWithTheRangeMessage) {
+    ProgramHarness h;
+    StartNewCircuit(h);
+    std::string refusal;
+    h.terminal.onRead = [&](const MemoryTerminal& t) {
+        if (refusal.empty() && t.rowContains(24, "Error value")) refusal = t.rowText(24);
+    };
+    h.terminal.pushKey('r');
+    TypeFields(h.terminal, {"R1", "1K", "", "101"});
+    h.terminal.pushKey(' ');    // the key that ends the refusal
+    TypeField(h.terminal, "7"); // corrected
+    TypeField(h.terminal, "3", keys::kF10);
+    FinishEntry(h);
+    EXPECT_EQ(h.run(), -1);
+    EXPECT_NE(refusal.find("Error value must be in the range 0 to 100 - press any key & correct"),
+              std::string::npos);
+    EXPECT_EQ(h.program->circuit.entry(1).fromNode(), 7);
+    EXPECT_EQ(h.program->circuit.nodeCount, 7); // a new component with nodes 7 and 3
+}
+
+TEST(ComponentEntry, ValueTextsRefuseLettersOutsideTheEngValueSet) {
+    ProgramHarness h;
+    StartNewCircuit(h);
+    h.terminal.pushKey('c');
+    TypeFields(h.terminal, {"C1", "2X2*?u", "", "1", "0"});
+    h.terminal.pushKey(keys::kF10);
+    FinishEntry(h);
+    EXPECT_EQ(h.run(), -1);
+    // X, * and ? never reach the field: 22u.
+    EXPECT_DOUBLE_EQ(h.program->circuit.entry(1).value(), ParseEngValue("22u"));
+}
+
+} // namespace
+} // namespace nodlux
+
+namespace nodlux {
+namespace {
+
+using testing::ReadBytes;
+using testing::Resistors;
+using testing::TempDir;
+using testing::WithCircuitAtFirstMenu;
+using testing::WriteBytes;
+
+// The text of a form field's cells.
+std::string FieldText(const MemoryTerminal& t, int col, int row, int width) {
+    std::string text;
+    for (int c = col; c < col + width; ++c) text += static_cast<char>(t.cell(c, row).ch);
+    return text;
+}
+
+TEST(OpampEntry, TheHotKeyInEitherCaseGivesAnOpampOfZeroDecibels) {
+    for (const int key : {'O', 'o'}) {
+        ProgramHarness h;
+        StartNewCircuit(h);
+        std::optional<MemoryTerminal> form;
+        h.terminal.onRead = [&](const MemoryTerminal& t) {
+            if (!form && t.rowContains(7, "OPAMP")) form = t;
+        };
+        h.terminal.pushKeys({key, 'n'});
+        EXPECT_EQ(h.run(), -1);
+        ASSERT_TRUE(form) << key;
+        EXPECT_EQ(FieldText(*form, 44, 13, 6), "     0"); // numbers right-aligned
+        EXPECT_EQ(h.program->circuit.entry(1).openLoopGain(), 1.0);
+    }
+}
+
+TEST(OpampEntry, ADecibelGainIsStoredAsARatioAndShownAgainInDecibels) {
+    ProgramHarness h;
+    StartNewCircuit(h);
+    std::optional<MemoryTerminal> changeForm;
+    h.terminal.onRead = [&](const MemoryTerminal& t) {
+        if (!changeForm && t.rowContains(1, "Change Modification") && t.rowContains(7, "OPAMP"))
+            changeForm = t;
+    };
+    h.terminal.pushKeys({'o', 'n'});
+    TypeFields(h.terminal, {"LM741", "2M", "75", "100", "1M", "", "U1", "2", "0", "3"});
+    h.terminal.pushKey(keys::kF10);
+    FinishEntry(h);
+    h.terminal.pushKeys({'m', 'c', keys::kEnter, 'n'});
+    EXPECT_EQ(h.run(), -1);
+    EXPECT_EQ(h.program->circuit.entry(1).openLoopGain(), 1e5);
+    ASSERT_TRUE(changeForm);
+    EXPECT_EQ(FieldText(*changeForm, 44, 13, 6), "   100");
+    EXPECT_EQ(FieldText(*changeForm, 44, 14, 6), "1.00M "); // GBW in hertz again
+}
+
+TEST(OpampEntry, AGainBeyondTheReal6RangeIsRefusedByItsField) {
+    ProgramHarness h;
+    StartNewCircuit(h);
+    std::string refusal;
+    h.terminal.onRead = [&](const MemoryTerminal& t) {
+        if (refusal.empty() && t.rowContains(24, "Error value")) refusal = t.rowText(24);
+    };
+    h.terminal.pushKeys({'o', 'n'});
+    TypeFields(h.terminal, {"", "", "", "765"});
+    EXPECT_EQ(h.run(), -1);
+    EXPECT_NE(refusal.find("Error value must be in the range 0 to 764 - press any key & correct"),
+              std::string::npos);
+}
+
+TEST(OpampEntry, AStoredGainWithoutDecibelsShowsAnEmptyFieldThatMustBeFilled) {
+    Circuit c = Resistors({{1, 2}});
+    ComponentRecord& u = c.entry(2);
+    u.setKind(ComponentKind::Opamp);
+    u.setRin(1e6);
+    u.setRout(75);
+    u.setOmegaGbw(6e6);
+    u.setOpenLoopGain(0); // as a circuit file may hold it
+    c.setName(2, "U1");
+    c.componentCount = 2;
+    ProgramHarness h;
+    h.passTitle();
+    std::optional<MemoryTerminal> form;
+    int formsShown = 0;
+    WithCircuitAtFirstMenu(h, c, [&](const MemoryTerminal& t) {
+        const bool open = t.rowContains(7, "OPAMP");
+        if (open && !form) form = t;
+        if (open && t.cursorRow() == 9) ++formsShown; // the device field, where each pass starts
+    });
+    h.terminal.pushKeys({'m', 'c', keys::kDown, keys::kEnter, 'n'});
+    h.terminal.pushKey(keys::kF10); // the gain is still unknown: the form again
+    for (int i = 0; i < 3; ++i) h.terminal.pushKey(keys::kTab);
+    TypeField(h.terminal, "60", keys::kF10);
+    EXPECT_EQ(h.run(), -1);
+    ASSERT_TRUE(form);
+    EXPECT_EQ(FieldText(*form, 44, 13, 6), "      ");
+    EXPECT_EQ(formsShown, 2);
+    EXPECT_NEAR(h.program->circuit.entry(2).openLoopGain(), 1000, 1e-6);
+}
+
+// A directory holding the fixture model files, named as CurrentPathText.
+struct ModelDirectory {
+    TempDir dir;
+    ModelDirectory() {
+        for (const char* name : {"BC107.TRN", "LM741.AMP", "J310.FET"})
+            WriteBytes(dir / name, ReadBytes(Fixture(name)));
+    }
+    std::string pathText() const { return dir.path().string() + "/"; }
+};
+
+TEST(ModelFiles, ALoadedTransistorStartsAtItsCircuitReference) {
+    ModelDirectory models;
+    ProgramHarness h;
+    StartNewCircuit(h);
+    std::optional<MemoryTerminal> first, afterShiftTab, secondQuestion, picker;
+    int questions = 0;
+    h.terminal.onRead = [&](const MemoryTerminal& t) {
+        Program& p = *h.program;
+        if (t.rowContains(1, "New Circuit")) p.screen.currentPathText = models.pathText();
+        if (!picker && t.rowContains(1, "Load a Model File")) picker = t;
+        if (t.rowContains(25, "Do You Wish To a Load Model File") && t.cursorRow() == 25)
+            if (++questions == 2) secondQuestion = t;
+        if (t.rowContains(8, "TRANSISTOR")) {
+            if (!first)
+                first = t;
+            else if (!afterShiftTab)
+                afterShiftTab = t;
+        }
+    };
+    h.terminal.pushKeys({'t', 'y', 'b', keys::kEnter, keys::kShiftTab, keys::kTab});
+    TypeFields(h.terminal, {"Q1", "", "5", "0", "6"});
+    h.terminal.pushKey(keys::kF10);
+    h.terminal.pushKey('t'); // a second transistor: the question proposes Y
+    EXPECT_EQ(h.run(), -1);
+    ASSERT_TRUE(picker && first && afterShiftTab && secondQuestion);
+    EXPECT_EQ(first->cursorRow(), 16);
+    EXPECT_EQ(first->cursorCol(), 47);
+    EXPECT_EQ(FieldText(*first, 36, 10, 8), "BC107   ");
+    EXPECT_EQ(FieldText(*first, 32, 11, 7), "250.00M");
+    EXPECT_EQ(afterShiftTab->cursorRow(), 14); // the tolerance loaded with the model
+    EXPECT_TRUE(secondQuestion->rowContains(25, "Do You Wish To a Load Model FileY"));
+    const Circuit& c = h.program->circuit;
+    const Circuit fixture = AllKinds();
+    EXPECT_EQ(Hex(c.entry(1).bytes()), Hex(fixture.entry(6).bytes()));
+    EXPECT_TRUE(h.program->editing.loadModelAnswer);
+}
+
+TEST(ModelFiles, AFileThatCannotBeReadIsRefusedAndTheFormStartsAtTheTop) {
+    ModelDirectory models;
+    ProgramHarness h;
+    StartNewCircuit(h);
+    std::string refusal;
+    std::optional<MemoryTerminal> form;
+    bool removed = false;
+    h.terminal.onRead = [&](const MemoryTerminal& t) {
+        Program& p = *h.program;
+        if (t.rowContains(1, "New Circuit")) p.screen.currentPathText = models.pathText();
+        if (!removed && t.rowContains(1, "Load a Model File")) {
+            // Gone between the listing and the choice.
+            std::filesystem::remove(models.dir / "J310.FET");
+            removed = true;
+        }
+        if (refusal.empty() && t.rowContains(25, "J310.FET")) refusal = t.rowText(25);
+        if (!form && t.rowContains(8, "FET")) form = t;
+    };
+    h.terminal.pushKeys({'f', 'y', 'j', keys::kEnter});
+    h.terminal.pushPause(3000); // the refusal's time on the status line
+    EXPECT_EQ(h.run(), -1);
+    EXPECT_NE(refusal.find("no such file"), std::string::npos) << refusal;
+    EXPECT_FALSE(h.program->flags.lastAnswer);
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->cursorRow(), 10); // the device field
+    EXPECT_EQ(h.program->circuit.entry(1).device(), "");
+}
+
+TEST(ModelFiles, EscInChangeAfterAModelLoadPutsEveryFieldBack) {
+    ModelDirectory models;
+    Circuit fixture = AllKinds();
+    // U1 no longer as LM741.AMP has it.
+    fixture.entry(9).setDevice("TL071");
+    fixture.entry(9).setRin(1e12);
+    fixture.entry(9).setTolerance(0);
+    ProgramHarness h;
+    h.passTitle();
+    WithCircuitAtFirstMenu(h, fixture, [&](const MemoryTerminal& t) {
+        if (t.rowContains(1, "Change Modification"))
+            h.program->screen.currentPathText = models.pathText();
+    });
+    // U1 (entry 9): LM741.AMP loaded, then Esc.
+    h.terminal.pushKeys({'m', 'c', keys::kHome});
+    for (int i = 1; i < 9; ++i) h.terminal.pushKey(keys::kDown);
+    h.terminal.pushKeys({keys::kEnter, 'y', 'l', keys::kEnter});
+    h.terminal.pushKey(keys::kEsc);
+    EXPECT_EQ(h.run(), -1);
+    EXPECT_TRUE(h.program->flags.lastAnswer); // the file was read
+    EXPECT_EQ(h.program->circuit.entry(9), fixture.entry(9));
+}
+
+TEST(ChangeComponent, EscAfterAFailedCheckPutsEveryFieldBack) {
+    const Circuit fixture = AllKinds();
+    const struct {
+        int entry;
+        std::vector<int> prelude; // after the pick
+        std::vector<std::string_view> fields;
+    } cases[] = {
+        {1, {}, {"RX", ""}},                                    // no value: checked again
+        {6, {'n'}, {"BC108", "1M", "", "1u", "99", "1", "QX"}}, // no hie
+        {9, {'n'}, {"TL071", "1K", "", "20", "3M", "", "UX"}},  // no Rout
+        {12, {}, {"GX", "0"}},                                  // no current
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.entry);
+        ProgramHarness h;
+        h.passTitle();
+        WithCircuitAtFirstMenu(h, fixture);
+        h.terminal.pushKeys({'m', 'c'});
+        for (int i = 1; i < k.entry; ++i) h.terminal.pushKey(keys::kDown);
+        h.terminal.pushKey(keys::kEnter);
+        for (const int key : k.prelude) h.terminal.pushKey(key);
+        for (const auto text : k.fields) TypeField(h.terminal, text);
+        h.terminal.pushKeys({keys::kF10, keys::kEsc});
+        EXPECT_EQ(h.run(), -1);
+        const Circuit& c = h.program->circuit;
+        EXPECT_EQ(Hex(c.entry(k.entry).bytes()), Hex(fixture.entry(k.entry).bytes()));
+        EXPECT_EQ(c.names[static_cast<std::size_t>(k.entry)], fixture.entry(k.entry).name());
+    }
+}
+
+TEST(ComponentEntry, NoRoomAfterTheFiveHundredthComponent) {
+    Circuit c;
+    for (int i = 1; i <= 499; ++i) {
+        c.entry(i).setKind(ComponentKind::Resistor);
+        c.entry(i).setValue(1000);
+        c.entry(i).setFromNode(1);
+        c.setName(i, "R");
+    }
+    c.componentCount = 499;
+    c.nodeCount = 1;
+    c.outputNode = 1;
+    ProgramHarness h;
+    h.passTitle();
+    int menus = 0;
+    std::string notice;
+    bool menuWasOpen = false;
+    WithCircuitAtFirstMenu(h, c, [&](const MemoryTerminal& t) {
+        const bool open = t.rowContains(8, "Select");
+        if (open && !menuWasOpen) ++menus;
+        menuWasOpen = open;
+        if (notice.empty() && t.rowContains(25, "No Room")) notice = t.rowText(25);
+    });
+    h.terminal.pushKeys({'m', 'a', 'r'});
+    TypeFields(h.terminal, {"R500", "1K", "", "1", "0"});
+    h.terminal.pushKey(keys::kF10);
+    h.terminal.pushPause(1000);      // the message's second
+    h.terminal.pushKeys({'m', 'a'}); // all 500 in use
+    h.terminal.pushPause(1000);
+    EXPECT_EQ(h.run(), -1);
+    EXPECT_EQ(menus, 1);
+    EXPECT_EQ(notice.find("No Room "), 35u); // (78 - 8) div 2 + 1, 0-based
+    EXPECT_EQ(h.program->circuit.componentCount, 500);
+    EXPECT_EQ(h.program->circuit.names[500], "R500");
+    EXPECT_EQ(h.program->editing.currentIndex, 501);
+}
+
+TEST(ModifyNameAndOutput, EditTheDescriptionAndProposeTheHighestNode) {
+    ProgramHarness h;
+    h.passTitle();
+    std::string question;
+    WithCircuitAtFirstMenu(h, Resistors({{1, 2}, {2, 5}}), [&](const MemoryTerminal& t) {
+        if (question.empty() && t.rowContains(25, "Output node No?")) question = t.rowText(25);
+    });
+    h.terminal.pushKeys({'m', 'n', keys::kBackspace});
+    h.terminal.pushText("ed");
+    h.terminal.pushKey(keys::kEnter);
+    h.terminal.pushKeys({'m', 'o', keys::kBackspace, '3', keys::kEnter});
+    EXPECT_EQ(h.run(), -1);
+    EXPECT_EQ(h.program->circuit.description, "Resistored");
+    EXPECT_EQ(question.substr(0, 17), "Output node No? 5");
+    EXPECT_EQ(h.program->circuit.outputNode, 3);
+    EXPECT_TRUE(h.program->flags.circuitChanged);
+}
+
+} // namespace
+} // namespace nodlux

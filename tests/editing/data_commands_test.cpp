@@ -1,0 +1,110 @@
+// The Data menu: the circuit listing on the screen and on the printer.
+#include "editing_keys.h"
+#include "model/circuit_file.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nodlux {
+namespace {
+
+using testing::Fixture;
+using testing::ProgramHarness;
+using testing::ReadBytes;
+using testing::Resistors;
+using testing::WithCircuitAtFirstMenu;
+
+Circuit Read(const char* name) {
+    auto read = ReadCircuitFile(Fixture(name));
+    return std::get<Circuit>(read);
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
+// The text of the output window's row (columns 2 to 79), trailing blanks cut.
+std::string WindowRow(const MemoryTerminal& t, int row) {
+    std::string text;
+    for (int col = 2; col <= 79; ++col) text += static_cast<char>(t.cell(col, row).ch);
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+TEST(DataDisplay, ListsTheCircuitInTheOutputWindow) {
+    ProgramHarness h;
+    h.passTitle();
+    WithCircuitAtFirstMenu(h, Read("DIVIDER.CIR"));
+    h.terminal.pushKeys({'d', 'd', keys::kEsc}); // Esc closes the menu over the listing
+    EXPECT_EQ(h.run(), -1);                      // back in the menu, the listing left on the screen
+    const std::vector<std::string> expected = Lines(ReadBytes(Fixture("divider.list.txt")));
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        std::string line = expected[i];
+        line = line.substr(0, line.find_last_not_of(' ') + 1);
+        EXPECT_EQ(WindowRow(h.terminal, 3 + static_cast<int>(i)), line) << i;
+    }
+    EXPECT_EQ(h.program->screen.listingLineCount, 1); // no pause in a short listing
+}
+
+TEST(DataDisplay, ThirtyResistorsPauseAfterEveryFourth) {
+    std::initializer_list<std::pair<int, int>> nodes = {
+        {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 7}, {7, 8}, {8, 9}, {9, 10}, {10, 11},
+        {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 7}, {7, 8}, {8, 9}, {9, 10}, {10, 11},
+        {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 7}, {7, 8}, {8, 9}, {9, 10}, {10, 0}};
+    ProgramHarness h;
+    h.passTitle();
+    std::vector<std::string> lastEntryAtPause;
+    WithCircuitAtFirstMenu(h, Resistors(nodes), [&](const MemoryTerminal& t) {
+        if (t.columnOf(25, " Press Any Key To Continue ") != 26) return;
+        EXPECT_TRUE(t.rowContains(1, "List Data"));
+        for (int row = 23; row >= 3; --row)
+            if (t.rowContains(row, "Component ")) {
+                lastEntryAtPause.push_back(WindowRow(t, row));
+                break;
+            }
+    });
+    h.terminal.pushKeys({'d', 'd'});
+    for (int i = 0; i < 7; ++i) h.terminal.pushKey(' ');
+    EXPECT_EQ(h.run(), -1);
+    EXPECT_EQ(h.terminal.pendingKeys(), 0u);
+    const std::vector<std::string> expected = {
+        "Component   4 ...... R4",  "Component   8 ...... R8",  "Component  12 ...... R12",
+        "Component  16 ...... R16", "Component  20 ...... R20", "Component  24 ...... R24",
+        "Component  28 ...... R28"};
+    EXPECT_EQ(lastEntryAtPause, expected);
+}
+
+TEST(DataPrint, TheBannerTheListingAndTwoLineEndsInOneJob) {
+    ProgramHarness h;
+    h.passTitle();
+    std::vector<std::string> jobs;
+    h.program->printJob = [&](const std::string& bytes, bool) {
+        jobs.push_back(bytes);
+        return std::string();
+    };
+    WithCircuitAtFirstMenu(h, Read("ALL_KINDS.CIR"));
+    h.terminal.pushKeys({'d', 'p'});
+    EXPECT_EQ(h.run(), -1);
+    ASSERT_EQ(jobs.size(), 1u);
+    const std::string& printed = jobs[0];
+    const std::string listing = ReadBytes(Fixture("all_kinds.list.txt")) + "\r\n\r\n";
+    EXPECT_EQ(printed.find("\r\nNodlux AC Circuit Analysis V3.0\r\n\r\nTime Stamp :- "), 0u);
+    EXPECT_NE(
+        printed.find("Input Circuit File :-   " + h.program->screen.currentPathText + "\r\n\r\n"),
+        std::string::npos);
+    ASSERT_GE(printed.size(), listing.size());
+    EXPECT_EQ(printed.substr(printed.size() - listing.size()), listing);
+    // The listing is long, but the printer is never paused.
+    EXPECT_FALSE(h.program->channel.printerOutput());
+    EXPECT_EQ(h.terminal.pendingKeys(), 0u);
+}
+
+} // namespace
+} // namespace nodlux

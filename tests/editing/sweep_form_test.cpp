@@ -1,0 +1,181 @@
+#include "editing/sweep_form.h"
+
+#include "editing/entry_forms.h"
+#include "editing_keys.h"
+#include "model/eng_value.h"
+#include "ui/forms.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace nodlux {
+namespace {
+
+using testing::ProgramHarness;
+using testing::TypeField;
+
+// The sweep form on a fresh program, as the analysis run calls it.
+struct SweepFormRun {
+    ProgramHarness h;
+    Program& p = *h.program;
+    std::optional<MemoryTerminal> endFieldShown;
+
+    SweepFormRun(SweepKind kind, double start, double end, int steps = 10, int passesCount = 1) {
+        DefineEntryForms(p);
+        p.circuit.settings.sweep = kind;
+        p.circuit.settings.beep = false; // the check's bell rings all the same
+        p.sweep.startFrequency = start;
+        p.sweep.endFrequency = end;
+        p.sweep.stepCount = static_cast<std::int16_t>(steps);
+        p.sweep.tolerancePasses = static_cast<std::int16_t>(passesCount);
+        h.terminal.onRead = [this](const MemoryTerminal& t) {
+            if (!endFieldShown && t.cursorRow() == 11) endFieldShown = t;
+        };
+    }
+    // Runs the form until it returns; false when it still waited for keys.
+    bool run() {
+        try {
+            SweepForm(p);
+            return true;
+        } catch (const ScriptExhausted&) {
+            return false;
+        }
+    }
+    int lastKey() const { return p.forms.LastFormKey(); }
+};
+
+TEST(SweepForm, WindowLabelsAndTheFrequencyTexts) {
+    SweepFormRun run(SweepKind::Logarithmic, 100, 10000);
+    std::optional<MemoryTerminal> shown;
+    run.h.terminal.onRead = [&](const MemoryTerminal& t) {
+        if (!shown) shown = t;
+    };
+    run.h.terminal.pushKey(keys::kEsc);
+    EXPECT_TRUE(run.run());
+    ASSERT_TRUE(shown);
+    const struct {
+        int row, col;
+        const char* text;
+    } texts[] = {
+        {10, 24, "Start Frequency: "},
+        {11, 24, "End Frequency: "},
+        {12, 24, "No of Frequency Steps: "},
+        {13, 24, "No of Tolerance Passes: "},
+        {16, 34, " F10 to Quit "},
+        {25, 34, "Esc To Cancel"},
+        {10, 47, "100.00"},
+        {11, 47, "10.00k"},
+    };
+    for (const auto& t : texts) EXPECT_EQ(shown->columnOf(t.row, t.text), t.col) << t.text;
+    EXPECT_EQ(shown->cell(24, 10).bg, colour::kLightGrey);
+    EXPECT_EQ(run.lastKey(), keys::kEsc);
+    EXPECT_EQ(run.p.tk.OpenWindowCount(), 0);
+}
+
+TEST(SweepForm, LinearEndNotAboveTheStartRingsAndShowsTheFormAgain) {
+    SweepFormRun run(SweepKind::Linear, 1000, 1000);
+    run.h.terminal.pushKeys({keys::kF10, keys::kEsc});
+    EXPECT_TRUE(run.run());
+    EXPECT_EQ(run.h.terminal.bells(), 1);
+    // The Esc was read by the form shown again.
+    EXPECT_EQ(run.h.terminal.pendingKeys(), 0u);
+    EXPECT_EQ(run.lastKey(), keys::kEsc);
+}
+
+TEST(SweepForm, LogarithmicEndMustExceedTenTimesTheStart) {
+    SweepFormRun run(SweepKind::Logarithmic, 100, 1000);
+    run.h.terminal.pushKeys({keys::kF10, keys::kTab}); // ten times is not enough
+    TypeField(run.h.terminal, "1.001K", keys::kF10);
+    EXPECT_TRUE(run.run());
+    EXPECT_EQ(run.h.terminal.bells(), 1);
+    EXPECT_EQ(run.lastKey(), keys::kF10);
+    EXPECT_EQ(run.p.sweep.endFrequency, ParseEngValue("1.001K"));
+    EXPECT_EQ(run.p.sweep.startFrequency, 100);
+}
+
+TEST(SweepForm, AStepCountOfOneLeftByTheCallerIsRefusedAtF10) {
+    SweepFormRun run(SweepKind::Logarithmic, 1000, 100000, 1);
+    run.h.terminal.pushKeys({keys::kF10, keys::kEsc});
+    EXPECT_TRUE(run.run());
+    EXPECT_EQ(run.h.terminal.bells(), 1);
+    EXPECT_EQ(run.lastKey(), keys::kEsc);
+    EXPECT_EQ(run.p.sweep.stepCount, 1);
+}
+
+TEST(SweepForm, FrequencyTextsTakeEngineeringValuesOnly) {
+    SweepFormRun run(SweepKind::Logarithmic, 0, 100e6);
+    for (int i = 0; i < 10; ++i) run.h.terminal.pushKey(keys::kBackspace);
+    run.h.terminal.pushText("2X.5M");
+    run.h.terminal.pushKey(keys::kF10);
+    EXPECT_TRUE(run.run());
+    EXPECT_EQ(run.lastKey(), keys::kF10);
+    EXPECT_EQ(run.p.sweep.startFrequency, 2.5e6);
+    EXPECT_EQ(run.h.terminal.bells(), 0);
+}
+
+TEST(SweepForm, TheEndFrequencyMessageFollowsTheSweepKind) {
+    const struct {
+        SweepKind kind;
+        const char* message;
+    } cases[] = {
+        {SweepKind::Linear, "Must Be Greater than Start frequency"},
+        {SweepKind::Logarithmic, "Must Be Greater than 10 times Start Frequency"},
+    };
+    for (const auto& c : cases) {
+        SweepFormRun run(c.kind, 10, 1000);
+        run.h.terminal.pushKeys({keys::kTab, keys::kEsc});
+        EXPECT_TRUE(run.run());
+        ASSERT_TRUE(run.endFieldShown);
+        const std::string message = c.message;
+        EXPECT_EQ(run.endFieldShown->columnOf(25, message),
+                  40 - static_cast<int>(message.size()) / 2)
+            << message;
+    }
+}
+
+TEST(SweepForm, ALogarithmicSweepFromZeroIsRefusedWithAMessage) {
+    SweepFormRun run(SweepKind::Logarithmic, 0, 1000);
+    std::string refusal;
+    run.h.terminal.onRead = [&](const MemoryTerminal& t) {
+        if (refusal.empty() && t.rowContains(25, "log sweep")) refusal = t.rowText(25);
+    };
+    run.h.terminal.pushKeys({keys::kF10, ' ', keys::kEsc});
+    EXPECT_TRUE(run.run());
+    EXPECT_NE(refusal.find("Start frequency must be above 0 for a log sweep - press any key"),
+              std::string::npos);
+    EXPECT_EQ(run.h.terminal.bells(), 1);
+    EXPECT_EQ(run.lastKey(), keys::kEsc);
+}
+
+TEST(SweepForm, EscKeepsWhatAFailedF10AndTheFieldsStored) {
+    SweepFormRun run(SweepKind::Linear, 1000, 5000);
+    run.h.terminal.pushKey(keys::kTab);
+    TypeField(run.h.terminal, "500");
+    TypeField(run.h.terminal, "50", keys::kF10); // steps stored on leaving; the check fails
+    run.h.terminal.pushKeys({keys::kTab, keys::kTab, keys::kTab});
+    TypeField(run.h.terminal, "7", keys::kEsc); // not stored: Esc leaves at once
+    EXPECT_TRUE(run.run());
+    EXPECT_EQ(run.p.sweep.endFrequency, 500);
+    EXPECT_EQ(run.p.sweep.stepCount, 50);
+    EXPECT_EQ(run.p.sweep.tolerancePasses, 1);
+    EXPECT_EQ(run.lastKey(), keys::kEsc);
+}
+
+TEST(SweepForm, CountsOutsideTheirBoundsAreRefusedOnRow25) {
+    SweepFormRun run(SweepKind::Linear, 1000, 5000);
+    std::string refusal;
+    run.h.terminal.onRead = [&](const MemoryTerminal& t) {
+        if (refusal.empty() && t.rowContains(25, "Error value")) refusal = t.rowText(25);
+    };
+    run.h.terminal.pushKeys({keys::kTab, keys::kTab});
+    TypeField(run.h.terminal, "101");
+    run.h.terminal.pushKey(keys::kEsc);
+    EXPECT_FALSE(run.run()); // still in the refusal
+    EXPECT_NE(refusal.find("Error value must be in the range 2 to 100 - press any key & correct"),
+              std::string::npos);
+}
+
+} // namespace
+} // namespace nodlux

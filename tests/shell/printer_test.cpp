@@ -1,0 +1,192 @@
+#include "shell/printer.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace nodlux {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh folder, removed afterwards.
+class TempDir {
+  public:
+    TempDir() {
+        path_ = fs::temp_directory_path() /
+                ("nodlux-printer-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
+        fs::remove_all(path_);
+        fs::create_directories(path_);
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    const fs::path& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+  private:
+    static inline int counter_ = 0;
+    fs::path path_;
+};
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteScript(const std::string& path, const std::string& body) {
+    std::ofstream(path) << "#!/bin/sh\n" << body;
+    ::chmod(path.c_str(), 0755);
+}
+
+// Every byte value, as a graph hard copy may hold.
+std::string AllBytes() {
+    std::string bytes;
+    for (int b = 0; b < 256; ++b) bytes += static_cast<char>(b);
+    return bytes;
+}
+
+TEST(PrinterTest, PathGetsExactlyTheBytesAppended) {
+    const TempDir dir;
+    const std::string file = dir / "out.prn";
+    std::ofstream(file) << "before\n";
+    const Printer printer = Printer::ToPath(file);
+    PrintJob text(printer, PrintMode::Text);
+    text.write("Nodlux AC Circuit Analysis V3.0\r\n");
+    const PrintOutcome first = text.close();
+    EXPECT_TRUE(first.ok);
+    EXPECT_EQ(first.message, "Printed to " + file);
+    PrintJob raw(printer, PrintMode::Raw);
+    raw.write(AllBytes());
+    EXPECT_TRUE(raw.close().ok);
+    EXPECT_EQ(ReadFile(file), "before\nNodlux AC Circuit Analysis V3.0\r\n" + AllBytes());
+}
+
+TEST(PrinterTest, WithoutSpoolerPrintsToPrinterPrnInTheCurrentDirectory) {
+    const TempDir dir;
+    const TempDir emptyBin;
+    // An "lp" that cannot be run does not count, nor one in the working folder.
+    std::ofstream(emptyBin / "lp") << "not a program";
+    WriteScript(dir / "lp", "cat > " + (dir / "caught") + "\n");
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir.path());
+    const Printer printer = Printer::System(emptyBin.path().string() + "::/nonexistent");
+    EXPECT_FALSE(printer.spooler().has_value());
+    PrintJob job(printer, PrintMode::Text);
+    job.write("one\r\n");
+    const PrintOutcome outcome = job.close();
+    PrintJob second(printer, PrintMode::Raw);
+    second.write("\x1b"
+                 "3\x18");
+    second.close();
+    fs::current_path(previous);
+    EXPECT_TRUE(outcome.ok);
+    EXPECT_EQ(outcome.message, "Printed to PRINTER.PRN");
+    EXPECT_EQ(ReadFile(dir / "PRINTER.PRN"), "one\r\n\x1b"
+                                             "3\x18");
+    EXPECT_FALSE(fs::exists(dir / "caught"));
+}
+
+TEST(PrinterTest, SpoolerGetsTheJobOnItsStandardInput) {
+    const struct {
+        PrintMode mode;
+        const char* arguments;
+    } cases[] = {{PrintMode::Text, "-s\n"}, {PrintMode::Raw, "-s\n-o\nraw\n"}};
+    for (const auto& c : cases) {
+        const TempDir bin;
+        WriteScript(bin / "lp", "printf '%s\\n' \"$@\" > " + (bin / "args") + "\ncat > " +
+                                    (bin / "data") + "\necho 'request id is lp-1'\n");
+        const Printer printer = Printer::System("/nonexistent:" + bin.path().string());
+        ASSERT_EQ(printer.spooler(), bin / "lp");
+        PrintJob job(printer, c.mode);
+        job.write(AllBytes());
+        job.write("\r\n");
+        const PrintOutcome outcome = job.close();
+        EXPECT_TRUE(outcome.ok);
+        EXPECT_EQ(outcome.message, "Sent to the printer");
+        EXPECT_EQ(ReadFile(bin / "data"), AllBytes() + "\r\n");
+        EXPECT_EQ(ReadFile(bin / "args"), c.arguments);
+    }
+}
+
+TEST(PrinterTest, FailuresComeBackAsMessages) {
+    const TempDir dir;
+    const struct {
+        const char* what;
+        std::string script; // of the spooler, or empty for a path printer
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {"spooler says why", "cat >/dev/null\necho 'lp: printer on fire' >&2\nexit 1\n", "",
+         "Printing failed: lp: printer on fire"},
+        {"spooler fails silently", "cat >/dev/null\nexit 3\n", "",
+         "Printing failed: lp ended with status 3"},
+        {"spooler ends by a signal", "kill -9 $$\n", "",
+         "Printing failed: lp was ended by signal 9"},
+        {"spooler takes nothing but says yes", "exit 0\n", "",
+         "Printing failed: lp did not take the whole job"},
+        {"no such folder", "", dir / "missing/out.prn",
+         "Printing failed: cannot open " + (dir / "missing/out.prn") +
+             ": No such file or directory"},
+        {"a folder", "", dir.path().string(),
+         "Printing failed: cannot open " + dir.path().string() + ": Is a directory"},
+    };
+    // Large enough that a spooler which reads nothing closes the pipe on us.
+    const std::string job(1 << 20, 'x');
+    for (const auto& c : cases) {
+        const TempDir bin;
+        if (!c.script.empty()) WriteScript(bin / "lp", c.script);
+        const Printer printer =
+            c.script.empty() ? Printer::ToPath(c.path) : Printer::System(bin.path().string());
+        PrintJob print(printer, PrintMode::Raw);
+        print.write(job);
+        const PrintOutcome outcome = print.close();
+        EXPECT_FALSE(outcome.ok) << c.what;
+        EXPECT_EQ(outcome.message, c.message.substr(0, 80)) << c.what;
+        EXPECT_LE(outcome.message.size(), 80u) << c.what;
+    }
+}
+
+TEST(PrinterTest, JobIsHandedOverOnceWhenItEnds) {
+    const TempDir dir;
+    const std::string file = dir / "out.prn";
+    const Printer printer = Printer::ToPath(file);
+    {
+        PrintJob job(printer, PrintMode::Text);
+        job.write("left open");
+    }
+    EXPECT_EQ(ReadFile(file), "left open");
+    PrintJob job(printer, PrintMode::Text);
+    job.write("once");
+    EXPECT_TRUE(job.close().ok);
+    job.write(" more");
+    EXPECT_TRUE(job.close().ok);
+    EXPECT_EQ(ReadFile(file), "left openonce");
+
+    PrintJob empty(printer, PrintMode::Text);
+    EXPECT_EQ(empty.close().message, "Nothing to print");
+}
+
+TEST(PrinterTest, SinkWritesLinesWithCrLf) {
+    const TempDir dir;
+    const Printer printer = Printer::ToPath(dir / "out.prn");
+    PrinterSink sink(printer);
+    sink.line("Nodlux AC Circuit Analysis V3.0");
+    sink.endLine();
+    sink.write("Time Stamp :- ");
+    sink.line("Sunday December 20, 2026");
+    EXPECT_FALSE(sink.pausePage());
+    EXPECT_TRUE(sink.close().ok);
+    EXPECT_EQ(ReadFile(dir / "out.prn"),
+              "Nodlux AC Circuit Analysis V3.0\r\n\r\nTime Stamp :- Sunday December 20, 2026\r\n");
+}
+
+} // namespace
+} // namespace nodlux
