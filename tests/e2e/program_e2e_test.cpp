@@ -87,20 +87,22 @@ std::string WithoutDateLine(const std::string& text) {
 TEST(ProgramE2e, ToleranceRunOfAFixtureStoredAsTheBatchCommandWritesIt) {
     Directory dir;
     fs::copy_file(kFixtures / "LC_LADDER.CIR", dir.path / "LC_LADDER.CIR");
-    ProgramSession p(dir.path);
+    // On one thread and with the most passes, so that the run lasts long
+    // enough for the progress box to be seen counting; the batch command
+    // below shares its passes out and must still store the same.
+    ProgramSession p(dir.path, "NODLUX_THREADS=1 ");
     TmuxSession& s = p.s;
     StartAtTheMenu(p);
     LoadOnlyCircuit(s, "LC_LADDER.CIR");
     s.sendKeys({"a"});
     ASSERT_TRUE(s.waitFor("Start Frequency:")) << s.screenText();
-    // Many passes, so that the progress box can be seen counting.
     s.sendText("1M");
     s.sendKeys({"Enter"});
     s.sendText("20M");
     s.sendKeys({"Enter"});
     s.sendText("38");
     s.sendKeys({"Enter"});
-    s.sendText("3000");
+    s.sendText("32767");
     s.sendKeys({"F10"});
     EXPECT_TRUE(s.waitUntil([](const std::vector<std::string>& lines) {
         return lines.size() > 19 && lines[19].find('%') != std::string::npos;
@@ -122,7 +124,7 @@ TEST(ProgramE2e, ToleranceRunOfAFixtureStoredAsTheBatchCommandWritesIt) {
     // From a fresh start the batch command draws the same random values.
     const fs::path batch = dir.path / "batch.lst";
     const std::string command = kBinary + " analyse " + (dir.path / "LC_LADDER.CIR").string() +
-                                " --start 1M --end 20M --steps 38 --passes 3000 --output " +
+                                " --start 1M --end 20M --steps 38 --passes 32767 --output " +
                                 batch.string();
     ASSERT_EQ(std::system(command.c_str()), 0);
     const std::string stored = Bytes(dir.path / "LC_LADDER.LST");
