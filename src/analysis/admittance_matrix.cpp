@@ -9,11 +9,4 @@ void AdmittanceMatrix::clear() {
     std::fill(imagPlane_.begin(), imagPlane_.end(), 0.0);
 }
 
-void AdmittanceMatrix::clear(const std::vector<std::size_t>& cells) {
-    for (const std::size_t c : cells) {
-        realPlane_[c] = 0.0;
-        imagPlane_[c] = 0.0;
-    }
-}
-
 } // namespace nodlux

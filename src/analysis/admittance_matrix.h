@@ -29,9 +29,9 @@ class AdmittanceMatrix {
 
     // All 100 x 100 entries of both planes to zero.
     void clear();
-    // The given entries of both planes to zero, entries as cell() numbers them.
-    void clear(const std::vector<std::size_t>& cells);
 
+    // Where an entry lies in a plane: the numbering other forms of the
+    // matrix use too.
     static std::size_t cell(int row, int column) {
         return static_cast<std::size_t>(row) * kStride + static_cast<std::size_t>(column);
     }

@@ -8,6 +8,7 @@
 #include "analysis/solver.h"
 
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -59,13 +60,13 @@ class ReductionPlan {
 
 // A solver's matrices hold kLanes points of the same circuit side by side,
 // entry by entry; a group of points is reduced together, node by node, the
-// same operation on every lane at once. On a sparse circuit each elimination
-// waits for the one before; with the lanes the processor has four to do.
+// same operation on every lane at once, two lanes to a vector instruction,
+// and the walk through the plan is shared by the four.
 inline constexpr int kSolverLanes = 4;
 
 // One lane of a solver's matrices, as the stamps write it: entries by row and
 // column as in AdmittanceMatrix. Only entries of the plan's pattern may be
-// written.
+// written; every other entry reads as zero.
 class LaneMatrix {
   public:
     double& re(int row, int column) const { return values_[offset(row, column)]; }
@@ -76,8 +77,9 @@ class LaneMatrix {
     LaneMatrix(const ReductionPlan& plan, double* values, int lane)
         : plan_(&plan), values_(values), lane_(lane) {}
     std::size_t offset(int row, int column) const {
-        return std::size_t{plan_->slotOf(row, column)} * 2 * kSolverLanes +
-               static_cast<std::size_t>(lane_);
+        const std::uint32_t slot = plan_->slotOf(row, column);
+        assert(slot != 0); // the plan was made from these stamps
+        return std::size_t{slot} * 2 * kSolverLanes + static_cast<std::size_t>(lane_);
     }
 
     const ReductionPlan* plan_;

@@ -2,6 +2,7 @@
 
 #include "analysis/lane_values.h"
 
+#include <cassert>
 #include <cmath>
 
 namespace nodlux {
@@ -365,6 +366,11 @@ LaneStamps::LaneStamps(const DecodedCircuit& circuit, const ReductionPlan& plan)
                     e.subtractedCount = 2;
                 }
             }
+            // The plan was made from these stamps: none of them is slot 0.
+            for (int k = 0; k < e.addedCount; ++k)
+                assert(e.added[static_cast<std::size_t>(k)] != 0);
+            for (int k = 0; k < e.subtractedCount; ++k)
+                assert(e.subtracted[static_cast<std::size_t>(k)] != 0);
             break;
         }
         default:

@@ -87,7 +87,10 @@ std::string WithoutDateLine(const std::string& text) {
 TEST(ProgramE2e, ToleranceRunOfAFixtureStoredAsTheBatchCommandWritesIt) {
     Directory dir;
     fs::copy_file(kFixtures / "LC_LADDER.CIR", dir.path / "LC_LADDER.CIR");
-    ProgramSession p(dir.path);
+    // On one thread and with the most passes, so that the run lasts long
+    // enough for the progress box to be seen counting; the batch command
+    // below shares its passes out and must still store the same.
+    ProgramSession p(dir.path, "NODLUX_THREADS=1 ");
     TmuxSession& s = p.s;
     StartAtTheMenu(p);
     LoadOnlyCircuit(s, "LC_LADDER.CIR");
@@ -99,7 +102,7 @@ TEST(ProgramE2e, ToleranceRunOfAFixtureStoredAsTheBatchCommandWritesIt) {
     s.sendKeys({"Enter"});
     s.sendText("38");
     s.sendKeys({"Enter"});
-    s.sendText("3000");
+    s.sendText("32767");
     s.sendKeys({"F10"});
     // The run is too quick to watch its progress box reliably here; the
     // in-memory screen tests read it at every flush.
@@ -119,7 +122,7 @@ TEST(ProgramE2e, ToleranceRunOfAFixtureStoredAsTheBatchCommandWritesIt) {
     // From a fresh start the batch command draws the same random values.
     const fs::path batch = dir.path / "batch.lst";
     const std::string command = kBinary + " analyse " + (dir.path / "LC_LADDER.CIR").string() +
-                                " --start 1M --end 20M --steps 38 --passes 3000 --output " +
+                                " --start 1M --end 20M --steps 38 --passes 32767 --output " +
                                 batch.string();
     ASSERT_EQ(std::system(command.c_str()), 0);
     const std::string stored = Bytes(dir.path / "LC_LADDER.LST");

@@ -23,7 +23,8 @@ namespace fs = std::filesystem;
 const fs::path kFixtures = NODLUX_FIXTURES;
 
 // A 100-node RC ladder with 5 % parts: slow enough to analyse with the
-// largest sweep and tolerance run that a signal always comes in the middle.
+// largest sweep and tolerance run on one thread that a signal always comes in
+// the middle.
 Circuit LadderCircuit() {
     testing::CircuitBuilder b;
     b.description("RC ladder of 100 nodes").output(100);
@@ -119,7 +120,7 @@ TEST(SignalsE2e, EndingSignalsRestoreTheTerminalAndLeaveTheFilesAlone) {
             Directory dir;
             ASSERT_EQ(WriteCircuitFile(dir.path / "LADDER.CIR", ladder), "");
             const auto before = Contents(dir.path);
-            ProgramSession p(dir.path);
+            ProgramSession p(dir.path, "NODLUX_THREADS=1 ");
             Reach(p.s, at.moment);
             if (::testing::Test::HasFatalFailure()) return;
             const int pid = ProgramPid(dir.path);
