@@ -39,7 +39,12 @@ class ProgressDisplay {
   public:
     explicit ProgressDisplay(Program& p) : p_(p), last_(std::chrono::steady_clock::now()) {}
     void show(double percent) {
-        p_.tk.PutText(39, 20, kWhite, p_.screen.statusColour, ProgressText(percent));
+        // Millions of points may report; only a changed text is drawn.
+        std::string text = ProgressText(percent);
+        if (text != shown_) {
+            p_.tk.PutText(39, 20, colour::kWhite, p_.screen.statusColour, text);
+            shown_ = std::move(text);
+        }
         const auto now = std::chrono::steady_clock::now();
         if (now - last_ >= std::chrono::milliseconds(50)) {
             p_.tk.Flush();
@@ -50,6 +55,7 @@ class ProgressDisplay {
   private:
     Program& p_;
     std::chrono::steady_clock::time_point last_;
+    std::string shown_;
 };
 
 // "Press SpaceBar to continue", then one key that the message's own wait did
