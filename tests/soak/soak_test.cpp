@@ -502,6 +502,7 @@ TEST(Soak, RandomKeysNeitherCrashNorHangNorLoseAFile) {
     std::printf("soak: seed %llu for %d s (NODLUX_SOAK_SEED=%llu reproduces it)\n",
                 static_cast<unsigned long long>(seed), seconds,
                 static_cast<unsigned long long>(seed));
+    std::fflush(stdout);
     SCOPED_TRACE("NODLUX_SOAK_SEED=" + std::to_string(seed));
 
     // The sandbox: its work directory holds copies of the fixtures.
