@@ -4,10 +4,9 @@
 #include "shell/screen.h"
 #include "support/program_harness.h"
 #include "support/temp_dir.h"
+#include "support/write_faults.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/resource.h>
 
 namespace nodlux {
 namespace {
@@ -157,28 +156,30 @@ TEST(SaveCircuit, AnEmptyNameSavesNothingAndKeepsTheChange) {
 TEST(SaveCircuit, AFailedWriteSaysSoKeepsTheOldFileAndTheChange) {
     FileScene s{"DIVIDER.CIR"};
     s.loadOnlyFile();
-    fs::copy_file(kFixtures / "RC_LOWPASS.CIR", s.dir / "OLD.CIR");
-    s.h.program->flags.circuitChanged = true;
-    s.h.program->screen.currentPathText = s.dir.path().string() + "/";
-    std::string message;
-    s.h.terminal.onRead = [&](const MemoryTerminal& t) {
-        if (message.empty() && t.rowContains(25, "OLD.CIR")) message = t.rowText(25);
-    };
-    TypeName(s.h, "old");
-    s.h.terminal.pushKey('y');
-    // A full disk, even for root: no file may grow beyond 100 bytes.
-    rlimit before{};
-    getrlimit(RLIMIT_FSIZE, &before);
-    rlimit small = before;
-    small.rlim_cur = 100;
-    signal(SIGXFSZ, SIG_IGN);
-    setrlimit(RLIMIT_FSIZE, &small);
-    SaveCircuitCommand(*s.h.program);
-    setrlimit(RLIMIT_FSIZE, &before);
-    EXPECT_FALSE(message.empty());
-    EXPECT_EQ(ReadBytes(s.dir / "OLD.CIR"), ReadBytes(kFixtures / "RC_LOWPASS.CIR"));
-    EXPECT_TRUE(s.h.program->flags.circuitChanged);
-    EXPECT_EQ(std::distance(fs::directory_iterator(s.dir.path()), fs::directory_iterator()), 2);
+    const std::size_t size = ReadBytes(kFixtures / "DIVIDER.CIR").size();
+    // Every way the write can break off: at any size, or at any step.
+    for (const auto& fault : testing::WriteFaultsFor(size)) {
+        SCOPED_TRACE(fault.describe());
+        fs::remove(s.dir / "OLD.CIR");
+        fs::copy_file(kFixtures / "RC_LOWPASS.CIR", s.dir / "OLD.CIR");
+        s.h.program->flags.circuitChanged = true;
+        s.h.program->screen.currentPathText = s.dir.path().string() + "/";
+        std::string message;
+        s.h.terminal.onRead = [&](const MemoryTerminal& t) {
+            if (message.empty() && t.rowContains(25, "OLD.CIR")) message = t.rowText(25);
+        };
+        TypeName(s.h, "old");
+        s.h.terminal.pushKey('y');
+        {
+            const testing::ArmedWriteFault armed(fault);
+            SaveCircuitCommand(*s.h.program);
+        }
+        EXPECT_FALSE(message.empty());
+        EXPECT_EQ(ReadBytes(s.dir / "OLD.CIR"), ReadBytes(kFixtures / "RC_LOWPASS.CIR"));
+        EXPECT_TRUE(s.h.program->flags.circuitChanged);
+        EXPECT_EQ(testing::DirectoryNames(s.dir.path()),
+                  (std::vector<std::string>{"DIVIDER.CIR", "OLD.CIR"}));
+    }
 }
 
 } // namespace

@@ -1,0 +1,175 @@
+// The largest circuit through the whole program: 500 components of every
+// kind entered through their forms, on nodes up to 100, then saved, loaded
+// again, listed on the screen and the printer, analysed with the largest
+// sweep as a tolerance run, stored as a results file and graphed.
+#include "../editing/editing_keys.h"
+#include "model/circuit_file.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace nodlux {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ProgramHarness;
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::TypeFields;
+
+// One component as it is typed: its hot key in the component menu, whether
+// the model-file question comes first (answered N), and its fields.
+struct Typed {
+    int hotKey;
+    bool active;
+    std::vector<std::string> fields;
+    std::size_t nameField = 0; // the circuit reference among them
+};
+
+std::string N(int node) {
+    return std::to_string(node);
+}
+
+// 500 components: a ladder of resistors over nodes 1 to 100 with capacitors,
+// inductors and resistors from every node to ground, and ten of each other
+// kind spread over the ladder.
+std::vector<Typed> LargestCircuit() {
+    std::vector<Typed> parts;
+    for (int k = 1; k <= 99; ++k)
+        parts.push_back({'r', false, {"R" + N(k), "100", "5", N(k), N(k + 1)}});
+    for (int k = 1; k <= 100; ++k)
+        parts.push_back({'c', false, {"C" + N(k), "1n", "10", N(k), "0"}});
+    for (int k = 1; k <= 100; ++k)
+        parts.push_back({'i', false, {"L" + N(k), "10m", "2", N(k), "0"}});
+    for (int k = 1; k <= 100; ++k)
+        parts.push_back({'r', false, {"G" + N(k), "10k", "1", N(k), "0"}});
+    for (int j = 0; j < 10; ++j) {
+        const int a = 5 + 9 * j, b = a + 2, c = a + 4;
+        parts.push_back({'s', false, {"S" + N(j), "0.1", N(b), N(c), N(a), "0"}});
+        parts.push_back({'x', false, {"X" + N(j), "2", N(a), "0", N(b), "0"}});
+        parts.push_back({'l', false, {"T" + N(j), "50", "10", "2.25", N(a), N(c)}});
+        parts.push_back(
+            {'f', true, {"J310", "10m", "20", "5p", "2p", "J" + N(j), N(a), N(b), "0"}, 5});
+        parts.push_back(
+            {'t',
+             true,
+             {"BC107", "250M", "2K2", "20u", "150", "30", "Q" + N(j), "1", N(a), "0", N(c)},
+             6});
+        parts.push_back(
+            {'o', true, {"LM741", "2M", "75", "100", "1M", "10", "U" + N(j), N(a), N(b), N(c)}, 6});
+    }
+    for (int k = 1; parts.size() < kMaxComponents; k = k % 97 + 2)
+        parts.push_back({'r', false, {"P" + N(k), "1M", "5", N(k), N(101 - k)}});
+    return parts;
+}
+
+bool HoldsNonNumber(const std::string& text) {
+    static const std::regex word(R"((^|[^A-Za-z])(nan|inf|infinity)([^A-Za-z]|$))",
+                                 std::regex::icase);
+    return std::regex_search(text, word);
+}
+
+TEST(LargestCircuit, EnteredSavedLoadedListedAnalysedAndGraphed) {
+    const TempDir dir;
+    ProgramHarness h;
+    Program& p = *h.program;
+    p.startDirectory = dir.path();
+    std::string printed;
+    int printJobs = 0;
+    p.printJob = [&](const std::string& bytes, bool) {
+        ++printJobs;
+        printed += bytes;
+        return std::string();
+    };
+    // Every refusal a form or prompt shows, and the screens passed.
+    std::vector<std::string> refusals;
+    int graphScreens = 0;
+    bool monteCarlo = false;
+    std::string last;
+    h.terminal.onRead = [&](const MemoryTerminal& t) {
+        for (const int row : {24, 25}) {
+            const std::string text = t.rowText(row);
+            if ((text.find("Error") != std::string::npos ||
+                 text.find("Invalid") != std::string::npos ||
+                 text.find("Cannot") != std::string::npos) &&
+                text != last)
+                refusals.push_back(last = text);
+        }
+        if (t.rowContains(1, "vs Frequency") || t.rowContains(2, "vs Frequency")) ++graphScreens;
+    };
+    h.terminal.onFlush = [&](const MemoryTerminal& t) {
+        monteCarlo = monteCarlo || t.rowContains(25, "Monte Carlo Run 3 of 3");
+    };
+
+    testing::StartNewCircuit(h, "Five hundred components");
+    const std::vector<Typed> parts = LargestCircuit();
+    ASSERT_EQ(parts.size(), static_cast<std::size_t>(kMaxComponents));
+    for (const Typed& part : parts) {
+        h.terminal.pushKey(part.hotKey);
+        if (part.active) h.terminal.pushKey('n');
+        for (const std::string& field : part.fields) TypeFields(h.terminal, {field});
+        h.terminal.pushKey(keys::kF10);
+    }
+    h.terminal.pushPause(1500); // "No Room " after the 500th, and no further menu
+    // The output node proposed is the highest, 100.
+    h.terminal.pushKeys({'m', 'o', keys::kEnter});
+    // Saved under a new name, and loaded again through the picker.
+    h.terminal.pushKeys({'f', 's'});
+    h.terminal.pushText("BIG");
+    h.terminal.pushKeys({keys::kEnter, 'f', 'l', keys::kEnd, keys::kEnter});
+    h.terminal.pushPause(1500); // "Please Wait. Loading circuit definition..."
+    // Listed on the screen, with its pauses, and on the printer.
+    h.terminal.pushKeys({'d', 'd'});
+    for (int i = 0; i < 200; ++i) h.terminal.pushKey(' ');
+    h.terminal.pushKeys({'d', 'p'});
+    // Return loss on (impedances with it), the largest sweep as a tolerance
+    // run, then its tables.
+    h.terminal.pushKeys({'c', 'r', 'a'});
+    TypeFields(h.terminal, {"10", "1G", "100", "3"});
+    h.terminal.pushKey(keys::kF10);
+    for (int i = 0; i < 300; ++i) h.terminal.pushKey(' ');
+    // A results file named after the circuit, then every graph screen.
+    h.terminal.pushKeys({'r', 'f', keys::kEnter, 'g'});
+    for (int i = 0; i < 30; ++i) h.terminal.pushKey(' ');
+    h.terminal.pushKeys({'f', 'q'});
+
+    EXPECT_EQ(h.run(), 0) << "the program waits in\n" << h.row(1) << "\n" << h.row(25);
+    EXPECT_EQ(refusals, std::vector<std::string>{});
+
+    // What was entered is what was saved and loaded back.
+    const Circuit& c = p.circuit;
+    EXPECT_EQ(c.componentCount, kMaxComponents);
+    EXPECT_EQ(c.nodeCount, kMaxNodes);
+    EXPECT_EQ(c.outputNode, kMaxNodes);
+    const std::string saved = ReadBytes(dir / "BIG.CIR");
+    ASSERT_EQ(saved.size(), (kMaxComponents + 1) * kRecordSize);
+    for (int i = 1; i <= kMaxComponents; ++i) {
+        const auto& bytes = c.entry(i).bytes();
+        EXPECT_EQ(saved.substr(i * kRecordSize, kRecordSize),
+                  std::string(bytes.begin(), bytes.end()))
+            << i;
+        const Typed& part = parts[static_cast<std::size_t>(i - 1)];
+        EXPECT_EQ(c.names[static_cast<std::size_t>(i)], part.fields[part.nameField]) << i;
+    }
+    // The listing reached the printer whole, in one job.
+    EXPECT_EQ(printJobs, 1);
+    EXPECT_NE(printed.find("Component 500"), std::string::npos);
+    // The tolerance run over 101 points, its tables and graphs.
+    EXPECT_TRUE(monteCarlo);
+    EXPECT_TRUE(p.results.resultsAvailable);
+    EXPECT_EQ(p.sweep.stepCount, 100);
+    const std::string tables = ReadBytes(dir / "BIG.LST");
+    EXPECT_NE(tables.find("Transmission Results for Five hundred components"), std::string::npos);
+    for (const char* table : {"Upper Limit", "Impedance Results for", "Return Loss Results for"})
+        EXPECT_NE(tables.find(table), std::string::npos) << table;
+    EXPECT_FALSE(HoldsNonNumber(tables));
+    EXPECT_GE(graphScreens, 3);
+}
+
+} // namespace
+} // namespace nodlux
