@@ -1,6 +1,7 @@
 #include "editing/component_entry.h"
 
 #include "editing/entry_forms.h"
+#include "editing/form_layouts.h"
 #include "model/model_file.h"
 #include "shell/commands.h"
 #include "shell/program.h"
@@ -133,8 +134,20 @@ void SelectComponentKind(Program& p) {
         ClearOutputWindow(p);
         return;
     }
-    ComponentRecord& r = p.circuit.entry(p.editing.currentIndex);
-    r.setKind(kComponentMenu[pick - 1].kind);
+    const int index = p.editing.currentIndex;
+    const ComponentKind kind = kComponentMenu[pick - 1].kind;
+    // The numbers a form left with Esc kept in the slot are offered again to
+    // a kind of the same form; to any other they mean nothing (a capacitor
+    // would read a transistor's hie as its nodes), so it starts blank.
+    const ComponentKind held = p.editing.givenBackKind;
+    p.editing.givenBackKind = ComponentKind::EmptySlot;
+    if (held == ComponentKind::EmptySlot ||
+        ComponentForm(held).table != ComponentForm(kind).table) {
+        p.circuit.entry(index) = ComponentRecord::Blank();
+        p.circuit.setName(index, "");
+    }
+    ComponentRecord& r = p.circuit.entry(index);
+    r.setKind(kind);
     // So that the form's decibels (0 dB) are defined.
     if (r.kind() == ComponentKind::Opamp) r.setOpenLoopGain(1.0);
 }

@@ -124,6 +124,7 @@ void RunComponentForm(Program& p, const ComponentRecord& before) {
                 circuit.entry(index) = before;
                 circuit.names.at(static_cast<std::size_t>(index)) = before.name();
             } else {
+                p.editing.givenBackKind = kind;
                 circuit.entry(index).setKind(ComponentKind::EmptySlot);
                 --p.editing.currentIndex;
             }

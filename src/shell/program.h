@@ -38,6 +38,9 @@ struct EditingState {
     bool loadModelAnswer = false;
     int pickedIndex = 0;
     std::uint8_t pickedDeleted = 0;
+    // The kind whose numbers a slot still holds after its form was left with
+    // Esc; EmptySlot when the slot holds none.
+    ComponentKind givenBackKind = ComponentKind::EmptySlot;
 };
 
 struct ScreenState {

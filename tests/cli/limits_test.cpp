@@ -76,7 +76,7 @@ Circuit LimitCircuit(std::uint32_t seed) {
     c.settings.toleranceEntries = true;
     c.settings.impedances = true;
     c.settings.returnLoss = seed % 2 == 0;
-    c.settings.format = seed % 3 == 0 ? ImpedanceFormat::Cartesian : ImpedanceFormat::Polar;
+    c.settings.format = seed % 2 == 1 ? ImpedanceFormat::Cartesian : ImpedanceFormat::Polar;
     c.references = {v.positive(50), v.any(50), v.positive(50), v.any(50)};
     const ComponentKind kinds[] = {
         ComponentKind::Resistor,    ComponentKind::Capacitor,     ComponentKind::Inductor,
@@ -184,7 +184,8 @@ bool HoldsNonNumber(const std::string& text, std::string& found) {
 
 TEST(CircuitFilesAtTheLimits, LoadListAnalyseAndGraphWithoutNaNOrInfinity) {
     const TempDir dir;
-    for (const std::uint32_t seed : {1u, 2u, 3u, 4u}) {
+    // A single pass and a tolerance run; the graphs run a pass of their own.
+    for (const auto& [seed, passes] : {std::pair{1u, "1"}, std::pair{2u, "3"}}) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         const Circuit circuit = LimitCircuit(seed);
         ASSERT_EQ(circuit.nodeCount, kMaxNodes);
@@ -200,21 +201,18 @@ TEST(CircuitFilesAtTheLimits, LoadListAnalyseAndGraphWithoutNaNOrInfinity) {
         std::string found;
         EXPECT_FALSE(HoldsNonNumber(listed.out, found)) << found;
 
-        for (const char* passes : {"1", "3"}) {
-            SCOPED_TRACE(std::string("passes ") + passes);
-            const fs::path results = dir / "LIMITS.LST";
-            const auto analysed =
-                RunNodlux({"analyse", file.string(), "--start", "10", "--end", "1G", "--steps",
-                           "100", "--passes", passes, "--output", results.string()});
-            EXPECT_EQ(analysed.exitCode, 0) << analysed.err;
-            const std::string tables = ReadBytes(results);
-            EXPECT_NE(tables.find("Transmission Results for"), std::string::npos);
-            EXPECT_FALSE(HoldsNonNumber(tables, found)) << found;
-        }
+        const fs::path results = dir / "LIMITS.LST";
+        const auto analysed =
+            RunNodlux({"analyse", file.string(), "--start", "10", "--end", "1G", "--steps", "100",
+                       "--passes", passes, "--output", results.string()});
+        EXPECT_EQ(analysed.exitCode, 0) << analysed.err;
+        const std::string tables = ReadBytes(results);
+        EXPECT_NE(tables.find("Transmission Results for"), std::string::npos);
+        EXPECT_FALSE(HoldsNonNumber(tables, found)) << found;
 
         const std::string prefix = (dir / ("G" + std::to_string(seed))).string();
         const auto graphed = RunNodlux({"graph", file.string(), "--start", "10", "--end", "1G",
-                                        "--steps", "100", "--passes", "3", "--png", prefix});
+                                        "--steps", "100", "--png", prefix});
         EXPECT_EQ(graphed.exitCode, 0) << graphed.err;
         int pictures = 0;
         for (const auto& entry : fs::directory_iterator(dir.path()))

@@ -189,6 +189,36 @@ TEST(ComponentEntry, F10WithoutANameShowsTheFormAgainAndEscGivesTheSlotBack) {
     EXPECT_EQ(c.nodeCount, 2);
 }
 
+TEST(ComponentEntry, ASlotGivenBackByAnotherFormStartsBlank) {
+    // Found by the soak: a transistor form refused and left with Esc left its
+    // numbers in the slot, and a capacitor entered there read two of them as
+    // nodes (28794 and 2621); the circuit saved so could not be loaded.
+    const testing::TempDir dir;
+    ProgramHarness h;
+    StartNewCircuit(h);
+    h.terminal.pushKeys({'t', 'n'});
+    TypeFields(h.terminal, {"BC107", "250M", "2K2", "20u", "150", "30", "", "1", "1", "0", "2"});
+    h.terminal.pushKey(keys::kF10); // no name: the same form again
+    h.terminal.pushKey(keys::kEsc); // gives slot 1 back
+    h.terminal.pushKey('c');
+    TypeFields(h.terminal, {"C1", "1n"});
+    h.terminal.pushKey(keys::kF10); // the node fields untouched
+    FinishEntry(h);
+    EXPECT_EQ(h.run(), -1);
+    const Circuit& c = h.program->circuit;
+    ASSERT_EQ(c.entry(1).kind(), ComponentKind::Capacitor);
+    EXPECT_EQ(Hex(c.entry(1).bytes()), [&] {
+        ComponentRecord expected = ComponentRecord::Blank();
+        expected.setKind(ComponentKind::Capacitor);
+        expected.setName("C1");
+        expected.setValue(c.entry(1).value());
+        return Hex(expected.bytes());
+    }());
+    EXPECT_EQ(c.nodeCount, 0);
+    ASSERT_EQ(WriteCircuitFile(dir / "C.CIR", c), "");
+    EXPECT_TRUE(std::holds_alternative<Circuit>(ReadCircuitFile(dir / "C.CIR")));
+}
+
 TEST(ComponentEntry, ANodeAbove100IsRefusedWithTheRangeMessage) {
     ProgramHarness h;
     StartNewCircuit(h);

@@ -1,7 +1,8 @@
 // The largest circuit through the whole program: 500 components of every
 // kind entered through their forms, on nodes up to 100, then saved, loaded
 // again, listed on the screen and the printer, analysed with the largest
-// sweep as a tolerance run, stored as a results file and graphed.
+// sweep as a tolerance run, stored as a results file and graphed; the last
+// of the 500 deleted and replaced through the pick list on the way.
 #include "../editing/editing_keys.h"
 #include "model/circuit_file.h"
 #include "support/temp_dir.h"
@@ -88,6 +89,7 @@ TEST(LargestCircuit, EnteredSavedLoadedListedAnalysedAndGraphed) {
     };
     // Every refusal a form or prompt shows, and the screens passed.
     std::vector<std::string> refusals;
+    bool deletedLast = false;
     int graphScreens = 0;
     bool monteCarlo = false;
     std::string last;
@@ -101,6 +103,9 @@ TEST(LargestCircuit, EnteredSavedLoadedListedAnalysedAndGraphed) {
                 refusals.push_back(last = text);
         }
         if (t.rowContains(1, "vs Frequency") || t.rowContains(2, "vs Frequency")) ++graphScreens;
+    };
+    h.terminal.onSleep = [&](const MemoryTerminal& t) {
+        deletedLast = deletedLast || t.rowContains(25, "Component 500 has been deleted");
     };
     h.terminal.onFlush = [&](const MemoryTerminal& t) {
         monteCarlo = monteCarlo || t.rowContains(25, "Monte Carlo Run 3 of 3");
@@ -118,6 +123,13 @@ TEST(LargestCircuit, EnteredSavedLoadedListedAnalysedAndGraphed) {
     h.terminal.pushPause(1500); // "No Room " after the 500th, and no further menu
     // The output node proposed is the highest, 100.
     h.terminal.pushKeys({'m', 'o', keys::kEnter});
+    // The pick list offers all 500: the last one deleted, then replaced by
+    // the same component typed again.
+    h.terminal.pushKeys({'m', 'd', keys::kEnd, keys::kEnter});
+    h.terminal.pushPause(2000); // "Component 500 has been deleted"
+    h.terminal.pushKeys({'m', 'r', keys::kEnd, keys::kEnter, parts.back().hotKey});
+    for (const std::string& field : parts.back().fields) TypeFields(h.terminal, {field});
+    h.terminal.pushKey(keys::kF10);
     // Saved under a new name, and loaded again through the picker.
     h.terminal.pushKeys({'f', 's'});
     h.terminal.pushText("BIG");
@@ -140,6 +152,7 @@ TEST(LargestCircuit, EnteredSavedLoadedListedAnalysedAndGraphed) {
 
     EXPECT_EQ(h.run(), 0) << "the program waits in\n" << h.row(1) << "\n" << h.row(25);
     EXPECT_EQ(refusals, std::vector<std::string>{});
+    EXPECT_TRUE(deletedLast);
 
     // What was entered is what was saved and loaded back.
     const Circuit& c = p.circuit;

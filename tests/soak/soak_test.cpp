@@ -647,7 +647,10 @@ TEST(Soak, RandomKeysNeitherCrashNorHangNorLoseAFile) {
             EXPECT_TRUE(reached.count(place)) << "the soak never reached " << place;
         EXPECT_EQ(typer.picked().size(), static_cast<std::size_t>(KeyTyper::kMenuItems));
     }
-    if (!::testing::Test::HasFailure()) fs::remove_all(sandbox);
+    if (::testing::Test::HasFailure())
+        std::printf("soak: what it left is kept in %s\n", sandbox.c_str());
+    else
+        fs::remove_all(sandbox);
 }
 
 } // namespace
