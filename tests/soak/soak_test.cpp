@@ -580,15 +580,18 @@ TEST(Soak, RandomKeysNeitherCrashNorHangNorLoseAFile) {
         // file-name prompt with an empty name (which writes nothing), leaves
         // forms and menus with Esc and quits, discarding changes.
         std::optional<int> status;
-        for (int round = 0; round < 12 && !status; ++round) {
+        // A long table of a tolerance run may hold some forty pauses.
+        for (int round = 0; round < 40 && !status; ++round) {
             screen = run.settle(3000ms);
             Action keys;
             if (Classify(screen) == Context::FilePrompt) {
                 keys.push_back(Named("Home"));
                 for (int i = 0; i < 85; ++i) keys.push_back(Named("DC"));
                 keys.push_back(Named("Enter"));
-            } else if (Classify(screen) == Context::Picker || Classify(screen) == Context::AnyKey) {
+            } else if (Classify(screen) == Context::Picker) {
                 keys.push_back(Named("Escape"));
+            } else if (Classify(screen) == Context::AnyKey) {
+                for (int i = 0; i < 8; ++i) keys.push_back(Named("Escape"));
             } else {
                 keys = {Named("Escape"), Named("Escape"), Named("Escape"),
                         Typed("f"),      Typed("q"),      Typed("y")};
