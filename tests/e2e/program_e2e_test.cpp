@@ -18,7 +18,8 @@ TEST(ProgramE2e, StartsShowsTheMenuAndQuitsCleanly) {
     Directory dir;
     ProgramSession p(dir.path);
     TmuxSession& s = p.s;
-    ASSERT_TRUE(s.waitFor("Version 3.0")) << s.screenText();
+    // The title bar comes first; the prompt on row 25 is the last thing drawn.
+    ASSERT_TRUE(s.waitFor("Press Any Key")) << s.screenText();
     EXPECT_NE(s.row(7).find("Nodlux"), std::string::npos) << s.screenText();
     EXPECT_NE(s.row(18).find("No of Frequencies..100"), std::string::npos);
     s.sendKeys({"Space"});

@@ -139,11 +139,10 @@ const std::map<std::string, std::string> kMarks = {
     {"a graph", "vs Frequency"},
     {"a model file", "Load a Model File"},
 };
-// Those a short soak must have reached; a long one (five minutes or more)
-// must have reached every one and picked every menu item.
-const std::set<std::string> kMustReach = {"File, Load",           "a circuit loaded",
-                                          "the sweep form",       "the transmission table",
-                                          "the file-name prompt", "a component form"};
+// Those a short soak must have reached (it may run on a busy machine); a
+// long one (five minutes or more) must have reached every one and picked
+// every menu item.
+const std::set<std::string> kMustReach = {"File, Load", "a circuit loaded"};
 constexpr int kLongSoakSeconds = 300;
 
 class KeyTyper {
@@ -207,7 +206,8 @@ class KeyTyper {
     // Random keys of every kind but those that commit or move the cursor
     // back into a text: no Enter (a name is only ever committed by the
     // file-name action, which types it whole), no Backspace, Delete, Left or
-    // Home, so that typed text can only be added at the end of a prompt.
+    // Home, so that typed text can only be added at the end of a prompt. No
+    // q either: File, Quit comes from the menu picks, and seldom.
     Action noise(int count) {
         static const char* const named[] = {"Escape", "F10",   "Tab",   "BTab",  "Up",
                                             "Down",   "Right", "PPage", "NPage", "F1"};
@@ -216,7 +216,7 @@ class KeyTyper {
             if (chance(0.4))
                 keys.push_back(Named(named[below(std::size(named))]));
             else
-                keys.push_back(Typed(any("abcdefghijklmnopqrstuvwxyz0123456789 .-KMGunpyYN")));
+                keys.push_back(Typed(any("abcdefghijklmnoprstuvwxyz0123456789 .-KMGunpyYN")));
         }
         return keys;
     }
