@@ -18,7 +18,7 @@ namespace {
 namespace keys = nodlux::keys;
 
 // Bytes from 128 on stand for the keys that are no characters.
-constexpr int kSpecialKeys[] = {
+constexpr int kKeysBeyondCharacters[] = {
     keys::kF10,    keys::kEsc,  keys::kEnter, keys::kTab,  keys::kShiftTab,  keys::kUp,
     keys::kDown,   keys::kLeft, keys::kRight, keys::kHome, keys::kEnd,       keys::kDelete,
     keys::kInsert, keys::kPgUp, keys::kPgDn,  keys::kF1,   keys::kBackspace, 200 + 100,
@@ -26,7 +26,7 @@ constexpr int kSpecialKeys[] = {
 
 int KeyOf(std::uint8_t byte) {
     if (byte < 128) return byte;
-    return kSpecialKeys[(byte - 128) % std::size(kSpecialKeys)];
+    return kKeysBeyondCharacters[(byte - 128) % std::size(kKeysBeyondCharacters)];
 }
 
 struct Variables {

@@ -461,7 +461,6 @@ class SoakRun {
         }
     }
 
-  private:
     // Whether the program is blocked reading keys: in poll on the terminal
     // and its signal pipe (a plain delay polls the pipe alone). Empty when
     // the process cannot be looked at.
@@ -476,6 +475,7 @@ class SoakRun {
         return (number == kPoll || number == kPpoll) && std::stoul(count, nullptr, 16) == 2;
     }
 
+  private:
     fs::path work_;
     e2e::TmuxSession session_;
     bool lastWasEsc_ = false;
@@ -597,9 +597,12 @@ TEST(Soak, RandomKeysNeitherCrashNorHangNorLoseAFile) {
                         Typed("f"),      Typed("q"),      Typed("y")};
             }
             run.type(keys);
+            // Until it ends, or waits for keys again (the next round's).
             const auto until = Clock::now() + 3s;
-            while (!(status = run.exitStatus()) && Clock::now() < until)
+            for (int idle = 0; !(status = run.exitStatus()) && Clock::now() < until && idle < 3;) {
                 std::this_thread::sleep_for(30ms);
+                idle = run.waitingForKey().value_or(false) ? idle + 1 : 0;
+            }
         }
         if (!status) {
             failure = "File, Quit did not end the program:\n" + Text(run.settle());
