@@ -34,8 +34,14 @@ TEST(RandomStream, JumpingAheadLandsWhereSteppingDoes) {
     const struct {
         std::uint32_t seed;
         std::uint64_t draws;
-    } cases[] = {{0, 0},          {0, 1},          {0, 2},     {12345, 3},
-                 {0xFFFFFFFFu, 7}, {1, 1000},       {77, 65536}, {0, 2'000'001},
+    } cases[] = {{0, 0},
+                 {0, 1},
+                 {0, 2},
+                 {12345, 3},
+                 {0xFFFFFFFFu, 7},
+                 {1, 1000},
+                 {77, 65536},
+                 {0, 2'000'001},
                  {3698175007u, 4'294'967'297ull}}; // 2^32 + 1 draws: the period and one
     for (const auto& c : cases) {
         const std::uint64_t stepsNeeded = c.draws % (std::uint64_t{1} << 32);
