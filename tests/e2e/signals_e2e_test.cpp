@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace nodlux::e2e {
@@ -66,6 +67,10 @@ void ExpectUsableTerminal(const TmuxSession& s, int status) {
     ASSERT_TRUE(s.waitFor("EXIT:" + std::to_string(status), 10s)) << s.screenText();
     EXPECT_TRUE(s.waitForAbsence("N O D L U X", 2s)) << "still on the program's screen\n"
                                                      << s.screenText();
+    // Keys typed for the program that it never read reach the shell: end
+    // that line on its own first.
+    s.sendKeys({"Enter"});
+    std::this_thread::sleep_for(200ms);
     s.sendText("echo MODES:$(stty -a | tr ' ;' '\\n\\n' | grep -c -x -e echo -e icanon -e isig "
                "-e icrnl -e opost)");
     s.sendKeys({"Enter"});
