@@ -10,11 +10,13 @@ BUILD    := build
 SANITIZE := build-sanitize
 BENCHDIR := build-bench
 FUZZDIR  := build-fuzz
-# Seconds each fuzzing harness runs for, and the length of the long soak.
+# Seconds each fuzzing harness runs for (in `make fuzz`, and in the short smoke
+# that `make test` runs where clang is installed), and the length of the long soak.
 FUZZ_SECONDS ?= 60
+FUZZ_SMOKE_SECONDS ?= 5
 SOAK_SECONDS ?= 600
 
-.PHONY: all run test bench deps build build-sanitize clean format fuzz soak
+.PHONY: all run test bench deps build build-sanitize clean format fuzz fuzz-build fuzz-smoke soak
 
 all: build
 
@@ -49,6 +51,7 @@ run: build
 test: build build-sanitize
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	@cd $(SANITIZE) && ctest --output-on-failure -j $(JOBS) -LE e2e
+	@$(MAKE) fuzz-smoke
 
 bench: deps
 	@cmake -S . -B $(BENCHDIR) -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -58,10 +61,24 @@ bench: deps
 # Every libFuzzer harness of fuzz/ for FUZZ_SECONDS, from its seed corpus.
 fuzz:
 	@$(MAKE) deps EXTRA_PACKAGES="$(FUZZ_PACKAGES)"
+	@$(MAKE) fuzz-build
+	@fuzz/run $(FUZZDIR) $(FUZZ_SECONDS)
+
+fuzz-build:
 	@cmake -S . -B $(FUZZDIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
 	  -DNODLUX_FUZZ=ON >/dev/null
 	@cmake --build $(FUZZDIR) -j $(JOBS) --target nodlux_fuzzers
-	@fuzz/run $(FUZZDIR) $(FUZZ_SECONDS)
+
+# Every harness for a few seconds, so that the fuzz build cannot break unseen;
+# skipped (with a note) where clang and its sanitizer runtimes are missing.
+fuzz-smoke:
+	@have=yes; command -v clang++ >/dev/null || have=no; \
+	dpkg-query -W -f='$${Status}' libclang-rt-dev 2>/dev/null | grep -q "install ok installed" || have=no; \
+	if [ $$have = yes ]; then \
+	  $(MAKE) fuzz-build && fuzz/run $(FUZZDIR) $(FUZZ_SMOKE_SECONDS); \
+	else \
+	  echo "fuzz smoke skipped: clang and libclang-rt-dev are not installed"; \
+	fi
 
 # The random-key soak of the real program under the sanitizers, for SOAK_SECONDS.
 soak: build-sanitize

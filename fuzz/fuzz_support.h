@@ -11,12 +11,17 @@
 
 namespace nodlux::fuzz {
 
-// A directory of this process, removed when it ends. In memory where the
+// A directory of this process, removed when it ends normally. fuzz/run sets
+// NODLUX_FUZZ_SCRATCH to a directory it removes itself, since libFuzzer ends
+// a crashed or timed-out run without the atexit handlers. In memory where the
 // system has a RAM disk, so that millions of runs do not wear a disk.
 inline const std::filesystem::path& ScratchDirectory() {
     static const std::filesystem::path directory = [] {
         std::error_code ec;
-        const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec)
+        const char* given = std::getenv("NODLUX_FUZZ_SCRATCH");
+        const std::filesystem::path base = given != nullptr && *given != '\0'
+                                               ? std::filesystem::path(given)
+                                           : std::filesystem::is_directory("/dev/shm", ec)
                                                ? std::filesystem::path("/dev/shm")
                                                : std::filesystem::temp_directory_path();
         std::string pattern = (base / "nodlux-fuzz-XXXXXX").string();

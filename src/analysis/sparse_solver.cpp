@@ -69,8 +69,8 @@ namespace {
 // each lane gets exactly what the scalar expression gives.
 using Pair = double __attribute__((vector_size(2 * sizeof(double))));
 using PairMask = std::int64_t __attribute__((vector_size(2 * sizeof(double))));
-constexpr int kHalves = kSolverLanes / 2;
-static_assert(kSolverLanes % 2 == 0);
+// An entry is held as two pairs per plane (see Entry below).
+static_assert(kSolverLanes == 4);
 
 [[gnu::always_inline]] inline Pair LoadPair(const double* at) {
     Pair p;
