@@ -217,11 +217,15 @@ void AskDescription(Program& p) {
 void AskOutputNode(Program& p) {
     Circuit& c = p.circuit;
     if (c.nodeCount <= 0) return;
-    c.outputNode = c.nodeCount;
-    int node = c.outputNode;
+    // The highest node is proposed. Esc keeps the output node the circuit
+    // has; a circuit without one yet (just entered) takes the proposal.
+    const std::int16_t before = c.outputNode;
+    int node = c.nodeCount;
     if (p.tk.AskInteger(1, 25, 3, "Output node No? ", 0, node, 1, c.nodeCount))
         c.outputNode = static_cast<std::int16_t>(node);
-    p.flags.circuitChanged = true;
+    else if (before < 1 || before > c.nodeCount)
+        c.outputNode = c.nodeCount;
+    if (c.outputNode != before) p.flags.circuitChanged = true;
     p.editing.modifyMode = false;
 }
 

@@ -25,6 +25,8 @@ struct Settings {
     bool impedances = false;
     bool toleranceEntries = false;
     bool beep = true;
+
+    bool operator==(const Settings&) const = default;
 };
 
 // Reference impedances in ohms, kept with Real6 precision.
@@ -33,6 +35,8 @@ struct ReferenceImpedances {
     double generatorX = 0.0;
     double loadR = 1.0e8;
     double loadX = 0.0;
+
+    bool operator==(const ReferenceImpedances&) const = default;
 };
 
 struct Circuit {

@@ -41,9 +41,7 @@ void AskReferenceImpedance(Program& p, bool input) {
     p.tk.ClearArea(20, 5, 78, 9, colour::kWhite, colour::kBlue);
 }
 
-} // namespace
-
-void ConfigCommand(Program& p, int item) {
+void ApplyConfigItem(Program& p, int item) {
     Settings& s = p.circuit.settings;
     switch (item) {
     case 1:
@@ -76,6 +74,20 @@ void ConfigCommand(Program& p, int item) {
     default:
         break;
     }
+}
+
+} // namespace
+
+void ConfigCommand(Program& p, int item) {
+    const Settings settings = p.circuit.settings;
+    const ReferenceImpedances references = p.circuit.references;
+    ApplyConfigItem(p, item);
+    // Every setting, Beep included, is saved with the circuit: one that now
+    // differs is an unsaved change, as an edit is. Without nodes there is
+    // nothing to save.
+    if (p.circuit.nodeCount != 0 &&
+        (p.circuit.settings != settings || p.circuit.references != references))
+        p.flags.circuitChanged = true;
 }
 
 } // namespace nodlux

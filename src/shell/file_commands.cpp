@@ -81,16 +81,15 @@ void SaveCircuitCommand(Program& p) {
     }
     DrawWorkArea(p);
     ClearOutputWindow(p);
+    // Only a circuit written counts as saved: a declined overwrite or a
+    // failed write leaves the change for Quit, New and Load to ask about.
     if (p.flags.lastAnswer) {
         const std::string failure = WriteCircuitFile(path, p.circuit);
-        if (!failure.empty()) {
-            // Nothing was saved, so the circuit still counts as changed.
+        if (failure.empty())
+            p.flags.circuitChanged = false;
+        else
             ShowRefusal(p, failure);
-            SetTitle(p, kProgramTitle);
-            return;
-        }
     }
-    p.flags.circuitChanged = false;
     SetTitle(p, kProgramTitle);
 }
 

@@ -239,5 +239,64 @@ TEST(ChangeComponent, TabNeverReachesANodeFieldAndEscPutsTheComponentBack) {
     EXPECT_TRUE(h.program->flags.circuitChanged);
 }
 
+// The listing's "Output Node" line last shown in the output window
+// (columns 2 to 79), trailing blanks cut.
+struct OutputNodeLine {
+    void look(const MemoryTerminal& t) {
+        for (int row = 3; row <= 24; ++row)
+            if (t.rowContains(row, "Output Node ")) {
+                line.clear();
+                for (int col = 2; col <= 79; ++col) line += static_cast<char>(t.cell(col, row).ch);
+                line = line.substr(0, line.find_last_not_of(' ') + 1);
+            }
+    }
+    std::string line;
+};
+
+// The output node prompt proposes the highest node; Esc there keeps the
+// output node the circuit had, and nothing counts as changed.
+TEST(ModifyOutput, EscKeepsTheOutputNodeAsItWas) {
+    const struct {
+        const char* what;
+        std::initializer_list<int> keys;
+        const char* listed;
+        bool changed;
+    } cases[] = {
+        {"Output, Esc", {'m', 'o', keys::kEsc}, "Output Node   2", false},
+        {"Add, Esc, Esc", {'m', 'a', keys::kEsc, keys::kEsc}, "Output Node   2", false},
+        {"Output, Enter takes the proposal", {'m', 'o', keys::kEnter}, "Output Node   5", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramHarness h;
+        h.passTitle();
+        Circuit circuit = Resistors({{1, 2}, {2, 5}});
+        circuit.outputNode = 2;
+        OutputNodeLine listed;
+        bool quitAsked = false;
+        WithCircuitAtFirstMenu(h, circuit, [&](const MemoryTerminal& t) {
+            listed.look(t);
+            quitAsked = quitAsked || t.rowContains(25, "All changes Lost (y)/n ");
+        });
+        h.terminal.pushKeys(c.keys);
+        h.terminal.pushKeys({'d', 'd', keys::kEsc, 'f', 'q'}); // Data, Display; then Quit
+        EXPECT_EQ(h.run(), c.changed ? -1 : 0);
+        EXPECT_EQ(listed.line, c.listed);
+        EXPECT_EQ(quitAsked, c.changed);
+    }
+}
+
+TEST(ModifyOutput, EscInANewCircuitTakesTheHighestNodeForWantOfAnOldOne) {
+    ProgramHarness h;
+    testing::StartNewCircuit(h);
+    OutputNodeLine listed;
+    h.terminal.onRead = [&](const MemoryTerminal& t) { listed.look(t); };
+    h.terminal.pushKey('r');
+    TypeFields(h.terminal, {"R1", "1K", "", "1", "3"});
+    h.terminal.pushKeys({keys::kF10, keys::kEsc, keys::kEsc, 'd', 'd'});
+    EXPECT_EQ(h.run(), -1);
+    EXPECT_EQ(listed.line, "Output Node   3");
+}
+
 } // namespace
 } // namespace nodlux

@@ -1,5 +1,6 @@
 #include "shell/commands.h"
 
+#include "../editing/editing_keys.h"
 #include "shell/main_menu.h"
 #include "support/program_harness.h"
 
@@ -9,6 +10,8 @@ namespace nodlux {
 namespace {
 
 using testing::ProgramHarness;
+using testing::Resistors;
+using testing::WithCircuitAtFirstMenu;
 
 TEST(ConfigCommand, ReturnLossAndImpedancesAreCoupledBothWays) {
     ProgramHarness h;
@@ -25,7 +28,7 @@ TEST(ConfigCommand, ReturnLossAndImpedancesAreCoupledBothWays) {
     EXPECT_FALSE(s.impedances);
 }
 
-TEST(ConfigCommand, TogglesShowInTheMenuAtOnceAndDoNotMarkTheCircuitChanged) {
+TEST(ConfigCommand, TogglesShowInTheMenuAtOnceAndLeaveNoCircuitChanged) {
     ProgramHarness h;
     h.passTitle();
     // Config, Format; Config, Sweep; Config, Tolerance; Config, Beep; then look.
@@ -91,6 +94,48 @@ TEST(ConfigCommand, LoadPromptsAndEscKeepsEachPart) {
     EXPECT_EQ(p.circuit.references.loadR, 600);
     EXPECT_EQ(p.circuit.references.loadX, 12);
     EXPECT_TRUE(h.terminal.rowContains(1, "Set Up Output Reference"));
+}
+
+// Every setting is saved with the circuit, so a Config command that alters one
+// is an unsaved change Quit asks about; one that leaves it as it was is not.
+TEST(ConfigCommand, AChangedSettingIsAnUnsavedChange) {
+    constexpr int kEnter = keys::kEnter, kEsc = keys::kEsc;
+    const struct {
+        const char* what;
+        std::initializer_list<int> keys;
+        bool changed;
+    } cases[] = {
+        {"Format", {'c', 'f'}, true},
+        {"ReturnLoss", {'c', 'r'}, true},
+        {"Impedances", {'c', 'i'}, true},
+        {"Sweep", {'c', 's'}, true},
+        {"Tolerance", {'c', 't'}, true},
+        {"Beep", {'c', 'b'}, true},
+        {"Generator resistance", {'c', 'g', '7', '5', kEnter, kEnter}, true},
+        {"Generator reactance", {'c', 'g', kEnter, '-', '2', '5', kEnter}, true},
+        {"Generator typed as it was", {'c', 'g', '5', '0', kEnter, '0', kEnter}, false},
+        {"Generator resistance 0 keeps it", {'c', 'g', '0', kEnter, kEnter}, false},
+        {"Generator left with Esc", {'c', 'g', kEsc, kEsc}, false},
+        {"Load resistance", {'c', 'l', '6', '0', '0', kEnter, kEnter}, true},
+        {"Load typed as it was", {'c', 'l', '1', '0', '0', 'm', kEnter, kEnter}, false},
+        {"Load left with Esc", {'c', 'l', kEsc, kEsc}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramHarness h;
+        h.passTitle();
+        Circuit circuit = Resistors({{1, 2}, {2, 0}});
+        circuit.references.generatorR = 50;
+        bool quitAsked = false;
+        WithCircuitAtFirstMenu(h, circuit, [&](const MemoryTerminal& t) {
+            quitAsked = quitAsked || t.rowContains(25, "All changes Lost (y)/n ");
+        });
+        h.terminal.pushKeys(c.keys);
+        h.terminal.pushKeys({'f', 'q'});
+        // Asked, Quit waits for an answer the script does not hold.
+        EXPECT_EQ(h.run(), c.changed ? -1 : 0);
+        EXPECT_EQ(quitAsked, c.changed);
+    }
 }
 
 } // namespace

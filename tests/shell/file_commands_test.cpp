@@ -138,8 +138,38 @@ TEST(SaveCircuit, OverwriteQuestion) {
         EXPECT_TRUE(asked);
         EXPECT_EQ(ReadBytes(s.dir / "OLD.CIR"),
                   ReadBytes(kFixtures / (overwrite ? "DIVIDER.CIR" : "RC_LOWPASS.CIR")));
-        // Answering N still counts as saved.
-        EXPECT_FALSE(s.h.program->flags.circuitChanged);
+        // Only a file written counts as saved.
+        EXPECT_EQ(s.h.program->flags.circuitChanged, !overwrite);
+    }
+}
+
+TEST(SaveCircuit, ADeclinedOverwriteLeavesTheEditForQuitToAskAbout) {
+    for (const bool overwrite : {true, false}) {
+        SCOPED_TRACE(overwrite ? "overwrite" : "keep the old file");
+        TempDir dir;
+        fs::copy_file(kFixtures / "RC_LOWPASS.CIR", dir / "OLD.CIR");
+        ProgramHarness h;
+        h.passTitle();
+        const Circuit divider = std::get<Circuit>(ReadCircuitFile(kFixtures / "DIVIDER.CIR"));
+        bool placed = false, quitAsked = false;
+        h.terminal.onRead = [&](const MemoryTerminal& t) {
+            if (!placed && t.rowContains(1, "Modify")) {
+                h.program->circuit = divider; // as if loaded: unchanged
+                h.program->screen.currentPathText = dir.path().string() + "/";
+                placed = true;
+            }
+            quitAsked = quitAsked || t.rowContains(25, "All changes Lost (y)/n ");
+        };
+        h.terminal.pushKeys({'m', 'n', '!', keys::kEnter}); // Modify, Name: "Divider!"
+        h.terminal.pushKeys({'f', 's'});
+        TypeName(h, "old");
+        h.terminal.pushKey(overwrite ? 'y' : 'n');
+        h.terminal.pushKeys({'f', 'q'});
+        // Declined, the edit is still unsaved: Quit asks and waits for the answer.
+        EXPECT_EQ(h.run(), overwrite ? 0 : -1);
+        EXPECT_EQ(quitAsked, !overwrite);
+        const Circuit old = std::get<Circuit>(ReadCircuitFile(dir / "OLD.CIR"));
+        EXPECT_EQ(old.description, overwrite ? "Divider!" : "RC low-pass 1k6 Hz");
     }
 }
 

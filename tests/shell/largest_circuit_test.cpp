@@ -148,7 +148,8 @@ TEST(LargestCircuit, EnteredSavedLoadedListedAnalysedAndGraphed) {
     // A results file named after the circuit, then every graph screen.
     h.terminal.pushKeys({'r', 'f', keys::kEnter, 'g'});
     for (int i = 0; i < 30; ++i) h.terminal.pushKey(' ');
-    h.terminal.pushKeys({'f', 'q'});
+    // Return loss is saved with the circuit, so Quit asks before leaving.
+    h.terminal.pushKeys({'f', 'q', 'y'});
 
     EXPECT_EQ(h.run(), 0) << "the program waits in\n" << h.row(1) << "\n" << h.row(25);
     EXPECT_EQ(refusals, std::vector<std::string>{});
