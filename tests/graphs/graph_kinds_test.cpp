@@ -212,6 +212,34 @@ TEST(GraphScreenTitles, OnlyQuantitiesTheRunComputed) {
     }
 }
 
+TEST(GraphScreenTitles, ImpedanceScreensFollowTheFormOfTheRunNotTheSetting) {
+    const struct {
+        ImpedanceFormat stored, setting;
+        const char *fourth, *fifth, *fifthCaption;
+    } cases[] = {
+        {ImpedanceFormat::Polar, ImpedanceFormat::Cartesian,
+         " Input Impedance Magnitude vs Frequency ", " Input Impedance Phase vs Frequency ", "deg"},
+        {ImpedanceFormat::Cartesian, ImpedanceFormat::Polar, " Input Impedance Real vs Frequency ",
+         " Input Impedance Imaginary vs Frequency ", "ohm"},
+    };
+    for (const auto& c : cases) {
+        Settings settings;
+        settings.impedances = true;
+        settings.format = c.setting;
+        ResultStore store = FilledStore(5);
+        store.impedanceFormat = c.stored;
+        const std::vector<std::string> titles = GraphScreenTitles(settings, store);
+        ASSERT_EQ(titles.size(), 7u);
+        EXPECT_EQ(titles[3], c.fourth);
+        EXPECT_EQ(titles[4], c.fifth);
+        RasterDevice raster;
+        const SequenceRun run = RunSequence(raster, store, settings);
+        ASSERT_EQ(run.screens.size(), 7u);
+        EXPECT_EQ(TextAt(run.screens[4], 319, 3), c.fifth);
+        EXPECT_EQ(TextAt(run.screens[4], 25, 15), c.fifthCaption);
+    }
+}
+
 TEST(RunGraphSequence, ShowsEveryScreenInOrderWithItsCaptions) {
     Settings settings;
     settings.impedances = true;

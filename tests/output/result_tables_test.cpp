@@ -52,8 +52,8 @@ Settings Polar(bool impedances = false, bool returnLoss = false) {
 
 TEST(ResultTables, LineLayoutsOfEachTable) {
     const ResultStore store = Store(2);
-    Settings cartesian;
-    cartesian.format = ImpedanceFormat::Cartesian;
+    ResultStore cartesian = store;
+    cartesian.impedanceFormat = ImpedanceFormat::Cartesian;
     const struct {
         const char* what;
         std::function<void(RecordingSink&)> write;
@@ -65,13 +65,13 @@ TEST(ResultTables, LineLayoutsOfEachTable) {
           " 1.000E+02           -3.010            -45.500",
           " 2.000E+02           -6.021            -91.000        -5.000E-03"}},
         {"impedance, polar",
-         [&](RecordingSink& s) { WriteImpedanceTable(s, store, Polar()); },
+         [&](RecordingSink& s) { WriteImpedanceTable(s, store); },
          {"Frequency                Input Impedance              Output Impedance",
           "   (Hz)                (Mag)          (Pha)          (Mag)         (Pha)",
           " 1.000E+02           1.000E+03       -88.201       5.000E+01        0.500",
           " 2.000E+02           2.000E+03       -88.201       5.000E+01        0.500"}},
         {"impedance, cartesian",
-         [&](RecordingSink& s) { WriteImpedanceTable(s, store, cartesian); },
+         [&](RecordingSink& s) { WriteImpedanceTable(s, cartesian); },
          {"Frequency                Input Impedance              Output Impedance",
           "   (Hz)                (Real)         (Imag)          (Real)         (Imag)",
           " 1.000E+02           1.000E+03      -8.820E+01       5.000E+01      5.000E-01",
@@ -98,7 +98,7 @@ TEST(ResultTables, OverflowLinesFollowTheTestedValueOfEachTable) {
     const std::string overflow2 = " 2.000E+02      ***  OVERFLOW ***       RESULT     UNDEFINED";
     RecordingSink transmission, impedance, returnLoss;
     WriteTransmissionTable(transmission, store);
-    WriteImpedanceTable(impedance, store, Polar());
+    WriteImpedanceTable(impedance, store);
     WriteReturnLossTable(returnLoss, store);
     EXPECT_EQ(transmission.lines().at(1), overflow1);
     EXPECT_EQ(transmission.lines().at(2).substr(0, 10), " 2.000E+02");
@@ -150,9 +150,37 @@ TEST(ResultTables, PagesBreakBeforeEveryTwentiethSample) {
         const ResultStore store = Store(c.points, c.passes);
         RecordingSink transmission, impedance;
         WriteTransmissionTable(transmission, store);
-        WriteImpedanceTable(impedance, store, Polar());
+        WriteImpedanceTable(impedance, store);
         EXPECT_EQ(transmission.pauses(), c.transmission) << c.points << " points";
         EXPECT_EQ(impedance.pauses(), c.impedance) << c.points << " points";
+    }
+}
+
+TEST(ResultsFileBody, ImpedanceTableFollowsTheFormOfTheRunNotTheSetting) {
+    const struct {
+        ImpedanceFormat stored, setting;
+        const char* units;
+        const char* sample;
+    } cases[] = {
+        {ImpedanceFormat::Polar, ImpedanceFormat::Cartesian,
+         "   (Hz)                (Mag)          (Pha)          (Mag)         (Pha)",
+         " 1.000E+02           1.000E+03       -88.201       5.000E+01        0.500"},
+        {ImpedanceFormat::Cartesian, ImpedanceFormat::Polar,
+         "   (Hz)                (Real)         (Imag)          (Real)         (Imag)",
+         " 1.000E+02           1.000E+03      -8.820E+01       5.000E+01      5.000E-01"},
+    };
+    for (const auto& c : cases) {
+        ResultStore store = Store(1);
+        store.impedanceFormat = c.stored;
+        Settings settings = Polar(true);
+        settings.format = c.setting;
+        RecordingSink sink;
+        WriteResultsFileBody(sink, store, settings, "Divider");
+        const Lines lines = sink.lines();
+        ASSERT_EQ(lines.size(), 11u);
+        EXPECT_EQ(lines[5], "Impedance Results for Divider");
+        EXPECT_EQ(lines[7], c.units);
+        EXPECT_EQ(lines[8], c.sample);
     }
 }
 
