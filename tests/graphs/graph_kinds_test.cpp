@@ -1,10 +1,13 @@
 #include "graphs/graph_kinds.h"
 
+#include "analysis/analysis_run.h"
 #include "graphs/hard_copy.h"
 #include "graphs/raster_device.h"
+#include "support/circuit_builder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -267,6 +270,30 @@ TEST(RunGraphSequence, ShowsEveryScreenInOrderWithItsCaptions) {
         EXPECT_EQ(titlesDrawn, 1) << i;
     }
     EXPECT_TRUE(run.printed.empty());
+}
+
+TEST(RunGraphSequence, AVswrBeyondTenThousandIsPlottedAsComputed) {
+    const Circuit circuit = testing::HighImpedanceFetStage();
+    SweepSettings sweep;
+    sweep.startFrequency = 10e3;
+    sweep.endFrequency = 1e6;
+    sweep.stepCount = 4;
+    ResultStore store;
+    RandomStream stream;
+    ASSERT_TRUE(RunAnalysis(circuit, sweep, stream, store));
+    const double largest =
+        *std::max_element(store.inputVswr.upper.begin() + 1, store.inputVswr.upper.begin() + 6);
+    ASSERT_GT(largest, 10000);
+    RasterDevice raster;
+    const SequenceRun run = RunSequence(raster, store, circuit.settings);
+    ASSERT_EQ(run.screens.size(), 11u);
+    const Shown& vswr = run.screens[9];
+    ASSERT_TRUE(HasText(vswr, " Input VSWR vs Frequency "));
+    // The y axis reaches the largest value: its top label is above it.
+    double topLabel = 0;
+    for (const DrawnText& t : vswr.texts)
+        if (t.x == 20) topLabel = std::max(topLabel, std::stod(t.text));
+    EXPECT_GE(topLabel, largest);
 }
 
 TEST(RunGraphSequence, HardCopyKeyPrintsThatScreenAndGoesOn) {

@@ -1,9 +1,14 @@
 #include "output/result_tables.h"
 
+#include "analysis/analysis_run.h"
+#include "support/circuit_builder.h"
 #include "support/recording_sink.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <complex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -131,6 +136,37 @@ TEST(ResultTables, ToleranceRunWritesUpperThenLowerWithAPauseBetween) {
     EXPECT_EQ(rl[6],
               "Frequency(Hz)      Input RL(dB)        Output RL(dB)     Input VSWR   Output VSWR");
     EXPECT_EQ(rl[7], " 1.000E+02           8.54            -0.98          1.0000       1014.1309");
+}
+
+TEST(ResultTables, AVswrBeyondTenThousandIsPrintedAsComputed) {
+    const Circuit circuit = testing::HighImpedanceFetStage();
+    SweepSettings sweep;
+    sweep.startFrequency = 10e3;
+    sweep.endFrequency = 1e6;
+    sweep.stepCount = 4;
+    ResultStore store;
+    RandomStream stream;
+    ASSERT_TRUE(RunAnalysis(circuit, sweep, stream, store));
+    RecordingSink sink;
+    WriteReturnLossTable(sink, store);
+    const Lines lines = sink.lines();
+    ASSERT_EQ(lines.size(), 6u);
+    for (int k = 1; k <= 5; ++k) {
+        const auto i = static_cast<std::size_t>(k);
+        const std::complex<double> zin =
+            std::polar(store.zinP.upper[i], store.zinQ.upper[i] * M_PI / 180);
+        const double rho = std::abs(zin - 50.0) / std::abs(zin + 50.0);
+        const double vswr = (1 + rho) / (1 - rho);
+        ASSERT_GT(vswr, 10000) << k;
+        double frequency, inputRl, outputRl, inputVswr, outputVswr;
+        std::istringstream fields(lines[i]);
+        ASSERT_TRUE(fields >> frequency >> inputRl >> outputRl >> inputVswr >> outputVswr)
+            << lines[i];
+        EXPECT_NEAR(inputVswr, vswr, 1e-4) << lines[i];
+        EXPECT_NEAR(inputRl, -20 * std::log10(rho), 0.005) << lines[i];
+        // The field widens to the right: it starts where an 8-wide one does.
+        EXPECT_EQ(lines[i].find_first_not_of(' ', 42), 50u) << lines[i];
+    }
 }
 
 TEST(ResultTables, PagesBreakBeforeEveryTwentiethSample) {
