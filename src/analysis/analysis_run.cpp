@@ -535,6 +535,7 @@ bool RunAnalysis(const Circuit& circuit, const SweepSettings& sweep, RandomStrea
     store.tolerancePasses = shape.passCount;
     store.impedancesComputed = circuit.settings.impedances;
     store.returnLossComputed = circuit.settings.returnLoss;
+    store.impedanceFormat = circuit.settings.format;
     if (circuit.settings.returnLoss) ComputeReturnLoss(store, circuit.references, store.pointCount);
     if (circuit.settings.format == ImpedanceFormat::Cartesian)
         ConvertToCartesian(store, store.pointCount);

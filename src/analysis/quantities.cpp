@@ -1,6 +1,5 @@
 #include "analysis/quantities.h"
 
-#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -134,15 +133,29 @@ ReflectionResult ComputeReflection(double p, double q, ComplexValue zRef) {
     if (p == kOverflowMarker) return {kOverflowMarker, kOverflowMarker};
     const double angle = q * kPi / 180;
     const ComplexValue z{p * std::cos(angle), p * std::sin(angle)};
-    const double a = Magnitude(Add(z, zRef));
-    const double b = Magnitude(Subtract(z, zRef));
+    // Without squares that underflow, B is 0 only for an exact match.
+    const ComplexValue sum = Add(z, zRef), difference = Subtract(z, zRef);
+    const double a = std::hypot(sum.re, sum.im);
+    const double b = std::hypot(difference.re, difference.im);
     if (a == 0 && b == 0) return {kOverflowMarker, kOverflowMarker};
     const double rho = b / a;
-    // rho infinite (Z = -Zref): the VSWR tends to -1.
-    const double vswr = std::isfinite(rho) ? (1 + rho) / (1 - rho) : -1;
-    const double returnLoss = 20 * std::log10(a / b);
-    return {std::clamp(returnLoss, -kReturnLossLimit, kReturnLossLimit),
-            std::clamp(vswr, -kVswrLimit, kVswrLimit)};
+    double vswr;
+    if (!std::isfinite(rho))
+        vswr = -1; // Z = -Zref: the limit as rho grows without bound
+    else if (rho == 1)
+        vswr = kVswrLimit;
+    else
+        vswr = (1 + rho) / (1 - rho);
+    double returnLoss;
+    if (b == 0)
+        returnLoss = kReturnLossLimit;
+    else if (a == 0)
+        returnLoss = -kReturnLossLimit;
+    else if (const double ratio = a / b; ratio != 0 && std::isfinite(ratio))
+        returnLoss = 20 * std::log10(ratio);
+    else
+        returnLoss = 20 * (std::log10(a) - std::log10(b)); // a ratio beyond the range of a double
+    return {returnLoss, vswr};
 }
 
 void ComputeReturnLoss(ResultStore& store, const ReferenceImpedances& references, int pointCount) {

@@ -62,9 +62,10 @@ void ComputeTransferQuantities(const Transfer& transfer, double omega, PointResu
 void ComputeImpedances(const TwoPort& twoPort, const ReferenceAdmittances& references,
                        PointResults& results);
 
-// The largest return loss written, in dB, for an impedance equal to its
-// reference, and the largest VSWR magnitude, for total reflection; both are
-// also the bounds of every value written.
+// What stands for an infinite result: the return loss, in dB, of an
+// impedance equal to its reference (its negative for Z = -Zref), and the VSWR
+// of a reflection of exactly 1. Every finite result is written as computed,
+// however far beyond these it lies.
 inline constexpr double kReturnLossLimit = 999.99;
 inline constexpr double kVswrLimit = 9999.9999;
 

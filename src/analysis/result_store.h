@@ -1,6 +1,8 @@
 #pragma once
 // The results of the latest analysis run: per frequency point an upper and a
 // lower limit of every quantity over the tolerance passes.
+#include "model/circuit.h"
+
 #include <array>
 #include <cstdint>
 
@@ -41,6 +43,10 @@ struct ResultStore {
     // must not show arrays that the run never wrote.
     bool impedancesComputed = false;
     bool returnLossComputed = false;
+    // The form the impedance arrays hold: magnitude and phase, or real and
+    // imaginary part. Tables and graphs label them by this, not by the Format
+    // setting, which may have been switched since.
+    ImpedanceFormat impedanceFormat = ImpedanceFormat::Polar;
 };
 
 // The results of the latest point, handed to StoreLimits. The impedances

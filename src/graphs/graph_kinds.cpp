@@ -19,15 +19,15 @@ struct ScreenPlan {
     const char* caption; // nullptr: the caption of the screen before stays
 };
 
-std::vector<ScreenPlan> PlanScreens(const Settings& settings, bool impedancesComputed,
-                                    bool returnLossComputed) {
+// The impedance screens are titled by the form the impedances are held in.
+std::vector<ScreenPlan> PlanScreens(bool impedances, bool returnLoss, ImpedanceFormat format) {
     std::vector<ScreenPlan> plan = {
         {" Magnitude vs Frequency ", Loading::Plain, &ResultStore::magnitude, "dB"},
         {" Phase vs Frequency ", Loading::Plain, &ResultStore::phase, "deg"},
         {" Time Delay vs Frequency ", Loading::Delay, &ResultStore::delay, nullptr},
     };
-    if (settings.impedances && impedancesComputed) {
-        if (settings.format == ImpedanceFormat::Polar) {
+    if (impedances) {
+        if (format == ImpedanceFormat::Polar) {
             plan.insert(plan.end(), {
                                         {" Input Impedance Magnitude vs Frequency ",
                                          Loading::Impedance, &ResultStore::zinP, nullptr},
@@ -51,7 +51,7 @@ std::vector<ScreenPlan> PlanScreens(const Settings& settings, bool impedancesCom
                                     });
         }
     }
-    if (settings.returnLoss && returnLossComputed) {
+    if (returnLoss) {
         plan.insert(
             plan.end(),
             {
@@ -63,6 +63,13 @@ std::vector<ScreenPlan> PlanScreens(const Settings& settings, bool impedancesCom
             });
     }
     return plan;
+}
+
+// The screens over a store: a quantity needs its setting on now and the run
+// to have computed it.
+std::vector<ScreenPlan> PlanScreens(const Settings& settings, const ResultStore& store) {
+    return PlanScreens(settings.impedances && store.impedancesComputed,
+                       settings.returnLoss && store.returnLossComputed, store.impedanceFormat);
 }
 
 double At(const PointArray& values, int i) {
@@ -124,16 +131,15 @@ std::string GraphRefusal(const ResultStore& store, bool graphicsAvailable) {
 
 std::vector<std::string> GraphScreenTitles(const Settings& settings) {
     std::vector<std::string> titles;
-    for (const ScreenPlan& screen : PlanScreens(settings, true, true))
+    for (const ScreenPlan& screen :
+         PlanScreens(settings.impedances, settings.returnLoss, settings.format))
         titles.emplace_back(screen.title);
     return titles;
 }
 
 std::vector<std::string> GraphScreenTitles(const Settings& settings, const ResultStore& store) {
     std::vector<std::string> titles;
-    for (const ScreenPlan& screen :
-         PlanScreens(settings, store.impedancesComputed, store.returnLossComputed))
-        titles.emplace_back(screen.title);
+    for (const ScreenPlan& screen : PlanScreens(settings, store)) titles.emplace_back(screen.title);
     return titles;
 }
 
@@ -207,8 +213,7 @@ bool RunGraphSequence(GraphicsDevice& device, const ResultStore& store, const Se
 
     const bool toleranceRun = store.tolerancePasses > 1;
     bool first = true;
-    for (const ScreenPlan& plan :
-         PlanScreens(settings, store.impedancesComputed, store.returnLossComputed)) {
+    for (const ScreenPlan& plan : PlanScreens(settings, store)) {
         if (!first) device.clear();
         first = false;
         SetGraphTitle(screen, plan.title);

@@ -20,7 +20,8 @@ std::string GraphRefusal(const ResultStore& store, bool graphicsAvailable);
 std::vector<std::string> GraphScreenTitles(const Settings& settings);
 // The screens a sequence over the store shows: impedance and return-loss
 // screens need the setting on now and their quantities computed by the run,
-// as the result tables do.
+// as the result tables do; the impedance screens are titled by the form the
+// run stored the impedances in, not by the Format setting.
 std::vector<std::string> GraphScreenTitles(const Settings& settings, const ResultStore& store);
 
 // The x caption and divisor for a largest frequency F in Hz.
@@ -55,9 +56,10 @@ inline bool IsHardCopyKey(int key) {
 }
 
 // The whole graph sequence on the device: opens graphics, draws each screen
-// the settings give, then calls showScreenAndReadKey (show it, wait for one
-// key, return it); H or h hands the ESC/P hard copy of the screen to
-// printHardCopy and the sequence goes on. Leaves graphics mode at the end.
+// that the settings and the store give (as GraphScreenTitles), then calls
+// showScreenAndReadKey (show it, wait for one key, return it); H or h hands
+// the ESC/P hard copy of the screen to printHardCopy and the sequence goes
+// on. Leaves graphics mode at the end.
 // The caller checks GraphRefusal first. False when graphics mode could not be
 // entered (nothing was drawn).
 bool RunGraphSequence(GraphicsDevice& device, const ResultStore& store, const Settings& settings,

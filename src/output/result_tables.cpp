@@ -87,8 +87,8 @@ void WriteTransmissionTable(TextSink& sink, const ResultStore& store) {
     });
 }
 
-void WriteImpedanceTable(TextSink& sink, const ResultStore& store, const Settings& settings) {
-    const bool polar = settings.format == ImpedanceFormat::Polar;
+void WriteImpedanceTable(TextSink& sink, const ResultStore& store) {
+    const bool polar = store.impedanceFormat == ImpedanceFormat::Polar;
     const auto second = [polar](double v) { return polar ? Fixed(v, 8, 3) : Scientific10(v); };
     WriteSections(sink, store, [&](Series series) {
         sink.line(kImpedanceHeading);
@@ -137,7 +137,7 @@ void WriteResultsFileBody(TextSink& sink, const ResultStore& store, const Settin
     twoEmptyLines();
     if (settings.impedances) {
         sink.line("Impedance Results for " + name);
-        WriteImpedanceTable(sink, store, settings);
+        WriteImpedanceTable(sink, store);
         twoEmptyLines();
     }
     if (settings.returnLoss) {

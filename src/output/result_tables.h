@@ -17,9 +17,9 @@ inline constexpr char kOverflowLineText[] = "      ***  OVERFLOW ***       RESUL
 // Each pauses the sink before samples 20, 40, ... and between the upper and
 // lower sections of a tolerance run.
 void WriteTransmissionTable(TextSink& sink, const ResultStore& store);
-// The unit line and the form of the second components follow the Format of
-// settings at the time of writing; the values are shown as stored.
-void WriteImpedanceTable(TextSink& sink, const ResultStore& store, const Settings& settings);
+// The unit line and the form of the second components follow the form the
+// run stored the impedances in, whatever Format is set to now.
+void WriteImpedanceTable(TextSink& sink, const ResultStore& store);
 void WriteReturnLossTable(TextSink& sink, const ResultStore& store);
 
 // What Results, File writes after the banner: each table the settings ask

@@ -54,7 +54,7 @@ void PrintResults(Program& p) {
                [&](TextSink& sink) { WriteTransmissionTable(sink, p.results); });
     if (shown.impedances)
         printTable("Impedance Results for ",
-                   [&](TextSink& sink) { WriteImpedanceTable(sink, p.results, shown); });
+                   [&](TextSink& sink) { WriteImpedanceTable(sink, p.results); });
     if (shown.returnLoss)
         printTable("Return Loss Results for ",
                    [&](TextSink& sink) { WriteReturnLossTable(sink, p.results); });
@@ -71,7 +71,7 @@ void ShowTransmissionTable(Program& p) {
 
 void ShowImpedanceTable(Program& p) {
     PrepareTableScreen(p, "Impedance Results");
-    WriteImpedanceTable(p.channel.sink(), p.results, p.circuit.settings);
+    WriteImpedanceTable(p.channel.sink(), p.results);
 }
 
 void ShowReturnLossTable(Program& p) {

@@ -354,17 +354,6 @@ TEST(RunAnalysis, AwkwardCircuitsKeepTheStoreAndTablesFinite) {
                 ASSERT_TRUE(std::isfinite((*a)[static_cast<std::size_t>(k)]))
                     << c.what << " at " << k;
         EXPECT_EQ(store.overflowFlag, c.undefinedPoints) << c.what;
-        // Infinite return losses and VSWRs are written as their limits.
-        const auto within = [&](const LimitPair& pair, double limit) {
-            for (int k = 1; k <= store.pointCount; ++k) {
-                const double v = pair.upper[static_cast<std::size_t>(k)];
-                EXPECT_TRUE(v == kOverflowMarker || std::fabs(v) <= limit) << c.what << ": " << v;
-            }
-        };
-        within(store.inputRl, kReturnLossLimit);
-        within(store.outputRl, kReturnLossLimit);
-        within(store.inputVswr, kVswrLimit);
-        within(store.outputVswr, kVswrLimit);
         testing::RecordingSink sink;
         WriteResultsFileBody(sink, store, c.circuit.settings, c.what);
         for (const char* bad : {"nan", "inf", "NAN", "INF"})

@@ -69,6 +69,7 @@ std::string StoreDifference(const ResultStore& a, const ResultStore& b) {
     if (a.tolerancePasses != b.tolerancePasses) return "tolerancePasses";
     if (a.impedancesComputed != b.impedancesComputed) return "impedancesComputed";
     if (a.returnLossComputed != b.returnLossComputed) return "returnLossComputed";
+    if (a.impedanceFormat != b.impedanceFormat) return "impedanceFormat";
     return {};
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace nodlux {
@@ -132,11 +133,17 @@ TEST(ReturnLoss, WorkedValuesAndTheLimitsOfTotalMatchAndReflection) {
         {"pure reactance", 100, 90, {50, 0}, 0, kVswrLimit},
         {"opposite of the reference", 50, 0, {-50, 0}, -kReturnLossLimit, -1},
         {"short", 0, 0, {50, 0}, 0, kVswrLimit},
+        // Finite results are kept however far they lie beyond the limits.
+        {"720 kohm against 50", 720e3, 0, {50, 0}, 0.0012064, 14400},
+        {"active input, -240 kohm", 240e3, 180, {50, 0}, -0.0036191, -4800},
+        {"off the match by 1e-60 j", 50, 1e-60 / 50 * 180 / M_PI, {50, 0}, 1240, 1},
+        {"off the match by 1e-310 j", 50, 1e-310 / 50 * 180 / M_PI, {50, 0}, 6240, 1},
+        {"off -Zref by 1e-60 j", 50, 1e-60 / 50 * 180 / M_PI, {-50, 0}, -1240, -1},
     };
     for (const auto& c : cases) {
         const ReflectionResult r = ComputeReflection(c.p, c.q, c.ref);
         EXPECT_NEAR(r.returnLoss, c.returnLoss, 1e-4) << c.what;
-        EXPECT_NEAR(r.vswr, c.vswr, 1e-9) << c.what;
+        EXPECT_NEAR(r.vswr, c.vswr, 1e-9 * std::max(1.0, std::fabs(c.vswr))) << c.what;
     }
     const ReflectionResult undefined = ComputeReflection(kOverflowMarker, 0, {50, 0});
     EXPECT_EQ(undefined.returnLoss, kOverflowMarker);

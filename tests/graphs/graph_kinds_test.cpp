@@ -1,10 +1,13 @@
 #include "graphs/graph_kinds.h"
 
+#include "analysis/analysis_run.h"
 #include "graphs/hard_copy.h"
 #include "graphs/raster_device.h"
+#include "support/circuit_builder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -212,6 +215,34 @@ TEST(GraphScreenTitles, OnlyQuantitiesTheRunComputed) {
     }
 }
 
+TEST(GraphScreenTitles, ImpedanceScreensFollowTheFormOfTheRunNotTheSetting) {
+    const struct {
+        ImpedanceFormat stored, setting;
+        const char *fourth, *fifth, *fifthCaption;
+    } cases[] = {
+        {ImpedanceFormat::Polar, ImpedanceFormat::Cartesian,
+         " Input Impedance Magnitude vs Frequency ", " Input Impedance Phase vs Frequency ", "deg"},
+        {ImpedanceFormat::Cartesian, ImpedanceFormat::Polar, " Input Impedance Real vs Frequency ",
+         " Input Impedance Imaginary vs Frequency ", "ohm"},
+    };
+    for (const auto& c : cases) {
+        Settings settings;
+        settings.impedances = true;
+        settings.format = c.setting;
+        ResultStore store = FilledStore(5);
+        store.impedanceFormat = c.stored;
+        const std::vector<std::string> titles = GraphScreenTitles(settings, store);
+        ASSERT_EQ(titles.size(), 7u);
+        EXPECT_EQ(titles[3], c.fourth);
+        EXPECT_EQ(titles[4], c.fifth);
+        RasterDevice raster;
+        const SequenceRun run = RunSequence(raster, store, settings);
+        ASSERT_EQ(run.screens.size(), 7u);
+        EXPECT_EQ(TextAt(run.screens[4], 319, 3), c.fifth);
+        EXPECT_EQ(TextAt(run.screens[4], 25, 15), c.fifthCaption);
+    }
+}
+
 TEST(RunGraphSequence, ShowsEveryScreenInOrderWithItsCaptions) {
     Settings settings;
     settings.impedances = true;
@@ -239,6 +270,30 @@ TEST(RunGraphSequence, ShowsEveryScreenInOrderWithItsCaptions) {
         EXPECT_EQ(titlesDrawn, 1) << i;
     }
     EXPECT_TRUE(run.printed.empty());
+}
+
+TEST(RunGraphSequence, AVswrBeyondTenThousandIsPlottedAsComputed) {
+    const Circuit circuit = testing::HighImpedanceFetStage();
+    SweepSettings sweep;
+    sweep.startFrequency = 10e3;
+    sweep.endFrequency = 1e6;
+    sweep.stepCount = 4;
+    ResultStore store;
+    RandomStream stream;
+    ASSERT_TRUE(RunAnalysis(circuit, sweep, stream, store));
+    const double largest =
+        *std::max_element(store.inputVswr.upper.begin() + 1, store.inputVswr.upper.begin() + 6);
+    ASSERT_GT(largest, 10000);
+    RasterDevice raster;
+    const SequenceRun run = RunSequence(raster, store, circuit.settings);
+    ASSERT_EQ(run.screens.size(), 11u);
+    const Shown& vswr = run.screens[9];
+    ASSERT_TRUE(HasText(vswr, " Input VSWR vs Frequency "));
+    // The y axis reaches the largest value: its top label is above it.
+    double topLabel = 0;
+    for (const DrawnText& t : vswr.texts)
+        if (t.x == 20) topLabel = std::max(topLabel, std::stod(t.text));
+    EXPECT_GE(topLabel, largest);
 }
 
 TEST(RunGraphSequence, HardCopyKeyPrintsThatScreenAndGoesOn) {

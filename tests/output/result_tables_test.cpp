@@ -1,9 +1,14 @@
 #include "output/result_tables.h"
 
+#include "analysis/analysis_run.h"
+#include "support/circuit_builder.h"
 #include "support/recording_sink.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <complex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -52,8 +57,8 @@ Settings Polar(bool impedances = false, bool returnLoss = false) {
 
 TEST(ResultTables, LineLayoutsOfEachTable) {
     const ResultStore store = Store(2);
-    Settings cartesian;
-    cartesian.format = ImpedanceFormat::Cartesian;
+    ResultStore cartesian = store;
+    cartesian.impedanceFormat = ImpedanceFormat::Cartesian;
     const struct {
         const char* what;
         std::function<void(RecordingSink&)> write;
@@ -65,13 +70,13 @@ TEST(ResultTables, LineLayoutsOfEachTable) {
           " 1.000E+02           -3.010            -45.500",
           " 2.000E+02           -6.021            -91.000        -5.000E-03"}},
         {"impedance, polar",
-         [&](RecordingSink& s) { WriteImpedanceTable(s, store, Polar()); },
+         [&](RecordingSink& s) { WriteImpedanceTable(s, store); },
          {"Frequency                Input Impedance              Output Impedance",
           "   (Hz)                (Mag)          (Pha)          (Mag)         (Pha)",
           " 1.000E+02           1.000E+03       -88.201       5.000E+01        0.500",
           " 2.000E+02           2.000E+03       -88.201       5.000E+01        0.500"}},
         {"impedance, cartesian",
-         [&](RecordingSink& s) { WriteImpedanceTable(s, store, cartesian); },
+         [&](RecordingSink& s) { WriteImpedanceTable(s, cartesian); },
          {"Frequency                Input Impedance              Output Impedance",
           "   (Hz)                (Real)         (Imag)          (Real)         (Imag)",
           " 1.000E+02           1.000E+03      -8.820E+01       5.000E+01      5.000E-01",
@@ -98,7 +103,7 @@ TEST(ResultTables, OverflowLinesFollowTheTestedValueOfEachTable) {
     const std::string overflow2 = " 2.000E+02      ***  OVERFLOW ***       RESULT     UNDEFINED";
     RecordingSink transmission, impedance, returnLoss;
     WriteTransmissionTable(transmission, store);
-    WriteImpedanceTable(impedance, store, Polar());
+    WriteImpedanceTable(impedance, store);
     WriteReturnLossTable(returnLoss, store);
     EXPECT_EQ(transmission.lines().at(1), overflow1);
     EXPECT_EQ(transmission.lines().at(2).substr(0, 10), " 2.000E+02");
@@ -133,6 +138,37 @@ TEST(ResultTables, ToleranceRunWritesUpperThenLowerWithAPauseBetween) {
     EXPECT_EQ(rl[7], " 1.000E+02           8.54            -0.98          1.0000       1014.1309");
 }
 
+TEST(ResultTables, AVswrBeyondTenThousandIsPrintedAsComputed) {
+    const Circuit circuit = testing::HighImpedanceFetStage();
+    SweepSettings sweep;
+    sweep.startFrequency = 10e3;
+    sweep.endFrequency = 1e6;
+    sweep.stepCount = 4;
+    ResultStore store;
+    RandomStream stream;
+    ASSERT_TRUE(RunAnalysis(circuit, sweep, stream, store));
+    RecordingSink sink;
+    WriteReturnLossTable(sink, store);
+    const Lines lines = sink.lines();
+    ASSERT_EQ(lines.size(), 6u);
+    for (int k = 1; k <= 5; ++k) {
+        const auto i = static_cast<std::size_t>(k);
+        const std::complex<double> zin =
+            std::polar(store.zinP.upper[i], store.zinQ.upper[i] * M_PI / 180);
+        const double rho = std::abs(zin - 50.0) / std::abs(zin + 50.0);
+        const double vswr = (1 + rho) / (1 - rho);
+        ASSERT_GT(vswr, 10000) << k;
+        double frequency, inputRl, outputRl, inputVswr, outputVswr;
+        std::istringstream fields(lines[i]);
+        ASSERT_TRUE(fields >> frequency >> inputRl >> outputRl >> inputVswr >> outputVswr)
+            << lines[i];
+        EXPECT_NEAR(inputVswr, vswr, 1e-4) << lines[i];
+        EXPECT_NEAR(inputRl, -20 * std::log10(rho), 0.005) << lines[i];
+        // The field widens to the right: it starts where an 8-wide one does.
+        EXPECT_EQ(lines[i].find_first_not_of(' ', 42), 50u) << lines[i];
+    }
+}
+
 TEST(ResultTables, PagesBreakBeforeEveryTwentiethSample) {
     // Lines written before each pause: the transmission table has one heading
     // line, the impedance table two; a tolerance run starts with
@@ -150,9 +186,37 @@ TEST(ResultTables, PagesBreakBeforeEveryTwentiethSample) {
         const ResultStore store = Store(c.points, c.passes);
         RecordingSink transmission, impedance;
         WriteTransmissionTable(transmission, store);
-        WriteImpedanceTable(impedance, store, Polar());
+        WriteImpedanceTable(impedance, store);
         EXPECT_EQ(transmission.pauses(), c.transmission) << c.points << " points";
         EXPECT_EQ(impedance.pauses(), c.impedance) << c.points << " points";
+    }
+}
+
+TEST(ResultsFileBody, ImpedanceTableFollowsTheFormOfTheRunNotTheSetting) {
+    const struct {
+        ImpedanceFormat stored, setting;
+        const char* units;
+        const char* sample;
+    } cases[] = {
+        {ImpedanceFormat::Polar, ImpedanceFormat::Cartesian,
+         "   (Hz)                (Mag)          (Pha)          (Mag)         (Pha)",
+         " 1.000E+02           1.000E+03       -88.201       5.000E+01        0.500"},
+        {ImpedanceFormat::Cartesian, ImpedanceFormat::Polar,
+         "   (Hz)                (Real)         (Imag)          (Real)         (Imag)",
+         " 1.000E+02           1.000E+03      -8.820E+01       5.000E+01      5.000E-01"},
+    };
+    for (const auto& c : cases) {
+        ResultStore store = Store(1);
+        store.impedanceFormat = c.stored;
+        Settings settings = Polar(true);
+        settings.format = c.setting;
+        RecordingSink sink;
+        WriteResultsFileBody(sink, store, settings, "Divider");
+        const Lines lines = sink.lines();
+        ASSERT_EQ(lines.size(), 11u);
+        EXPECT_EQ(lines[5], "Impedance Results for Divider");
+        EXPECT_EQ(lines[7], c.units);
+        EXPECT_EQ(lines[8], c.sample);
     }
 }
 

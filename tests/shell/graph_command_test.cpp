@@ -49,6 +49,37 @@ TEST(GraphScreens, ShowsEachScreenAsCellsAndGivesTheTextScreenBack) {
     EXPECT_EQ(h.terminal.snapshot(), before);
 }
 
+TEST(GraphScreens, ImpedanceScreensKeepTheFormOfTheRunWhenFormatIsSwitchedAfterIt) {
+    const struct {
+        const char* circuit;
+        double start, end;
+        int steps;
+        ImpedanceFormat switchedTo;
+        const char *inputFirst, *inputSecond;
+    } cases[] = {
+        {"DIVIDER.CIR", 100, 10000, 3, ImpedanceFormat::Cartesian, "Input Impedance Magnitude",
+         "Input Impedance Phase"},
+        {"LC_LADDER.CIR", 1e6, 20e6, 38, ImpedanceFormat::Polar, "Input Impedance Real",
+         "Input Impedance Imaginary"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.circuit);
+        ProgramHarness h;
+        Program& p = *h.program;
+        p.flags.graphicsAvailable = ProbeGraphics(p);
+        LoadAndRun(p, c.circuit, c.start, c.end, c.steps); // Impedances on: 7 screens
+        ASSERT_NE(p.circuit.settings.format, c.switchedTo);
+        p.circuit.settings.format = c.switchedTo;
+        std::vector<std::string> titles;
+        h.terminal.onRead = [&](const MemoryTerminal& t) { titles.push_back(t.rowText(1)); };
+        for (int i = 0; i < 7; ++i) h.terminal.pushKey(' ');
+        GraphCommand(p);
+        ASSERT_EQ(titles.size(), 7u);
+        EXPECT_NE(titles[3].find(c.inputFirst), std::string::npos) << titles[3];
+        EXPECT_NE(titles[4].find(c.inputSecond), std::string::npos) << titles[4];
+    }
+}
+
 TEST(GraphScreens, RefusesWithoutResults) {
     ProgramHarness h;
     Program& p = *h.program;

@@ -140,6 +140,64 @@ TEST(ResultsCommand, AQuantitySwitchedOnAfterTheRunIsNotShown) {
     EXPECT_EQ(printed.find("Return Loss"), std::string::npos);
 }
 
+TEST(ResultsCommand, ImpedancesKeepTheFormOfTheRunWhenFormatIsSwitchedAfterIt) {
+    const char polarUnits[] = "(Mag)          (Pha)          (Mag)         (Pha)";
+    const char cartesianUnits[] = "(Real)         (Imag)          (Real)         (Imag)";
+    const struct {
+        const char* circuit;
+        double start, end;
+        int steps;
+        const char* expected;
+        ImpedanceFormat switchedTo;
+        const char *units, *wrongUnits;
+    } cases[] = {
+        {"DIVIDER.CIR", 100, 10000, 2, "divider.log100-10k-2.txt", ImpedanceFormat::Cartesian,
+         polarUnits, cartesianUnits},
+        {"LC_LADDER.CIR", 1e6, 20e6, 38, "lc_ladder.lin1m-20m-38.txt", ImpedanceFormat::Polar,
+         cartesianUnits, polarUnits},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.circuit);
+        TempDir dir;
+        ProgramHarness h;
+        Program& p = *h.program;
+        LoadAndRun(p, c.circuit, c.start, c.end, c.steps);
+        ASSERT_NE(p.circuit.settings.format, c.switchedTo);
+        p.circuit.settings.format = c.switchedTo;
+
+        // A results file holds what the run gave, as if Format had stayed.
+        p.screen.currentPathText = dir.path().string() + "/RES";
+        h.terminal.pushKey(keys::kEnter);
+        ResultsCommand(p, 2);
+        const std::string written = ReadBytes(dir / "RES.LST");
+        const std::string expected = ReadBytes(kFixtures / c.expected);
+        ASSERT_GE(written.size(), expected.size());
+        EXPECT_EQ(written.substr(written.size() - expected.size()), expected);
+
+        std::string printed;
+        p.printJob = [&](const std::string& bytes, bool) {
+            printed += bytes;
+            return std::string();
+        };
+        ResultsCommand(p, 3);
+        EXPECT_NE(printed.find(c.units), std::string::npos);
+        EXPECT_EQ(printed.find(c.wrongUnits), std::string::npos);
+
+        // Every screen of Display: at each pause, and the last table left shown.
+        std::string screens;
+        const auto keep = [&](const MemoryTerminal& t) {
+            for (int row = 1; row <= 25; ++row) screens += t.rowText(row) + "\n";
+        };
+        h.terminal.onRead = keep;
+        for (int i = 0; i < 5; ++i) h.terminal.pushKey(' ');
+        ResultsCommand(p, 1);
+        keep(h.terminal);
+        EXPECT_NE(screens.find("Impedance Results"), std::string::npos);
+        EXPECT_NE(screens.find(c.units), std::string::npos);
+        EXPECT_EQ(screens.find(c.wrongUnits), std::string::npos);
+    }
+}
+
 TEST(ResultsCommand, PrintPutsEachTitleLineBeforeItsOwnBannerInOneJob) {
     ProgramHarness h;
     Program& p = *h.program;

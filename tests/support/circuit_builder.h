@@ -172,4 +172,19 @@ class CircuitBuilder {
     int outputNode_ = 2;
 };
 
+// A FET stage with a 1 Mohm gate resistor between 50 ohm references, return
+// loss on: at 100 kHz its input impedance is about 250 kohm at -76 degrees,
+// a VSWR near 20000.
+inline Circuit HighImpedanceFetStage() {
+    return CircuitBuilder()
+        .description("FET stage")
+        .resistor("RG", 1e6, 1, 0)
+        .fet("J1", 5e-3, 5e-12, 1e-12, 1, 2, 0)
+        .resistor("RD", 2000, 2, 0)
+        .generator(50)
+        .load(50)
+        .returnLoss()
+        .build();
+}
+
 } // namespace nodlux::testing
