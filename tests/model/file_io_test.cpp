@@ -12,7 +12,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <variant>
 
 namespace nodlux {
@@ -226,19 +228,32 @@ TEST(ReplaceFileContents, WhatIsNeitherAFileNorADeviceIsRefusedWithTheReason) {
     ::close(socket);
 }
 
-// A process id that belongs to no running process: a child that has ended.
-pid_t EndedProcess() {
-    const pid_t child = ::fork();
-    if (child == 0) ::_exit(0);
-    ::waitpid(child, nullptr, 0);
-    return child;
-}
-
-TEST(ReplaceFileContents, TemporariesCarryTheWritersProcessIdAndStaleOnesAreRemoved) {
+TEST(ReplaceFileContents, TemporariesCarryTheWritersProcessIdAndAKilledWritersAreRemoved) {
     const TempDir dir;
-    const std::string ended = std::to_string(EndedProcess());
+    WriteBytes(dir / "RES.LST", "old");
+    // A writer killed in the middle of its save, as SIGKILL can.
+    const pid_t killed = ::fork();
+    if (killed == 0) {
+        SetReplaceFaultForTesting([](ReplaceStep step) {
+            if (step == ReplaceStep::Sync) std::raise(SIGKILL);
+            return 0;
+        });
+        ReplaceFileContents(dir / "RES.LST", "never whole");
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(killed, &status, 0), killed);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    const std::string left = ".RES.LST." + std::to_string(killed) + ".";
+    std::vector<std::string> stale;
+    for (const auto& name : DirectoryNames(dir.path()))
+        if (name != "RES.LST") stale.push_back(name);
+    ASSERT_EQ(stale.size(), 1u);
+    EXPECT_EQ(stale[0].rfind(left, 0), 0u) << stale[0];
+    EXPECT_EQ(stale[0].size(), left.size() + 6) << stale[0];
+
+    const std::string ended = std::to_string(killed);
     const std::string running = std::to_string(::getppid());
-    const std::vector<std::string> stale = {".RES.LST." + ended + ".a1B2c3"};
     const std::vector<std::string> kept = {
         ".RES.LST." + running + ".a1B2c3", // its writer may still rename it
         ".RES.LST.a1B2c3",                 // not named by this program's rule
@@ -246,24 +261,8 @@ TEST(ReplaceFileContents, TemporariesCarryTheWritersProcessIdAndStaleOnesAreRemo
         ".OTHER.LST." + ended + ".a1B2c3", // another file's
         "RES.LST." + ended + ".a1B2c3",
     };
-    for (const auto& name : stale) WriteBytes(dir / name, "left by a killed save");
     for (const auto& name : kept) WriteBytes(dir / name, "someone else's");
-    WriteBytes(dir / "RES.LST", "old");
-
-    std::vector<std::string> temporaries;
-    SetReplaceFaultForTesting([&](ReplaceStep step) {
-        if (step == ReplaceStep::Write)
-            for (const auto& name : DirectoryNames(dir.path()))
-                if (name.rfind(".RES.LST." + std::to_string(::getpid()) + ".", 0) == 0)
-                    temporaries.push_back(name);
-        return 0;
-    });
-    const std::string message = ReplaceFileContents(dir / "RES.LST", "new");
-    SetReplaceFaultForTesting({});
-    EXPECT_EQ(message, "");
-    ASSERT_EQ(temporaries.size(), 1u);
-    EXPECT_EQ(temporaries[0].size(), (".RES.LST." + std::to_string(::getpid()) + ".XXXXXX").size());
-
+    EXPECT_EQ(ReplaceFileContents(dir / "RES.LST", "new"), "");
     std::vector<std::string> expected = kept;
     expected.push_back("RES.LST");
     std::sort(expected.begin(), expected.end());
