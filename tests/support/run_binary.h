@@ -3,7 +3,9 @@
 #include "support/temp_dir.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -111,6 +113,30 @@ class NodluxProcess {
     std::unique_ptr<TempDir> dir_;
     pid_t pid_ = -1;
     int outPipe_ = -1;
+};
+
+// Tells when something is first made in a directory: a writer has begun.
+class CreationWatch {
+  public:
+    explicit CreationWatch(const std::filesystem::path& dir) : fd_(::inotify_init1(IN_CLOEXEC)) {
+        if (fd_ >= 0 && ::inotify_add_watch(fd_, dir.c_str(), IN_CREATE) < 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    CreationWatch(const CreationWatch&) = delete;
+    CreationWatch& operator=(const CreationWatch&) = delete;
+    ~CreationWatch() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    // False when nothing was made within the time.
+    bool wait(int milliseconds) {
+        pollfd ready{fd_, POLLIN, 0};
+        return fd_ >= 0 && ::poll(&ready, 1, milliseconds) == 1;
+    }
+
+  private:
+    int fd_;
 };
 
 inline RunResult RunNodlux(const std::vector<std::string>& args, Stdout out = Stdout::File,
