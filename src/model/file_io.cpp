@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -184,7 +183,8 @@ constexpr std::size_t kRandomPart = 6; // the XXXXXX of mkstemp
 std::optional<std::pair<std::string_view, pid_t>> ParseTemporary(std::string_view name) {
     if (name.size() < 1 + 1 + 1 + 1 + 1 + kRandomPart || name.front() != '.') return std::nullopt;
     for (const char c : name.substr(name.size() - kRandomPart))
-        if (!std::isalnum(static_cast<unsigned char>(c))) return std::nullopt;
+        if (!(c >= '0' && c <= '9') && !(c >= 'A' && c <= 'Z') && !(c >= 'a' && c <= 'z'))
+            return std::nullopt;
     std::string_view rest = name.substr(1, name.size() - 1 - kRandomPart);
     if (rest.back() != '.') return std::nullopt;
     rest.remove_suffix(1);
