@@ -1,30 +1,15 @@
 #include "graphs/png_writer.h"
 
+#include "model/file_io.h"
+
 #include <png.h>
 
 #include <cstring>
-#include <system_error>
 #include <vector>
 
 namespace nodlux {
 
-namespace {
-
-// Removes the temporary file unless it was renamed into place.
-struct TemporaryFile {
-    std::filesystem::path path;
-    bool kept = false;
-    ~TemporaryFile() {
-        if (!kept) {
-            std::error_code ignored;
-            std::filesystem::remove(path, ignored);
-        }
-    }
-};
-
-} // namespace
-
-std::string WritePng(const RasterDevice& raster, const std::filesystem::path& path) {
+PngImage EncodePng(const RasterDevice& raster) {
     const int width = raster.width(), height = raster.height();
     std::vector<png_byte> indexes(static_cast<std::size_t>(width) *
                                   static_cast<std::size_t>(height));
@@ -44,19 +29,29 @@ std::string WritePng(const RasterDevice& raster, const std::filesystem::path& pa
     image.format = PNG_FORMAT_RGB_COLORMAP;
     image.colormap_entries = static_cast<png_uint_32>(kPcPalette.size());
 
-    TemporaryFile temporary{path.string() + ".part"};
-    const int written = png_image_write_to_file(&image, temporary.path.c_str(), 0, indexes.data(),
-                                                width, colourMap.data());
-    if (!written) {
-        const std::string reason = image.message[0] ? image.message : "cannot write the image";
-        png_image_free(&image);
-        return path.string() + ": " + reason;
+    // The first call measures, the second writes.
+    PngImage out;
+    png_alloc_size_t size = 0;
+    bool written = png_image_write_to_memory(&image, nullptr, &size, 0, indexes.data(), width,
+                                             colourMap.data()) != 0;
+    if (written) {
+        out.bytes.resize(size);
+        written = png_image_write_to_memory(&image, out.bytes.data(), &size, 0, indexes.data(),
+                                            width, colourMap.data()) != 0;
+        out.bytes.resize(size);
     }
-    std::error_code error;
-    std::filesystem::rename(temporary.path, path, error);
-    if (error) return path.string() + ": " + error.message();
-    temporary.kept = true;
-    return {};
+    if (!written) {
+        out.error = image.message[0] ? image.message : "cannot encode the image";
+        out.bytes.clear();
+    }
+    png_image_free(&image);
+    return out;
+}
+
+std::string WritePng(const RasterDevice& raster, const std::filesystem::path& path) {
+    const PngImage image = EncodePng(raster);
+    if (!image.error.empty()) return path.string() + ": " + image.error;
+    return ReplaceFileContents(path, image.bytes);
 }
 
 } // namespace nodlux

@@ -7,9 +7,16 @@
 
 namespace nodlux {
 
-// Writes the screen's pixels in their PC palette colours as an indexed PNG.
-// The file appears whole or not at all (written to a temporary beside it and
-// renamed over it). Empty on success, else the reason.
+struct PngImage {
+    std::string bytes; // the PNG file's bytes
+    std::string error; // empty when encoded; else the reason
+};
+
+// The screen's pixels in their PC palette colours as an indexed PNG.
+PngImage EncodePng(const RasterDevice& raster);
+
+// Writes the screen as a PNG file at path, as ReplaceFileContents writes (a
+// file appears whole or not at all). Empty on success, else the reason.
 std::string WritePng(const RasterDevice& raster, const std::filesystem::path& path);
 
 } // namespace nodlux

@@ -1,13 +1,18 @@
 #include "model/file_io.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <set>
+#include <utility>
 
 namespace nodlux {
 
@@ -27,16 +32,6 @@ bool WriteAll(int fd, std::string_view bytes) {
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     return true;
-}
-
-// The mode a newly created file gets, or that of the file being replaced.
-mode_t ModeFor(const std::filesystem::path& target) {
-    struct stat existing {};
-    if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
-        return existing.st_mode & 07777;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
 }
 
 // Closes the descriptor it holds.
@@ -80,23 +75,130 @@ bool Injected(ReplaceStep step) {
     return true;
 }
 
-// Holds back the signals that end the program while it lives; those that
-// arrived meanwhile are delivered when it ends.
-class EndingSignalsHeld {
-  public:
-    EndingSignalsHeld() {
-        sigset_t ending;
-        sigemptyset(&ending);
-        for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&ending, sig);
-        ::pthread_sigmask(SIG_BLOCK, &ending, &previous_);
-    }
-    ~EndingSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-    EndingSignalsHeld(const EndingSignalsHeld&) = delete;
-    EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
-
-  private:
-    sigset_t previous_;
+// What a write to a path goes to.
+struct Destination {
+    enum class Kind { NewFile, File, Stream, Descriptor, Refused };
+    Kind kind = Kind::Refused;
+    std::filesystem::path file; // NewFile, File: what is replaced; Stream: what is opened
+    struct stat info {};        // what the path names, links followed
+    int descriptor = -1;        // Descriptor: the standard stream it is
+    std::string reason;         // Refused
 };
+
+Destination Refuse(std::string reason) {
+    Destination refused;
+    refused.reason = std::move(reason);
+    return refused;
+}
+
+std::string KindText(mode_t mode) {
+    if (S_ISDIR(mode)) return "a directory";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    return "not a file";
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+Destination Resolve(const std::filesystem::path& path) {
+    const std::string shown = path.string();
+    struct stat own {};
+    if (::lstat(path.c_str(), &own) != 0) {
+        // A missing directory on the way is reported when the file is created.
+        if (errno == ENOENT) return {Destination::Kind::NewFile, path, {}, -1, {}};
+        return Refuse(Reason("write", path, errno));
+    }
+    Destination d;
+    if (::stat(path.c_str(), &d.info) != 0) {
+        if (S_ISLNK(own.st_mode) && errno == ENOENT) return Refuse(shown + " is a link to nothing");
+        if (errno == ELOOP) return Refuse(shown + " is a loop of links");
+        return Refuse(Reason("write", path, errno));
+    }
+    // /dev/stdout and the like name a stream the program already holds, opened
+    // as the caller wished (a shell's >> appends): write to it as it is.
+    for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+        struct stat held {};
+        if (::fstat(fd, &held) == 0 && SameFile(held, d.info) && !S_ISDIR(d.info.st_mode)) {
+            d.kind = Destination::Kind::Descriptor;
+            d.descriptor = fd;
+            return d;
+        }
+    }
+    if (S_ISREG(d.info.st_mode)) {
+        d.kind = Destination::Kind::File;
+        d.file = path;
+        if (S_ISLNK(own.st_mode)) {
+            // The temporary goes beside the file itself, so that the rename
+            // replaces the file and leaves the link.
+            char* resolved = ::realpath(path.c_str(), nullptr);
+            struct stat found {};
+            const bool named =
+                resolved != nullptr && ::stat(resolved, &found) == 0 && SameFile(found, d.info);
+            if (resolved != nullptr) d.file = resolved;
+            std::free(resolved);
+            if (!named) return Refuse(shown + " is a link to a file that has no name to replace");
+        }
+        return d;
+    }
+    if (S_ISCHR(d.info.st_mode) || S_ISFIFO(d.info.st_mode)) {
+        d.kind = Destination::Kind::Stream;
+        d.file = path;
+        return d;
+    }
+    return Refuse(shown + " is " + KindText(d.info.st_mode));
+}
+
+// Writes straight through to a device or FIFO; a FIFO waits for its reader.
+std::string WriteThrough(const Destination& d, const std::filesystem::path& path,
+                         std::string_view bytes) {
+    if (d.kind == Destination::Kind::Descriptor) {
+        if (!WriteAll(d.descriptor, bytes)) return Reason("write", path, errno);
+        return {};
+    }
+    const FileDescriptor fd(::open(d.file.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+    if (fd.get() < 0) return Reason("open", path, errno);
+    struct stat opened {};
+    if (::fstat(fd.get(), &opened) != 0) return Reason("write", path, errno);
+    // What was checked may have been swapped for something else meanwhile.
+    if (!S_ISCHR(opened.st_mode) && !S_ISFIFO(opened.st_mode))
+        return path.string() + " changed while it was opened";
+    if (!WriteAll(fd.get(), bytes)) return Reason("write", path, errno);
+    return {};
+}
+
+mode_t NewFileMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+constexpr std::size_t kRandomPart = 6; // the XXXXXX of mkstemp
+
+// The target's name and the writer's process id of a temporary
+// ".NAME.PID.XXXXXX"; nullopt for any other name.
+std::optional<std::pair<std::string_view, pid_t>> ParseTemporary(std::string_view name) {
+    if (name.size() < 1 + 1 + 1 + 1 + 1 + kRandomPart || name.front() != '.') return std::nullopt;
+    for (const char c : name.substr(name.size() - kRandomPart))
+        if (!(c >= '0' && c <= '9') && !(c >= 'A' && c <= 'Z') && !(c >= 'a' && c <= 'z'))
+            return std::nullopt;
+    std::string_view rest = name.substr(1, name.size() - 1 - kRandomPart);
+    if (rest.back() != '.') return std::nullopt;
+    rest.remove_suffix(1);
+    const std::size_t dot = rest.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+    const std::string_view digits = rest.substr(dot + 1);
+    if (digits.empty() || digits.size() > 9 || digits.front() == '0') return std::nullopt;
+    pid_t pid = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') return std::nullopt;
+        pid = pid * 10 + (c - '0');
+    }
+    return std::make_pair(rest.substr(0, dot), pid);
+}
 
 } // namespace
 
@@ -133,22 +235,61 @@ FilePrefix ReadFilePrefix(const std::filesystem::path& path, std::size_t maxByte
     return {std::move(bytes), {}};
 }
 
-std::string ReplaceFileContents(const std::filesystem::path& path, std::string_view bytes) {
-    const EndingSignalsHeld held;
-    // Through a symbolic link the file it names is replaced, not the link.
-    std::filesystem::path target = path;
-    std::error_code ec;
-    if (std::filesystem::is_symlink(path, ec)) {
-        const auto resolved = std::filesystem::canonical(path, ec);
-        if (!ec) target = resolved;
+EndingSignalsHeld::EndingSignalsHeld() {
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&ending, sig);
+    ::pthread_sigmask(SIG_BLOCK, &ending, &previous_);
+}
+
+EndingSignalsHeld::~EndingSignalsHeld() {
+    ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+}
+
+void RemoveStaleTemporaries(const std::filesystem::path& directory,
+                            const std::function<bool(std::string_view)>& isTarget) {
+    DIR* listing = ::opendir(directory.empty() ? "." : directory.c_str());
+    if (listing == nullptr) return;
+    while (const dirent* entry = ::readdir(listing)) {
+        const auto temporary = ParseTemporary(entry->d_name);
+        if (!temporary || !isTarget(temporary->first)) continue;
+        // A writer that still runs may yet rename its temporary; one whose
+        // process id is gone never will.
+        if (::kill(temporary->second, 0) == 0 || errno != ESRCH) continue;
+        struct stat info {};
+        if (::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(info.st_mode))
+            ::unlinkat(::dirfd(listing), entry->d_name, 0);
     }
+    ::closedir(listing);
+}
+
+FileSetReplacement::~FileSetReplacement() {
+    discard();
+}
+
+void FileSetReplacement::discard() {
+    for (const Pending& p : pending_) ::unlink(p.temporary.c_str());
+    pending_.clear();
+}
+
+std::string FileSetReplacement::add(const std::filesystem::path& path, std::string_view bytes) {
+    const Destination d = Resolve(path);
+    if (d.kind == Destination::Kind::Refused) return d.reason;
+    if (d.kind != Destination::Kind::NewFile && d.kind != Destination::Kind::File)
+        return path.string() + " is " + KindText(d.info.st_mode) + ", not a file";
+
     const std::filesystem::path directory =
-        target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+        d.file.has_parent_path() ? d.file.parent_path() : std::filesystem::path(".");
+    const std::string name = d.file.filename().string();
+    RemoveStaleTemporaries(directory, [&](std::string_view target) { return target == name; });
     const std::string pattern =
-        (directory / ("." + target.filename().string() + ".XXXXXX")).string();
+        (directory / ("." + name + "." + std::to_string(::getpid()) + ".XXXXXX")).string();
     std::vector<char> temporary(pattern.begin(), pattern.end());
     temporary.push_back('\0');
 
+    // mkostemp creates with O_EXCL: a name already there, a planted link
+    // included, is never opened.
     const int fd = Injected(ReplaceStep::Create) ? -1 : ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return Reason("create", path, errno);
 
@@ -156,24 +297,62 @@ std::string ReplaceFileContents(const std::filesystem::path& path, std::string_v
         ::unlink(temporary.data());
         return Reason(action, path, error);
     };
-    if (::fchmod(fd, ModeFor(target)) != 0 || Injected(ReplaceStep::Write) ||
-        !WriteAll(fd, bytes) || Injected(ReplaceStep::Sync) || ::fsync(fd) != 0) {
+    const bool replacing = d.kind == Destination::Kind::File;
+    // The owner and group of the file replaced, where the writer may give the
+    // new one away (root may; others only to a group of their own); then its
+    // mode, which a change of owner may have cut.
+    if (replacing && ::fchown(fd, d.info.st_uid, d.info.st_gid) != 0) {
+        // Refused: the new file is the writer's.
+    }
+    const mode_t mode = replacing ? d.info.st_mode & 07777 : NewFileMode();
+    if (::fchmod(fd, mode) != 0 || Injected(ReplaceStep::Write) || !WriteAll(fd, bytes) ||
+        Injected(ReplaceStep::Sync) || ::fsync(fd) != 0) {
         const int error = errno;
         ::close(fd);
         return fail("write", error);
     }
     const bool closed = ::close(fd) == 0;
     if (!closed || Injected(ReplaceStep::Close)) return fail("write", errno);
-    if (Injected(ReplaceStep::Rename) || ::rename(temporary.data(), target.c_str()) != 0)
-        return fail("replace", errno);
+    pending_.push_back({temporary.data(), d.file, path});
+    return {};
+}
 
-    // Make the rename itself durable; the new file is complete either way.
-    const int dirFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
+std::string FileSetReplacement::commit() {
+    std::set<std::filesystem::path> directories;
+    for (std::size_t i = 0; i < pending_.size(); ++i) {
+        const Pending& p = pending_[i];
+        if (Injected(ReplaceStep::Rename) || ::rename(p.temporary.c_str(), p.target.c_str()) != 0) {
+            const std::string reason = Reason("replace", p.named, errno);
+            pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(i));
+            discard();
+            return reason;
+        }
+        directories.insert(p.target.has_parent_path() ? p.target.parent_path() : ".");
     }
-    return std::string();
+    pending_.clear();
+    // Make the renames themselves durable; the new files are complete either way.
+    for (const auto& directory : directories) {
+        const FileDescriptor dirFd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (dirFd.get() >= 0) ::fsync(dirFd.get());
+    }
+    return {};
+}
+
+std::string ReplaceFileContents(const std::filesystem::path& path, std::string_view bytes) {
+    const Destination d = Resolve(path);
+    switch (d.kind) {
+    case Destination::Kind::Refused:
+        return d.reason;
+    case Destination::Kind::Stream:
+    case Destination::Kind::Descriptor:
+        return WriteThrough(d, path, bytes);
+    case Destination::Kind::NewFile:
+    case Destination::Kind::File:
+        break;
+    }
+    FileSetReplacement replacement;
+    if (std::string fault = replacement.add(path, bytes); !fault.empty()) return fault;
+    return replacement.commit();
 }
 
 } // namespace nodlux

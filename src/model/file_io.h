@@ -4,6 +4,9 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include <signal.h>
 
 namespace nodlux {
 
@@ -17,15 +20,74 @@ struct FilePrefix {
 // is not waited on), a read error.
 FilePrefix ReadFilePrefix(const std::filesystem::path& path, std::size_t maxBytes);
 
-// Replaces the file at path with bytes: they go to a temporary file in the same
-// directory, flushed to disk, which is then renamed over the target. On any
-// failure the temporary file is removed and an existing file stays as it was.
-// SIGINT, SIGTERM, SIGHUP and SIGQUIT wait until the replacement is done or
-// undone, so that they never leave a temporary file behind. Empty on
-// success, else the reason naming the file.
+// Writes bytes to what path names:
+// - a regular file, a symbolic link to one, or a new name: the file is
+//   replaced whole (see FileSetReplacement); a link stays a link and the file
+//   it names is replaced, keeping its mode and, where the writer may give it
+//   away, its owner and group;
+// - a character device (a terminal, /dev/null), a FIFO, the program's own
+//   standard output or error (/dev/stdout), or a link to one of them: the
+//   bytes are written straight through;
+// - anything else (a directory, a socket, a link to nothing, a loop of links)
+//   is refused.
+// Empty on success, else the reason naming the path.
 std::string ReplaceFileContents(const std::filesystem::path& path, std::string_view bytes);
 
-// The steps of ReplaceFileContents, in order.
+// Holds back the signals that end the program (SIGINT, SIGTERM, SIGHUP,
+// SIGQUIT) while it lives; those that arrived meanwhile are delivered when it
+// ends.
+class EndingSignalsHeld {
+  public:
+    EndingSignalsHeld();
+    ~EndingSignalsHeld();
+    EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+    EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+  private:
+    sigset_t previous_;
+};
+
+// Files that replace their targets together. Each is written to a temporary
+// file of its own beside its target (".NAME.PID.XXXXXX", made exclusively, so
+// that nothing already there is followed or reused), flushed to disk, and
+// only commit() renames them all into place. An existing file stays as it was
+// until then. While the set lives the ending signals wait, so that they never
+// leave a temporary behind; a set ended without commit() removes its
+// temporaries. Targets are taken as ReplaceFileContents takes a file to
+// replace; devices and FIFOs are refused.
+class FileSetReplacement {
+  public:
+    FileSetReplacement() = default;
+    ~FileSetReplacement();
+    FileSetReplacement(const FileSetReplacement&) = delete;
+    FileSetReplacement& operator=(const FileSetReplacement&) = delete;
+
+    // Writes the temporary for path. Empty on success, else the reason naming
+    // the path; the set then keeps what was added before.
+    std::string add(const std::filesystem::path& path, std::string_view bytes);
+    // Renames every temporary over its target. Empty on success, else the
+    // reason naming the target that could not be replaced.
+    std::string commit();
+
+  private:
+    struct Pending {
+        std::string temporary;
+        std::filesystem::path target; // the file replaced, links resolved
+        std::filesystem::path named;  // the path as given, for messages
+    };
+    void discard();
+
+    EndingSignalsHeld held_; // first in, last out: the temporaries go first
+    std::vector<Pending> pending_;
+};
+
+// Removes the temporaries in directory whose writer no longer runs (a save
+// ended by SIGKILL leaves one) and whose target's name isTarget accepts.
+// Temporaries of running writers and names of any other form stay.
+void RemoveStaleTemporaries(const std::filesystem::path& directory,
+                            const std::function<bool(std::string_view)>& isTarget);
+
+// The steps of a replacement, in order.
 enum class ReplaceStep { Create, Write, Sync, Close, Rename };
 // For tests: called before each step; a non-zero errno value returned makes
 // that step fail as if the system had refused it. An empty function (the

@@ -3,10 +3,12 @@
 #include "support/circuit_builder.h"
 #include "support/fixture_runs.h"
 #include "support/run_binary.h"
+#include "support/special_files.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <ctime>
 
 namespace nodlux {
@@ -146,6 +148,38 @@ TEST(AnalyseCommand, CircuitsAndOutputsThatCannotBeUsed) {
         EXPECT_EQ(run.err.find("usage:"), std::string::npos) << run.err;
         EXPECT_EQ(run.out, "");
     }
+}
+
+TEST(AnalyseCommand, ResultsGoThroughToStandardOutputOrADevice) {
+    const TempDir dir;
+    // The test's own link to standard output, as /dev/stdout is.
+    std::filesystem::create_symlink("/proc/self/fd/1", dir / "STDOUT.LST");
+    const std::vector<std::string> args = {"analyse", Fixture("DIVIDER.CIR").string(),
+                                           "--start", "100",
+                                           "--end",   "10K",
+                                           "--steps", "2",
+                                           "--output"};
+    auto withOutput = [&](const std::string& path) {
+        std::vector<std::string> all = args;
+        all.push_back(path);
+        return all;
+    };
+    const auto piped = RunNodlux(withOutput((dir / "STDOUT.LST").string()), testing::Stdout::Pipe);
+    EXPECT_EQ(piped.exitCode, 0) << piped.err;
+    EXPECT_NE(Body(piped.out), "");
+    EXPECT_EQ(Body(piped.out),
+              Body(RunNodlux(std::vector<std::string>(args.begin(), args.end() - 1)).out));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "STDOUT.LST"));
+
+    const auto full = testing::CharacterDevice(dir.path(), testing::MemoryDevice::Full);
+    if (!full) GTEST_SKIP() << "no full device to write to";
+    const auto refused = RunNodlux(withOutput(full->string()));
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("nodlux analyse: cannot write " + full->string() + ": " +
+                               std::strerror(ENOSPC)),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(testing::KindAt(*full), std::filesystem::file_type::character);
 }
 
 } // namespace

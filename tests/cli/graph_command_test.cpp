@@ -1,10 +1,15 @@
+#include "model/circuit_file.h"
+#include "support/circuit_builder.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
+#include "support/write_faults.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <csignal>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,6 +17,7 @@
 namespace nodlux {
 namespace {
 
+using testing::DirectoryNames;
 using testing::Fixture;
 using testing::ReadBytes;
 using testing::RunNodlux;
@@ -141,6 +147,128 @@ TEST(GraphCommand, RefusalsAndFailures) {
         EXPECT_EQ(run.out, "");
         EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << c.words;
     }
+}
+
+// The names g-01.png to g-NN.png, sorted.
+std::vector<std::string> ScreenNames(int count) {
+    std::vector<std::string> names;
+    for (int i = 1; i <= count; ++i)
+        names.push_back((i < 10 ? "g-0" : "g-") + std::to_string(i) + ".png");
+    return names;
+}
+
+std::vector<std::string> GraphArgs(const std::string& circuit, const TempDir& dir,
+                                   const char* end = "10K") {
+    return {"graph", circuit,   "--start", "100",   "--end",
+            end,     "--steps", "4",       "--png", (dir / "g").string()};
+}
+
+TEST(GraphCommand, ANewSetRemovesOlderScreensOfThePrefixBeyondItAndNothingElse) {
+    const TempDir dir;
+    ASSERT_EQ(RunNodlux({"graph", Fixture("RC_LOWPASS.CIR").string(), "--start", "10", "--end",
+                         "100K", "--steps", "20", "--png", (dir / "g").string()})
+                  .exitCode,
+              0);
+    ASSERT_EQ(DirectoryNames(dir.path()), ScreenNames(11));
+    const std::vector<std::string> others = {"g-99.png.keep", "g-4.png", "h-05.png", "g-100.png",
+                                             "gg-05.png"};
+    for (const auto& name : others) testing::WriteBytes(dir / name, "not a screen of g");
+    std::filesystem::create_directory(dir / "g-12.png");
+    ASSERT_EQ(WriteCircuitFile(dir / "THREE.CIR",
+                               testing::CircuitBuilder().resistor("R1", 1000, 1, 2).build()),
+              "");
+
+    const auto run = RunNodlux(GraphArgs((dir / "THREE.CIR").string(), dir));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::vector<std::string> expected = ScreenNames(3);
+    expected.insert(expected.end(), others.begin(), others.end());
+    expected.insert(expected.end(), {"THREE.CIR", "g-12.png"});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(DirectoryNames(dir.path()), expected);
+}
+
+TEST(GraphCommand, AScreenThatCannotBeReplacedLeavesTheOldSetAsItWas) {
+    const TempDir dir;
+    ASSERT_EQ(RunNodlux(GraphArgs(Fixture("DIVIDER.CIR").string(), dir)).exitCode, 0);
+    ASSERT_EQ(DirectoryNames(dir.path()), ScreenNames(7));
+    std::filesystem::remove(dir / "g-03.png");
+    std::filesystem::create_directory(dir / "g-03.png");
+    std::vector<std::string> old;
+    for (const auto& name : ScreenNames(7))
+        old.push_back(name == "g-03.png" ? "" : ReadBytes(dir / name));
+
+    const auto run = RunNodlux(GraphArgs(Fixture("DIVIDER.CIR").string(), dir, "20K"));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find((dir / "g-03.png").string() + " is a directory"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(DirectoryNames(dir.path()), ScreenNames(7));
+    for (int i = 0; i < 7; ++i)
+        if (i != 2) {
+            EXPECT_EQ(ReadBytes(dir / ScreenNames(7)[i]), old[i]) << i;
+        }
+}
+
+TEST(GraphCommand, ALinkPlantedWhereATemporaryMightGoChangesNothing) {
+    const TempDir dir;
+    testing::WriteBytes(dir / "VICTIM", "someone else's file");
+    for (const auto& name : ScreenNames(11))
+        std::filesystem::create_symlink("VICTIM", dir / (name + ".part"));
+    const auto run = RunNodlux(GraphArgs(Fixture("DIVIDER.CIR").string(), dir));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(ReadBytes(dir / "VICTIM"), "someone else's file");
+    for (const auto& name : ScreenNames(7)) EXPECT_TRUE(ReadImage(dir / name).ok) << name;
+}
+
+TEST(GraphCommand, RunsWithOnePrefixAtOnceAllSucceedAndLeaveOneWholeSet) {
+    const TempDir dir;
+    std::vector<std::unique_ptr<testing::NodluxProcess>> runs;
+    for (int i = 0; i < 24; ++i)
+        runs.push_back(std::make_unique<testing::NodluxProcess>(
+            GraphArgs(Fixture("DIVIDER.CIR").string(), dir)));
+    for (auto& process : runs) {
+        const auto run = process->wait();
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+    }
+    EXPECT_EQ(DirectoryNames(dir.path()), ScreenNames(7));
+    for (const auto& name : ScreenNames(7)) EXPECT_TRUE(ReadImage(dir / name).ok) << name;
+}
+
+TEST(GraphCommand, AnEndingSignalWhileScreensAreWrittenLeavesAWholeSetAndNoTemporaries) {
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        const TempDir dir;
+        testing::CreationWatch writing(dir.path());
+        testing::NodluxProcess process(GraphArgs(Fixture("DIVIDER.CIR").string(), dir));
+        ASSERT_TRUE(writing.wait(30000));
+        ::kill(process.pid(), sig);
+        const auto run = process.wait();
+        EXPECT_EQ(run.signal, sig) << run.exitCode << " " << run.err;
+        EXPECT_EQ(DirectoryNames(dir.path()), ScreenNames(7));
+        for (const auto& name : ScreenNames(7)) EXPECT_TRUE(ReadImage(dir / name).ok) << name;
+    }
+}
+
+TEST(GraphCommand, TemporariesLeftByAKilledRunAreRemovedByTheNext) {
+    const TempDir dir;
+    {
+        testing::CreationWatch writing(dir.path());
+        testing::NodluxProcess process(GraphArgs(Fixture("RC_LOWPASS.CIR").string(), dir));
+        ASSERT_TRUE(writing.wait(30000));
+        ::kill(process.pid(), SIGKILL);
+        EXPECT_EQ(process.wait().signal, SIGKILL);
+    }
+    const auto left = DirectoryNames(dir.path());
+    ASSERT_FALSE(left.empty());
+    for (const auto& name : left) EXPECT_EQ(name.rfind(".g-", 0), 0u) << name;
+    // A temporary of a writer still running stays.
+    const std::string running = ".g-09.png." + std::to_string(::getpid()) + ".a1B2c3";
+    testing::WriteBytes(dir / running, "being written");
+
+    const auto run = RunNodlux(GraphArgs(Fixture("DIVIDER.CIR").string(), dir));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    std::vector<std::string> expected = ScreenNames(7);
+    expected.insert(expected.begin(), running);
+    EXPECT_EQ(DirectoryNames(dir.path()), expected);
 }
 
 } // namespace

@@ -1,12 +1,20 @@
 #include "model/file_io.h"
 
 #include "model/circuit_file.h"
+#include "support/special_files.h"
 #include "support/temp_dir.h"
 #include "support/write_faults.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <variant>
 
 namespace nodlux {
@@ -14,8 +22,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ArmedWriteFault;
+using testing::CharacterDevice;
 using testing::DirectoryNames;
 using testing::Fixture;
+using testing::KindAt;
+using testing::MemoryDevice;
 using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
@@ -103,6 +114,160 @@ TEST(InterruptedSave, EndingSignalsWaitUntilTheFileIsWholeOrUntouched) {
         }
         std::signal(sig, previous);
     }
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+TEST(ReplaceFileContents, AFileOrANewNameIsReplacedWholeAndALinkToAFileStaysALink) {
+    const TempDir dir;
+    fs::create_directory(dir / "a");
+    fs::create_directory(dir / "b");
+    WriteBytes(dir / "b" / "FILE.LST", "old");
+    fs::permissions(dir / "b" / "FILE.LST", fs::perms(0640));
+    fs::create_symlink("../b/FILE.LST", dir / "a" / "LINK.LST");
+    fs::create_symlink("LINK.LST", dir / "a" / "CHAIN.LST");
+
+    for (const char* name : {"b/FILE.LST", "a/LINK.LST", "a/CHAIN.LST"}) {
+        SCOPED_TRACE(name);
+        const std::string bytes = std::string("new through ") + name;
+        EXPECT_EQ(ReplaceFileContents(dir / name, bytes), "");
+        EXPECT_EQ(ReadBytes(dir / "b" / "FILE.LST"), bytes);
+        EXPECT_EQ(fs::status(dir / "b" / "FILE.LST").permissions(), fs::perms(0640));
+        EXPECT_EQ(DirectoryNames(dir / "a"), (std::vector<std::string>{"CHAIN.LST", "LINK.LST"}));
+        EXPECT_EQ(DirectoryNames(dir / "b"), std::vector<std::string>{"FILE.LST"});
+        EXPECT_EQ(KindAt(dir / "a" / "LINK.LST"), fs::file_type::symlink);
+        EXPECT_EQ(KindAt(dir / "a" / "CHAIN.LST"), fs::file_type::symlink);
+    }
+    EXPECT_EQ(ReplaceFileContents(dir / "a" / "NEW.LST", "made"), "");
+    EXPECT_EQ(ReadBytes(dir / "a" / "NEW.LST"), "made");
+    EXPECT_EQ(KindAt(dir / "a" / "NEW.LST"), fs::file_type::regular);
+}
+
+TEST(ReplaceFileContents, TheReplacedFileKeepsItsOwnerWhereTheWriterMayGiveItAway) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another owner";
+    const TempDir dir;
+    WriteBytes(dir / "THEIRS.LST", "old");
+    ASSERT_EQ(::chown((dir / "THEIRS.LST").c_str(), 4321, 8765), 0);
+    ASSERT_EQ(::chmod((dir / "THEIRS.LST").c_str(), 0604), 0);
+    EXPECT_EQ(ReplaceFileContents(dir / "THEIRS.LST", "new"), "");
+    struct stat info {};
+    ASSERT_EQ(::stat((dir / "THEIRS.LST").c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 4321u);
+    EXPECT_EQ(info.st_gid, 8765u);
+    EXPECT_EQ(info.st_mode & 07777, 0604u);
+    EXPECT_EQ(ReadBytes(dir / "THEIRS.LST"), "new");
+}
+
+TEST(ReplaceFileContents, DevicesFifosAndLinksToThemAreWrittenStraightThrough) {
+    const TempDir dir;
+    const auto null = CharacterDevice(dir.path(), MemoryDevice::Null);
+    if (!null) GTEST_SKIP() << "no null device to write to";
+    fs::create_symlink(*null, dir / "TO_NULL.LST");
+    EXPECT_EQ(ReplaceFileContents(*null, "gone"), "");
+    EXPECT_EQ(ReplaceFileContents(dir / "TO_NULL.LST", "gone"), "");
+    EXPECT_EQ(KindAt(*null), fs::file_type::character);
+    EXPECT_EQ(KindAt(dir / "TO_NULL.LST"), fs::file_type::symlink);
+
+    ASSERT_EQ(::mkfifo((dir / "PIPE.LST").c_str(), 0600), 0);
+    fs::create_symlink("PIPE.LST", dir / "TO_PIPE.LST");
+    for (const char* name : {"PIPE.LST", "TO_PIPE.LST"}) {
+        SCOPED_TRACE(name);
+        // A reader is there first, so the writer does not wait for one.
+        const int reader = ::open((dir / "PIPE.LST").c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(reader, 0);
+        EXPECT_EQ(ReplaceFileContents(dir / name, "through the pipe"), "");
+        char buffer[64] = {};
+        EXPECT_EQ(::read(reader, buffer, sizeof buffer), 16);
+        EXPECT_EQ(std::string(buffer), "through the pipe");
+        ::close(reader);
+        EXPECT_EQ(KindAt(dir / "PIPE.LST"), fs::file_type::fifo);
+    }
+    EXPECT_EQ(KindAt(dir / "TO_PIPE.LST"), fs::file_type::symlink);
+}
+
+TEST(ReplaceFileContents, AWriteErrorOnADeviceIsReported) {
+    const TempDir dir;
+    const auto full = CharacterDevice(dir.path(), MemoryDevice::Full);
+    if (!full) GTEST_SKIP() << "no full device to write to";
+    const std::string message = ReplaceFileContents(*full, "no room");
+    EXPECT_TRUE(Contains(message, full->string())) << message;
+    EXPECT_TRUE(Contains(message, std::strerror(ENOSPC))) << message;
+    EXPECT_EQ(KindAt(*full), fs::file_type::character);
+}
+
+TEST(ReplaceFileContents, WhatIsNeitherAFileNorADeviceIsRefusedWithTheReason) {
+    const TempDir dir;
+    fs::create_directory(dir / "DIR.LST");
+    fs::create_symlink("NOWHERE.LST", dir / "DANGLING.LST");
+    fs::create_symlink("LOOP.LST", dir / "LOOP.LST");
+    fs::create_symlink("DIR.LST", dir / "TO_DIR.LST");
+    const int socket = testing::MakeSocket(dir / "SOCKET.LST");
+    ASSERT_GE(socket, 0);
+    const auto before = DirectoryNames(dir.path());
+    const struct {
+        const char* name;
+        const char* reason;
+        fs::file_type kind;
+    } cases[] = {
+        {"DIR.LST", "is a directory", fs::file_type::directory},
+        {"TO_DIR.LST", "is a directory", fs::file_type::symlink},
+        {"DANGLING.LST", "a link to nothing", fs::file_type::symlink},
+        {"LOOP.LST", "a loop of links", fs::file_type::symlink},
+        {"SOCKET.LST", "is a socket", fs::file_type::socket},
+    };
+    for (const auto& c : cases) {
+        const std::string message = ReplaceFileContents(dir / c.name, "refused");
+        EXPECT_TRUE(Contains(message, (dir / c.name).string())) << message;
+        EXPECT_TRUE(Contains(message, c.reason)) << message;
+        EXPECT_EQ(KindAt(dir / c.name), c.kind) << c.name;
+        EXPECT_EQ(DirectoryNames(dir.path()), before) << c.name;
+    }
+    EXPECT_TRUE(fs::is_empty(dir / "DIR.LST"));
+    ::close(socket);
+}
+
+TEST(ReplaceFileContents, TemporariesCarryTheWritersProcessIdAndAKilledWritersAreRemoved) {
+    const TempDir dir;
+    WriteBytes(dir / "RES.LST", "old");
+    // A writer killed in the middle of its save, as SIGKILL can.
+    const pid_t killed = ::fork();
+    if (killed == 0) {
+        SetReplaceFaultForTesting([](ReplaceStep step) {
+            if (step == ReplaceStep::Sync) std::raise(SIGKILL);
+            return 0;
+        });
+        ReplaceFileContents(dir / "RES.LST", "never whole");
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(killed, &status, 0), killed);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    const std::string left = ".RES.LST." + std::to_string(killed) + ".";
+    std::vector<std::string> stale;
+    for (const auto& name : DirectoryNames(dir.path()))
+        if (name != "RES.LST") stale.push_back(name);
+    ASSERT_EQ(stale.size(), 1u);
+    EXPECT_EQ(stale[0].rfind(left, 0), 0u) << stale[0];
+    EXPECT_EQ(stale[0].size(), left.size() + 6) << stale[0];
+
+    const std::string ended = std::to_string(killed);
+    const std::string running = std::to_string(::getppid());
+    const std::vector<std::string> kept = {
+        ".RES.LST." + running + ".a1B2c3", // its writer may still rename it
+        ".RES.LST.a1B2c3",                 // not named by this program's rule
+        ".RES.LST." + ended + ".a1B2",     // not a temporary's name
+        ".OTHER.LST." + ended + ".a1B2c3", // another file's
+        "RES.LST." + ended + ".a1B2c3",
+    };
+    for (const auto& name : kept) WriteBytes(dir / name, "someone else's");
+    EXPECT_EQ(ReplaceFileContents(dir / "RES.LST", "new"), "");
+    std::vector<std::string> expected = kept;
+    expected.push_back("RES.LST");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(DirectoryNames(dir.path()), expected);
+    EXPECT_EQ(ReadBytes(dir / "RES.LST"), "new");
 }
 
 } // namespace

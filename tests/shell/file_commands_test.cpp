@@ -212,5 +212,34 @@ TEST(SaveCircuit, AFailedWriteSaysSoKeepsTheOldFileAndTheChange) {
     }
 }
 
+TEST(SaveCircuit, ANameThatCannotTakeAFileIsRefusedWithTheReasonAndKeepsTheChange) {
+    const struct {
+        const char* linkTarget;
+        const char* reason;
+    } cases[] = {
+        {"NOWHERE.CIR", "is a link to nothing"},
+        {"OLD.CIR", "is a loop of links"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        FileScene s{"DIVIDER.CIR"};
+        s.loadOnlyFile();
+        fs::create_symlink(c.linkTarget, s.dir / "OLD.CIR");
+        s.h.program->flags.circuitChanged = true;
+        s.h.program->screen.currentPathText = s.dir.path().string() + "/";
+        std::string message;
+        s.h.terminal.onRead = [&](const MemoryTerminal& t) {
+            if (message.empty() && t.rowContains(25, c.reason)) message = t.rowText(25);
+        };
+        TypeName(s.h, "old");
+        SaveCircuitCommand(*s.h.program);
+        EXPECT_NE(message.find("OLD.CIR"), std::string::npos) << message;
+        EXPECT_TRUE(fs::is_symlink(s.dir / "OLD.CIR"));
+        EXPECT_TRUE(s.h.program->flags.circuitChanged);
+        EXPECT_EQ(testing::DirectoryNames(s.dir.path()),
+                  (std::vector<std::string>{"DIVIDER.CIR", "OLD.CIR"}));
+    }
+}
+
 } // namespace
 } // namespace nodlux
