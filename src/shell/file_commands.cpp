@@ -20,6 +20,11 @@ void ShowRefusal(Program& p, const std::string& message) {
     p.tk.WaitOrKey(2000);
 }
 
+// How the results banner names a circuit file: directory and name, no extension.
+std::string CircuitFileText(const fs::path& file) {
+    return DirectoryText(file.parent_path()) + file.stem().string();
+}
+
 void WriteSummary(Program& p) {
     DrawWorkArea(p);
     ClearOutputWindow(p);
@@ -43,9 +48,9 @@ void LoadCircuitCommand(Program& p) {
         if (auto* error = std::get_if<CircuitFileError>(&read)) {
             ShowRefusal(p, error->message);
         } else {
-            p.screen.currentPathText =
-                (DirectoryText(picked.parent_path()) + picked.stem().string()).substr(0, 80);
+            p.screen.currentPathText = CircuitFileText(picked).substr(0, 80);
             ResetCircuit(p);
+            p.screen.circuitFileText = CircuitFileText(picked);
             StatusMessage(p, "Please Wait. Loading circuit definition...");
             const bool beep = p.circuit.settings.beep; // Beep is the user's, not the file's
             p.circuit = std::move(std::get<Circuit>(read));
@@ -89,6 +94,7 @@ void SaveCircuitCommand(Program& p) {
             SetTitle(p, kProgramTitle);
             return;
         }
+        p.screen.circuitFileText = CircuitFileText(path);
     }
     p.flags.circuitChanged = false;
     SetTitle(p, kProgramTitle);
