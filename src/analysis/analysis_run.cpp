@@ -2,6 +2,7 @@
 
 #include "analysis/solver.h"
 #include "analysis/stamps.h"
+#include "model/printable_text.h"
 
 #include <algorithm>
 #include <atomic>
@@ -33,7 +34,7 @@ std::string NumberText(double v) {
 }
 
 std::string ComponentText(const Circuit& circuit, int i) {
-    return "component " + std::to_string(i) + " (" + circuit.entry(i).name() + ")";
+    return "component " + std::to_string(i) + " (" + PrintableText(circuit.entry(i).name()) + ")";
 }
 
 // A value of a live record that the stamps cannot use.

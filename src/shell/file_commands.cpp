@@ -1,5 +1,6 @@
 // File, Load and File, Save.
 #include "model/circuit_file.h"
+#include "model/printable_text.h"
 #include "shell/commands.h"
 #include "shell/file_names.h"
 #include "shell/program.h"
@@ -29,7 +30,7 @@ void WriteSummary(Program& p) {
     DrawWorkArea(p);
     ClearOutputWindow(p);
     TextSink& out = p.channel.sink();
-    out.line(p.circuit.description);
+    out.line(PrintableText(p.circuit.description));
     out.line("No of nodes " + std::to_string(p.circuit.nodeCount));
     out.line("No of components " + std::to_string(p.circuit.componentCount));
     out.line("Output node " + std::to_string(p.circuit.outputNode));
