@@ -2,6 +2,7 @@
 
 #include "analysis/solver.h"
 #include "analysis/stamps.h"
+#include "model/printable_text.h"
 
 #include <algorithm>
 #include <atomic>
@@ -33,7 +34,7 @@ std::string NumberText(double v) {
 }
 
 std::string ComponentText(const Circuit& circuit, int i) {
-    return "component " + std::to_string(i) + " (" + circuit.entry(i).name() + ")";
+    return "component " + std::to_string(i) + " (" + PrintableText(circuit.entry(i).name()) + ")";
 }
 
 // A value of a live record that the stamps cannot use.
@@ -104,6 +105,10 @@ std::optional<std::string> SweepCheck(const SweepSettings& sweep, SweepKind kind
     if (sweep.tolerancePasses < 1) return std::string("Tolerance passes must be 1 to 32767");
     if (sweep.stepCount < 2 || sweep.stepCount > kMaxPoints - 1)
         return std::string("Number of steps must be 2 to 100");
+    // A frequency below 0 Hz means nothing; a log sweep needs a start above 0.
+    if (sweep.startFrequency < 0 && kind == SweepKind::Linear)
+        return std::string("Start frequency must not be negative");
+    if (sweep.endFrequency < 0) return std::string("End frequency must not be negative");
     if (kind == SweepKind::Linear) {
         if (!(sweep.endFrequency > sweep.startFrequency))
             return std::string("End frequency must be greater than start frequency");

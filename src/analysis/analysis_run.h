@@ -29,8 +29,9 @@ inline constexpr char kNoCircuitText[] =
 std::optional<std::string> CheckCircuitForAnalysis(const Circuit& circuit);
 
 // Why the sweep cannot be run, or empty: at least one pass, 2 to 100 steps,
-// and an end frequency above the start (linear) or above ten times a start
-// above 0 (logarithmic). The sweep form and the batch command both use it.
+// no frequency below 0, and an end frequency above the start (linear) or
+// above ten times a start above 0 (logarithmic). The sweep form and the batch
+// command both use it.
 std::optional<std::string> SweepCheck(const SweepSettings& sweep, SweepKind kind);
 
 // The frequency points: point k has omega = startOmega * multiplier^k +

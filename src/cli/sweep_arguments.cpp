@@ -76,6 +76,8 @@ std::variant<SweepArguments, std::string> ParseSweepArguments(const std::vector<
     if (!startFrequency) return "--start " + *start + " is not a frequency";
     const auto endFrequency = ReadFrequency(*end);
     if (!endFrequency) return "--end " + *end + " is not a frequency";
+    if (*startFrequency < 0) return "--start " + *start + " is negative: frequencies start at 0";
+    if (*endFrequency < 0) return "--end " + *end + " is negative: frequencies start at 0";
     const auto stepCount = ReadCount(*steps);
     if (!stepCount) return "--steps " + *steps + " is not a whole number from 2 to 100";
     parsed.sweep.startFrequency = *startFrequency;

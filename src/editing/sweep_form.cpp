@@ -24,7 +24,9 @@ SweepVerdict CheckSweepForm(SweepKind kind, const SweepSettings& s) {
     if (!refusal) return {};
     const bool ordered = kind == SweepKind::Linear ? s.endFrequency > s.startFrequency
                                                    : s.endFrequency > 10 * s.startFrequency;
-    const bool formCheck = s.tolerancePasses > 0 && s.stepCount > 1 && ordered;
+    // A negative frequency is named even where the order alone rings the bell.
+    const bool negative = s.startFrequency < 0 || s.endFrequency < 0;
+    const bool formCheck = s.tolerancePasses > 0 && s.stepCount > 1 && (ordered || negative);
     return {false, formCheck ? *refusal : std::string()};
 }
 

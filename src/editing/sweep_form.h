@@ -13,7 +13,8 @@ class Program;
 // What the form makes of the sweep after F10. The analysis run's own check
 // decides; where the form's check (passes, steps and the end frequency
 // against the start) holds but the run's refuses (a logarithmic sweep from
-// 0 Hz or below, more steps than the run has points), the reason is shown.
+// 0 Hz or below, more steps than the run has points), and for a negative
+// frequency, the reason is shown.
 struct SweepVerdict {
     bool accepted = true;
     std::string reason; // empty: the bell alone

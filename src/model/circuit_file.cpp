@@ -69,16 +69,24 @@ std::optional<std::string> CheckHeader(const ComponentRecord& header) {
     return std::nullopt;
 }
 
-std::optional<std::string> CheckComponent(const ComponentRecord& record, int number) {
+// A live record must be of a kind the entry forms make and use only nodes
+// the header announces: a node above the count would be taken as ground.
+std::optional<std::string> CheckComponent(const ComponentRecord& record, int number,
+                                          int nodeCount) {
     if (record.deleted() != 0) return std::nullopt; // a blank record, whatever it holds
+    const std::string component = "component " + std::to_string(number);
     const auto kind = record.kindByte();
+    if (kind == static_cast<std::uint8_t>(ComponentKind::EmptySlot))
+        return component + " is an empty slot (kind 8) not marked deleted";
     if (kind == static_cast<std::uint8_t>(ComponentKind::HeaderRecord) || kind > 10)
-        return "component " + std::to_string(number) + " has an unknown kind " +
-               std::to_string(kind);
-    for (const auto node : record.nodes())
+        return component + " has an unknown kind " + std::to_string(kind);
+    for (const auto node : record.nodes()) {
         if (node < 0 || node > kMaxNodes)
-            return "component " + std::to_string(number) + " has node " + std::to_string(node) +
-                   ", outside 0 to 100";
+            return component + " has node " + std::to_string(node) + ", outside 0 to 100";
+        if (node > nodeCount)
+            return component + " uses node " + std::to_string(node) +
+                   ", above the header's node count " + std::to_string(nodeCount);
+    }
     return std::nullopt;
 }
 
@@ -106,16 +114,17 @@ CircuitFileResult ReadCircuitFile(const std::filesystem::path& path) {
         return refuse("cut short: the header announces " + std::to_string(count) +
                       " components, the file holds " + std::to_string(held));
 
+    const int nodeCount = header.int16At(kNodeCountAt);
     Circuit circuit;
     for (int i = 1; i <= count; ++i) {
         const ComponentRecord record = RecordAt(bytes, static_cast<std::size_t>(i));
-        if (auto fault = CheckComponent(record, i)) return refuse(*fault);
+        if (auto fault = CheckComponent(record, i, nodeCount)) return refuse(*fault);
         circuit.entry(i) = record;
         circuit.names.at(static_cast<std::size_t>(i)) = record.name();
     }
 
     circuit.componentCount = static_cast<std::int16_t>(count);
-    circuit.nodeCount = header.int16At(kNodeCountAt);
+    circuit.nodeCount = static_cast<std::int16_t>(nodeCount);
     circuit.outputNode = header.int16At(kOutputNodeAt);
     circuit.description = header.textAt(kDescriptionAt, kDescriptionLength);
     const auto& b = header.bytes();

@@ -19,7 +19,8 @@ using CircuitFileResult = std::variant<Circuit, CircuitFileError>;
 // opened or read, a directory, an empty or cut-short file, a first record that
 // is not a header, counts or nodes out of range (components 0 to 500, nodes
 // 0 to 100), header setting bytes other than 0 and 1, reference resistances
-// that are not positive, live components of an unknown kind. Records after
+// that are not positive, live components of an unknown kind or of the empty
+// slot's kind, live components with a node above the header's node count. Records after
 // the announced components are ignored; component records are copied byte for
 // byte. The settings come from the header; settings.beep holds the file's
 // BeepAtSave byte, which the caller does not apply: Beep keeps its own value.

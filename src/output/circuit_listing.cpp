@@ -1,6 +1,7 @@
 #include "output/circuit_listing.h"
 
 #include "model/eng_value.h"
+#include "model/printable_text.h"
 #include "output/number_format.h"
 
 #include <algorithm>
@@ -39,13 +40,13 @@ int WriteValues(const ComponentRecord& r, TextSink& out) {
         out.write("SOURCE " + FormatEngValue(r.current()) + "A");
         return 0;
     case ComponentKind::Transistor:
-        out.line("TRANSISTOR " + r.device() + " ");
+        out.line("TRANSISTOR " + PrintableText(r.device()) + " ");
         out.write("hie =" + FormatEngValue(r.hie()) + " ohms" + "hfe =" + Fixed(r.hfe(), 6, 1) +
                   " hoe =" + Fixed(r.hoe() * 1000000, 6, 1) + " uS" +
                   " fT =" + FrequencyText(r.omegaT()));
         return 3;
     case ComponentKind::Fet:
-        out.line("FET " + r.device());
+        out.line("FET " + PrintableText(r.device()));
         out.write("Gfs =" + Fixed(r.gm() * 1000, 6, 1) + " mmho" + " Cgs =" +
                   FormatEngValue(r.cgs()) + "F" + " Cgd =" + FormatEngValue(r.cgd()) + "F");
         return 2;
@@ -57,7 +58,7 @@ int WriteValues(const ComponentRecord& r, TextSink& out) {
                   Fixed(r.length(), 5, 2) + " cm " + "Er= " + Fixed(r.er(), 5, 2));
         return 1;
     case ComponentKind::Opamp:
-        out.line("OPAMP " + r.device());
+        out.line("OPAMP " + PrintableText(r.device()));
         out.line("Rin =" + FormatEngValue(r.rin()) + " ohms" +
                  " Rout =" + FormatEngValue(r.rout()) + " ohms");
         out.write("Gain bandwidth =" + FrequencyText(r.omegaGbw()) +
@@ -111,7 +112,7 @@ int WriteEntry(const Circuit& circuit, int i, TextSink& out) {
         out.line("Component " + std::to_string(i) + " has been deleted");
         return 2;
     }
-    out.line("Component " + Whole(i, 3) + " ...... " + r.name());
+    out.line("Component " + Whole(i, 3) + " ...... " + PrintableText(r.name()));
     int added = 2 + WriteValues(r, out);
     if (circuit.settings.toleranceEntries) out.write(" " + Fixed(r.tolerance(), 7, 2) + " %");
     out.endLine();
@@ -128,7 +129,7 @@ void ListCircuit(const Circuit& circuit, TextSink& sink) {
         if (lineCount >= kPageLines && sink.pausePage()) lineCount = 1;
     };
 
-    sink.line(circuit.description);
+    sink.line(PrintableText(circuit.description));
     sink.line("No. of Nodes " + Whole(circuit.nodeCount, 3));
     sink.line("No of Components " + Whole(circuit.componentCount, 3));
     sink.line("Output Node " + Whole(circuit.outputNode, 3));

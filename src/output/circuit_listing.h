@@ -8,7 +8,8 @@ namespace nodlux {
 
 // Writes the listing to the sink; nothing when the circuit has no nodes.
 // Pages are broken with sink.pausePage() as lines are counted; a pause that
-// really waited starts the count again.
+// really waited starts the count again. The description and the component
+// and device names are written as PrintableText shows them.
 void ListCircuit(const Circuit& circuit, TextSink& sink);
 
 } // namespace nodlux

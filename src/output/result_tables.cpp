@@ -1,5 +1,6 @@
 #include "output/result_tables.h"
 
+#include "model/printable_text.h"
 #include "output/number_format.h"
 
 #include <functional>
@@ -127,7 +128,7 @@ Settings ShownSettings(const Settings& settings, const ResultStore& store) {
 
 void WriteResultsFileBody(TextSink& sink, const ResultStore& store, const Settings& settings,
                           std::string_view description) {
-    const std::string name(description);
+    const std::string name = PrintableText(description);
     const auto twoEmptyLines = [&sink] {
         sink.line("");
         sink.line("");

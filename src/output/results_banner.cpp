@@ -1,5 +1,7 @@
 #include "output/results_banner.h"
 
+#include "model/printable_text.h"
+
 namespace nodlux {
 
 std::string DateText(const std::tm& date) {
@@ -19,7 +21,7 @@ void WriteResultsBanner(TextSink& sink, std::string_view dateText, std::string_v
     sink.write("Time Stamp :- ");
     sink.line(dateText);
     sink.write("Input Circuit File :-   ");
-    sink.line(pathText);
+    sink.line(PrintableText(pathText));
     sink.line("");
 }
 

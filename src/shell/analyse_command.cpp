@@ -3,6 +3,7 @@
 #include "analysis/analysis_run.h"
 #include "editing/sweep_form.h"
 #include "model/eng_value.h"
+#include "model/printable_text.h"
 #include "shell/commands.h"
 #include "shell/program.h"
 #include "shell/result_screens.h"
@@ -92,7 +93,7 @@ void AnalyseCommand(Program& p) {
     ShowSweepBox(p, plan);
     sweep.startOmega = plan.startOmega;
     sweep.endOmega = plan.endOmega;
-    SetTitle(p, "Analysing " + p.circuit.description + " Circuit - Please Wait!");
+    SetTitle(p, "Analysing " + PrintableText(p.circuit.description) + " Circuit - Please Wait!");
     p.tk.GrowFramedArea(37, 19, 44, 21, kWhite, p.screen.statusColour, 1);
     p.tk.PutText(39, 20, kWhite, p.screen.statusColour, " 0.0%");
     p.tk.Flush();

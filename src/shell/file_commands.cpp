@@ -1,5 +1,6 @@
 // File, Load and File, Save.
 #include "model/circuit_file.h"
+#include "model/printable_text.h"
 #include "shell/commands.h"
 #include "shell/file_names.h"
 #include "shell/program.h"
@@ -20,11 +21,16 @@ void ShowRefusal(Program& p, const std::string& message) {
     p.tk.WaitOrKey(2000);
 }
 
+// How the results banner names a circuit file: directory and name, no extension.
+std::string CircuitFileText(const fs::path& file) {
+    return DirectoryText(file.parent_path()) + file.stem().string();
+}
+
 void WriteSummary(Program& p) {
     DrawWorkArea(p);
     ClearOutputWindow(p);
     TextSink& out = p.channel.sink();
-    out.line(p.circuit.description);
+    out.line(PrintableText(p.circuit.description));
     out.line("No of nodes " + std::to_string(p.circuit.nodeCount));
     out.line("No of components " + std::to_string(p.circuit.componentCount));
     out.line("Output node " + std::to_string(p.circuit.outputNode));
@@ -43,9 +49,9 @@ void LoadCircuitCommand(Program& p) {
         if (auto* error = std::get_if<CircuitFileError>(&read)) {
             ShowRefusal(p, error->message);
         } else {
-            p.screen.currentPathText =
-                (DirectoryText(picked.parent_path()) + picked.stem().string()).substr(0, 80);
+            p.screen.currentPathText = CircuitFileText(picked).substr(0, 80);
             ResetCircuit(p);
+            p.screen.circuitFileText = CircuitFileText(picked);
             StatusMessage(p, "Please Wait. Loading circuit definition...");
             const bool beep = p.circuit.settings.beep; // Beep is the user's, not the file's
             p.circuit = std::move(std::get<Circuit>(read));
@@ -85,10 +91,12 @@ void SaveCircuitCommand(Program& p) {
     // failed write leaves the change for Quit, New and Load to ask about.
     if (p.flags.lastAnswer) {
         const std::string failure = WriteCircuitFile(path, p.circuit);
-        if (failure.empty())
+        if (failure.empty()) {
             p.flags.circuitChanged = false;
-        else
+            p.screen.circuitFileText = CircuitFileText(path);
+        } else {
             ShowRefusal(p, failure);
+        }
     }
     SetTitle(p, kProgramTitle);
 }

@@ -12,6 +12,7 @@ Program::Program(Terminal& terminal) : tk(terminal), channel(*this) {
 
 void ResetCircuit(Program& p) {
     p.circuit.clear();
+    p.screen.circuitFileText.clear();
     p.sweep.startOmega = p.sweep.endOmega = 0;
     p.sweep.startFrequency = p.sweep.endFrequency = 0;
     p.sweep.stepCount = 0;

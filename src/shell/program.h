@@ -47,6 +47,10 @@ struct ScreenState {
     std::uint8_t statusColour = colour::kRed;
     std::uint8_t workAreaColour = colour::kBlue;
     std::string currentPathText; // at most 80 characters
+    // The circuit file loaded or saved last, as the results banner names it:
+    // its directory and its name without extension. Empty for a circuit
+    // never loaded or saved.
+    std::string circuitFileText;
     int listingLineCount = 1;
 };
 

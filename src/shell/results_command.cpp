@@ -1,4 +1,5 @@
 // The Results menu: the tables on the screen, in a results file, on the printer.
+#include "model/printable_text.h"
 #include "output/result_tables.h"
 #include "shell/commands.h"
 #include "shell/program.h"
@@ -44,7 +45,8 @@ void PrintResults(Program& p) {
     p.channel.beginPrintJob();
     const Settings shown = Shown(p);
     auto printTable = [&](const char* heading, auto&& writeTable) {
-        p.channel.writeToPrinterPort(std::string(heading) + p.circuit.description + "\r\n");
+        p.channel.writeToPrinterPort(std::string(heading) + PrintableText(p.circuit.description) +
+                                     "\r\n");
         OpenPrinterOutput(p);
         writeTable(p.channel.sink());
         ClosePrinterOutput(p);

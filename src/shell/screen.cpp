@@ -92,7 +92,7 @@ void WriteBanner(Program& p) {
     const std::time_t t = Terminal::Clock::to_time_t(p.tk.Now());
     std::tm local{};
     localtime_r(&t, &local);
-    WriteResultsBanner(p.channel.sink(), DateText(local), p.screen.currentPathText);
+    WriteResultsBanner(p.channel.sink(), DateText(local), p.screen.circuitFileText);
 }
 
 void OpenResultsFile(Program& p) {

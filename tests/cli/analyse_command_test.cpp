@@ -98,6 +98,12 @@ TEST(AnalyseCommand, BadArgumentsGiveTheReasonAndTheUsage) {
         {{"analyse", divider, "--start", "100", "--end", "1K", "--steps", "2"}, "10 times"},
         {{"analyse", divider, "--start", "0", "--end", "1K", "--steps", "2"}, "above 0"},
         {{"analyse", ladder, "--start", "1M", "--end", "1M", "--steps", "2"}, "greater than start"},
+        {{"analyse", ladder, "--start", "-1K", "--end", "1K", "--steps", "2"},
+         "--start -1K is negative"},
+        {{"analyse", ladder, "--start", "0", "--end", "-1K", "--steps", "2"},
+         "--end -1K is negative"},
+        {{"analyse", divider, "--start", "-1K", "--end", "-10", "--steps", "2"},
+         "--start -1K is negative"},
         {{"analyse", divider, "--start", "100", "--start", "100", "--end", "10K", "--steps", "2"},
          "--start given twice"},
         {{"analyse", divider, "--start", "100", "--end", "10K", "--steps", "2", "--output"},
@@ -124,6 +130,10 @@ TEST(AnalyseCommand, CircuitsAndOutputsThatCannotBeUsed) {
             dir / "ZERO.CIR",
             testing::CircuitBuilder().resistor("R1", 1000, 1, 2).resistor("RZ", 0, 2, 0).build()),
         "");
+    // DIVIDER.CIR whose second resistor goes to node 50, above the header's 2 nodes.
+    std::string beyond = ReadBytes(Fixture("DIVIDER.CIR"));
+    beyond.at(2 * kRecordSize + 22) = 50;
+    testing::WriteBytes(dir / "BEYOND.CIR", beyond);
     const std::vector<std::string> sweep = {"--start", "100", "--end", "10K", "--steps", "2"};
     const auto with = [&](std::vector<std::string> args) {
         args.insert(args.begin() + 2, sweep.begin(), sweep.end());
@@ -137,6 +147,8 @@ TEST(AnalyseCommand, CircuitsAndOutputsThatCannotBeUsed) {
         {with({"analyse", Fixture("BAD_COUNT501.CIR").string()}), "501"},
         {with({"analyse", (dir / "EMPTY.CIR").string()}), "No circuit Description"},
         {with({"analyse", (dir / "ZERO.CIR").string()}), "component 2 (RZ) has Value = 0"},
+        {with({"analyse", (dir / "BEYOND.CIR").string()}),
+         "nodlux analyse: BEYOND.CIR: component 2 uses node 50, above the header's node count 2"},
         {with({"analyse", Fixture("DIVIDER.CIR").string(), "--output",
                (dir / "NO" / "X.LST").string()}),
          "X.LST"},

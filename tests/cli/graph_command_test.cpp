@@ -137,6 +137,10 @@ TEST(GraphCommand, RefusalsAndFailures) {
         {{"graph", divider, "--start", "100", "--end", "500", "--steps", "4", "--png", prefix},
          2,
          "10 times"},
+        {{"graph", Fixture("LC_LADDER.CIR").string(), "--start", "-1K", "--end", "1K", "--steps",
+          "4", "--png", prefix},
+         2,
+         "nodlux graph: --start -1K is negative"},
         {{"graph"}, 2, "no circuit file given"},
     };
     for (const auto& c : cases) {

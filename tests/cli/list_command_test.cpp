@@ -55,6 +55,10 @@ TEST(ListCommand, BadArgumentsShowTheUsage) {
 TEST(ListCommand, CircuitsAndOutputsThatCannotBeUsed) {
     const TempDir dir;
     ASSERT_EQ(WriteCircuitFile(dir / "EMPTY.CIR", Circuit()), "");
+    // DIVIDER.CIR whose second resistor goes to node 50, above the header's 2 nodes.
+    std::string beyond = ReadBytes(Fixture("DIVIDER.CIR"));
+    beyond.at(2 * kRecordSize + 22) = 50;
+    testing::WriteBytes(dir / "BEYOND.CIR", beyond);
     const struct {
         std::vector<std::string> args;
         const char* words;
@@ -64,6 +68,8 @@ TEST(ListCommand, CircuitsAndOutputsThatCannotBeUsed) {
         {{"list", Fixture("DIVIDER.CIR").string(), "--output", (dir / "NO" / "X.LST").string()},
          "cannot create"},
         {{"list", (dir / "EMPTY.CIR").string()}, "Nothing to List"},
+        {{"list", (dir / "BEYOND.CIR").string()},
+         "nodlux list: BEYOND.CIR: component 2 uses node 50"},
     };
     for (const auto& c : cases) {
         const auto run = RunNodlux(c.args);

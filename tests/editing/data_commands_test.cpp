@@ -96,9 +96,8 @@ TEST(DataPrint, TheBannerTheListingAndTwoLineEndsInOneJob) {
     const std::string& printed = jobs[0];
     const std::string listing = ReadBytes(Fixture("all_kinds.list.txt")) + "\r\n\r\n";
     EXPECT_EQ(printed.find("\r\nNodlux AC Circuit Analysis V3.0\r\n\r\nTime Stamp :- "), 0u);
-    EXPECT_NE(
-        printed.find("Input Circuit File :-   " + h.program->screen.currentPathText + "\r\n\r\n"),
-        std::string::npos);
+    // A circuit never loaded or saved names no file.
+    EXPECT_NE(printed.find("\r\nInput Circuit File :-   \r\n\r\n"), std::string::npos);
     ASSERT_GE(printed.size(), listing.size());
     EXPECT_EQ(printed.substr(printed.size() - listing.size()), listing);
     // The listing is long, but the printer is never paused.

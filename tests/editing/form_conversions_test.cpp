@@ -234,6 +234,13 @@ TEST(SweepFormCheck, Cases) {
         {lin, sweep(1, 2, 1), false, bellOnly},
         {lin, sweep(1, 2, 2, 0), false, bellOnly},
         {lin, sweep(1, 2, 101), false, "Number of steps must be 2 to 100"},
+        // A negative frequency is named, also where the order alone would ring the bell.
+        {lin, sweep(-1000, 1000), false, "Start frequency must not be negative"},
+        {lin, sweep(0, -1000), false, "End frequency must not be negative"},
+        {lin, sweep(-2000, -1000), false, "Start frequency must not be negative"},
+        {log, sweep(1000, -1000), false, "End frequency must not be negative"},
+        {log, sweep(-10, -5), false, "End frequency must not be negative"},
+        {lin, sweep(-0.0, 1000), true, ""},
     };
     for (const auto& c : cases) {
         const SweepVerdict v = CheckSweepForm(c.kind, c.s);

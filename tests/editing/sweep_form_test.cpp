@@ -149,6 +149,33 @@ TEST(SweepForm, ALogarithmicSweepFromZeroIsRefusedWithAMessage) {
     EXPECT_EQ(run.lastKey(), keys::kEsc);
 }
 
+TEST(SweepForm, ANegativeFrequencyIsRefusedNamingTheField) {
+    const struct {
+        const char* start;
+        const char* end;
+        const char* message;
+    } cases[] = {
+        {"-1K", "1K", "Start frequency must not be negative - press any key"},
+        {"0", "-1K", "End frequency must not be negative - press any key"},
+    };
+    for (const auto& c : cases) {
+        SweepFormRun run(SweepKind::Linear, 100, 200);
+        std::string refusal;
+        run.h.terminal.onRead = [&](const MemoryTerminal& t) {
+            if (refusal.empty() && t.rowContains(25, "negative")) refusal = t.rowText(25);
+        };
+        TypeField(run.h.terminal, c.start);
+        TypeField(run.h.terminal, c.end, keys::kF10);
+        run.h.terminal.pushKeys({' ', keys::kEsc});
+        EXPECT_TRUE(run.run());
+        EXPECT_NE(refusal.find(c.message), std::string::npos) << c.message << " / " << refusal;
+        EXPECT_EQ(run.h.terminal.bells(), 1);
+        // The Esc was read by the form shown again.
+        EXPECT_EQ(run.h.terminal.pendingKeys(), 0u);
+        EXPECT_EQ(run.lastKey(), keys::kEsc);
+    }
+}
+
 TEST(SweepForm, EscKeepsWhatAFailedF10AndTheFieldsStored) {
     SweepFormRun run(SweepKind::Linear, 1000, 5000);
     run.h.terminal.pushKey(keys::kTab);

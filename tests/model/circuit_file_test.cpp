@@ -215,6 +215,7 @@ std::string Divider(std::initializer_list<std::pair<std::size_t, int>> changes) 
 }
 
 TEST(CircuitFile, DamagedHeadersAndRecordsAreRefused) {
+    constexpr std::size_t first = kRecordSize;      // record of component 1
     constexpr std::size_t second = 2 * kRecordSize; // record of component 2
     const struct {
         std::string bytes;
@@ -231,6 +232,18 @@ TEST(CircuitFile, DamagedHeadersAndRecordsAreRefused) {
         {Divider({{second + 13, 11}}), "component 2 has an unknown kind 11"},
         {Divider({{second + 22, 0x65}}), "component 2 has node 101"},
         {Divider({{second + 21, 0x80}}), "component 2 has node -32766"},
+        // Nodes above the header's node count (2) would be taken as ground.
+        {Divider({{second + 22, 50}}), "component 2 uses node 50, above the header's node count 2"},
+        {Divider({{first + 20, 3}}), "component 1 uses node 3, above the header's node count 2"},
+        {Divider({{14, 1}}), "component 1 uses node 2, above the header's node count 1"},
+        {Divider({{14, 0}}), "component 1 uses node 1, above the header's node count 0"},
+        // Every node field of a kind counts: a current source's control nodes...
+        {Divider({{second + 13, 3}, {second + 26, 7}}), "component 2 uses node 7"},
+        // ...a transmission line's nodes at their own offsets.
+        {Divider({{second + 13, 10}, {second + 32, 1}, {second + 34, 9}}),
+         "component 2 uses node 9"},
+        // A live record of the empty slot's kind is no component the forms make.
+        {Divider({{second + 13, 8}}), "component 2 is an empty slot (kind 8) not marked deleted"},
         {Divider({}).substr(0, 40), "not a circuit file (shorter than one record)"},
     };
     const TempDir dir;

@@ -37,5 +37,13 @@ TEST(ResultsBanner, SixLinesWithDateAndPath) {
                            "\r\n");
 }
 
+TEST(ResultsBanner, APathWithControlCharactersShowsQuestionMarks) {
+    testing::RecordingSink sink;
+    WriteResultsBanner(sink, "Sunday December 20, 2026", "/tmp/\x1b]0;x\a\r\nDIR/DIVIDER");
+    EXPECT_NE(sink.text().find("\r\nInput Circuit File :-   /tmp/?]0;x???DIR/DIVIDER\r\n\r\n"),
+              std::string::npos)
+        << sink.text();
+}
+
 } // namespace
 } // namespace nodlux

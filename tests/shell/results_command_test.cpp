@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <variant>
 
 namespace nodlux {
@@ -49,7 +50,8 @@ TEST(ResultsCommand, FileWritesTheBannerAndTheTablesTheSettingsAskFor) {
     ProgramHarness h;
     Program& p = *h.program;
     LoadAndRun(p, "DIVIDER.CIR", 100, 10000, 2);
-    p.screen.currentPathText = dir.path().string() + "/DIVIDER";
+    // As a load of DIVIDER.CIR from dir leaves them.
+    p.screen.currentPathText = p.screen.circuitFileText = dir.path().string() + "/DIVIDER";
     h.terminal.pushKey(keys::kEnter); // accept the proposed name
     ResultsCommand(p, 2);
     const std::string written = ReadBytes(dir / "DIVIDER.LST");
@@ -60,6 +62,90 @@ TEST(ResultsCommand, FileWritesTheBannerAndTheTablesTheSettingsAskFor) {
                                dir.path().string() + "/DIVIDER\r\n\r\n";
     EXPECT_EQ(written, banner + expected);
     EXPECT_FALSE(p.channel.fileOutput());
+}
+
+// The "Input Circuit File" line of a banner, without its line end.
+std::string CircuitFileLine(const std::string& text) {
+    const std::string label = "\r\nInput Circuit File :-   ";
+    const std::size_t at = text.find(label);
+    if (at == std::string::npos) return "(no banner)";
+    const std::size_t start = at + label.size();
+    return text.substr(start, text.find("\r\n", start) - start);
+}
+
+TEST(ResultsCommand, TheBannerNamesTheCircuitFileLoadedOrSavedLast) {
+    // What happens to the circuit before its results are stored and printed,
+    // and the file the banner must name (relative to the directory).
+    const struct {
+        const char* what;
+        std::function<void(ProgramHarness&, const fs::path&)> before;
+        const char* named;
+    } cases[] = {
+        {"loaded", [](ProgramHarness&, const fs::path&) {}, "DIVIDER"},
+        {"saved under another name",
+         [](ProgramHarness& h, const fs::path& dir) {
+             h.program->screen.currentPathText = dir.string() + "/";
+             h.terminal.pushText("copy");
+             h.terminal.pushKey(keys::kEnter);
+             SaveCircuitCommand(*h.program);
+         },
+         "COPY"},
+        {"save declined over an existing file",
+         [](ProgramHarness& h, const fs::path& dir) {
+             fs::copy_file(kFixtures / "RC_LOWPASS.CIR", dir / "OTHER.CIR");
+             h.program->screen.currentPathText = dir.string() + "/";
+             h.terminal.pushText("other");
+             h.terminal.pushKeys({keys::kEnter, 'n'});
+             SaveCircuitCommand(*h.program);
+         },
+         "DIVIDER"},
+        {"a new circuit, never saved",
+         [](ProgramHarness& h, const fs::path&) {
+             h.terminal.pushText("Fresh");
+             h.terminal.pushKeys({keys::kEnter, 'n', keys::kEsc});
+             NewCircuitCommand(*h.program);
+             h.program->circuit = std::get<Circuit>(ReadCircuitFile(kFixtures / "DIVIDER.CIR"));
+         },
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        fs::copy_file(kFixtures / "DIVIDER.CIR", dir / "DIVIDER.CIR");
+        fs::create_directory(dir / "SUB");
+        ProgramHarness h;
+        Program& p = *h.program;
+        p.screen.currentPathText = dir.path().string() + "/";
+        h.terminal.pushKeys({keys::kEnd, keys::kEnter}); // the picker's only file
+        LoadCircuitCommand(p);
+        c.before(h, dir.path());
+        p.sweep.startFrequency = 100;
+        p.sweep.endFrequency = 10000;
+        p.sweep.stepCount = 2;
+        p.sweep.tolerancePasses = 1;
+        ASSERT_TRUE(RunAnalysis(p.circuit, p.sweep, p.random, p.results));
+        const std::string named =
+            *c.named ? (dir.path() / c.named).generic_string() : std::string();
+
+        // A results file named at its prompt: the banner still names the circuit.
+        p.screen.currentPathText = dir.path().string() + "/";
+        h.terminal.pushText("SUB/RES");
+        h.terminal.pushKey(keys::kEnter);
+        ResultsCommand(p, 2);
+        EXPECT_EQ(CircuitFileLine(ReadBytes(dir / "SUB" / "RES.LST")), named);
+
+        // So do the printed results and the printed listing.
+        std::string printed;
+        p.printJob = [&](const std::string& bytes, bool) {
+            printed += bytes;
+            return std::string();
+        };
+        ResultsCommand(p, 3);
+        EXPECT_EQ(CircuitFileLine(printed), named);
+        printed.clear();
+        DataCommand(p, 2);
+        EXPECT_EQ(CircuitFileLine(printed), named);
+    }
 }
 
 TEST(ResultsCommand, AResultsFileThatFailsMidTableSaysSoKeepsTheOldFileAndGoesOn) {
