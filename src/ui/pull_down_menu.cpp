@@ -36,10 +36,10 @@ void PutMenuText(Toolkit& toolkit, int col, int row, const std::string& shown,
     const std::uint8_t fg = picked ? colours.pickedFg : colours.fg;
     const std::uint8_t bg = picked ? colours.pickedBg : colours.bg;
     toolkit.PutText(col, row, fg, bg, shown);
-    const int k = KeyLetterIndex(text);
-    if (k >= 0 && !picked)
-        toolkit.PutText(keyLetterCol + k, row, colours.keyLetterFg, bg,
-                        std::string(1, text[static_cast<std::size_t>(k)]));
+    const int keyLetter = KeyLetterIndex(text);
+    if (keyLetter >= 0 && !picked)
+        toolkit.PutText(keyLetterCol + keyLetter, row, colours.keyLetterFg, bg,
+                        std::string(1, text[static_cast<std::size_t>(keyLetter)]));
 }
 
 MenuStep Chosen(int heading, int item) {
