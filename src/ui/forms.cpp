@@ -129,8 +129,7 @@ void FormTables::Activate_Table(int t) {
 }
 
 FormTables::Table& FormTables::table() {
-    if (active_ == 0) throw std::logic_error("form tables: no table is active");
-    return tables_[static_cast<std::size_t>(active_ - 1)];
+    return const_cast<Table&>(std::as_const(*this).table());
 }
 
 const FormTables::Table& FormTables::table() const {

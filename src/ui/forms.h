@@ -102,7 +102,8 @@ class FormTables {
 
     // Shows every placed field of the active table from its variable.
     void ShowAllFields();
-    // Runs the active table's form from field start until F10 or Esc.
+    // Runs the active table's form from field start until F10 or Esc, and
+    // says which ended it.
     FormEnd RunForm(int start);
     // The key that ended the last form: keys::kF10 or keys::kEsc.
     int LastFormKey() const { return lastFormKey_; }
@@ -134,6 +135,8 @@ class FormTables {
     FieldEdit EnterField(int id) const;
     // The field in the current colours with the cursor in it.
     void DrawEdit(const FieldEdit& edit);
+    // Editing keys change the edit and stay; Enter, Tab, Shift-Tab, Up and
+    // Down leave for the neighbour (they stay where it is 0 or not placed).
     FormStep FormKey(FieldEdit& edit, int key) const;
 
   private:
