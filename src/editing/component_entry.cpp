@@ -174,10 +174,9 @@ void LoadModelFile(Program& p) {
     p.flags.lastAnswer = false;
     ComponentRecord& record = p.circuit.entry(p.editing.currentIndex);
     SetTitle(p, "Load a Model File");
-    std::filesystem::path name;
-    int status = kPickFileCancelled;
-    PickFile(tk, name, ModelMask(record.kind()), status, DirectoryOfPathText(p), PickerOptions(p));
-    if (status == kPickFileChosen) {
+    const auto [status, name] =
+        PickFile(tk, ModelMask(record.kind()), DirectoryOfPathText(p), PickerOptions(p));
+    if (status == PickFileStatus::Chosen) {
         const std::string failure = ApplyModelFile(name, record);
         if (failure.empty())
             p.flags.lastAnswer = true;

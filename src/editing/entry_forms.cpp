@@ -117,8 +117,7 @@ void RunComponentForm(Program& p, const ComponentRecord& before) {
         LoadFormVariables(form, circuit.entry(index), variables);
         StatusHint(p, "Esc To Cancel");
         forms.ShowAllFields();
-        forms.RunForm(firstField);
-        escaped = forms.LastFormKey() == keys::kEsc;
+        escaped = forms.RunForm(firstField) == FormEnd::Cancelled;
         if (escaped) {
             if (changeMode) {
                 circuit.entry(index) = before;

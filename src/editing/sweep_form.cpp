@@ -72,8 +72,7 @@ void SweepForm(Program& p) {
         v.text[kStartField] = FormatEngValue(p.sweep.startFrequency);
         v.text[kEndField] = FormatEngValue(p.sweep.endFrequency);
         forms.ShowAllFields();
-        forms.RunForm(kStartField);
-        if (forms.LastFormKey() == keys::kEsc) break;
+        if (forms.RunForm(kStartField) == FormEnd::Cancelled) break;
         p.sweep.startFrequency = ValueTextNumber(v.text[kStartField]);
         p.sweep.endFrequency = ValueTextNumber(v.text[kEndField]);
         const SweepVerdict verdict = CheckSweepForm(kind, p.sweep);

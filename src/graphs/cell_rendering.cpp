@@ -44,6 +44,146 @@ std::string_view Trimmed(std::string_view text) {
     return text.substr(first, last - first + 1);
 }
 
+std::size_t PixelIndex(const RasterDevice& raster, int x, int y) {
+    return static_cast<std::size_t>(y) * static_cast<std::size_t>(raster.width()) +
+           static_cast<std::size_t>(x);
+}
+
+// The pixels of the texts' letters: texts are shown as text, so these make no dots.
+std::vector<bool> TextPixels(const RasterDevice& raster) {
+    const int width = raster.width(), height = raster.height();
+    std::vector<bool> textPixel(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (const DrawnText& text : raster.texts())
+        for (const StrokeSegment& segment :
+             TextSegments(text.text, text.left, text.top, text.scale))
+            ForEachLinePixel(segment.x1, segment.y1, segment.x2, segment.y2, [&](int x, int y) {
+                if (x >= 0 && y >= 0 && x < width && y < height)
+                    textPixel[PixelIndex(raster, x, y)] = true;
+            });
+    return textPixel;
+}
+
+// For each cell: its pixels, how many of them have each colour other than the
+// background, and the braille dots those fall in.
+std::vector<CellCount> CountCells(const RasterDevice& raster, const std::vector<bool>& textPixel,
+                                  int columns, int rows) {
+    const int width = raster.width(), height = raster.height();
+    const int background = raster.paletteIndexOf(0);
+    std::vector<CellCount> counts(static_cast<std::size_t>(columns * rows));
+    for (int y = 0; y < height; ++y) {
+        const int dotRow = y * 4 * rows / height;
+        for (int x = 0; x < width; ++x) {
+            const int dotCol = x * 2 * columns / width;
+            CellCount& cell = counts[static_cast<std::size_t>((dotRow / 4) * columns + dotCol / 2)];
+            ++cell.pixels;
+            const int colour = raster.paletteIndexAt(x, y);
+            if (colour == background || textPixel[PixelIndex(raster, x, y)]) continue;
+            ++cell.colours[static_cast<std::size_t>(colour)];
+            cell.dots = static_cast<std::uint8_t>(
+                cell.dots | (1 << kDotBit[static_cast<std::size_t>(dotCol % 2)]
+                                         [static_cast<std::size_t>(dotRow % 4)]));
+        }
+    }
+    return counts;
+}
+
+// A cell mostly of one colour is filled with it; one with less is braille
+// dots in its most frequent colour; one with none stays background.
+GraphCell ShadedCell(const CellCount& count, int background) {
+    GraphCell cell;
+    cell.bg = static_cast<std::uint8_t>(background);
+    int most = -1;
+    for (int colour = 0; colour < 16; ++colour)
+        if (count.colours[static_cast<std::size_t>(colour)] > 0 &&
+            (most < 0 || count.colours[static_cast<std::size_t>(colour)] >
+                             count.colours[static_cast<std::size_t>(most)]))
+            most = colour;
+    if (most < 0) return cell;
+    if (2 * count.colours[static_cast<std::size_t>(most)] >= count.pixels) {
+        cell.bg = static_cast<std::uint8_t>(most); // a filled area, such as the header bar
+        return cell;
+    }
+    cell.ch = kBrailleBlank + count.dots;
+    cell.fg = static_cast<std::uint8_t>(most);
+    return cell;
+}
+
+// The places tried for a text, in order: where it belongs, then up to three
+// columns either way, then the rows above and below.
+constexpr std::array<std::array<int, 2>, 17> kNearby = {{
+    {0, 0},
+    {0, 1},
+    {0, -1},
+    {0, 2},
+    {0, -2},
+    {0, 3},
+    {0, -3},
+    {1, 0},
+    {-1, 0},
+    {1, 1},
+    {1, -1},
+    {-1, 1},
+    {-1, -1},
+    {1, 2},
+    {1, -2},
+    {-1, 2},
+    {-1, -2},
+}};
+
+// The cells texts already hold, from 0.
+class TakenCells {
+  public:
+    TakenCells(int columns, int rows)
+        : columns_(columns), rows_(rows),
+          taken_(static_cast<std::size_t>(rows),
+                 std::vector<bool>(static_cast<std::size_t>(columns))) {}
+
+    // Whether a text of length fits at (start, row) on the picture with a free
+    // cell, or the edge, on either side.
+    bool fits(int row, int start, int length) const {
+        if (row < 0 || row >= rows_ || start < 0 || start + length > columns_) return false;
+        for (int col = std::max(0, start - 1); col <= std::min(columns_ - 1, start + length); ++col)
+            if (taken_[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)]) return false;
+        return true;
+    }
+    void take(int row, int col) {
+        taken_[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)] = true;
+    }
+
+  private:
+    int columns_, rows_;
+    std::vector<std::vector<bool>> taken_;
+};
+
+// Writes one text at the first free place near where its letters were drawn;
+// a text with no free place nearby is left out.
+void PlaceText(const RasterDevice& raster, const DrawnText& drawn, CellPicture& picture,
+               TakenCells& taken) {
+    const std::string_view text = Trimmed(drawn.text);
+    if (text.empty() || drawn.inkRight < drawn.inkLeft) return;
+    const int columns = picture.columns, rows = picture.rows;
+    const int length = std::min(static_cast<int>(text.size()), columns);
+    const double centreCol = (drawn.inkLeft + drawn.inkRight + 1) / 2.0 * columns / raster.width();
+    const int centreY = (drawn.inkTop + drawn.inkBottom) / 2;
+    const int row = std::clamp(centreY * rows / raster.height(), 0, rows - 1);
+    const int start =
+        std::clamp(static_cast<int>(std::lround(centreCol - length / 2.0)), 0, columns - length);
+    for (const auto& [rowOffset, colOffset] : kNearby) {
+        const int placeRow = row + rowOffset, placeStart = start + colOffset;
+        if (!taken.fits(placeRow, placeStart, length)) continue;
+        int fg = raster.paletteIndexOf(drawn.colour);
+        for (int i = 0; i < length; ++i) {
+            GraphCell& cell = picture.at(placeStart + i + 1, placeRow + 1);
+            // A text in its own background colour would vanish.
+            if (fg == cell.bg) fg = cell.bg == 15 ? 0 : 15;
+            cell.ch = static_cast<unsigned char>(text[static_cast<std::size_t>(i)]);
+            cell.fg = static_cast<std::uint8_t>(fg);
+            taken.take(placeRow, placeStart + i);
+        }
+        return;
+    }
+}
+
 } // namespace
 
 std::string CellPicture::rowText(int row) const {
@@ -53,113 +193,14 @@ std::string CellPicture::rowText(int row) const {
 }
 
 CellPicture RenderCells(const RasterDevice& raster, int columns, int rows) {
+    const std::vector<CellCount> counts = CountCells(raster, TextPixels(raster), columns, rows);
     CellPicture picture{columns, rows, {}};
-    picture.cells.assign(static_cast<std::size_t>(columns * rows), GraphCell{});
-    const int width = raster.width(), height = raster.height();
     const int background = raster.paletteIndexOf(0);
-
-    // Texts are shown as text, so their pixels make no dots.
-    std::vector<bool> textPixel(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    for (const DrawnText& text : raster.texts())
-        for (const StrokeSegment& s : TextSegments(text.text, text.left, text.top, text.scale))
-            ForEachLinePixel(s.x1, s.y1, s.x2, s.y2, [&](int x, int y) {
-                if (x >= 0 && y >= 0 && x < width && y < height)
-                    textPixel[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                              static_cast<std::size_t>(x)] = true;
-            });
-
-    std::vector<CellCount> counts(static_cast<std::size_t>(columns * rows));
-    for (int y = 0; y < height; ++y) {
-        const int dotRow = y * 4 * rows / height;
-        for (int x = 0; x < width; ++x) {
-            const int dotCol = x * 2 * columns / width;
-            CellCount& cell = counts[static_cast<std::size_t>((dotRow / 4) * columns + dotCol / 2)];
-            ++cell.pixels;
-            const int colour = raster.paletteIndexAt(x, y);
-            if (colour == background ||
-                textPixel[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                          static_cast<std::size_t>(x)])
-                continue;
-            ++cell.colours[static_cast<std::size_t>(colour)];
-            cell.dots = static_cast<std::uint8_t>(
-                cell.dots | (1 << kDotBit[static_cast<std::size_t>(dotCol % 2)]
-                                         [static_cast<std::size_t>(dotRow % 4)]));
-        }
-    }
-
-    for (std::size_t i = 0; i < counts.size(); ++i) {
-        const CellCount& count = counts[i];
-        GraphCell& cell = picture.cells[i];
-        cell.bg = static_cast<std::uint8_t>(background);
-        int most = -1;
-        for (int c = 0; c < 16; ++c)
-            if (count.colours[static_cast<std::size_t>(c)] > 0 &&
-                (most < 0 || count.colours[static_cast<std::size_t>(c)] >
-                                 count.colours[static_cast<std::size_t>(most)]))
-                most = c;
-        if (most < 0) continue;
-        if (2 * count.colours[static_cast<std::size_t>(most)] >= count.pixels) {
-            cell.bg = static_cast<std::uint8_t>(most); // a filled area, such as the header bar
-            continue;
-        }
-        cell.ch = kBrailleBlank + count.dots;
-        cell.fg = static_cast<std::uint8_t>(most);
-    }
-
+    for (const CellCount& count : counts) picture.cells.push_back(ShadedCell(count, background));
     // Texts, the last drawn first: it lies on top on the screen too.
-    std::vector<std::vector<bool>> taken(static_cast<std::size_t>(rows),
-                                         std::vector<bool>(static_cast<std::size_t>(columns)));
-    auto free = [&](int row, int start, int length) {
-        if (row < 0 || row >= rows || start < 0 || start + length > columns) return false;
-        for (int col = std::max(0, start - 1); col <= std::min(columns - 1, start + length); ++col)
-            if (taken[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)]) return false;
-        return true;
-    };
-    const auto& texts = raster.texts();
-    for (auto it = texts.rbegin(); it != texts.rend(); ++it) {
-        const std::string_view text = Trimmed(it->text);
-        if (text.empty() || it->inkRight < it->inkLeft) continue;
-        const int length = std::min(static_cast<int>(text.size()), columns);
-        const double centreCol = (it->inkLeft + it->inkRight + 1) / 2.0 * columns / width;
-        const int centreY = (it->inkTop + it->inkBottom) / 2;
-        const int row = std::clamp(centreY * rows / height, 0, rows - 1);
-        const int start = std::clamp(static_cast<int>(std::lround(centreCol - length / 2.0)), 0,
-                                     columns - length);
-
-        static constexpr std::array<std::array<int, 2>, 17> kNearby = {{
-            {0, 0},
-            {0, 1},
-            {0, -1},
-            {0, 2},
-            {0, -2},
-            {0, 3},
-            {0, -3},
-            {1, 0},
-            {-1, 0},
-            {1, 1},
-            {1, -1},
-            {-1, 1},
-            {-1, -1},
-            {1, 2},
-            {1, -2},
-            {-1, 2},
-            {-1, -2},
-        }};
-        for (const auto& [dRow, dCol] : kNearby) {
-            const int r = row + dRow, s = start + dCol;
-            if (!free(r, s, length)) continue;
-            int fg = raster.paletteIndexOf(it->colour);
-            for (int k = 0; k < length; ++k) {
-                GraphCell& cell = picture.at(s + k + 1, r + 1);
-                // A text in its own background colour would vanish.
-                if (fg == cell.bg) fg = cell.bg == 15 ? 0 : 15;
-                cell.ch = static_cast<unsigned char>(text[static_cast<std::size_t>(k)]);
-                cell.fg = static_cast<std::uint8_t>(fg);
-                taken[static_cast<std::size_t>(r)][static_cast<std::size_t>(s + k)] = true;
-            }
-            break;
-        }
-    }
+    TakenCells taken(columns, rows);
+    const std::vector<DrawnText>& texts = raster.texts();
+    for (auto it = texts.rbegin(); it != texts.rend(); ++it) PlaceText(raster, *it, picture, taken);
     return picture;
 }
 

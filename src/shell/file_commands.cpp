@@ -41,10 +41,8 @@ void WriteSummary(Program& p) {
 void LoadCircuitCommand(Program& p) {
     SetTitle(p, "Load a Circuit File");
     UseWholeScreen(p);
-    fs::path picked;
-    int status = kPickFileCancelled;
-    PickFile(p.tk, picked, "*.CIR", status, DirectoryOfPathText(p), PickerOptions(p));
-    if (status == kPickFileChosen) {
+    const auto [status, picked] = PickFile(p.tk, "*.CIR", DirectoryOfPathText(p), PickerOptions(p));
+    if (status == PickFileStatus::Chosen) {
         CircuitFileResult read = ReadCircuitFile(picked);
         if (auto* error = std::get_if<CircuitFileError>(&read)) {
             ShowRefusal(p, error->message);

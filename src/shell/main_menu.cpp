@@ -171,7 +171,9 @@ void MainMenuPass(Program& p) {
     p.flags.proceed = true;
     DrawWorkArea(p);
     BuildMainMenu(p);
-    p.tk.PullDownMenu(p.mainMenu, p.flags.mainPick, p.flags.subPick);
+    const MenuPick pick = p.tk.PullDownMenu(p.mainMenu, p.flags.mainPick);
+    p.flags.mainPick = pick.heading;
+    p.flags.subPick = pick.item;
     Dispatch(p);
 }
 

@@ -14,11 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The window: inner columns 19 to 61, rows 5 to 20.
-constexpr int kX1 = 18, kY1 = 4, kX2 = 62, kY2 = 21;
-constexpr int kInner = kX2 - kX1 - 1;
-constexpr int kRows = kY2 - kY1 - 1;
-
 char FoldAscii(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
@@ -29,53 +24,15 @@ std::string Folded(std::string_view text) {
     return out;
 }
 
-struct Entry {
-    std::string name;
-    bool directory = false;
-    bool parent = false; // the ".." entry
-};
-
-struct Listing {
-    std::vector<Entry> entries;
-    bool hasFiles = false;
-};
-
 // Absolute and normal, without a trailing separator (except at the root), so
 // that ".." is the parent directory.
-fs::path Normalised(const fs::path& p) {
+fs::path Normalised(const fs::path& path) {
     std::error_code ec;
-    fs::path a = fs::absolute(p, ec);
-    if (ec) a = p;
-    a = a.lexically_normal();
-    if (!a.has_filename() && a.has_relative_path()) a = a.parent_path();
-    return a;
-}
-
-std::optional<Listing> ReadDirectory(const fs::path& dir, std::string_view mask) {
-    std::error_code ec;
-    std::vector<Entry> dirs, files;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.empty() || name[0] == '.') continue;
-        std::error_code kindError;
-        if (it->is_directory(kindError))
-            dirs.push_back({name, true, false});
-        else if (it->is_regular_file(kindError) && MaskMatches(name, mask))
-            files.push_back({name, false, false});
-    }
-    if (ec) return std::nullopt;
-    const auto byName = [](const Entry& a, const Entry& b) {
-        const std::string fa = Folded(a.name), fb = Folded(b.name);
-        return fa != fb ? fa < fb : a.name < b.name;
-    };
-    std::sort(dirs.begin(), dirs.end(), byName);
-    std::sort(files.begin(), files.end(), byName);
-    Listing listing;
-    if (dir.has_relative_path()) listing.entries.push_back({"..", true, true});
-    listing.entries.insert(listing.entries.end(), dirs.begin(), dirs.end());
-    listing.entries.insert(listing.entries.end(), files.begin(), files.end());
-    listing.hasFiles = !files.empty();
-    return listing;
+    fs::path absolute = fs::absolute(path, ec);
+    if (ec) absolute = path;
+    absolute = absolute.lexically_normal();
+    if (!absolute.has_filename() && absolute.has_relative_path()) absolute = absolute.parent_path();
+    return absolute;
 }
 
 // A path cut at its start, so that its last names stay in view.
@@ -87,17 +44,87 @@ std::u32string FitFromLeft(std::u32string_view text, int width) {
     return cut;
 }
 
-void ReportUnreadable(Toolkit& toolkit, const fs::path& dir, const FilePickerOptions& o) {
+void ReportUnreadable(Toolkit& toolkit, const fs::path& dir, const FilePickerOptions& options) {
     const std::u32string head = U"Cannot read directory ", tail = U" - press any key";
     std::u32string text = head;
     text += FitFromLeft(DecodeUtf8(dir.string()),
                         kScreenColumns - static_cast<int>(head.size() + tail.size()));
     text += tail;
-    SavedRow saved(toolkit.terminal(), o.messageRow);
-    toolkit.ClearRow(o.messageRow, o.messageFg, o.messageBg);
-    PutCells(toolkit, (kScreenColumns - static_cast<int>(text.size())) / 2 + 1, o.messageRow,
-             o.messageFg, o.messageBg, text);
+    const int row = options.messageRow;
+    SavedRow saved(toolkit.terminal(), row);
+    toolkit.ClearRow(row, options.messageFg, options.messageBg);
+    PutCells(toolkit, (kScreenColumns - static_cast<int>(text.size())) / 2 + 1, row,
+             options.messageFg, options.messageBg, text);
     toolkit.ReadKeyCode();
+}
+
+// The entries as the window shows them (directories with a trailing "/"),
+// which is also what the letter jump looks at.
+std::vector<std::u32string> ShownNames(const DirectoryListing& listing) {
+    std::vector<std::u32string> shown;
+    for (const FilePickerEntry& entry : listing.entries)
+        shown.push_back(DecodeUtf8(entry.name + (entry.directory ? "/" : "")));
+    return shown;
+}
+
+void ScrollToCurrent(FilePickerState& state) {
+    const int rows = state.window.rows();
+    state.top =
+        std::clamp(state.top, std::max(0, state.current - rows + 1), std::max(0, state.current));
+}
+
+// The highlight moved by a key, kept inside the list.
+int MovedHighlight(const FilePickerState& state, int key) {
+    const int count = static_cast<int>(state.listing.entries.size());
+    const int current = state.current, rows = state.window.rows();
+    switch (key) {
+    case keys::kUp:
+        return std::max(0, current - 1);
+    case keys::kDown:
+        return std::max(0, std::min(count - 1, current + 1));
+    case keys::kPgUp:
+        return std::max(0, current - rows);
+    case keys::kPgDn:
+        return std::max(0, std::min(count - 1, current + rows));
+    case keys::kHome:
+        return 0;
+    case keys::kEnd:
+        return std::max(0, count - 1);
+    default:
+        return NextStartingWith(ShownNames(state.listing), current, key);
+    }
+}
+
+// Enters the directory a step asked for. One that cannot be read is
+// reported, and the picker stays where it was if that can still be read;
+// false when it cannot.
+bool EnterDirectory(Toolkit& toolkit, FilePickerState& state, const FilePickerStep& step,
+                    const FilePickerOptions& options) {
+    std::optional<DirectoryListing> next = ReadPickerDirectory(step.path, state.mask);
+    if (!next) {
+        ReportUnreadable(toolkit, step.path, options);
+        std::optional<DirectoryListing> again = ReadPickerDirectory(state.directory, state.mask);
+        if (!again) return false;
+        state.listing = std::move(*again);
+        state.current = std::min(state.current, static_cast<int>(state.listing.entries.size()) - 1);
+        state.current = std::max(state.current, 0);
+        ScrollToCurrent(state);
+        return true;
+    }
+    const std::string left = state.directory.filename().string();
+    state.directory = step.path;
+    state.listing = std::move(*next);
+    state.current = 0;
+    state.top = 0;
+    if (step.parent) {
+        // Highlight the directory we came out of.
+        const std::vector<FilePickerEntry>& entries = state.listing.entries;
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].directory && entries[i].name == left)
+                state.current = static_cast<int>(i);
+    }
+    ScrollToCurrent(state);
+    return true;
 }
 
 } // namespace
@@ -134,131 +161,126 @@ std::string FileNamePart(std::string_view path) {
     return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
 }
 
-void PickFile(Toolkit& toolkit, fs::path& name, std::string_view mask, int& status,
-              const fs::path& directory, const FilePickerOptions& options) {
-    fs::path dir = Normalised(directory);
-    std::optional<Listing> listing = ReadDirectory(dir, mask);
+std::optional<DirectoryListing> ReadPickerDirectory(const fs::path& dir, std::string_view mask) {
+    std::error_code ec;
+    std::vector<FilePickerEntry> dirs, files;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.empty() || name[0] == '.') continue;
+        std::error_code kindError;
+        if (it->is_directory(kindError))
+            dirs.push_back({name, true, false});
+        else if (it->is_regular_file(kindError) && MaskMatches(name, mask))
+            files.push_back({name, false, false});
+    }
+    if (ec) return std::nullopt;
+    const auto byName = [](const FilePickerEntry& a, const FilePickerEntry& b) {
+        const std::string foldedA = Folded(a.name), foldedB = Folded(b.name);
+        return foldedA != foldedB ? foldedA < foldedB : a.name < b.name;
+    };
+    std::sort(dirs.begin(), dirs.end(), byName);
+    std::sort(files.begin(), files.end(), byName);
+    DirectoryListing listing;
+    if (dir.has_relative_path()) listing.entries.push_back({"..", true, true});
+    listing.entries.insert(listing.entries.end(), dirs.begin(), dirs.end());
+    listing.entries.insert(listing.entries.end(), files.begin(), files.end());
+    listing.hasFiles = !files.empty();
+    return listing;
+}
+
+FilePickerStep FilePickerKey(FilePickerState& state, int key) {
+    using Outcome = FilePickerStep::Outcome;
+    if (key == keys::kEsc) return {Outcome::Cancelled, {}, false};
+    if (key == keys::kEnter) {
+        if (state.listing.entries.empty()) return {};
+        const FilePickerEntry& picked =
+            state.listing.entries[static_cast<std::size_t>(state.current)];
+        if (!picked.directory) return {Outcome::Chosen, state.directory / picked.name, false};
+        if (picked.parent) return {Outcome::OpenDirectory, state.directory.parent_path(), true};
+        return {Outcome::OpenDirectory, state.directory / picked.name, false};
+    }
+    const int before = state.current;
+    state.current = MovedHighlight(state, key);
+    ScrollToCurrent(state);
+    return {state.current == before ? Outcome::Stay : Outcome::Moved, {}, false};
+}
+
+void DrawFilePicker(Toolkit& toolkit, const FilePickerState& state, const ListColours& colours) {
+    const FilePickerWindow& window = state.window;
+    const int inner = window.innerWidth(), rows = window.rows();
+    const std::vector<std::u32string> shown = ShownNames(state.listing);
+    const int count = static_cast<int>(shown.size());
+    toolkit.DrawFrame(window.x1, window.y1, window.x2, window.y2, colours.frameFg, colours.bg, 1);
+    std::u32string title = U" ";
+    title += FitFromLeft(DecodeUtf8(state.directory.string()), inner - 2);
+    title += U" ";
+    PutCells(toolkit, window.x1 + 1 + (inner - static_cast<int>(title.size())) / 2, window.y1,
+             colours.frameFg, colours.bg, title);
+    for (int row = 0; row < rows; ++row) {
+        const int i = state.top + row;
+        std::u32string line(static_cast<std::size_t>(inner), U' ');
+        if (i < count) {
+            const std::u32string text = FitToWidth(shown[static_cast<std::size_t>(i)], inner - 2);
+            std::copy(text.begin(), text.end(), line.begin() + 1);
+        } else if (count == 0 && row == 0) {
+            const std::u32string text = U"Nothing to pick";
+            std::copy(text.begin(), text.end(), line.begin() + 1);
+        }
+        const bool highlighted = i == state.current && i < count;
+        PutCells(toolkit, window.x1 + 1, window.y1 + 1 + row,
+                 highlighted ? colours.highlightFg : colours.fg,
+                 highlighted ? colours.highlightBg : colours.bg, line);
+    }
+    std::string foot;
+    if (!state.listing.hasFiles)
+        foot = " Nothing to pick: no " + state.mask + " files ";
+    else if (count > rows)
+        foot = " " + IntToText(state.current + 1) + "/" + IntToText(count) + " ";
+    if (!foot.empty())
+        PutCells(toolkit, window.x1 + 1 + std::max(0, (inner - static_cast<int>(foot.size())) / 2),
+                 window.y2, colours.frameFg, colours.bg, FitToWidth(DecodeUtf8(foot), inner));
+}
+
+PickFileResult PickFile(Toolkit& toolkit, std::string_view mask, const fs::path& directory,
+                        const FilePickerOptions& options) {
+    FilePickerState state;
+    state.directory = Normalised(directory);
+    state.mask = mask;
+    state.window = options.window;
+    std::optional<DirectoryListing> listing = ReadPickerDirectory(state.directory, mask);
     if (!listing) {
-        ReportUnreadable(toolkit, dir, options);
-        status = kPickFileUnreadable;
-        return;
+        ReportUnreadable(toolkit, state.directory, options);
+        return {PickFileStatus::Unreadable, {}};
     }
-    const ListColours& c = options.colours;
+    state.listing = std::move(*listing);
+    const FilePickerWindow& window = options.window;
     const bool cursorWasVisible = toolkit.terminal().cursorVisible();
-    toolkit.OpenWindow(kX1, kY1, kX2, kY2, c.frameFg, c.bg, 1);
+    toolkit.OpenWindow(window.x1, window.y1, window.x2, window.y2, options.colours.frameFg,
+                       options.colours.bg, 1);
     toolkit.HideCursor();
-    const auto finish = [&](int result) {
-        toolkit.CloseWindow();
-        toolkit.terminal().showCursor(cursorWasVisible);
-        status = result;
-    };
-
-    int current = 0, top = 0;
-    std::vector<std::u32string> shown; // the entries as written, for the letter jump
-    const auto draw = [&] {
-        const std::vector<Entry>& entries = listing->entries;
-        const int count = static_cast<int>(entries.size());
-        shown.clear();
-        for (const Entry& e : entries)
-            shown.push_back(DecodeUtf8(e.name + (e.directory ? "/" : "")));
-        top = std::clamp(top, std::max(0, current - kRows + 1), std::max(0, current));
-        toolkit.DrawFrame(kX1, kY1, kX2, kY2, c.frameFg, c.bg, 1);
-        std::u32string title = U" ";
-        title += FitFromLeft(DecodeUtf8(dir.string()), kInner - 2);
-        title += U" ";
-        PutCells(toolkit, kX1 + 1 + (kInner - static_cast<int>(title.size())) / 2, kY1, c.frameFg,
-                 c.bg, title);
-        for (int r = 0; r < kRows; ++r) {
-            const int i = top + r;
-            std::u32string line(static_cast<std::size_t>(kInner), U' ');
-            if (i < count) {
-                const std::u32string text =
-                    FitToWidth(shown[static_cast<std::size_t>(i)], kInner - 2);
-                std::copy(text.begin(), text.end(), line.begin() + 1);
-            } else if (count == 0 && r == 0) {
-                const std::u32string text = U"Nothing to pick";
-                std::copy(text.begin(), text.end(), line.begin() + 1);
-            }
-            const bool highlighted = i == current && i < count;
-            PutCells(toolkit, kX1 + 1, kY1 + 1 + r, highlighted ? c.highlightFg : c.fg,
-                     highlighted ? c.highlightBg : c.bg, line);
-        }
-        std::string foot;
-        if (!listing->hasFiles)
-            foot = " Nothing to pick: no " + std::string(mask) + " files ";
-        else if (count > kRows)
-            foot = " " + IntToText(current + 1) + "/" + IntToText(count) + " ";
-        if (!foot.empty())
-            PutCells(toolkit, kX1 + 1 + std::max(0, (kInner - static_cast<int>(foot.size())) / 2),
-                     kY2, c.frameFg, c.bg, FitToWidth(DecodeUtf8(foot), kInner));
-    };
-
-    for (;;) {
-        draw();
-        const int count = static_cast<int>(listing->entries.size());
-        const int key = toolkit.ReadKeyCode();
-        switch (key) {
-        case keys::kEsc:
-            finish(kPickFileCancelled);
-            return;
-        case keys::kEnter: {
-            if (count == 0) break;
-            const Entry picked = listing->entries[static_cast<std::size_t>(current)];
-            if (!picked.directory) {
-                name = dir / picked.name;
-                finish(kPickFileChosen);
-                return;
-            }
-            const fs::path next = picked.parent ? dir.parent_path() : dir / picked.name;
-            std::optional<Listing> nextListing = ReadDirectory(next, mask);
-            if (!nextListing) {
-                ReportUnreadable(toolkit, next, options);
-                // Stay where we were, if that can still be read.
-                listing = ReadDirectory(dir, mask);
-                if (!listing) {
-                    finish(kPickFileUnreadable);
-                    return;
-                }
-                current = std::min(current, static_cast<int>(listing->entries.size()) - 1);
-                current = std::max(current, 0);
-                break;
-            }
-            const std::string left = dir.filename().string();
-            dir = next;
-            listing = std::move(nextListing);
-            current = 0;
-            top = 0;
-            if (picked.parent) {
-                // Highlight the directory we came out of.
-                for (std::size_t i = 0; i < listing->entries.size(); ++i)
-                    if (listing->entries[i].directory && listing->entries[i].name == left)
-                        current = static_cast<int>(i);
-            }
+    std::optional<PickFileResult> result;
+    while (!result) {
+        DrawFilePicker(toolkit, state, options.colours);
+        const FilePickerStep step = FilePickerKey(state, toolkit.ReadKeyCode());
+        switch (step.outcome) {
+        case FilePickerStep::Outcome::Chosen:
+            result = {PickFileStatus::Chosen, step.path};
             break;
-        }
-        case keys::kUp:
-            current = std::max(0, current - 1);
+        case FilePickerStep::Outcome::Cancelled:
+            result = {PickFileStatus::Cancelled, {}};
             break;
-        case keys::kDown:
-            current = std::max(0, std::min(count - 1, current + 1));
+        case FilePickerStep::Outcome::OpenDirectory:
+            if (!EnterDirectory(toolkit, state, step, options))
+                result = {PickFileStatus::Unreadable, {}};
             break;
-        case keys::kPgUp:
-            current = std::max(0, current - kRows);
-            break;
-        case keys::kPgDn:
-            current = std::max(0, std::min(count - 1, current + kRows));
-            break;
-        case keys::kHome:
-            current = 0;
-            break;
-        case keys::kEnd:
-            current = std::max(0, count - 1);
-            break;
-        default:
-            current = NextStartingWith(shown, current, key);
+        case FilePickerStep::Outcome::Stay:
+        case FilePickerStep::Outcome::Moved:
             break;
         }
     }
+    toolkit.CloseWindow();
+    toolkit.terminal().showCursor(cursorWasVisible);
+    return *result;
 }
 
 } // namespace nodlux

@@ -9,14 +9,32 @@
 #include "ui/toolkit.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace nodlux {
 
-inline constexpr int kPickFileChosen = 0;
-inline constexpr int kPickFileCancelled = 1;
-inline constexpr int kPickFileUnreadable = 2;
+enum class PickFileStatus {
+    Chosen,    // name is the full path of the picked file
+    Cancelled, // Esc
+    // The directory cannot be read, or neither an entered one nor the one
+    // the picker was in.
+    Unreadable,
+};
+
+struct PickFileResult {
+    PickFileStatus status = PickFileStatus::Cancelled;
+    std::filesystem::path name; // empty unless a file was picked
+};
+
+// The picker's frame; the list takes the rows inside it, one entry a row.
+struct FilePickerWindow {
+    int x1 = 18, y1 = 4, x2 = 62, y2 = 21;
+    int innerWidth() const { return x2 - x1 - 1; }
+    int rows() const { return y2 - y1 - 1; }
+};
 
 struct FilePickerOptions {
     ListColours colours{colour::kWhite, colour::kRed, colour::kBlack, colour::kLightGrey,
@@ -24,15 +42,66 @@ struct FilePickerOptions {
     // Where a directory that cannot be read is reported, until a key.
     int messageRow = 25;
     std::uint8_t messageFg = colour::kWhite, messageBg = colour::kRed;
+    FilePickerWindow window;
 };
 
-// Starts in directory. status: kPickFileChosen with name the full path of the
-// picked file; kPickFileCancelled after Esc; kPickFileUnreadable when the
-// directory (or the one the picker was in when an entered one failed) cannot
-// be read. name is left alone unless a file is picked. A directory with
-// nothing to pick says so in the window. The screen is given back.
-void PickFile(Toolkit& toolkit, std::filesystem::path& name, std::string_view mask, int& status,
-              const std::filesystem::path& directory, const FilePickerOptions& options = {});
+// Starts in directory, reporting a directory that cannot be read. A directory
+// with nothing to pick says so in the window. The screen is given back.
+PickFileResult PickFile(Toolkit& toolkit, std::string_view mask,
+                        const std::filesystem::path& directory,
+                        const FilePickerOptions& options = {});
+
+// The picker in its parts: the listing of a directory, the picker's state,
+// its drawing and what one key does. PickFile is the loop over them; it reads
+// the directories and reports those that cannot be read.
+
+struct FilePickerEntry {
+    std::string name;
+    bool directory = false;
+    bool parent = false; // the ".." entry
+};
+
+struct DirectoryListing {
+    std::vector<FilePickerEntry> entries; // "..", the directories, the files
+    bool hasFiles = false;                // whether any file matches the mask
+};
+
+// The listing of dir, or empty when it cannot be read.
+std::optional<DirectoryListing> ReadPickerDirectory(const std::filesystem::path& dir,
+                                                    std::string_view mask);
+
+struct FilePickerState {
+    std::filesystem::path directory; // absolute and normal, named on the top frame
+    DirectoryListing listing;
+    std::string mask; // named on the bottom frame when no file matches it
+    FilePickerWindow window;
+    int current = 0; // the highlighted entry, from 0
+    int top = 0;     // the entry on the window's first row, so that current is in view
+};
+
+// What one key did.
+struct FilePickerStep {
+    enum class Outcome {
+        Stay,          // nothing changed
+        Moved,         // another entry is highlighted
+        Chosen,        // path is the picked file
+        Cancelled,     // Esc
+        OpenDirectory, // Enter on a directory: path is the one to enter
+    };
+    Outcome outcome = Outcome::Stay;
+    std::filesystem::path path;
+    bool parent = false; // OpenDirectory goes up through ".."
+};
+
+// Up, Down, PgUp, PgDn, Home and End move the highlight, a letter jumps to
+// the next entry starting with it; Enter picks a file or asks to open a
+// directory, Esc cancels.
+FilePickerStep FilePickerKey(FilePickerState& state, int key);
+
+// The frame with the directory on it, the entries in view (the highlighted
+// one in the highlight colours) and, on the bottom frame, where the highlight
+// is in a list longer than the window or that no file matches the mask.
+void DrawFilePicker(Toolkit& toolkit, const FilePickerState& state, const ListColours& colours);
 
 // Whether a file name matches a mask of "*" (any run) and "?" (any one
 // character), ignoring the case of ASCII letters: "*.CIR" matches filter.cir.

@@ -129,12 +129,20 @@ void FormTables::Activate_Table(int t) {
 }
 
 FormTables::Table& FormTables::table() {
+    return const_cast<Table&>(std::as_const(*this).table());
+}
+
+const FormTables::Table& FormTables::table() const {
     if (active_ == 0) throw std::logic_error("form tables: no table is active");
     return tables_[static_cast<std::size_t>(active_ - 1)];
 }
 
 FormTables::Field& FormTables::field(int id) {
-    Table& t = table();
+    return const_cast<Field&>(std::as_const(*this).field(id));
+}
+
+const FormTables::Field& FormTables::field(int id) const {
+    const Table& t = table();
     if (id < 1 || id > static_cast<int>(t.fields.size()))
         throw std::out_of_range("form table " + std::to_string(active_) + ": no field " +
                                 std::to_string(id));
@@ -232,7 +240,7 @@ std::string FormTables::EditText(const Field& f) const {
     return f.text != nullptr ? *f.text : f.own;
 }
 
-void FormTables::DrawField(const Field& f, bool current, const Edit* edit) {
+void FormTables::DrawField(const Field& f, bool current, const FieldEdit* edit) {
     const int width = static_cast<int>(f.picture.size());
     const std::uint8_t fg = current ? colours_.currentFg : colours_.fieldFg;
     const std::uint8_t bg = current ? colours_.currentBg : colours_.fieldBg;
@@ -296,7 +304,7 @@ void FormTables::Refuse(const std::string& message) {
     toolkit_.ReadKeyCode();
 }
 
-bool FormTables::Store(Field& f, const Edit& edit) {
+bool FormTables::Store(Field& f, const FieldEdit& edit) {
     switch (f.kind) {
     case Kind::Text:
         if (edit.changed) (f.text != nullptr ? *f.text : f.own) = edit.text;
@@ -348,117 +356,132 @@ bool FormTables::Store(Field& f, const Edit& edit) {
     return true;
 }
 
-void FormTables::RunForm(int start) {
+void FormTables::ShowMessage(const Message& message) {
+    if (message.col == 0) {
+        toolkit_.ClearRow(message.row, colours_.messageFg, colours_.messageBg);
+        toolkit_.PutTextCentred(message.row, colours_.messageFg, colours_.messageBg, message.text);
+    } else {
+        toolkit_.PutText(message.col, message.row, colours_.messageFg, colours_.messageBg,
+                         message.text);
+    }
+}
+
+FormTables::FieldEdit FormTables::EnterField(int id) const {
+    FieldEdit edit{id, EditText(field(id)), 0, false, true};
+    edit.pos = static_cast<int>(edit.text.size());
+    return edit;
+}
+
+void FormTables::DrawEdit(const FieldEdit& edit) {
+    DrawField(field(edit.field), true, &edit);
+}
+
+FormTables::FormStep FormTables::FormKey(FieldEdit& edit, int key) const {
+    using Outcome = FormStep::Outcome;
+    const Field& f = field(edit.field);
+    const bool fresh = std::exchange(edit.fresh, false);
+    const int length = static_cast<int>(edit.text.size());
+    int target = 0;
+    switch (key) {
+    case keys::kEnter:
+    case keys::kTab:
+        target = f.right;
+        break;
+    case keys::kShiftTab:
+        target = f.left;
+        break;
+    case keys::kUp:
+        target = f.up;
+        break;
+    case keys::kDown:
+        target = f.down;
+        break;
+    case keys::kF10:
+        return {Outcome::Finish, 0};
+    case keys::kEsc:
+        if (table().escapeLeaves) return {Outcome::Cancel, 0};
+        // Esc that does not leave takes back the edit of this field.
+        edit = EnterField(edit.field);
+        break;
+    case keys::kBackspace:
+        if (edit.pos > 0) {
+            edit.text.erase(static_cast<std::size_t>(--edit.pos), 1);
+            edit.changed = true;
+        }
+        break;
+    case keys::kDelete:
+        if (edit.pos < length) {
+            edit.text.erase(static_cast<std::size_t>(edit.pos), 1);
+            edit.changed = true;
+        }
+        break;
+    case keys::kLeft:
+        edit.pos = std::max(0, edit.pos - 1);
+        break;
+    case keys::kRight:
+        edit.pos = std::min(length, edit.pos + 1);
+        break;
+    case keys::kHome:
+        edit.pos = 0;
+        break;
+    case keys::kEnd:
+        edit.pos = length;
+        break;
+    default: {
+        char c = 0;
+        if (fresh && AcceptsKey(f, 0, key, c)) {
+            edit.text.clear();
+            edit.pos = 0;
+            edit.changed = true;
+        }
+        if (static_cast<int>(edit.text.size()) < static_cast<int>(f.picture.size()) &&
+            AcceptsKey(f, edit.pos, key, c)) {
+            edit.text.insert(static_cast<std::size_t>(edit.pos++), 1, c);
+            edit.changed = true;
+        }
+        break;
+    }
+    }
+    // A neighbour 0, or one not placed, cannot be gone to: the key stays.
+    if (target == 0 || !field(target).placed) return {};
+    return {Outcome::Leave, target};
+}
+
+FormTables::FormStep FormTables::RunField(FieldEdit& edit) {
+    Field& f = field(edit.field);
+    for (;;) {
+        DrawEdit(edit);
+        const FormStep step = FormKey(edit, toolkit_.ReadKeyCode());
+        if (step.outcome == FormStep::Outcome::Stay) continue;
+        // A refused value keeps the cursor in the field with the text as typed.
+        if (step.outcome == FormStep::Outcome::Cancel || Store(f, edit)) return step;
+    }
+}
+
+FormEnd FormTables::RunForm(int start) {
     if (!field(start).placed)
         throw std::out_of_range("RunForm: field " + std::to_string(start) + " is not placed");
-    const Table& t = table();
     const bool cursorWasVisible = toolkit_.terminal().cursorVisible();
     toolkit_.ShowCursor();
-    int id = start;
+    FieldEdit edit = EnterField(start);
     for (;;) {
-        Field& f = field(id);
-        Edit edit{EditText(f), 0, false};
-        edit.pos = static_cast<int>(edit.text.size());
+        const Field& f = field(edit.field);
         std::optional<SavedRow> messageRow;
         if (!f.message.text.empty()) {
             messageRow.emplace(toolkit_.terminal(), f.message.row);
-            if (f.message.col == 0) {
-                toolkit_.ClearRow(f.message.row, colours_.messageFg, colours_.messageBg);
-                toolkit_.PutTextCentred(f.message.row, colours_.messageFg, colours_.messageBg,
-                                        f.message.text);
-            } else {
-                toolkit_.PutText(f.message.col, f.message.row, colours_.messageFg,
-                                 colours_.messageBg, f.message.text);
-            }
+            ShowMessage(f.message);
         }
-        const auto leave = [&] {
-            DrawField(f, false, nullptr);
-            if (messageRow) messageRow->restore();
-        };
-        int next = 0;
-        while (next == 0) {
-            DrawField(f, true, &edit);
-            const int key = toolkit_.ReadKeyCode();
-            const bool fresh = std::exchange(edit.fresh, false);
-            const int length = static_cast<int>(edit.text.size());
-            int target = 0;
-            switch (key) {
-            case keys::kEnter:
-            case keys::kTab:
-                target = f.right;
-                break;
-            case keys::kShiftTab:
-                target = f.left;
-                break;
-            case keys::kUp:
-                target = f.up;
-                break;
-            case keys::kDown:
-                target = f.down;
-                break;
-            case keys::kF10:
-                if (Store(f, edit)) {
-                    leave();
-                    lastFormKey_ = keys::kF10;
-                    toolkit_.terminal().showCursor(cursorWasVisible);
-                    return;
-                }
-                continue;
-            case keys::kEsc:
-                if (t.escapeLeaves) {
-                    leave();
-                    lastFormKey_ = keys::kEsc;
-                    toolkit_.terminal().showCursor(cursorWasVisible);
-                    return;
-                }
-                // Esc that does not leave takes back the edit of this field.
-                edit = Edit{EditText(f), 0, false};
-                edit.pos = static_cast<int>(edit.text.size());
-                continue;
-            case keys::kBackspace:
-                if (edit.pos > 0) {
-                    edit.text.erase(static_cast<std::size_t>(--edit.pos), 1);
-                    edit.changed = true;
-                }
-                continue;
-            case keys::kDelete:
-                if (edit.pos < length) {
-                    edit.text.erase(static_cast<std::size_t>(edit.pos), 1);
-                    edit.changed = true;
-                }
-                continue;
-            case keys::kLeft:
-                edit.pos = std::max(0, edit.pos - 1);
-                continue;
-            case keys::kRight:
-                edit.pos = std::min(length, edit.pos + 1);
-                continue;
-            case keys::kHome:
-                edit.pos = 0;
-                continue;
-            case keys::kEnd:
-                edit.pos = length;
-                continue;
-            default: {
-                char c = 0;
-                if (fresh && AcceptsKey(f, 0, key, c)) {
-                    edit.text.clear();
-                    edit.pos = 0;
-                    edit.changed = true;
-                }
-                if (static_cast<int>(edit.text.size()) < static_cast<int>(f.picture.size()) &&
-                    AcceptsKey(f, edit.pos, key, c)) {
-                    edit.text.insert(static_cast<std::size_t>(edit.pos++), 1, c);
-                    edit.changed = true;
-                }
-                continue;
-            }
-            }
-            if (target == 0 || !field(target).placed) continue;
-            if (Store(f, edit)) next = target;
+        const FormStep step = RunField(edit);
+        DrawField(f, false, nullptr);
+        if (messageRow) messageRow->restore();
+        if (step.outcome == FormStep::Outcome::Leave) {
+            edit = EnterField(step.target);
+            continue;
         }
-        leave();
-        id = next;
+        const bool finished = step.outcome == FormStep::Outcome::Finish;
+        lastFormKey_ = finished ? keys::kF10 : keys::kEsc;
+        toolkit_.terminal().showCursor(cursorWasVisible);
+        return finished ? FormEnd::Finished : FormEnd::Cancelled;
     }
 }
 

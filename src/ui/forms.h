@@ -35,6 +35,9 @@ inline constexpr int kNumbersRightAligned = 4;
 
 inline constexpr int kDefaultMessageRow = 24;
 
+// How a form ended: F10 with the current field stored, or Esc.
+enum class FormEnd { Finished, Cancelled };
+
 struct FormColours {
     std::uint8_t fieldFg = colour::kWhite, fieldBg = colour::kBlack;
     std::uint8_t currentFg = colour::kBlack, currentBg = colour::kCyan;
@@ -99,10 +102,42 @@ class FormTables {
 
     // Shows every placed field of the active table from its variable.
     void ShowAllFields();
-    // Runs the active table's form from field start until F10 or Esc.
-    void RunForm(int start);
+    // Runs the active table's form from field start until F10 or Esc, and
+    // says which ended it.
+    FormEnd RunForm(int start);
     // The key that ended the last form: keys::kF10 or keys::kEsc.
     int LastFormKey() const { return lastFormKey_; }
+
+    // A form in steps, on the active table; RunForm is the loop over them,
+    // storing a field's value when a step leaves it or ends the form.
+    // The state: the current field and its text as typed so far.
+    struct FieldEdit {
+        int field = 0;
+        std::string text;
+        int pos = 0; // the cursor, from 0
+        bool changed = false;
+        // Just entered: the first character typed replaces the whole text,
+        // as the cursor and editing keys make it an edit of the text instead.
+        bool fresh = true;
+    };
+    // What one key did.
+    struct FormStep {
+        enum class Outcome {
+            Stay,   // the key edited the text or moved the cursor, or did nothing
+            Leave,  // go to field target, once the current one is stored
+            Finish, // F10: store the current field and end the form
+            Cancel, // Esc where it leaves: end the form without storing
+        };
+        Outcome outcome = Outcome::Stay;
+        int target = 0;
+    };
+    // Field id as its variable holds it, the cursor after the text.
+    FieldEdit EnterField(int id) const;
+    // The field in the current colours with the cursor in it.
+    void DrawEdit(const FieldEdit& edit);
+    // Editing keys change the edit and stay; Enter, Tab, Shift-Tab, Up and
+    // Down leave for the neighbour (they stay where it is 0 or not placed).
+    FormStep FormKey(FieldEdit& edit, int key) const;
 
   private:
     enum class Kind { Text, Integer, Real };
@@ -130,24 +165,20 @@ class FormTables {
         bool escapeLeaves = false;
         std::vector<Field> fields; // fields[0] is field 1
     };
-    // The text being edited in the current field.
-    struct Edit {
-        std::string text;
-        int pos = 0;
-        bool changed = false;
-        // Just entered: the first character typed replaces the whole text,
-        // as the cursor and editing keys make it an edit of the text instead.
-        bool fresh = true;
-    };
 
     Table& table();
+    const Table& table() const;
     Field& field(int id);
+    const Field& field(int id) const;
     std::string ShownText(const Field& f) const;
-    void DrawField(const Field& f, bool current, const Edit* edit);
+    void DrawField(const Field& f, bool current, const FieldEdit* edit);
+    void ShowMessage(const Message& message);
     bool AcceptsKey(const Field& f, int pos, int key, char& c) const;
     std::string EditText(const Field& f) const;
+    // Keys in the current field until one leaves it (stored) or ends the form.
+    FormStep RunField(FieldEdit& edit);
     // Checks the field's text and stores it; false after a refusal.
-    bool Store(Field& f, const Edit& edit);
+    bool Store(Field& f, const FieldEdit& edit);
     void Refuse(const std::string& message);
 
     Toolkit& toolkit_;

@@ -42,4 +42,34 @@ std::string Terminal::rowText(int row) const {
     return out;
 }
 
+std::string Terminal::regionText(int x1, int y1, int x2, int y2) const {
+    std::string out;
+    for (int row = y1; row <= y2; ++row) {
+        for (int col = x1; col <= x2; ++col) AppendUtf8(out, cell(col, row).ch);
+        out += '\n';
+    }
+    return out;
+}
+
+namespace {
+template <class Colour>
+std::string ColourDigits(const Terminal& terminal, int x1, int y1, int x2, int y2, Colour colour) {
+    std::string out;
+    for (int row = y1; row <= y2; ++row) {
+        for (int col = x1; col <= x2; ++col)
+            out += "0123456789ABCDEF"[colour(terminal.cell(col, row)) & 15];
+        out += '\n';
+    }
+    return out;
+}
+} // namespace
+
+std::string Terminal::regionBackgrounds(int x1, int y1, int x2, int y2) const {
+    return ColourDigits(*this, x1, y1, x2, y2, [](const Cell& c) { return c.bg; });
+}
+
+std::string Terminal::regionForegrounds(int x1, int y1, int x2, int y2) const {
+    return ColourDigits(*this, x1, y1, x2, y2, [](const Cell& c) { return c.fg; });
+}
+
 } // namespace nodlux

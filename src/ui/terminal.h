@@ -42,6 +42,12 @@ class Terminal {
 
     // The text of one row (UTF-8), for tests and diagnostics.
     std::string rowText(int row) const;
+    // The text of the columns x1 to x2 of rows y1 to y2, each row ended by a
+    // newline, and the same region as one digit per cell (hexadecimal: 0 to
+    // F) of its background or foreground colour. A widget's area read at once.
+    std::string regionText(int x1, int y1, int x2, int y2) const;
+    std::string regionBackgrounds(int x1, int y1, int x2, int y2) const;
+    std::string regionForegrounds(int x1, int y1, int x2, int y2) const;
 
     // Makes the cells visible.
     virtual void flush() = 0;

@@ -38,6 +38,14 @@ struct MenuColours {
     std::uint8_t keyLetterFg = colour::kRed;
 };
 
+// What the pull-down menu picked: the heading and its item, each from 1; item
+// 0 for a heading without items; heading 0 (and item 0) after Esc.
+struct MenuPick {
+    int heading = 0;
+    int item = 0;
+    bool operator==(const MenuPick&) const = default;
+};
+
 class Toolkit {
   public:
     explicit Toolkit(Terminal& terminal);
@@ -111,11 +119,10 @@ class Toolkit {
     bool AskInteger(int col, int row, int length, std::string_view prompt, int frameStyle,
                     int& value, int min, int max);
 
-    // The pull-down menu: main comes in as the highlighted heading and goes
-    // out as the heading picked (0 after Esc); sub is the item (0 for a
-    // heading without items).
+    // The pull-down menu, with heading `highlighted` (from 1) highlighted
+    // first; its parts are in ui/pull_down_menu.h.
     void SetMenuColours(const MenuColours& c) { menuColours_ = c; }
-    void PullDownMenu(const MenuBarDefinition& menu, int& main, int& sub);
+    MenuPick PullDownMenu(const MenuBarDefinition& menu, int highlighted);
 
   private:
     struct SavedWindow {

@@ -117,5 +117,90 @@ TEST(CellRendering, CollidingTextsBothStayReadable) {
     EXPECT_NE(firstRow, lastRow);
 }
 
+// A picture as text, row by row, and as one hexadecimal digit per cell of
+// its background or foreground colour.
+std::string PictureText(const CellPicture& picture) {
+    std::string text;
+    for (int row = 1; row <= picture.rows; ++row) text += picture.rowText(row) + "\n";
+    return text;
+}
+
+std::string PictureColours(const CellPicture& picture, bool background) {
+    std::string text;
+    for (int row = 1; row <= picture.rows; ++row) {
+        for (int col = 1; col <= picture.columns; ++col) {
+            const GraphCell& cell = picture.at(col, row);
+            text += "0123456789ABCDEF"[(background ? cell.bg : cell.fg) & 15];
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+// On 20 x 6 cells of 640 x 350 pixels a cell is 32 pixels wide; its rows
+// start at y 0, 59, 117, 175, 234 and 292.
+TEST(CellRendering, ASmallPictureFillsDotsOrLeavesEachCell) {
+    RasterDevice raster;
+    raster.enter();
+    raster.setColour(14); // the top left two by two cells, filled
+    for (int y = 0; y <= 116; ++y) raster.line(0, y, 63, y);
+    raster.setColour(12); // a line through the second dot row of cell row 4
+    raster.line(96, 200, 543, 200);
+    raster.setColour(10); // two columns of one colour, one of another, in the last cell
+    raster.line(610, 300, 610, 349);
+    raster.line(620, 300, 620, 349);
+    raster.setColour(11);
+    raster.line(630, 300, 630, 349);
+    const CellPicture picture = RenderCells(raster, 20, 6);
+    ASSERT_EQ(picture.cells.size(), 120u);
+    EXPECT_EQ(PictureText(picture), "                    \n"
+                                    "                    \n"
+                                    "                    \n"
+                                    "   ⠒⠒⠒⠒⠒⠒⠒⠒⠒⠒⠒⠒⠒⠒   \n"
+                                    "                    \n"
+                                    "                   ⣿\n");
+    EXPECT_EQ(PictureColours(picture, true), "EE000000000000000000\n"
+                                             "EE000000000000000000\n"
+                                             "00000000000000000000\n"
+                                             "00000000000000000000\n"
+                                             "00000000000000000000\n"
+                                             "00000000000000000000\n");
+    EXPECT_EQ(picture.at(4, 4).fg, 12);
+    EXPECT_EQ(picture.at(20, 6).fg, 10) << "the colour of most of the cell's dots";
+}
+
+TEST(CellRendering, TextsTakeFreePlacesNearbyOrAreLeftOut) {
+    RasterDevice raster;
+    raster.enter();
+    raster.setColour(1); // a blue band over the rows 3 and 4
+    for (int y = 117; y <= 233; ++y) raster.line(0, y, 639, y);
+    raster.setTextCentred(true);
+    // Four texts as wide as the picture, drawn over each other: the last
+    // drawn keeps its place, the two before it go below and above it, and
+    // the first finds no room.
+    const char* texts[] = {"first text is left out", "third goes above it!", "second goes below it",
+                           "LAST ONE KEEPS ITS ROW"};
+    const int colours[] = {15, 1, 1, 15};
+    for (int i = 0; i < 4; ++i) {
+        raster.setColour(colours[i]);
+        raster.text(320, 175, texts[i]);
+    }
+    const CellPicture picture = RenderCells(raster, 20, 6);
+    EXPECT_EQ(PictureText(picture), "                    \n"
+                                    "                    \n"
+                                    "third goes above it!\n"
+                                    "LAST ONE KEEPS ITS R\n"
+                                    "second goes below it\n"
+                                    "                    \n")
+        << "the letters themselves leave no dots";
+    // A blue text on the blue band would vanish: it is white there, and blue below.
+    EXPECT_EQ(PictureColours(picture, false), "77777777777777777777\n"
+                                              "77777777777777777777\n"
+                                              "FFFFFFFFFFFFFFFFFFFF\n"
+                                              "FFFFFFFFFFFFFFFFFFFF\n"
+                                              "11111111111111111111\n"
+                                              "77777777777777777777\n");
+}
+
 } // namespace
 } // namespace nodlux

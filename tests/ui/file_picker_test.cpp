@@ -57,7 +57,7 @@ class FilePickerTest : public ::testing::Test {
         }
         return lines;
     }
-    int Pick(std::vector<int> script, fs::path start = {}) {
+    PickFileStatus Pick(std::vector<int> script, fs::path start = {}) {
         for (const int k : script) terminal.pushKey(k);
         toolkit.SetIdleHook([this] {
             if (first.empty())
@@ -67,25 +67,25 @@ class FilePickerTest : public ::testing::Test {
             rows21.push_back(terminal.rowText(21));
             if (onWait) onWait();
         });
-        int status = -1;
-        PickFile(toolkit, name, "*.CIR", status, start.empty() ? root : start);
+        const PickFileResult result = PickFile(toolkit, "*.CIR", start.empty() ? root : start);
+        name = result.name;
         EXPECT_EQ(terminal.pendingKeys(), 0u);
         EXPECT_EQ(toolkit.OpenWindowCount(), 0);
-        return status;
+        return result.status;
     }
 
     fs::path root;
     MemoryTerminal terminal;
     Toolkit toolkit{terminal};
-    fs::path name = "unchanged";
+    fs::path name; // of the last pick
     std::vector<Cell> first;
     std::vector<std::string> rows25, rows21;
     std::function<void()> onWait;
 };
 
 TEST_F(FilePickerTest, ListsDirectoriesThenMatchingFilesWithoutRegardToCase) {
-    EXPECT_EQ(Pick({kEsc}), kPickFileCancelled);
-    EXPECT_EQ(name, "unchanged");
+    EXPECT_EQ(Pick({kEsc}), PickFileStatus::Cancelled);
+    EXPECT_EQ(name, fs::path());
     const std::vector<std::string> expected = {
         "../",     "alpha/",     "Sub/",      "a_very_long_circuit_file_name_that_canno…",
         "amp.Cir", "FILTER.CIR", "filter.cir"};
@@ -114,15 +114,14 @@ TEST_F(FilePickerTest, EnterPicksAFileOrEntersADirectory) {
         {{'s', kEnter, kHome, kEnter, 'a', 'a', kEnter}, root / "amp.Cir"},
     };
     for (const auto& c : cases) {
-        name = "unchanged";
-        EXPECT_EQ(Pick(c.keys), kPickFileChosen);
+        EXPECT_EQ(Pick(c.keys), PickFileStatus::Chosen);
         EXPECT_EQ(name, c.picked);
     }
 }
 
 TEST_F(FilePickerTest, AFolderWithoutMatchingFilesSaysSo) {
     // alpha holds no files; ".." still leads out of it.
-    EXPECT_EQ(Pick({'a', kEnter, kEnter, 'f', kEnter}), kPickFileChosen);
+    EXPECT_EQ(Pick({'a', kEnter, kEnter, 'f', kEnter}), PickFileStatus::Chosen);
     EXPECT_EQ(name, root / "FILTER.CIR");
     ASSERT_EQ(rows21.size(), 5u);
     EXPECT_EQ(rows21[1].find("Nothing to pick"), std::string::npos);
@@ -135,10 +134,9 @@ TEST_F(FilePickerTest, AnUnreadableDirectoryFailsClosed) {
     const fs::path cases[] = {root / "notes.txt", root / "gone"};
     for (const fs::path& start : cases) {
         rows25.clear();
-        name = "unchanged";
         const std::string before = terminal.rowText(25);
-        EXPECT_EQ(Pick({' '}, start), kPickFileUnreadable);
-        EXPECT_EQ(name, "unchanged");
+        EXPECT_EQ(Pick({' '}, start), PickFileStatus::Unreadable);
+        EXPECT_EQ(name, fs::path());
         ASSERT_EQ(rows25.size(), 1u);
         EXPECT_NE(rows25[0].find("Cannot read directory "), std::string::npos);
         EXPECT_NE(rows25[0].find(start.filename().string() + " - press any key"),
@@ -151,7 +149,7 @@ TEST_F(FilePickerTest, ADirectoryVanishingUnderThePicker) {
     // Sub goes while the list shows it: entering it is refused and the
     // picker stays where it was.
     onWait = [this] { fs::remove_all(root / "Sub"); };
-    EXPECT_EQ(Pick({'s', kEnter, ' ', 'f', kEnter}), kPickFileChosen);
+    EXPECT_EQ(Pick({'s', kEnter, ' ', 'f', kEnter}), PickFileStatus::Chosen);
     EXPECT_EQ(name, root / "FILTER.CIR");
     ASSERT_EQ(rows25.size(), 5u);
     EXPECT_NE(rows25[2].find("Cannot read directory "), std::string::npos);
@@ -164,9 +162,153 @@ TEST_F(FilePickerTest, ADirectoryVanishingUnderThePicker) {
         if (++waits == 3) fs::remove_all(root);
     };
     rows25.clear();
-    name = "unchanged";
-    EXPECT_EQ(Pick({'s', kEnter, kEnter, ' '}), kPickFileUnreadable);
-    EXPECT_EQ(name, "unchanged");
+    EXPECT_EQ(Pick({'s', kEnter, kEnter, ' '}), PickFileStatus::Unreadable);
+    EXPECT_EQ(name, fs::path());
+}
+
+// A picker on a 20 x 6 screen: four rows of seven entries, none read from disk.
+FilePickerState SmallPicker() {
+    FilePickerState state;
+    state.directory = "/home/user/circuits";
+    state.mask = "*.CIR";
+    state.window = {1, 1, 20, 6};
+    state.listing.entries = {{"..", true, true},          {"Sub", true, false},
+                             {"AMP.CIR", false, false},   {"bias.cir", false, false},
+                             {"B2.CIR", false, false},    {"FILTER.CIR", false, false},
+                             {"ladder.cir", false, false}};
+    state.listing.hasFiles = true;
+    return state;
+}
+
+TEST(FilePickerSteps, KeysMoveTheHighlightAndScrollTheWindow) {
+    const struct {
+        std::vector<int> keys;
+        const char* outcomes; // S stay, M moved
+        int current, top;
+    } cases[] = {
+        {{kDown, kDown}, "MM", 2, 0},
+        {{kUp}, "S", 0, 0},
+        {{kDown, kDown, kDown, kDown}, "MMMM", 4, 1}, // the fifth entry scrolls the list
+        {{kEnd}, "M", 6, 3},
+        {{kEnd, kDown}, "MS", 6, 3},
+        {{kEnd, kUp, kUp, kUp, kUp}, "MMMMM", 2, 2},
+        {{kPgDn}, "M", 4, 1}, // a window's rows at a time
+        {{kPgDn, kPgDn}, "MM", 6, 3},
+        {{kEnd, kPgUp}, "MM", 2, 2},
+        {{kEnd, kHome}, "MM", 0, 0},
+        {{'b', 'B', 'b'}, "MMM", 3, 1}, // letters in either case, round the list
+        {{'f', 'x', kF10}, "MSS", 5, 2},
+    };
+    for (const auto& c : cases) {
+        FilePickerState state = SmallPicker();
+        std::string outcomes;
+        for (const int key : c.keys) {
+            const FilePickerStep step = FilePickerKey(state, key);
+            outcomes += step.outcome == FilePickerStep::Outcome::Moved  ? 'M'
+                        : step.outcome == FilePickerStep::Outcome::Stay ? 'S'
+                                                                        : '?';
+        }
+        EXPECT_EQ(outcomes, c.outcomes) << c.outcomes << " to " << c.current;
+        EXPECT_EQ(state.current, c.current) << c.outcomes << " to " << c.current;
+        EXPECT_EQ(state.top, c.top) << c.outcomes << " to " << c.current;
+    }
+}
+
+TEST(FilePickerSteps, EnterChoosesAFileOrAsksForADirectoryEscCancels) {
+    using Outcome = FilePickerStep::Outcome;
+    const struct {
+        int current;
+        int key;
+        Outcome outcome;
+        fs::path path;
+        bool parent;
+    } cases[] = {
+        {5, kEnter, Outcome::Chosen, "/home/user/circuits/FILTER.CIR", false},
+        {1, kEnter, Outcome::OpenDirectory, "/home/user/circuits/Sub", false},
+        {0, kEnter, Outcome::OpenDirectory, "/home/user", true},
+        {3, kEsc, Outcome::Cancelled, "", false},
+    };
+    for (const auto& c : cases) {
+        FilePickerState state = SmallPicker();
+        state.current = c.current;
+        const FilePickerStep step = FilePickerKey(state, c.key);
+        EXPECT_EQ(step.outcome, c.outcome) << c.current;
+        EXPECT_EQ(step.path, c.path) << c.current;
+        EXPECT_EQ(step.parent, c.parent) << c.current;
+        EXPECT_EQ(state.current, c.current) << "Enter and Esc move nothing";
+    }
+    FilePickerState empty = SmallPicker();
+    empty.listing = {};
+    EXPECT_EQ(FilePickerKey(empty, kEnter).outcome, Outcome::Stay);
+}
+
+TEST(FilePickerSteps, DrawsTheWindowOnASmallScreen) {
+    MemoryTerminal terminal;
+    Toolkit toolkit(terminal);
+    const ListColours colours{colour::kWhite, colour::kRed, colour::kBlack, colour::kLightGrey,
+                              colour::kWhite};
+    FilePickerState state = SmallPicker();
+    DrawFilePicker(toolkit, state, colours);
+    // The directory is cut at its start; the foot tells where the highlight is.
+    EXPECT_EQ(terminal.regionText(1, 1, 20, 6), "┌ …e/user/circuits ┐\n"
+                                                "│ ../              │\n"
+                                                "│ Sub/             │\n"
+                                                "│ AMP.CIR          │\n"
+                                                "│ bias.cir         │\n"
+                                                "└────── 1/7 ───────┘\n");
+    EXPECT_EQ(terminal.regionBackgrounds(1, 1, 20, 6), "44444444444444444444\n"
+                                                       "47777777777777777774\n"
+                                                       "44444444444444444444\n"
+                                                       "44444444444444444444\n"
+                                                       "44444444444444444444\n"
+                                                       "44444444444444444444\n");
+    FilePickerKey(state, kEnd);
+    FilePickerKey(state, kUp);
+    DrawFilePicker(toolkit, state, colours);
+    EXPECT_EQ(terminal.regionText(1, 2, 20, 6), "│ bias.cir         │\n"
+                                                "│ B2.CIR           │\n"
+                                                "│ FILTER.CIR       │\n"
+                                                "│ ladder.cir       │\n"
+                                                "└────── 6/7 ───────┘\n");
+    EXPECT_EQ(terminal.regionBackgrounds(1, 4, 20, 4), "47777777777777777774\n");
+
+    // A directory without matching files says so, cut to the frame.
+    state.listing = {{{"..", true, true}}, false};
+    state.current = state.top = 0;
+    DrawFilePicker(toolkit, state, colours);
+    EXPECT_EQ(terminal.regionText(1, 2, 20, 6), "│ ../              │\n"
+                                                "│                  │\n"
+                                                "│                  │\n"
+                                                "│                  │\n"
+                                                "└ Nothing to pick:…┘\n");
+    state.listing = {};
+    DrawFilePicker(toolkit, state, colours);
+    EXPECT_EQ(terminal.regionText(1, 2, 20, 3), "│ Nothing to pick  │\n"
+                                                "│                  │\n");
+    EXPECT_EQ(terminal.regionBackgrounds(1, 2, 20, 2), "44444444444444444444\n");
+}
+
+TEST_F(FilePickerTest, TheWindowsRowsSetThePageAndTheScreenComesBack) {
+    FilePickerOptions options;
+    options.window = {1, 1, 20, 6};
+    std::vector<std::string> shown;
+    toolkit.SetIdleHook([&] { shown.push_back(terminal.regionText(1, 1, 20, 6)); });
+    const std::string before = terminal.regionText(1, 1, 80, 25);
+    terminal.pushKeys({kPgDn, kEnter});
+    const PickFileResult result = PickFile(toolkit, "*.CIR", root / "Sub", options);
+    EXPECT_EQ(result.status, PickFileStatus::Chosen);
+    EXPECT_EQ(result.name, root / "Sub" / "deep.cir");
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].substr(shown[1].find('\n') + 1), "│ ../              │\n"
+                                                        "│ deep.cir         │\n"
+                                                        "│                  │\n"
+                                                        "│                  │\n"
+                                                        "└──────────────────┘\n");
+    EXPECT_EQ(terminal.regionText(1, 1, 80, 25), before);
+
+    // Four rows a page: PgDn from ".." lands on the fifth entry, amp.Cir.
+    terminal.pushKeys({kPgDn, kEnter});
+    EXPECT_EQ(PickFile(toolkit, "*.CIR", root, options).name, root / "amp.Cir");
 }
 
 TEST(FileHelpers, MasksNamesAndExistence) {

@@ -381,6 +381,147 @@ TEST_F(FormTest, FieldColoursAndRightAlignedNumbers) {
     EXPECT_EQ(node, 5);
 }
 
+// A form on a 20 x 6 screen, grey with black fields:
+//    Name  1 (five letters)
+//    Value 2 (a real from 0 to 100)
+//    Node  3 (an integer from 0 to 50), whose down neighbour 4 is never placed
+// and its refusals on row 6.
+class SmallFormTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        toolkit.ClearArea(1, 1, 20, 6, colour::kBlack, colour::kLightGrey);
+        toolkit.PutText(2, 2, colour::kBlack, colour::kLightGrey, "Name");
+        toolkit.PutText(2, 3, colour::kBlack, colour::kLightGrey, "Value");
+        toolkit.PutText(2, 4, colour::kBlack, colour::kLightGrey, "Node");
+        forms.SetRefusalBell(false);
+        forms.Create_Tables(1);
+        forms.Activate_Table(1);
+        forms.SetMessageRow(6);
+        forms.Create_Fields(4);
+        forms.Add_Field(1, 0, 2, 0, 2, 8, 2);
+        forms.Add_Field(2, 1, 3, 1, 3, 8, 3);
+        forms.Add_Field(3, 2, 4, 2, 0, 8, 4);
+        forms.BindText(1, &name, "!!!!!");
+        forms.BindReal(2, &value, "######", 0, 100);
+        forms.BindInteger(3, &node, "###", 0, 50);
+    }
+
+    MemoryTerminal terminal;
+    Toolkit toolkit{terminal};
+    FormTables forms{toolkit};
+    std::string name = "R1";
+    double value = 4.7;
+    std::int16_t node = 3;
+};
+
+TEST_F(SmallFormTest, AKeyStaysInTheFieldOrAsksToLeaveIt) {
+    using Outcome = FormTables::FormStep::Outcome;
+    const struct {
+        int field;
+        std::vector<int> keys;
+        const char* outcomes; // S stay, L leave, F finish, C cancel
+        std::string text;
+        int pos;
+        int target; // of the last step
+        bool escapeLeaves = false;
+    } cases[] = {
+        {1, {'x'}, "S", "X", 1, 0},
+        {1, {kLeft, 'x'}, "SS", "RX1", 2, 0},
+        {1, {kEnter}, "L", "R1", 2, 2},
+        {1, {kTab}, "L", "R1", 2, 2},
+        {1, {kDown}, "L", "R1", 2, 2},
+        {1, {kUp, kShiftTab}, "SS", "R1", 2, 0}, // no neighbour there
+        {2, {kShiftTab}, "L", "4.7", 3, 1},
+        {3, {kTab}, "S", "3", 1, 0},
+        {3, {kDown}, "S", "3", 1, 0}, // a neighbour that is not placed
+        // Leaving is asked for whatever the text; storing it is the form's part.
+        {3, {kHome, '9', '9', kShiftTab}, "SSSL", "993", 2, 2},
+        // Any key ends the fresh state, even one the field refuses.
+        {2, {'k', '5'}, "SS", "4.75", 4, 0},
+        {2, {kBackspace, kF10}, "SF", "4.", 2, 0},
+        // Esc takes back the edit where it does not leave; where it does, it cancels.
+        {1, {'9', kEsc, 'y'}, "SSS", "Y", 1, 0},
+        {1, {'9', kEsc}, "SC", "9", 1, 0, true},
+    };
+    for (const auto& c : cases) {
+        forms.SetEscapeLeaves(c.escapeLeaves);
+        FormTables::FieldEdit edit = forms.EnterField(c.field);
+        std::string outcomes;
+        FormTables::FormStep step;
+        for (const int key : c.keys) {
+            step = forms.FormKey(edit, key);
+            outcomes += "SLFC"[static_cast<int>(step.outcome)];
+        }
+        EXPECT_EQ(outcomes, c.outcomes) << c.text;
+        EXPECT_EQ(edit.text, c.text) << c.outcomes;
+        EXPECT_EQ(edit.pos, c.pos) << c.outcomes;
+        EXPECT_EQ(step.target, step.outcome == Outcome::Leave ? c.target : 0) << c.outcomes;
+        EXPECT_EQ(edit.field, c.field) << "a step does not move by itself";
+    }
+    EXPECT_EQ(name, "R1") << "nor does it store";
+    EXPECT_EQ(value, 4.7);
+    EXPECT_EQ(node, 3);
+}
+
+TEST_F(SmallFormTest, DrawsTheFieldsAndTheCurrentOneWithItsCursor) {
+    forms.ShowAllFields();
+    EXPECT_EQ(terminal.regionText(1, 1, 20, 6), "                    \n"
+                                                " Name  R1           \n"
+                                                " Value 4.7          \n"
+                                                " Node  3            \n"
+                                                "                    \n"
+                                                "                    \n");
+    EXPECT_EQ(terminal.regionBackgrounds(1, 1, 20, 6), "77777777777777777777\n"
+                                                       "77777770000077777777\n"
+                                                       "77777770000007777777\n"
+                                                       "77777770007777777777\n"
+                                                       "77777777777777777777\n"
+                                                       "77777777777777777777\n");
+    FormTables::FieldEdit edit = forms.EnterField(2);
+    for (const int key : {kLeft, kLeft, int{'2'}}) forms.FormKey(edit, key);
+    forms.DrawEdit(edit);
+    EXPECT_EQ(terminal.regionText(1, 3, 20, 3), " Value 42.7         \n");
+    EXPECT_EQ(terminal.regionBackgrounds(1, 3, 20, 3), "77777773333337777777\n");
+    EXPECT_EQ(terminal.cursorCol(), 10);
+    EXPECT_EQ(terminal.cursorRow(), 3);
+}
+
+TEST_F(SmallFormTest, TheLoopStoresWhatItLeavesAndRefusesInPlace) {
+    std::vector<std::string> shown;
+    std::vector<std::pair<int, int>> cursors;
+    toolkit.SetIdleHook([&] {
+        shown.push_back(terminal.regionText(1, 1, 20, 5) + terminal.rowText(6));
+        cursors.push_back({terminal.cursorCol(), terminal.cursorRow()});
+    });
+    terminal.pushKeys({kEnd, 'x', kEnter,         // R1X stored, on to Value
+                       '2', '0', '0', kTab, ' ',  // 200 refused: the key ends the message
+                       kBackspace, kTab,          // 20 stored, on to Node
+                       kDown, kHome, '1', kF10}); // no field below; 13 stored by F10
+    forms.ShowAllFields();
+    EXPECT_EQ(forms.RunForm(1), FormEnd::Finished);
+    EXPECT_EQ(name, "R1X");
+    EXPECT_EQ(value, 20);
+    EXPECT_EQ(node, 13);
+    ASSERT_EQ(shown.size(), 14u);
+    EXPECT_NE(shown[7].find("Error value must be in the range 0 to 100"), std::string::npos);
+    EXPECT_EQ(shown[8], "                    \n Name  R1X          \n Value 200          \n"
+                        " Node  3            \n                    \n" +
+                            std::string(80, ' '))
+        << "after the refusal: the text as typed, the row given back";
+    EXPECT_EQ(cursors[8], (std::pair<int, int>{11, 3}));
+    EXPECT_EQ(cursors[10], cursors[11]) << "Down stays in Node";
+    EXPECT_EQ(terminal.regionBackgrounds(8, 2, 13, 4), "000007\n000000\n000777\n")
+        << "no field is current afterwards";
+
+    // Esc where it leaves ends the form without storing the current field.
+    forms.SetEscapeLeaves();
+    terminal.pushKeys({'7', kEsc});
+    EXPECT_EQ(forms.RunForm(3), FormEnd::Cancelled);
+    EXPECT_EQ(node, 13);
+    EXPECT_EQ(forms.LastFormKey(), kEsc);
+    EXPECT_EQ(terminal.regionText(8, 4, 10, 4), "13 \n");
+}
+
 TEST(FormText, RealsAndBounds) {
     const struct {
         double value;
