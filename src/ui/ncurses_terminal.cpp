@@ -657,4 +657,18 @@ std::optional<PixelSize> NcursesTerminal::cellPixelSize(int timeoutMs) {
     return PixelSize{width, height};
 }
 
+bool NcursesTerminal::probePixelGraphics() {
+    return probeSixel(300);
+}
+
+void NcursesTerminal::showPixelImage(std::string_view sixel) {
+    writeRaw("\x1b[H"); // the image starts at the top left cell
+    writeRaw(sixel);
+}
+
+std::optional<std::pair<int, int>> NcursesTerminal::cellPixels() {
+    if (const auto size = cellPixelSize(300)) return std::make_pair(size->width, size->height);
+    return std::nullopt;
+}
+
 } // namespace nodlux

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace nodlux {
 
@@ -38,7 +39,7 @@ struct PixelSize {
     int height = 0;
 };
 
-class NcursesTerminal : public Terminal {
+class NcursesTerminal final : public Terminal {
   public:
     // Throws std::runtime_error when the input is no terminal or the terminal
     // type is unknown, std::logic_error when another one exists.
@@ -72,6 +73,13 @@ class NcursesTerminal : public Terminal {
     // The size of one character cell in pixels, from the window size the
     // kernel knows or else from the terminal's answer to CSI 16 t.
     std::optional<PixelSize> cellPixelSize(int timeoutMs);
+
+    // The graphics of a real terminal: sixel images where it answers that it
+    // shows them, braille cells where the locale is UTF-8.
+    bool probePixelGraphics() override;
+    void showPixelImage(std::string_view sixel) override;
+    std::optional<std::pair<int, int>> cellPixels() override;
+    bool canShowCellGraphics() const override { return isUtf8(); }
 
   private:
     enum class ColourMode { None, Eight, Sixteen };
