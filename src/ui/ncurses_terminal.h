@@ -84,6 +84,30 @@ class NcursesTerminal final : public Terminal {
   private:
     enum class ColourMode { None, Eight, Sixteen };
 
+    // A descriptor closed when it goes, so that a constructor step that
+    // throws leaves none open.
+    class OwnedFd {
+      public:
+        OwnedFd() = default;
+        OwnedFd(const OwnedFd&) = delete;
+        OwnedFd& operator=(const OwnedFd&) = delete;
+        ~OwnedFd() { reset(); }
+        void reset(int fd = -1);
+        int get() const { return fd_; }
+
+      private:
+        int fd_ = -1;
+    };
+
+    // The steps of the constructor, in order.
+    void openOutput();
+    void followLocale();
+    void saveModes();
+    void openWakePipe();
+    void startCurses(const std::string& terminalType);
+    void setUpColours();
+    void armRestore();
+
     void draw(bool explicitFlush);
     void drawCell(int index, const Cell& cell);
     void drawNotice();
@@ -103,7 +127,10 @@ class NcursesTerminal final : public Terminal {
     void* outputFile_ = nullptr;
     int inputFd_;
     int outputFd_;
-    bool ownOutputFd_ = false;
+    OwnedFd ownOutput_; // the output opened here when the one given is no terminal
+    // The self-pipe the signal handlers write to, to wake a key wait.
+    OwnedFd wakeRead_;
+    OwnedFd wakeWrite_;
     int escDelayMs_;
     bool utf8_ = false;
     ColourMode colourMode_ = ColourMode::None;
