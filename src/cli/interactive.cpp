@@ -11,25 +11,6 @@
 
 namespace nodlux {
 
-namespace {
-
-// The terminal with the graphics the Graph command asks of it.
-class InteractiveTerminal : public NcursesTerminal {
-  public:
-    bool probePixelGraphics() override { return probeSixel(300); }
-    void showPixelImage(std::string_view sixel) override {
-        writeRaw("\x1b[H"); // the image starts at the top left cell
-        writeRaw(sixel);
-    }
-    std::optional<std::pair<int, int>> cellPixels() override {
-        if (const auto size = cellPixelSize(300)) return std::make_pair(size->width, size->height);
-        return std::nullopt;
-    }
-    bool canShowCellGraphics() const override { return isUtf8(); }
-};
-
-} // namespace
-
 int RunInteractive(const std::optional<std::string>& printerPath) {
     if (!NcursesTerminal::StdinIsTerminal()) {
         std::cerr << "nodlux: the interactive program needs a terminal on its standard input\n"
@@ -38,7 +19,7 @@ int RunInteractive(const std::optional<std::string>& printerPath) {
     }
     const Printer printer = printerPath ? Printer::ToPath(*printerPath) : Printer::System();
     try {
-        InteractiveTerminal terminal;
+        NcursesTerminal terminal;
         auto program = std::make_unique<Program>(terminal);
         program->printJob = [&printer](const std::string& bytes, bool raw) {
             return printer.submit(bytes, raw ? PrintMode::Raw : PrintMode::Text).message;

@@ -142,7 +142,8 @@ CircuitFileResult ReadCircuitFile(const std::filesystem::path& path) {
     return circuit;
 }
 
-std::string WriteCircuitFile(const std::filesystem::path& path, const Circuit& circuit) {
+std::string WriteCircuitFile(const std::filesystem::path& path, const Circuit& circuit,
+                             const ReplaceFault& fault) {
     const int count = circuit.componentCount;
     if (count < 0 || count > kMaxComponents)
         return "cannot write " + path.string() + ": component count " + std::to_string(count) +
@@ -175,7 +176,7 @@ std::string WriteCircuitFile(const std::filesystem::path& path, const Circuit& c
         const auto& record = circuit.entry(i).bytes();
         bytes.append(record.begin(), record.end());
     }
-    return ReplaceFileContents(path, bytes);
+    return ReplaceFileContents(path, bytes, fault);
 }
 
 } // namespace nodlux

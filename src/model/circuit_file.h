@@ -1,6 +1,7 @@
 #pragma once
 // Circuit files: a header record and one 81-byte record per component.
 #include "model/circuit.h"
+#include "model/file_io.h"
 
 #include <filesystem>
 #include <string>
@@ -29,7 +30,8 @@ CircuitFileResult ReadCircuitFile(const std::filesystem::path& path);
 // Writes the header (bytes 0 to 12 zero, BeepAtSave from settings.beep) and
 // entries 1 to componentCount unchanged, so that the file it replaces is never
 // left half-written (a temporary file renamed over it). Empty on success, else
-// the reason.
-std::string WriteCircuitFile(const std::filesystem::path& path, const Circuit& circuit);
+// the reason. A fault, from a test, makes a step of the replacement fail.
+std::string WriteCircuitFile(const std::filesystem::path& path, const Circuit& circuit,
+                             const ReplaceFault& fault = {});
 
 } // namespace nodlux

@@ -60,16 +60,10 @@ std::string OpenFault(const std::string& name, int error) {
     }
 }
 
-std::function<int(ReplaceStep)>& FaultHook() {
-    static std::function<int(ReplaceStep)> hook;
-    return hook;
-}
-
-// Whether the test hook makes the step fail; if so errno says why.
-bool Injected(ReplaceStep step) {
-    const auto& hook = FaultHook();
-    if (!hook) return false;
-    const int error = hook(step);
+// Whether the fault makes the step fail; if so errno says why.
+bool Injected(const ReplaceFault& fault, ReplaceStep step) {
+    if (!fault) return false;
+    const int error = fault(step);
     if (error == 0) return false;
     errno = error;
     return true;
@@ -202,10 +196,6 @@ std::optional<std::pair<std::string_view, pid_t>> ParseTemporary(std::string_vie
 
 } // namespace
 
-void SetReplaceFaultForTesting(std::function<int(ReplaceStep)> fault) {
-    FaultHook() = std::move(fault);
-}
-
 FilePrefix ReadFilePrefix(const std::filesystem::path& path, std::size_t maxBytes) {
     const std::string name = path.filename().string();
     // Non-blocking open, so that a FIFO given as a file does not hang the program.
@@ -290,7 +280,8 @@ std::string FileSetReplacement::add(const std::filesystem::path& path, std::stri
 
     // mkostemp creates with O_EXCL: a name already there, a planted link
     // included, is never opened.
-    const int fd = Injected(ReplaceStep::Create) ? -1 : ::mkostemp(temporary.data(), O_CLOEXEC);
+    const int fd =
+        Injected(fault_, ReplaceStep::Create) ? -1 : ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return Reason("create", path, errno);
 
     const auto fail = [&](const char* action, int error) {
@@ -305,14 +296,14 @@ std::string FileSetReplacement::add(const std::filesystem::path& path, std::stri
         // Refused: the new file is the writer's.
     }
     const mode_t mode = replacing ? d.info.st_mode & 07777 : NewFileMode();
-    if (::fchmod(fd, mode) != 0 || Injected(ReplaceStep::Write) || !WriteAll(fd, bytes) ||
-        Injected(ReplaceStep::Sync) || ::fsync(fd) != 0) {
+    if (::fchmod(fd, mode) != 0 || Injected(fault_, ReplaceStep::Write) || !WriteAll(fd, bytes) ||
+        Injected(fault_, ReplaceStep::Sync) || ::fsync(fd) != 0) {
         const int error = errno;
         ::close(fd);
         return fail("write", error);
     }
     const bool closed = ::close(fd) == 0;
-    if (!closed || Injected(ReplaceStep::Close)) return fail("write", errno);
+    if (!closed || Injected(fault_, ReplaceStep::Close)) return fail("write", errno);
     pending_.push_back({temporary.data(), d.file, path});
     return {};
 }
@@ -321,7 +312,8 @@ std::string FileSetReplacement::commit() {
     std::set<std::filesystem::path> directories;
     for (std::size_t i = 0; i < pending_.size(); ++i) {
         const Pending& p = pending_[i];
-        if (Injected(ReplaceStep::Rename) || ::rename(p.temporary.c_str(), p.target.c_str()) != 0) {
+        if (Injected(fault_, ReplaceStep::Rename) ||
+            ::rename(p.temporary.c_str(), p.target.c_str()) != 0) {
             const std::string reason = Reason("replace", p.named, errno);
             pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(i));
             discard();
@@ -338,7 +330,8 @@ std::string FileSetReplacement::commit() {
     return {};
 }
 
-std::string ReplaceFileContents(const std::filesystem::path& path, std::string_view bytes) {
+std::string ReplaceFileContents(const std::filesystem::path& path, std::string_view bytes,
+                                const ReplaceFault& fault) {
     const Destination d = Resolve(path);
     switch (d.kind) {
     case Destination::Kind::Refused:
@@ -350,8 +343,8 @@ std::string ReplaceFileContents(const std::filesystem::path& path, std::string_v
     case Destination::Kind::File:
         break;
     }
-    FileSetReplacement replacement;
-    if (std::string fault = replacement.add(path, bytes); !fault.empty()) return fault;
+    FileSetReplacement replacement(fault);
+    if (std::string failure = replacement.add(path, bytes); !failure.empty()) return failure;
     return replacement.commit();
 }
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <signal.h>
@@ -20,6 +21,13 @@ struct FilePrefix {
 // is not waited on), a read error.
 FilePrefix ReadFilePrefix(const std::filesystem::path& path, std::size_t maxBytes);
 
+// The steps of a replacement, in order.
+enum class ReplaceStep { Create, Write, Sync, Close, Rename };
+// Makes steps of a replacement fail, as tests break writes off: called before
+// each step, a non-zero errno value it returns makes that step fail as if the
+// system had refused it. The program passes none (an empty function).
+using ReplaceFault = std::function<int(ReplaceStep)>;
+
 // Writes bytes to what path names:
 // - a regular file, a symbolic link to one, or a new name: the file is
 //   replaced whole (see FileSetReplacement); a link stays a link and the file
@@ -31,7 +39,8 @@ FilePrefix ReadFilePrefix(const std::filesystem::path& path, std::size_t maxByte
 // - anything else (a directory, a socket, a link to nothing, a loop of links)
 //   is refused.
 // Empty on success, else the reason naming the path.
-std::string ReplaceFileContents(const std::filesystem::path& path, std::string_view bytes);
+std::string ReplaceFileContents(const std::filesystem::path& path, std::string_view bytes,
+                                const ReplaceFault& fault = {});
 
 // Holds back the signals that end the program (SIGINT, SIGTERM, SIGHUP,
 // SIGQUIT) while it lives; those that arrived meanwhile are delivered when it
@@ -57,7 +66,7 @@ class EndingSignalsHeld {
 // replace; devices and FIFOs are refused.
 class FileSetReplacement {
   public:
-    FileSetReplacement() = default;
+    explicit FileSetReplacement(ReplaceFault fault = {}) : fault_(std::move(fault)) {}
     ~FileSetReplacement();
     FileSetReplacement(const FileSetReplacement&) = delete;
     FileSetReplacement& operator=(const FileSetReplacement&) = delete;
@@ -78,6 +87,7 @@ class FileSetReplacement {
     void discard();
 
     EndingSignalsHeld held_; // first in, last out: the temporaries go first
+    ReplaceFault fault_;
     std::vector<Pending> pending_;
 };
 
@@ -86,12 +96,5 @@ class FileSetReplacement {
 // Temporaries of running writers and names of any other form stay.
 void RemoveStaleTemporaries(const std::filesystem::path& directory,
                             const std::function<bool(std::string_view)>& isTarget);
-
-// The steps of a replacement, in order.
-enum class ReplaceStep { Create, Write, Sync, Close, Rename };
-// For tests: called before each step; a non-zero errno value returned makes
-// that step fail as if the system had refused it. An empty function (the
-// default) makes none fail.
-void SetReplaceFaultForTesting(std::function<int(ReplaceStep)> fault);
 
 } // namespace nodlux

@@ -88,7 +88,7 @@ void SaveCircuitCommand(Program& p) {
     // Only a circuit written counts as saved: a declined overwrite or a
     // failed write leaves the change for Quit, New and Load to ask about.
     if (p.flags.lastAnswer) {
-        const std::string failure = WriteCircuitFile(path, p.circuit);
+        const std::string failure = WriteCircuitFile(path, p.circuit, p.writeFault);
         if (failure.empty()) {
             p.flags.circuitChanged = false;
             p.screen.circuitFileText = CircuitFileText(path);

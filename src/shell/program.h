@@ -6,6 +6,7 @@
 #include "analysis/sweep_settings.h"
 #include "editing/form_variables.h"
 #include "model/circuit.h"
+#include "model/file_io.h"
 #include "shell/results_channel.h"
 #include "ui/forms.h"
 #include "ui/toolkit.h"
@@ -73,6 +74,9 @@ class Program {
     MenuBarDefinition mainMenu;
     PrintJobHandler printJob;
     std::filesystem::path startDirectory;
+    // Breaks the circuit saves and results files off at a step: a test's
+    // fault; empty in the program.
+    ReplaceFault writeFault;
 
     // The graphs are shown as pixels (sixel) rather than character cells.
     bool pixelGraphics = false;

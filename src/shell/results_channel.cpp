@@ -6,6 +6,7 @@
 #include "shell/screen.h"
 
 #include <system_error>
+#include <utility>
 
 namespace nodlux {
 
@@ -34,13 +35,14 @@ TextSink& ResultsChannel::sink() {
     return other_ ? *other_ : *screen_;
 }
 
-std::string ResultsChannel::bindFile(const std::filesystem::path& path) {
+std::string ResultsChannel::bindFile(const std::filesystem::path& path, ReplaceFault fault) {
     close();
     std::error_code ec;
     const std::filesystem::path directory = path.has_parent_path() ? path.parent_path() : ".";
     if (!std::filesystem::is_directory(directory, ec) || std::filesystem::is_directory(path, ec))
         return "Cannot create " + path.string();
     target_ = path;
+    fault_ = std::move(fault);
     fileText_.str({});
     other_ = std::make_unique<StreamSink>(fileText_);
     binding_ = Binding::File;
@@ -57,7 +59,7 @@ void ResultsChannel::bindPrinter() {
 std::string ResultsChannel::close() {
     std::string outcome;
     if (binding_ == Binding::File) {
-        if (!ReplaceFileContents(target_, fileText_.str()).empty())
+        if (!ReplaceFileContents(target_, fileText_.str(), fault_).empty())
             outcome = "Could not write " + target_.string();
         fileText_.str({});
     } else if (binding_ == Binding::Printer) {

@@ -1,6 +1,7 @@
 #pragma once
 // The text stream to which listings and result tables are written: bound to
 // the output window (the default), a results file, or the printer.
+#include "model/file_io.h"
 #include "output/text_sink.h"
 
 #include <filesystem>
@@ -28,7 +29,8 @@ class ResultsChannel {
     // place whole (an existing file is replaced only by a complete one; a
     // write that fails leaves it as it was). Refused at once, with the
     // reason, when the file cannot be made there at all. Empty on success.
-    std::string bindFile(const std::filesystem::path& path);
+    // A fault, from a test, makes a step of putting it in place fail.
+    std::string bindFile(const std::filesystem::path& path, ReplaceFault fault = {});
     void bindPrinter();
     // Back to the screen. A file is completed, a print job submitted (unless
     // a job is open); the returned text is a failure to report, or empty.
@@ -47,6 +49,7 @@ class ResultsChannel {
     std::unique_ptr<TextSink> screen_;
     std::unique_ptr<TextSink> other_;
     std::filesystem::path target_;
+    ReplaceFault fault_;
     std::ostringstream fileText_;
     std::ostringstream printed_;
     bool jobOpen_ = false;

@@ -102,7 +102,8 @@ void OpenResultsFile(Program& p) {
         AskFileName(p, name, "LST");
     } while (!p.flags.lastAnswer);
     if (name.empty()) return; // nothing is bound: the tables go to the screen
-    const std::string failure = p.channel.bindFile(ResolveUserPath(name, p.startDirectory));
+    const std::string failure =
+        p.channel.bindFile(ResolveUserPath(name, p.startDirectory), p.writeFault);
     if (!failure.empty()) {
         BeepThrice(p);
         StatusMessage(p, failure);

@@ -28,33 +28,49 @@ namespace nodlux {
 
 namespace {
 
-// What the signal handlers need to give the terminal back. Everything they
-// touch is written before g_active is set, and they use only write(2) and
-// tcsetattr(3), which are safe in a handler.
-std::atomic<bool> g_active{false};
-bool g_instance = false;
-int g_ttyFd = -1;
-int g_outFd = -1;
-termios g_savedModes{};
-char g_resetBytes[256];
-std::size_t g_resetLength = 0;
-int g_wakeRead = -1;
-int g_wakeWrite = -1;
-volatile std::sig_atomic_t g_resized = 0;
-volatile std::sig_atomic_t g_continued = 0;
-
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 // SIGTSTP is left to ncurses, which hands the terminal back while stopped.
 constexpr int kOtherSignals[] = {SIGWINCH, SIGCONT};
-struct sigaction g_previous[NSIG];
-std::terminate_handler g_previousTerminate = nullptr;
+
+// What the signal handlers, the atexit handler and std::terminate need to
+// give the terminal back or to wake a key wait. It is static because they
+// reach no object. The open terminal owns it (one at a time): its constructor
+// writes every field before it installs the handlers, except the reset bytes,
+// which need the terminfo entry that ncurses loads after; until they are in
+// place active stays false and the handlers restore nothing. Only
+// async-signal-safe members: plain values, volatile sig_atomic_t flags and a
+// lock-free atomic; the handlers call only write(2), tcsetattr(3),
+// sigaction(2) and raise(3).
+struct SignalState {
+    const NcursesTerminal* owner = nullptr;
+    // The terminal is in our modes: the first way out to see it restores them.
+    std::atomic<bool> active{false};
+    int ttyFd = -1;
+    int outFd = -1;
+    termios savedModes{};
+    // What gives the screen back: ends a cut-off sequence, resets the
+    // attributes, shows the cursor and leaves the alternate screen.
+    char resetBytes[256] = {};
+    std::size_t resetLength = 0;
+    int wakeFd = -1; // the write end of the terminal's self-pipe
+    volatile std::sig_atomic_t resized = 0;
+    volatile std::sig_atomic_t continued = 0;
+    struct sigaction previous[NSIG] = {};
+    std::terminate_handler previousTerminate = nullptr;
+    bool exitHandlerRegistered = false;
+};
+
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+SignalState g_signalState;
 
 void RestoreTerminalNow() {
-    if (!g_active.exchange(false)) return;
+    SignalState& s = g_signalState;
+    if (!s.active.exchange(false)) return;
     std::size_t done = 0;
-    while (done < g_resetLength) {
-        const ssize_t n = ::write(g_outFd, g_resetBytes + done, g_resetLength - done);
+    while (done < s.resetLength) {
+        const ssize_t n = ::write(s.outFd, s.resetBytes + done, s.resetLength - done);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
         } else if (n < 0 && errno == EINTR) {
@@ -63,7 +79,7 @@ void RestoreTerminalNow() {
             break;
         }
     }
-    ::tcsetattr(g_ttyFd, TCSANOW, &g_savedModes);
+    ::tcsetattr(s.ttyFd, TCSANOW, &s.savedModes);
 }
 
 void OnEndingOrFatalSignal(int sig) {
@@ -71,33 +87,33 @@ void OnEndingOrFatalSignal(int sig) {
     RestoreTerminalNow();
     // Let the signal do what it would have done without us: end the program
     // (with the signal's status), dump core, or reach a handler before ours.
-    ::sigaction(sig, &g_previous[sig], nullptr);
+    ::sigaction(sig, &g_signalState.previous[sig], nullptr);
     ::raise(sig);
     errno = savedErrno;
 }
 
 void Wake() {
     const char byte = 'w';
-    [[maybe_unused]] const ssize_t n = ::write(g_wakeWrite, &byte, 1);
+    [[maybe_unused]] const ssize_t n = ::write(g_signalState.wakeFd, &byte, 1);
 }
 
 void OnResize(int) {
     const int savedErrno = errno;
-    g_resized = 1;
+    g_signalState.resized = 1;
     Wake();
     errno = savedErrno;
 }
 
 void OnContinue(int) {
     const int savedErrno = errno;
-    g_continued = 1;
+    g_signalState.continued = 1;
     Wake();
     errno = savedErrno;
 }
 
 void OnTerminate() {
     RestoreTerminalNow();
-    if (g_previousTerminate != nullptr) g_previousTerminate();
+    if (g_signalState.previousTerminate != nullptr) g_signalState.previousTerminate();
     std::abort();
 }
 
@@ -110,9 +126,10 @@ void Install(int sig, void (*handler)(int), bool keepIgnored) {
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(sig, nullptr, &g_previous[sig]);
+    struct sigaction& previous = g_signalState.previous[sig];
+    ::sigaction(sig, nullptr, &previous);
     // A program started with SIGINT ignored (in the background) keeps it so.
-    if (keepIgnored && g_previous[sig].sa_handler == SIG_IGN) return;
+    if (keepIgnored && previous.sa_handler == SIG_IGN) return;
     ::sigaction(sig, &action, nullptr);
 }
 
@@ -121,25 +138,27 @@ void InstallHandlers() {
     for (const int sig : kFatalSignals) Install(sig, OnEndingOrFatalSignal, false);
     Install(SIGWINCH, OnResize, false);
     Install(SIGCONT, OnContinue, false);
-    g_previousTerminate = std::set_terminate(OnTerminate);
-    static const bool atExitRegistered = std::atexit(OnExit) == 0;
-    (void)atExitRegistered;
+    g_signalState.previousTerminate = std::set_terminate(OnTerminate);
+    if (!g_signalState.exitHandlerRegistered)
+        g_signalState.exitHandlerRegistered = std::atexit(OnExit) == 0;
 }
 
 void RemoveHandlers() {
-    for (const int sig : kEndingSignals) ::sigaction(sig, &g_previous[sig], nullptr);
-    for (const int sig : kFatalSignals) ::sigaction(sig, &g_previous[sig], nullptr);
-    for (const int sig : kOtherSignals) ::sigaction(sig, &g_previous[sig], nullptr);
-    std::set_terminate(g_previousTerminate);
+    const auto& previous = g_signalState.previous;
+    for (const int sig : kEndingSignals) ::sigaction(sig, &previous[sig], nullptr);
+    for (const int sig : kFatalSignals) ::sigaction(sig, &previous[sig], nullptr);
+    for (const int sig : kOtherSignals) ::sigaction(sig, &previous[sig], nullptr);
+    std::set_terminate(g_signalState.previousTerminate);
 }
 
-void AppendCapability(const char* name) {
+void AppendResetCapability(const char* name) {
     const char* value = ::tigetstr(const_cast<char*>(name));
     if (value == nullptr || value == reinterpret_cast<char*>(-1)) return;
+    SignalState& s = g_signalState;
     const std::size_t length = std::strlen(value);
-    if (g_resetLength + length > sizeof g_resetBytes) return;
-    std::memcpy(g_resetBytes + g_resetLength, value, length);
-    g_resetLength += length;
+    if (s.resetLength + length > sizeof s.resetBytes) return;
+    std::memcpy(s.resetBytes + s.resetLength, value, length);
+    s.resetLength += length;
 }
 
 bool HasCapability(const char* name) {
@@ -257,58 +276,76 @@ bool NcursesTerminal::StdinIsTerminal() {
     return ::isatty(0) == 1;
 }
 
+void NcursesTerminal::OwnedFd::reset(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+}
+
 NcursesTerminal::NcursesTerminal(const NcursesTerminalOptions& options)
     : inputFd_(options.inputFd), outputFd_(options.outputFd), escDelayMs_(options.escDelayMs) {
-    if (g_instance) throw std::logic_error("only one terminal can be open");
+    if (g_signalState.owner != nullptr) throw std::logic_error("only one terminal can be open");
     if (::isatty(inputFd_) != 1) throw std::runtime_error("the input is not a terminal");
-    if (::isatty(outputFd_) != 1) {
-        const char* name = ::ttyname(inputFd_);
-        outputFd_ = name != nullptr ? ::open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC) : -1;
-        if (outputFd_ < 0) throw std::runtime_error("the terminal cannot be opened for output");
-        ownOutputFd_ = true;
-    }
+    openOutput();
+    followLocale();
+    saveModes();
+    openWakePipe();
+    // Our handlers go in before ncurses starts, so it keeps its own out.
+    InstallHandlers();
+    startCurses(options.terminalType);
+    g_signalState.owner = this;
+    setUpColours();
+    armRestore();
+    // The kernel's window size wins over $LINES and $COLUMNS.
+    applySize();
+}
+
+void NcursesTerminal::openOutput() {
+    if (::isatty(outputFd_) == 1) return;
+    const char* name = ::ttyname(inputFd_);
+    ownOutput_.reset(name != nullptr ? ::open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC) : -1);
+    if (ownOutput_.get() < 0) throw std::runtime_error("the terminal cannot be opened for output");
+    outputFd_ = ownOutput_.get();
+}
+
+void NcursesTerminal::followLocale() {
     // Only the character type follows the user's locale: numbers keep their
     // "C" form everywhere.
     std::setlocale(LC_CTYPE, "");
     utf8_ = std::strcmp(::nl_langinfo(CODESET), "UTF-8") == 0;
     decoder_ = KeyDecoder(utf8_);
+}
 
-    const auto fail = [this](const char* what) {
-        if (ownOutputFd_) ::close(outputFd_);
-        if (g_wakeRead >= 0) {
-            ::close(g_wakeRead);
-            ::close(g_wakeWrite);
-            g_wakeRead = g_wakeWrite = -1;
-        }
-        throw std::runtime_error(what);
-    };
-    if (::tcgetattr(inputFd_, &g_savedModes) != 0) fail("the terminal modes cannot be read");
+void NcursesTerminal::saveModes() {
+    if (::tcgetattr(inputFd_, &g_signalState.savedModes) != 0)
+        throw std::runtime_error("the terminal modes cannot be read");
+    g_signalState.ttyFd = inputFd_;
+    g_signalState.outFd = outputFd_;
+}
+
+void NcursesTerminal::openWakePipe() {
     int wake[2];
-    if (::pipe2(wake, O_NONBLOCK | O_CLOEXEC) != 0) fail("no pipe for the signals");
-    g_wakeRead = wake[0];
-    g_wakeWrite = wake[1];
-    g_ttyFd = inputFd_;
-    g_outFd = outputFd_;
+    if (::pipe2(wake, O_NONBLOCK | O_CLOEXEC) != 0)
+        throw std::runtime_error("no pipe for the signals");
+    wakeRead_.reset(wake[0]);
+    wakeWrite_.reset(wake[1]);
+    g_signalState.wakeFd = wake[1];
+}
 
-    // Our handlers go in before ncurses starts, so it keeps its own out.
-    InstallHandlers();
+void NcursesTerminal::startCurses(const std::string& terminalType) {
     FILE* out = ::fdopen(::dup(outputFd_), "w");
     FILE* in = ::fdopen(::dup(inputFd_), "r");
     SCREEN* screen = nullptr;
-    if (out != nullptr && in != nullptr) {
-        screen = ::newterm(options.terminalType.empty() ? nullptr : options.terminalType.c_str(),
-                           out, in);
-    }
+    if (out != nullptr && in != nullptr)
+        screen = ::newterm(terminalType.empty() ? nullptr : terminalType.c_str(), out, in);
     if (screen == nullptr) {
         if (out != nullptr) std::fclose(out);
         if (in != nullptr) std::fclose(in);
         RemoveHandlers();
-        fail("the terminal type is unknown or cannot show a screen");
+        throw std::runtime_error("the terminal type is unknown or cannot show a screen");
     }
     screen_ = screen;
     outputFile_ = out;
     inputFile_ = in;
-    g_instance = true;
     ::set_term(screen);
     ::raw();
     ::noecho();
@@ -317,7 +354,9 @@ NcursesTerminal::NcursesTerminal(const NcursesTerminalOptions& options)
     ::keypad(stdscr, FALSE);
     ::intrflush(stdscr, FALSE);
     ::scrollok(stdscr, FALSE);
+}
 
+void NcursesTerminal::setUpColours() {
     if (::has_colors() && ::start_color() == OK) {
         if (COLORS >= 16 && COLOR_PAIRS >= 256) {
             colourMode_ = ColourMode::Sixteen;
@@ -325,50 +364,44 @@ NcursesTerminal::NcursesTerminal(const NcursesTerminalOptions& options)
             colourMode_ = ColourMode::Eight;
         }
     }
-    if (colourMode_ != ColourMode::None) {
-        // Pair fg * n + bg for every combination; pair 0, black on black,
-        // cannot be defined, only assumed.
-        ::assume_default_colors(COLOR_BLACK, COLOR_BLACK);
-        const int n = colourMode_ == ColourMode::Sixteen ? 16 : 8;
-        for (int fg = 0; fg < n; ++fg) {
-            for (int bg = 0; bg < n; ++bg) {
-                if (fg == 0 && bg == 0) continue;
-                const short f = static_cast<short>(kCursesColour[fg & 7] + (fg & 8));
-                const short b = static_cast<short>(kCursesColour[bg & 7] + (bg & 8));
-                ::init_pair(static_cast<short>(fg * n + bg), f, b);
-            }
+    if (colourMode_ == ColourMode::None) return;
+    // Pair fg * n + bg for every combination; pair 0, black on black,
+    // cannot be defined, only assumed.
+    ::assume_default_colors(COLOR_BLACK, COLOR_BLACK);
+    const int n = colourMode_ == ColourMode::Sixteen ? 16 : 8;
+    for (int fg = 0; fg < n; ++fg) {
+        for (int bg = 0; bg < n; ++bg) {
+            if (fg == 0 && bg == 0) continue;
+            const short f = static_cast<short>(kCursesColour[fg & 7] + (fg & 8));
+            const short b = static_cast<short>(kCursesColour[bg & 7] + (bg & 8));
+            ::init_pair(static_cast<short>(fg * n + bg), f, b);
         }
     }
+}
 
+void NcursesTerminal::armRestore() {
     // What a signal handler sends to give the screen back.
     // CAN first ends an escape sequence (or a picture) cut off half-way.
-    g_resetBytes[0] = '\x18';
-    g_resetLength = 1;
-    AppendCapability("sgr0");
-    AppendCapability("cnorm");
-    if (HasCapability("rmcup")) {
-        AppendCapability("rmcup");
-    } else {
-        AppendCapability("clear");
-    }
-    g_active = true;
-    // The kernel's window size wins over $LINES and $COLUMNS.
-    applySize();
+    SignalState& s = g_signalState;
+    s.resetBytes[0] = '\x18';
+    s.resetLength = 1;
+    AppendResetCapability("sgr0");
+    AppendResetCapability("cnorm");
+    AppendResetCapability(HasCapability("rmcup") ? "rmcup" : "clear");
+    s.active = true;
 }
 
 NcursesTerminal::~NcursesTerminal() {
     ::endwin();
-    g_active = false;
-    ::tcsetattr(g_ttyFd, TCSANOW, &g_savedModes);
+    g_signalState.active = false;
+    ::tcsetattr(inputFd_, TCSANOW, &g_signalState.savedModes);
     ::delscreen(static_cast<SCREEN*>(screen_));
     std::fclose(static_cast<FILE*>(outputFile_));
     std::fclose(static_cast<FILE*>(inputFile_));
     RemoveHandlers();
-    ::close(g_wakeRead);
-    ::close(g_wakeWrite);
-    g_wakeRead = g_wakeWrite = -1;
-    if (ownOutputFd_) ::close(outputFd_);
-    g_instance = false;
+    g_signalState.wakeFd = -1;
+    g_signalState.owner = nullptr;
+    // The self-pipe and an output opened here close as the members go.
 }
 
 void NcursesTerminal::applySize() {
@@ -385,16 +418,16 @@ void NcursesTerminal::applySize() {
 
 void NcursesTerminal::serviceSignals() {
     char sink[64];
-    while (::read(g_wakeRead, sink, sizeof sink) > 0) {
+    while (::read(wakeRead_.get(), sink, sizeof sink) > 0) {
     }
     bool changed = false;
-    if (g_continued) {
-        g_continued = 0;
+    if (g_signalState.continued) {
+        g_signalState.continued = 0;
         ::reset_prog_mode();
         changed = true;
     }
-    if (g_resized) {
-        g_resized = 0;
+    if (g_signalState.resized) {
+        g_signalState.resized = 0;
         changed = true;
     }
     if (changed) {
@@ -505,7 +538,7 @@ void NcursesTerminal::drawNotice() {
 }
 
 void NcursesTerminal::readInput(int waitMs) {
-    pollfd fds[2] = {{inputFd_, POLLIN, 0}, {g_wakeRead, POLLIN, 0}};
+    pollfd fds[2] = {{inputFd_, POLLIN, 0}, {wakeRead_.get(), POLLIN, 0}};
     const int ready = ::poll(fds, 2, waitMs);
     if (ready <= 0) return; // time-out or a signal (EINTR)
     if (fds[1].revents != 0) serviceSignals();
@@ -579,7 +612,7 @@ void NcursesTerminal::sleep(int ms) {
     // Keys typed meanwhile stay with the terminal for the next readKey.
     const long long deadline = SteadyMs() + std::max(0, ms);
     for (long long now = SteadyMs(); now < deadline; now = SteadyMs()) {
-        pollfd wake = {g_wakeRead, POLLIN, 0};
+        pollfd wake = {wakeRead_.get(), POLLIN, 0};
         if (::poll(&wake, 1, static_cast<int>(deadline - now)) > 0) serviceSignals();
     }
 }
@@ -655,6 +688,20 @@ std::optional<PixelSize> NcursesTerminal::cellPixelSize(int timeoutMs) {
         return std::nullopt;
     }
     return PixelSize{width, height};
+}
+
+bool NcursesTerminal::probePixelGraphics() {
+    return probeSixel(300);
+}
+
+void NcursesTerminal::showPixelImage(std::string_view sixel) {
+    writeRaw("\x1b[H"); // the image starts at the top left cell
+    writeRaw(sixel);
+}
+
+std::optional<std::pair<int, int>> NcursesTerminal::cellPixels() {
+    if (const auto size = cellPixelSize(300)) return std::make_pair(size->width, size->height);
+    return std::nullopt;
 }
 
 } // namespace nodlux

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace nodlux {
 
@@ -38,7 +39,7 @@ struct PixelSize {
     int height = 0;
 };
 
-class NcursesTerminal : public Terminal {
+class NcursesTerminal final : public Terminal {
   public:
     // Throws std::runtime_error when the input is no terminal or the terminal
     // type is unknown, std::logic_error when another one exists.
@@ -73,8 +74,39 @@ class NcursesTerminal : public Terminal {
     // kernel knows or else from the terminal's answer to CSI 16 t.
     std::optional<PixelSize> cellPixelSize(int timeoutMs);
 
+    // The graphics of a real terminal: sixel images where it answers that it
+    // shows them, braille cells where the locale is UTF-8.
+    bool probePixelGraphics() override;
+    void showPixelImage(std::string_view sixel) override;
+    std::optional<std::pair<int, int>> cellPixels() override;
+    bool canShowCellGraphics() const override { return isUtf8(); }
+
   private:
     enum class ColourMode { None, Eight, Sixteen };
+
+    // A descriptor closed when it goes, so that a constructor step that
+    // throws leaves none open.
+    class OwnedFd {
+      public:
+        OwnedFd() = default;
+        OwnedFd(const OwnedFd&) = delete;
+        OwnedFd& operator=(const OwnedFd&) = delete;
+        ~OwnedFd() { reset(); }
+        void reset(int fd = -1);
+        int get() const { return fd_; }
+
+      private:
+        int fd_ = -1;
+    };
+
+    // The steps of the constructor, in order.
+    void openOutput();
+    void followLocale();
+    void saveModes();
+    void openWakePipe();
+    void startCurses(const std::string& terminalType);
+    void setUpColours();
+    void armRestore();
 
     void draw(bool explicitFlush);
     void drawCell(int index, const Cell& cell);
@@ -95,7 +127,10 @@ class NcursesTerminal : public Terminal {
     void* outputFile_ = nullptr;
     int inputFd_;
     int outputFd_;
-    bool ownOutputFd_ = false;
+    OwnedFd ownOutput_; // the output opened here when the one given is no terminal
+    // The self-pipe the signal handlers write to, to wake a key wait.
+    OwnedFd wakeRead_;
+    OwnedFd wakeWrite_;
     int escDelayMs_;
     bool utf8_ = false;
     ColourMode colourMode_ = ColourMode::None;

@@ -47,7 +47,7 @@ TEST(InterruptedSave, TheOldFileStaysByteForByteAndNothingElseIsLeft) {
         std::string message;
         {
             const ArmedWriteFault armed(fault);
-            message = WriteCircuitFile(dir / "OLD.CIR", circuit);
+            message = WriteCircuitFile(dir / "OLD.CIR", circuit, armed.replaceFault());
         }
         EXPECT_NE(message.find("OLD.CIR"), std::string::npos) << message;
         EXPECT_EQ(ReadBytes(dir / "OLD.CIR"), old);
@@ -62,7 +62,7 @@ TEST(InterruptedSave, ANewFileIsMadeWholeOrNotAtAll) {
     for (const auto& fault : WriteFaultsFor(complete.size())) {
         SCOPED_TRACE(fault.describe());
         const ArmedWriteFault armed(fault);
-        EXPECT_NE(WriteCircuitFile(dir / "NEW.CIR", circuit), "");
+        EXPECT_NE(WriteCircuitFile(dir / "NEW.CIR", circuit, armed.replaceFault()), "");
         EXPECT_EQ(DirectoryNames(dir.path()), std::vector<std::string>{});
     }
     EXPECT_EQ(WriteCircuitFile(dir / "NEW.CIR", circuit), "");
@@ -98,13 +98,12 @@ TEST(InterruptedSave, EndingSignalsWaitUntilTheFileIsWholeOrUntouched) {
                 WriteBytes(dir / "OLD.CIR", old);
                 g_signals = 0;
                 int signalsDuringTheSave = 0;
-                SetReplaceFaultForTesting([&](ReplaceStep now) {
-                    if (now == step) std::raise(sig);
-                    signalsDuringTheSave += g_signals;
-                    return now == step && fails ? EIO : 0;
-                });
-                const std::string message = WriteCircuitFile(dir / "OLD.CIR", circuit);
-                SetReplaceFaultForTesting({});
+                const std::string message =
+                    WriteCircuitFile(dir / "OLD.CIR", circuit, [&](ReplaceStep now) {
+                        if (now == step) std::raise(sig);
+                        signalsDuringTheSave += g_signals;
+                        return now == step && fails ? EIO : 0;
+                    });
                 EXPECT_EQ(signalsDuringTheSave, 0);
                 EXPECT_EQ(g_signals, 1);
                 EXPECT_EQ(g_namesAtSignal, std::vector<std::string>{"OLD.CIR"});
@@ -234,11 +233,10 @@ TEST(ReplaceFileContents, TemporariesCarryTheWritersProcessIdAndAKilledWritersAr
     // A writer killed in the middle of its save, as SIGKILL can.
     const pid_t killed = ::fork();
     if (killed == 0) {
-        SetReplaceFaultForTesting([](ReplaceStep step) {
+        ReplaceFileContents(dir / "RES.LST", "never whole", [](ReplaceStep step) {
             if (step == ReplaceStep::Sync) std::raise(SIGKILL);
             return 0;
         });
-        ReplaceFileContents(dir / "RES.LST", "never whole");
         ::_exit(0);
     }
     int status = 0;

@@ -201,7 +201,7 @@ TEST(SaveCircuit, AFailedWriteSaysSoKeepsTheOldFileAndTheChange) {
         TypeName(s.h, "old");
         s.h.terminal.pushKey('y');
         {
-            const testing::ArmedWriteFault armed(fault);
+            const testing::ArmedWriteFault armed(fault, &s.h.program->writeFault);
             SaveCircuitCommand(*s.h.program);
         }
         EXPECT_FALSE(message.empty());

@@ -171,7 +171,7 @@ TEST(ResultsCommand, AResultsFileThatFailsMidTableSaysSoKeepsTheOldFileAndGoesOn
         };
         h.terminal.pushKey(keys::kEnter);
         {
-            const testing::ArmedWriteFault armed(fault);
+            const testing::ArmedWriteFault armed(fault, &p.writeFault);
             ResultsCommand(p, 2);
         }
         EXPECT_TRUE(told);

@@ -44,10 +44,13 @@ inline std::vector<WriteFault> WriteFaultsFor(std::size_t bytes, std::size_t rec
     return faults;
 }
 
-// The fault in force while it lives.
+// The fault in force while it lives. A size limit holds for the whole
+// process; a failing step reaches the writes it is handed to, through
+// replaceFault() or a program's writeFault given as target.
 class ArmedWriteFault {
   public:
-    explicit ArmedWriteFault(const WriteFault& fault) {
+    explicit ArmedWriteFault(const WriteFault& fault, ReplaceFault* target = nullptr)
+        : target_(target) {
         ::getrlimit(RLIMIT_FSIZE, &saved_);
         // Beyond the limit a write fails instead of ending the process.
         savedHandler_ = std::signal(SIGXFSZ, SIG_IGN);
@@ -56,19 +59,26 @@ class ArmedWriteFault {
             limited.rlim_cur = *fault.sizeLimit;
             ::setrlimit(RLIMIT_FSIZE, &limited);
         } else {
-            SetReplaceFaultForTesting(
-                [fault](ReplaceStep step) { return step == *fault.step ? fault.error : 0; });
+            replaceFault_ = [fault](ReplaceStep step) {
+                return step == *fault.step ? fault.error : 0;
+            };
         }
+        if (target_ != nullptr) *target_ = replaceFault_;
     }
     ~ArmedWriteFault() {
-        SetReplaceFaultForTesting({});
+        if (target_ != nullptr) *target_ = {};
         ::setrlimit(RLIMIT_FSIZE, &saved_);
         std::signal(SIGXFSZ, savedHandler_);
     }
     ArmedWriteFault(const ArmedWriteFault&) = delete;
     ArmedWriteFault& operator=(const ArmedWriteFault&) = delete;
 
+    // The failing step for a write; empty for a size limit.
+    const ReplaceFault& replaceFault() const { return replaceFault_; }
+
   private:
+    ReplaceFault* target_;
+    ReplaceFault replaceFault_;
     rlimit saved_{};
     void (*savedHandler_)(int) = SIG_DFL;
 };

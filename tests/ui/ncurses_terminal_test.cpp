@@ -19,6 +19,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace nodlux {
 namespace {
@@ -165,6 +166,21 @@ TEST(NcursesTerminalTest, CellPixelSize) {
         pty.answer("\x1b[16t\x1b[c", "\x1b[?62c");
         EXPECT_FALSE(terminal.cellPixelSize(1000).has_value());
     }
+}
+
+TEST(NcursesTerminalTest, GivesTheGraphCommandTheTerminalsGraphics) {
+    Pty pty(800, 625);
+    NcursesTerminal terminal(pty.options());
+    Terminal& screen = terminal; // as the Graph command sees it
+    pty.answer("\x1b[c", "\x1b[?62;4c");
+    EXPECT_TRUE(screen.probePixelGraphics());
+    EXPECT_EQ(screen.cellPixels(), std::make_optional(std::make_pair(10, 25)));
+    EXPECT_EQ(screen.canShowCellGraphics(), terminal.isUtf8());
+    pty.clearOutput();
+    screen.showPixelImage("\x1bPq#1~~\x1b\\");
+    std::this_thread::sleep_for(50ms);
+    // The image starts at the top left cell.
+    EXPECT_NE(pty.output().find("\x1b[H\x1bPq#1~~\x1b\\"), std::string::npos);
 }
 
 TEST(NcursesTerminalTest, ReadsKeysWithTheEscDelay) {
