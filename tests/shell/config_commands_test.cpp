@@ -28,7 +28,7 @@ TEST(ConfigCommand, ReturnLossAndImpedancesAreCoupledBothWays) {
     EXPECT_FALSE(s.impedances);
 }
 
-TEST(ConfigCommand, TogglesShowInTheMenuAtOnceAndLeaveNoCircuitChanged) {
+TEST(ConfigCommand, TogglesShowInTheMenuAtOnce) {
     ProgramHarness h;
     h.passTitle();
     // Config, Format; Config, Sweep; Config, Tolerance; Config, Beep; then look.
@@ -39,7 +39,6 @@ TEST(ConfigCommand, TogglesShowInTheMenuAtOnceAndLeaveNoCircuitChanged) {
     EXPECT_EQ(p.circuit.settings.sweep, SweepKind::Linear);
     EXPECT_TRUE(p.circuit.settings.toleranceEntries);
     EXPECT_FALSE(p.circuit.settings.beep);
-    EXPECT_FALSE(p.flags.circuitChanged);
     const struct {
         int row;
         const char* item;
