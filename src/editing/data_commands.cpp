@@ -29,10 +29,10 @@ void PrintCircuitListing(Program& p) {
 
 } // namespace
 
-void DataCommand(Program& p, int item) {
-    if (item == 1)
+void DataCommand(Program& p, DataItem item) {
+    if (item == DataItem::Display)
         ListToChannel(p);
-    else if (item == 2)
+    else if (item == DataItem::Print)
         PrintCircuitListing(p);
 }
 

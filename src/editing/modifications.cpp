@@ -32,24 +32,24 @@ int PickForModification(Program& p) {
 
 } // namespace
 
-void ModifyCommand(Program& p, int item) {
+void ModifyCommand(Program& p, ModifyItem item) {
     switch (item) {
-    case 1:
+    case ModifyItem::Add:
         AddComponents(p);
         break;
-    case 2:
+    case ModifyItem::Change:
         ChangeComponent(p);
         break;
-    case 3:
+    case ModifyItem::Delete:
         DeleteComponent(p);
         break;
-    case 4:
+    case ModifyItem::Name:
         AskDescription(p);
         break;
-    case 5:
+    case ModifyItem::Output:
         AskOutputNode(p);
         break;
-    case 6:
+    case ModifyItem::Replace:
         ReplaceComponent(p);
         break;
     default:

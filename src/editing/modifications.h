@@ -1,13 +1,10 @@
 #pragma once
 // The Modify menu's actions on an existing circuit. Components keep their
 // numbers: Delete leaves a "*del*" entry in place and Replace fills it again.
+// ModifyCommand, which picks one of them, is declared with the commands.
 namespace nodlux {
 
 class Program;
-
-// item 1 Add, 2 Change, 3 Delete, 4 Name, 5 Output, 6 Replace (also declared
-// with the commands).
-void ModifyCommand(Program& p, int item);
 
 void AddComponents(Program& p);
 void ChangeComponent(Program& p);

@@ -41,34 +41,34 @@ void AskReferenceImpedance(Program& p, bool input) {
     p.tk.ClearArea(20, 5, 78, 9, colour::kWhite, colour::kBlue);
 }
 
-void ApplyConfigItem(Program& p, int item) {
+void ApplyConfigItem(Program& p, ConfigItem item) {
     Settings& s = p.circuit.settings;
     switch (item) {
-    case 1:
+    case ConfigItem::Format:
         s.format = s.format == ImpedanceFormat::Polar ? ImpedanceFormat::Cartesian
                                                       : ImpedanceFormat::Polar;
         break;
-    case 2:
+    case ConfigItem::Generator:
         AskReferenceImpedance(p, true);
         break;
-    case 3:
+    case ConfigItem::Load:
         AskReferenceImpedance(p, false);
         break;
-    case 4:
+    case ConfigItem::ReturnLoss:
         s.returnLoss = !s.returnLoss;
         if (s.returnLoss) s.impedances = true;
         break;
-    case 5:
+    case ConfigItem::Impedances:
         s.impedances = !s.impedances;
         if (!s.impedances) s.returnLoss = false;
         break;
-    case 6:
+    case ConfigItem::Sweep:
         s.sweep = s.sweep == SweepKind::Logarithmic ? SweepKind::Linear : SweepKind::Logarithmic;
         break;
-    case 7:
+    case ConfigItem::Tolerance:
         s.toleranceEntries = !s.toleranceEntries;
         break;
-    case 8:
+    case ConfigItem::Beep:
         s.beep = !s.beep;
         break;
     default:
@@ -78,7 +78,7 @@ void ApplyConfigItem(Program& p, int item) {
 
 } // namespace
 
-void ConfigCommand(Program& p, int item) {
+void ConfigCommand(Program& p, ConfigItem item) {
     const Settings settings = p.circuit.settings;
     const ReferenceImpedances references = p.circuit.references;
     ApplyConfigItem(p, item);

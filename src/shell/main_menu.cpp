@@ -108,52 +108,73 @@ void ModifyGuard(Program& p) {
         p.tk.Delay(2000);
     } else {
         p.editing.modifyMode = true;
-        ModifyCommand(p, p.flags.subPick);
+        ModifyCommand(p, static_cast<ModifyItem>(p.flags.subPick));
         p.editing.modifyMode = false;
     }
     DrawWorkArea(p);
     ClearOutputWindow(p);
 }
 
+// Whether the item picked is one of first to last.
+template <typename Item> bool Within(int sub, Item first, Item last) {
+    return sub >= static_cast<int>(first) && sub <= static_cast<int>(last);
+}
+
+void FileItemPicked(Program& p, FileItem item) {
+    switch (item) {
+    case FileItem::New:
+    case FileItem::Load:
+        if (p.flags.circuitChanged) ConfirmDiscard(p);
+        if (!p.flags.proceed) break;
+        if (item == FileItem::New)
+            NewCircuitCommand(p);
+        else
+            LoadCircuitCommand(p);
+        break;
+    case FileItem::Save:
+        SaveCircuitCommand(p);
+        break;
+    case FileItem::Quit:
+        p.flags.quitRequested = true;
+        if (p.flags.circuitChanged) ConfirmDiscard(p);
+        break;
+    default:
+        break;
+    }
+}
+
 void Dispatch(Program& p) {
     const int sub = p.flags.subPick;
-    switch (p.flags.mainPick) {
-    case 1:
-        if (sub == 1 || sub == 2) {
-            if (p.flags.circuitChanged) ConfirmDiscard(p);
-            if (p.flags.proceed) sub == 1 ? NewCircuitCommand(p) : LoadCircuitCommand(p);
-        } else if (sub == 3) {
-            SaveCircuitCommand(p);
-        } else if (sub == 4) {
-            p.flags.quitRequested = true;
-            if (p.flags.circuitChanged) ConfirmDiscard(p);
-        }
+    switch (static_cast<MenuHeading>(p.flags.mainPick)) {
+    case MenuHeading::File:
+        FileItemPicked(p, static_cast<FileItem>(sub));
         break;
-    case 2:
+    case MenuHeading::Modify:
         ModifyGuard(p);
         break;
-    case 3:
-        if (sub >= 1 && sub <= 8) {
-            ConfigCommand(p, sub);
+    case MenuHeading::Config:
+        if (Within(sub, ConfigItem::Format, ConfigItem::Beep)) {
+            ConfigCommand(p, static_cast<ConfigItem>(sub));
             BuildMainMenu(p);
         }
         break;
-    case 4:
-        if (sub == 1 || sub == 2) {
+    case MenuHeading::Data:
+        if (Within(sub, DataItem::Display, DataItem::Print)) {
             SetTitle(p, kProgramTitle);
             if (p.circuit.nodeCount == 0)
                 TimedMessage(p, "Nothing to List");
             else
-                DataCommand(p, sub);
+                DataCommand(p, static_cast<DataItem>(sub));
         }
         break;
-    case 5:
+    case MenuHeading::Analyse:
         if (sub == 0) AnalyseCommand(p);
         break;
-    case 6:
-        if (sub >= 1 && sub <= 3) ResultsCommand(p, sub);
+    case MenuHeading::Results:
+        if (Within(sub, ResultsItem::Display, ResultsItem::Print))
+            ResultsCommand(p, static_cast<ResultsItem>(sub));
         break;
-    case 7:
+    case MenuHeading::Graph:
         if (sub == 0) {
             GraphCommand(p);
             p.tk.HideCursor();

@@ -81,17 +81,18 @@ void ShowReturnLossTable(Program& p) {
     WriteReturnLossTable(p.channel.sink(), p.results);
 }
 
-void ResultsCommand(Program& p, int item) {
-    if (item < 1 || item > 3) return;
+void ResultsCommand(Program& p, ResultsItem item) {
+    if (item != ResultsItem::Display && item != ResultsItem::File && item != ResultsItem::Print)
+        return;
     if (!p.results.resultsAvailable) {
         StatusMessage(p, " No Results Available");
         BeepThrice(p);
         p.tk.Delay(2000);
         return;
     }
-    if (item == 1) DisplayResults(p);
-    if (item == 2) FileResults(p);
-    if (item == 3) PrintResults(p);
+    if (item == ResultsItem::Display) DisplayResults(p);
+    if (item == ResultsItem::File) FileResults(p);
+    if (item == ResultsItem::Print) PrintResults(p);
 }
 
 } // namespace nodlux

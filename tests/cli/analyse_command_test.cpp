@@ -29,12 +29,17 @@ std::string Today() {
     return DateText(local);
 }
 
-// The banner the command writes before the tables.
-void ExpectBanner(const std::string& text, const std::string& pathText) {
+// The banner the command writes before the tables, dated the day the run
+// started (dayBefore, taken before it) or, across midnight, the day after.
+void ExpectBanner(const std::string& text, const std::string& pathText,
+                  const std::string& dayBefore) {
     const std::string before = "\r\nNodlux AC Circuit Analysis V3.0\r\n\r\nTime Stamp :- ";
     ASSERT_EQ(text.substr(0, before.size()), before);
     const std::size_t dateEnd = text.find("\r\n", before.size());
-    EXPECT_EQ(text.substr(before.size(), dateEnd - before.size()), Today());
+    const std::string date = text.substr(before.size(), dateEnd - before.size());
+    const std::string dayAfter = Today();
+    EXPECT_TRUE(date == dayBefore || date == dayAfter)
+        << date << " is neither " << dayBefore << " nor " << dayAfter;
     const std::string after = "\r\nInput Circuit File :-   " + pathText + "\r\n\r\n";
     EXPECT_EQ(text.substr(dateEnd, after.size()), after);
 }
@@ -52,6 +57,7 @@ TEST(AnalyseCommand, EveryFixtureRunWritesBannerAndExpectedTables) {
         const std::string circuit = Fixture(testing::CircuitFileName(run.circuit)).string();
         const std::string output = (dir / "RESULTS.LST").string();
         testing::WriteBytes(output, "an older results file, replaced");
+        const std::string dayBefore = Today();
         const auto result = RunNodlux({"analyse", circuit, "--start", run.start, "--end", run.end,
                                        "--steps", std::to_string(run.steps), "--passes",
                                        std::to_string(run.passes), "--output", output});
@@ -60,7 +66,8 @@ TEST(AnalyseCommand, EveryFixtureRunWritesBannerAndExpectedTables) {
         EXPECT_EQ(result.err, "");
         const std::string text = ReadBytes(output);
         const std::filesystem::path path = std::filesystem::absolute(circuit);
-        ExpectBanner(text, path.parent_path().generic_string() + "/" + path.stem().string());
+        ExpectBanner(text, path.parent_path().generic_string() + "/" + path.stem().string(),
+                     dayBefore);
         EXPECT_EQ(Body(text), ReadBytes(Fixture(run.out))) << run.out;
     }
 }

@@ -14,7 +14,6 @@
 #include <functional>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace nodlux::e2e {
@@ -61,6 +60,21 @@ int ProgramPid(const fs::path& dir) {
     return 0;
 }
 
+// The shell's prompts on the screen, and whether it waits at the last one
+// with nothing typed after it.
+struct ShellPrompts {
+    explicit ShellPrompts(const std::vector<std::string>& lines) {
+        std::string last;
+        for (const std::string& line : lines) {
+            if (line.rfind("prompt>", 0) == 0) ++count;
+            if (!line.empty()) last = line;
+        }
+        waiting = last == "prompt>";
+    }
+    int count = 0;
+    bool waiting = false;
+};
+
 // The shell after the program ended: it reads lines again, with echo and
 // canonical input on as before.
 void ExpectUsableTerminal(const TmuxSession& s, int status) {
@@ -68,9 +82,15 @@ void ExpectUsableTerminal(const TmuxSession& s, int status) {
     EXPECT_TRUE(s.waitForAbsence("N O D L U X", 2s)) << "still on the program's screen\n"
                                                      << s.screenText();
     // Keys typed for the program that it never read reach the shell: end
-    // that line on its own first.
+    // that line on its own first, and wait for the prompt after it.
+    ASSERT_TRUE(s.waitUntil([](const auto& lines) { return ShellPrompts(lines).waiting; }))
+        << s.screenText();
+    const int prompts = ShellPrompts(s.screen()).count;
     s.sendKeys({"Enter"});
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(s.waitUntil([&](const auto& lines) {
+        const ShellPrompts now(lines);
+        return now.waiting && now.count > prompts;
+    })) << s.screenText();
     s.sendText("echo MODES:$(stty -a | tr ' ;' '\\n\\n' | grep -c -x -e echo -e icanon -e isig "
                "-e icrnl -e opost)");
     s.sendKeys({"Enter"});

@@ -182,6 +182,8 @@ TEST(TerminalE2eTest, RawBytesStayUntilTheNextFlush) {
     s.sendKeys({"r"});
     ASSERT_TRUE(s.waitFor("RAW-BYTES")) << s.screenText();
     // Key waits with their time-outs (several of 200 ms) leave it alone...
+    // While the raw bytes stand nothing is drawn but by a flush, so no screen
+    // can show that the waits went by: a fixed time is the point here.
     std::this_thread::sleep_for(700ms);
     EXPECT_TRUE(s.waitFor("RAW-BYTES", 50ms)) << s.screenText();
     // ...the next flush paints the whole screen again.

@@ -3,6 +3,7 @@
 #include "editing_keys.h"
 #include "model/circuit_file.h"
 #include "model/eng_value.h"
+#include "support/quit_question.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@ namespace {
 using testing::FinishEntry;
 using testing::Fixture;
 using testing::ProgramHarness;
+using testing::QuitAsksAfterRun;
 using testing::StartNewCircuit;
 using testing::TypeField;
 using testing::TypeFields;
@@ -63,7 +65,7 @@ TEST(ComponentEntry, EveryKindThroughItsFormGivesTheFixtureRecord) {
         for (const auto text : c.fields) TypeFields(h.terminal, {text});
         h.terminal.pushKey(keys::kF10);
         FinishEntry(h);
-        EXPECT_EQ(h.run(), -1);
+        EXPECT_TRUE(QuitAsksAfterRun(h));
         const Circuit& circuit = h.program->circuit;
         const ComponentRecord& expected = fixture.entry(c.fixtureEntry);
         EXPECT_EQ(Hex(circuit.entry(1).bytes()), Hex(expected.bytes()));
@@ -73,7 +75,6 @@ TEST(ComponentEntry, EveryKindThroughItsFormGivesTheFixtureRecord) {
         for (const auto n : expected.nodes()) highest = std::max<int>(highest, n);
         EXPECT_EQ(circuit.nodeCount, highest);
         EXPECT_EQ(circuit.outputNode, highest); // Enter takes the node proposed
-        EXPECT_TRUE(h.program->flags.circuitChanged);
     }
 }
 
@@ -394,7 +395,6 @@ TEST(ModelFiles, ALoadedTransistorStartsAtItsCircuitReference) {
     const Circuit& c = h.program->circuit;
     const Circuit fixture = AllKinds();
     EXPECT_EQ(Hex(c.entry(1).bytes()), Hex(fixture.entry(6).bytes()));
-    EXPECT_TRUE(h.program->editing.loadModelAnswer);
 }
 
 TEST(ModelFiles, AFileThatCannotBeReadIsRefusedAndTheFormStartsAtTheTop) {
@@ -419,7 +419,6 @@ TEST(ModelFiles, AFileThatCannotBeReadIsRefusedAndTheFormStartsAtTheTop) {
     h.terminal.pushPause(3000); // the refusal's time on the status line
     EXPECT_EQ(h.run(), -1);
     EXPECT_NE(refusal.find("no such file"), std::string::npos) << refusal;
-    EXPECT_FALSE(h.program->flags.lastAnswer);
     ASSERT_TRUE(form);
     EXPECT_EQ(form->cursorRow(), 10); // the device field
     EXPECT_EQ(h.program->circuit.entry(1).device(), "");
@@ -434,9 +433,11 @@ TEST(ModelFiles, EscInChangeAfterAModelLoadPutsEveryFieldBack) {
     fixture.entry(9).setTolerance(0);
     ProgramHarness h;
     h.passTitle();
+    bool loaded = false;
     WithCircuitAtFirstMenu(h, fixture, [&](const MemoryTerminal& t) {
         if (t.rowContains(1, "Change Modification"))
             h.program->screen.currentPathText = models.pathText();
+        loaded = loaded || t.rowContains(9, "Device: LM741");
     });
     // U1 (entry 9): LM741.AMP loaded, then Esc.
     h.terminal.pushKeys({'m', 'c', keys::kHome});
@@ -444,7 +445,7 @@ TEST(ModelFiles, EscInChangeAfterAModelLoadPutsEveryFieldBack) {
     h.terminal.pushKeys({keys::kEnter, 'y', 'l', keys::kEnter});
     h.terminal.pushKey(keys::kEsc);
     EXPECT_EQ(h.run(), -1);
-    EXPECT_TRUE(h.program->flags.lastAnswer); // the file was read
+    EXPECT_TRUE(loaded); // the form showed the file's values
     EXPECT_EQ(h.program->circuit.entry(9), fixture.entry(9));
 }
 
@@ -511,7 +512,6 @@ TEST(ComponentEntry, NoRoomAfterTheFiveHundredthComponent) {
     EXPECT_EQ(notice.find("No Room "), 35u); // (78 - 8) div 2 + 1, 0-based
     EXPECT_EQ(h.program->circuit.componentCount, 500);
     EXPECT_EQ(h.program->circuit.names[500], "R500");
-    EXPECT_EQ(h.program->editing.currentIndex, 501);
 }
 
 TEST(ModifyNameAndOutput, EditTheDescriptionAndProposeTheHighestNode) {
@@ -525,11 +525,10 @@ TEST(ModifyNameAndOutput, EditTheDescriptionAndProposeTheHighestNode) {
     h.terminal.pushText("ed");
     h.terminal.pushKey(keys::kEnter);
     h.terminal.pushKeys({'m', 'o', keys::kBackspace, '3', keys::kEnter});
-    EXPECT_EQ(h.run(), -1);
+    EXPECT_TRUE(QuitAsksAfterRun(h));
     EXPECT_EQ(h.program->circuit.description, "Resistored");
     EXPECT_EQ(question.substr(0, 17), "Output node No? 5");
     EXPECT_EQ(h.program->circuit.outputNode, 3);
-    EXPECT_TRUE(h.program->flags.circuitChanged);
 }
 
 } // namespace

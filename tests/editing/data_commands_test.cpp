@@ -41,7 +41,10 @@ std::string WindowRow(const MemoryTerminal& t, int row) {
 TEST(DataDisplay, ListsTheCircuitInTheOutputWindow) {
     ProgramHarness h;
     h.passTitle();
-    WithCircuitAtFirstMenu(h, Read("DIVIDER.CIR"));
+    bool paused = false;
+    WithCircuitAtFirstMenu(h, Read("DIVIDER.CIR"), [&](const MemoryTerminal& t) {
+        paused = paused || t.rowContains(25, " Press Any Key To Continue ");
+    });
     h.terminal.pushKeys({'d', 'd', keys::kEsc}); // Esc closes the menu over the listing
     EXPECT_EQ(h.run(), -1);                      // back in the menu, the listing left on the screen
     const std::vector<std::string> expected = Lines(ReadBytes(Fixture("divider.list.txt")));
@@ -50,7 +53,7 @@ TEST(DataDisplay, ListsTheCircuitInTheOutputWindow) {
         line = line.substr(0, line.find_last_not_of(' ') + 1);
         EXPECT_EQ(WindowRow(h.terminal, 3 + static_cast<int>(i)), line) << i;
     }
-    EXPECT_EQ(h.program->screen.listingLineCount, 1); // no pause in a short listing
+    EXPECT_FALSE(paused); // no pause in a short listing
 }
 
 TEST(DataDisplay, ThirtyResistorsPauseAfterEveryFourth) {

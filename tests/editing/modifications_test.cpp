@@ -1,6 +1,7 @@
 // The Modify menu driven through the whole program.
 #include "editing_keys.h"
 #include "model/circuit_file.h"
+#include "support/quit_question.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@ namespace {
 using testing::FinishEntry;
 using testing::Fixture;
 using testing::ProgramHarness;
+using testing::QuitAsksAfterRun;
 using testing::Resistors;
 using testing::TypeField;
 using testing::TypeFields;
@@ -43,7 +45,7 @@ TEST(DeleteComponent, KeepsTheNumbersAndRecountsTheNodes) {
     };
     h.terminal.pushKeys({'m', 'd', keys::kDown, keys::kDown, keys::kEnter});
     h.terminal.pushKeys({'m', 'c', keys::kEsc}); // a look at the pick list
-    EXPECT_EQ(h.run(), -1);
+    EXPECT_TRUE(QuitAsksAfterRun(h));
     const Program& p = *h.program;
     EXPECT_EQ(p.circuit.componentCount, 5);
     EXPECT_EQ(p.circuit.entry(3), [] {
@@ -55,7 +57,6 @@ TEST(DeleteComponent, KeepsTheNumbersAndRecountsTheNodes) {
     EXPECT_EQ(p.circuit.entry(4).name(), "R4");
     EXPECT_EQ(p.circuit.nodeCount, 5);
     EXPECT_EQ(p.circuit.outputNode, 5);
-    EXPECT_TRUE(p.flags.circuitChanged);
     // Centred: from column 40 - 28 / 2.
     EXPECT_EQ(notice.find("Component 3 has been deleted"), 40u - 28u / 2 - 1);
     EXPECT_EQ(h.terminal.bells(), 1);
@@ -71,10 +72,9 @@ TEST(DeleteComponent, TheLastLiveComponentLeavesNoCircuitAndNothingChanged) {
     c.markDeleted(1);
     WithCircuitAtFirstMenu(h, c);
     h.terminal.pushKeys({'m', 'd', keys::kDown, keys::kEnter});
-    EXPECT_EQ(h.run(), -1);
+    EXPECT_FALSE(QuitAsksAfterRun(h));
     EXPECT_EQ(h.program->circuit.nodeCount, 0);
     EXPECT_EQ(h.program->circuit.outputNode, 0);
-    EXPECT_FALSE(h.program->flags.circuitChanged);
 }
 
 TEST(DeleteComponent, ADeletedEntryOrEscInTheListDoesNothing) {
@@ -85,10 +85,10 @@ TEST(DeleteComponent, ADeletedEntryOrEscInTheListDoesNothing) {
     WithCircuitAtFirstMenu(h, c);
     h.terminal.pushKeys({'m', 'd', keys::kEnter}); // entry 1, already deleted
     h.terminal.pushKeys({'m', 'd', keys::kEsc});
-    EXPECT_EQ(h.run(), -1);
+    EXPECT_FALSE(QuitAsksAfterRun(h));
     EXPECT_EQ(h.program->circuit.nodeCount, 3);
-    EXPECT_EQ(h.program->editing.pickedIndex, 0);
-    EXPECT_FALSE(h.program->flags.circuitChanged);
+    EXPECT_EQ(h.program->circuit.table, c.table);
+    EXPECT_EQ(h.program->circuit.names, c.names);
     EXPECT_EQ(h.terminal.bells(), 0);
 }
 
@@ -125,11 +125,10 @@ TEST(ReplaceComponent, ALiveEntryIsRefused) {
         if (t.rowContains(25, "Component ")) notice = t.rowText(25);
     };
     h.terminal.pushKeys({'m', 'r', keys::kDown, keys::kEnter});
-    EXPECT_EQ(h.run(), -1);
+    EXPECT_FALSE(QuitAsksAfterRun(h));
     EXPECT_NE(notice.find("Component 2 Still exists, use Change or Delete first"),
               std::string::npos);
     EXPECT_EQ(h.program->circuit.entry(2).name(), "R2");
-    EXPECT_FALSE(h.program->flags.circuitChanged);
 }
 
 TEST(ReplaceComponent, EscInTheMenuOrTheFormLeavesTheEntryDeleted) {
@@ -177,7 +176,7 @@ TEST(ReplaceComponent, F10PutsANewComponentInThePlace) {
     // As for a new component, the node fields can be reached.
     TypeFields(h.terminal, {"C9", "1u", "", "2", "7"});
     h.terminal.pushKey(keys::kF10);
-    EXPECT_EQ(h.run(), -1);
+    EXPECT_TRUE(QuitAsksAfterRun(h));
     const Circuit& r = h.program->circuit;
     EXPECT_EQ(r.entry(2).kind(), ComponentKind::Capacitor);
     EXPECT_EQ(r.entry(2).deleted(), 0);
@@ -185,7 +184,6 @@ TEST(ReplaceComponent, F10PutsANewComponentInThePlace) {
     EXPECT_EQ(r.entry(2).toNode(), 7);
     EXPECT_EQ(r.nodeCount, 7);
     EXPECT_EQ(r.componentCount, 3);
-    EXPECT_TRUE(h.program->flags.circuitChanged);
 }
 
 TEST(ChangeComponent, ADeletedEntryIsRefused) {
@@ -222,7 +220,7 @@ TEST(ChangeComponent, TabNeverReachesANodeFieldAndEscPutsTheComponentBack) {
     for (int i = 0; i < 6; ++i) h.terminal.pushKey(keys::kShiftTab);
     h.terminal.pushKey(keys::kF10); // stores the fields left so far; the record changes
     h.terminal.pushKeys({'m', 'c', keys::kDown, keys::kEnter, 'Z', keys::kTab, keys::kEsc});
-    EXPECT_EQ(h.run(), -1);
+    EXPECT_TRUE(QuitAsksAfterRun(h));
     for (const auto& [col, row] : cursorPlaces) EXPECT_NE(row, 14) << col;
     ASSERT_TRUE(form);
     // The reference sits one column to the left in Change mode; the nodes show.
@@ -236,7 +234,6 @@ TEST(ChangeComponent, TabNeverReachesANodeFieldAndEscPutsTheComponentBack) {
     EXPECT_EQ(r.tolerance(), 5);
     EXPECT_EQ(r.fromNode(), 2);
     EXPECT_EQ(r.toNode(), 0);
-    EXPECT_TRUE(h.program->flags.circuitChanged);
 }
 
 // The listing's "Output Node" line last shown in the output window

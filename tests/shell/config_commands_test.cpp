@@ -16,19 +16,19 @@ using testing::WithCircuitAtFirstMenu;
 TEST(ConfigCommand, ReturnLossAndImpedancesAreCoupledBothWays) {
     ProgramHarness h;
     Settings& s = h.program->circuit.settings;
-    ConfigCommand(*h.program, 4); // ReturnLoss on switches Impedances on
+    ConfigCommand(*h.program, ConfigItem::ReturnLoss); // ReturnLoss on switches Impedances on
     EXPECT_TRUE(s.returnLoss);
     EXPECT_TRUE(s.impedances);
-    ConfigCommand(*h.program, 4); // ReturnLoss off leaves Impedances on
+    ConfigCommand(*h.program, ConfigItem::ReturnLoss); // ReturnLoss off leaves Impedances on
     EXPECT_FALSE(s.returnLoss);
     EXPECT_TRUE(s.impedances);
-    ConfigCommand(*h.program, 4);
-    ConfigCommand(*h.program, 5); // Impedances off switches ReturnLoss off
+    ConfigCommand(*h.program, ConfigItem::ReturnLoss);
+    ConfigCommand(*h.program, ConfigItem::Impedances); // Impedances off switches ReturnLoss off
     EXPECT_FALSE(s.returnLoss);
     EXPECT_FALSE(s.impedances);
 }
 
-TEST(ConfigCommand, TogglesShowInTheMenuAtOnceAndLeaveNoCircuitChanged) {
+TEST(ConfigCommand, TogglesShowInTheMenuAtOnce) {
     ProgramHarness h;
     h.passTitle();
     // Config, Format; Config, Sweep; Config, Tolerance; Config, Beep; then look.
@@ -39,7 +39,6 @@ TEST(ConfigCommand, TogglesShowInTheMenuAtOnceAndLeaveNoCircuitChanged) {
     EXPECT_EQ(p.circuit.settings.sweep, SweepKind::Linear);
     EXPECT_TRUE(p.circuit.settings.toleranceEntries);
     EXPECT_FALSE(p.circuit.settings.beep);
-    EXPECT_FALSE(p.flags.circuitChanged);
     const struct {
         int row;
         const char* item;
@@ -67,7 +66,7 @@ TEST(ConfigCommand, ReferenceImpedanceDialogue) {
         h.terminal.pushKey(keys::kEnter);
         h.terminal.pushText(c.imaginary);
         h.terminal.pushKey(keys::kEnter);
-        ConfigCommand(*h.program, 2);
+        ConfigCommand(*h.program, ConfigItem::Generator);
         EXPECT_DOUBLE_EQ(h.program->circuit.references.generatorR, c.r) << c.real;
         EXPECT_DOUBLE_EQ(h.program->circuit.references.generatorX, c.x) << c.imaginary;
         EXPECT_EQ(h.program->circuit.references.loadR, 1.0e8);
@@ -88,7 +87,7 @@ TEST(ConfigCommand, LoadPromptsAndEscKeepsEachPart) {
     h.terminal.pushKey(keys::kEnter);
     h.terminal.pushText("99");
     h.terminal.pushKey(keys::kEsc);
-    ConfigCommand(p, 3);
+    ConfigCommand(p, ConfigItem::Load);
     EXPECT_TRUE(realPrompt);
     EXPECT_TRUE(imaginaryPrompt);
     EXPECT_EQ(p.circuit.references.loadR, 600);

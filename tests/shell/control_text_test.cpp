@@ -43,7 +43,7 @@ TEST(ControlText, TheWindowThePrinterAndTheResultsFileShowAQuestionMarkForEach) 
         for (int row = 3; row <= 23; ++row) shown.push_back(WindowRow(t, row));
         h.terminal.pushKey(' ');
     };
-    DataCommand(p, 1);
+    DataCommand(p, DataItem::Display);
     h.terminal.onRead = nullptr;
     for (const std::string line : {"Component   1 ...... ?[2J", "FET J??", "OPAMP ?c741"})
         EXPECT_NE(std::find(shown.begin(), shown.end(), line), shown.end()) << line;
@@ -59,12 +59,12 @@ TEST(ControlText, TheWindowThePrinterAndTheResultsFileShowAQuestionMarkForEach) 
         printed += bytes;
         return std::string();
     };
-    ResultsCommand(p, 3);
+    ResultsCommand(p, ResultsItem::Print);
     ExpectNoControlCharacters(printed, "printed results");
     EXPECT_NE(printed.find("\r\nReturn Loss Results for " + kControlTextDescription + "\r\n"),
               std::string::npos);
     printed.clear();
-    DataCommand(p, 2);
+    DataCommand(p, DataItem::Print);
     const std::string listing = testing::ControlTextListing() + "\r\n\r\n";
     ASSERT_GE(printed.size(), listing.size());
     EXPECT_EQ(printed.substr(printed.size() - listing.size()), listing);
@@ -72,7 +72,7 @@ TEST(ControlText, TheWindowThePrinterAndTheResultsFileShowAQuestionMarkForEach) 
     p.screen.currentPathText = dir.path().string() + "/";
     h.terminal.pushText("RES");
     h.terminal.pushKey(keys::kEnter);
-    ResultsCommand(p, 2);
+    ResultsCommand(p, ResultsItem::File);
     const std::string stored = ReadBytes(dir / "RES.LST");
     ExpectNoControlCharacters(stored, "results file");
     EXPECT_NE(stored.find("\r\nTransmission Results for " + kControlTextDescription + "\r\n"),

@@ -3,6 +3,7 @@
 #include "model/circuit_file.h"
 #include "shell/screen.h"
 #include "support/program_harness.h"
+#include "support/quit_question.h"
 #include "support/temp_dir.h"
 #include "support/write_faults.h"
 
@@ -13,6 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ProgramHarness;
+using testing::QuitAsks;
 using testing::ReadBytes;
 using testing::TempDir;
 
@@ -29,6 +31,11 @@ struct FileScene {
         h.terminal.pushKeys({keys::kEnd, keys::kEnter});
         LoadCircuitCommand(*h.program);
     }
+    // An edit to save: Modify, Name puts "!" after the description.
+    void editName() {
+        h.terminal.pushKeys({'!', keys::kEnter});
+        ModifyCommand(*h.program, ModifyItem::Name);
+    }
     TempDir dir;
     ProgramHarness h;
 };
@@ -38,13 +45,13 @@ TEST(LoadCircuit, ShowsTheSummaryAndNamesThePathAfterTheFile) {
     s.loadOnlyFile();
     const Program& p = *s.h.program;
     EXPECT_EQ(p.circuit.componentCount, 2);
-    EXPECT_FALSE(p.flags.circuitChanged);
     EXPECT_TRUE(p.circuit.settings.impedances);
     EXPECT_EQ(p.screen.currentPathText, s.dir.path().string() + "/DIVIDER");
     const char* summary[] = {"Divider", "No of nodes 2", "No of components 2", "Output node 2"};
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(s.h.terminal.columnOf(3 + i, summary[i]), 2) << summary[i];
     EXPECT_TRUE(s.h.terminal.rowContains(1, "N O D L U X  Version 3.0"));
+    EXPECT_FALSE(QuitAsks(s.h)); // as loaded, nothing is unsaved
 }
 
 TEST(LoadCircuit, KeepsBeepAsItWas) {
@@ -62,7 +69,7 @@ TEST(LoadCircuit, ADamagedFileIsRefusedAndTheCircuitInMemoryStays) {
         s.loadOnlyFile();
         fs::remove(s.dir / "DIVIDER.CIR");
         fs::copy_file(kFixtures / bad, s.dir / bad);
-        s.h.program->flags.circuitChanged = true;
+        s.editName();
         const Circuit before = s.h.program->circuit;
         const std::string pathBefore = s.h.program->screen.currentPathText;
         std::string refusal;
@@ -75,10 +82,10 @@ TEST(LoadCircuit, ADamagedFileIsRefusedAndTheCircuitInMemoryStays) {
         EXPECT_EQ(p.circuit.table, before.table);
         EXPECT_EQ(p.circuit.nodeCount, before.nodeCount);
         EXPECT_EQ(p.circuit.description, before.description);
-        EXPECT_TRUE(p.flags.circuitChanged);
         EXPECT_EQ(p.screen.currentPathText, pathBefore);
         // The summary of the circuit that stayed is shown again.
         EXPECT_TRUE(s.h.terminal.rowContains(4, "No of nodes 2"));
+        EXPECT_TRUE(QuitAsks(s.h)); // the edit is still unsaved
     }
 }
 
@@ -107,7 +114,7 @@ TEST(SaveCircuit, EveryFixtureLoadsAndSavesBackByteForByte) {
         TypeName(s.h, "copy.txt"); // everything from the "." on becomes .CIR
         SaveCircuitCommand(*s.h.program);
         EXPECT_EQ(ReadBytes(s.dir / "COPY.CIR"), ReadBytes(kFixtures / f));
-        EXPECT_FALSE(s.h.program->flags.circuitChanged);
+        EXPECT_FALSE(QuitAsks(s.h));
     }
 }
 
@@ -126,7 +133,6 @@ TEST(SaveCircuit, OverwriteQuestion) {
         FileScene s{"DIVIDER.CIR"};
         s.loadOnlyFile();
         fs::copy_file(kFixtures / "RC_LOWPASS.CIR", s.dir / "OLD.CIR");
-        s.h.program->flags.circuitChanged = true;
         s.h.program->screen.currentPathText = s.dir.path().string() + "/";
         bool asked = false;
         s.h.terminal.onRead = [&](const MemoryTerminal& t) {
@@ -138,8 +144,6 @@ TEST(SaveCircuit, OverwriteQuestion) {
         EXPECT_TRUE(asked);
         EXPECT_EQ(ReadBytes(s.dir / "OLD.CIR"),
                   ReadBytes(kFixtures / (overwrite ? "DIVIDER.CIR" : "RC_LOWPASS.CIR")));
-        // Only a file written counts as saved.
-        EXPECT_EQ(s.h.program->flags.circuitChanged, !overwrite);
     }
 }
 
@@ -176,23 +180,24 @@ TEST(SaveCircuit, ADeclinedOverwriteLeavesTheEditForQuitToAskAbout) {
 TEST(SaveCircuit, AnEmptyNameSavesNothingAndKeepsTheChange) {
     FileScene s{"DIVIDER.CIR"};
     s.loadOnlyFile();
-    s.h.program->flags.circuitChanged = true;
+    s.editName();
     s.h.program->screen.currentPathText.clear();
     s.h.terminal.pushKey(keys::kEnter);
     SaveCircuitCommand(*s.h.program);
-    EXPECT_TRUE(s.h.program->flags.circuitChanged);
+    EXPECT_EQ(testing::DirectoryNames(s.dir.path()), std::vector<std::string>{"DIVIDER.CIR"});
+    EXPECT_TRUE(QuitAsks(s.h));
 }
 
 TEST(SaveCircuit, AFailedWriteSaysSoKeepsTheOldFileAndTheChange) {
     FileScene s{"DIVIDER.CIR"};
     s.loadOnlyFile();
+    s.editName();
     const std::size_t size = ReadBytes(kFixtures / "DIVIDER.CIR").size();
     // Every way the write can break off: at any size, or at any step.
     for (const auto& fault : testing::WriteFaultsFor(size)) {
         SCOPED_TRACE(fault.describe());
         fs::remove(s.dir / "OLD.CIR");
         fs::copy_file(kFixtures / "RC_LOWPASS.CIR", s.dir / "OLD.CIR");
-        s.h.program->flags.circuitChanged = true;
         s.h.program->screen.currentPathText = s.dir.path().string() + "/";
         std::string message;
         s.h.terminal.onRead = [&](const MemoryTerminal& t) {
@@ -206,7 +211,7 @@ TEST(SaveCircuit, AFailedWriteSaysSoKeepsTheOldFileAndTheChange) {
         }
         EXPECT_FALSE(message.empty());
         EXPECT_EQ(ReadBytes(s.dir / "OLD.CIR"), ReadBytes(kFixtures / "RC_LOWPASS.CIR"));
-        EXPECT_TRUE(s.h.program->flags.circuitChanged);
+        EXPECT_TRUE(QuitAsks(s.h)); // the edit is still unsaved
         EXPECT_EQ(testing::DirectoryNames(s.dir.path()),
                   (std::vector<std::string>{"DIVIDER.CIR", "OLD.CIR"}));
     }
@@ -225,7 +230,7 @@ TEST(SaveCircuit, ANameThatCannotTakeAFileIsRefusedWithTheReasonAndKeepsTheChang
         FileScene s{"DIVIDER.CIR"};
         s.loadOnlyFile();
         fs::create_symlink(c.linkTarget, s.dir / "OLD.CIR");
-        s.h.program->flags.circuitChanged = true;
+        s.editName();
         s.h.program->screen.currentPathText = s.dir.path().string() + "/";
         std::string message;
         s.h.terminal.onRead = [&](const MemoryTerminal& t) {
@@ -235,7 +240,7 @@ TEST(SaveCircuit, ANameThatCannotTakeAFileIsRefusedWithTheReasonAndKeepsTheChang
         SaveCircuitCommand(*s.h.program);
         EXPECT_NE(message.find("OLD.CIR"), std::string::npos) << message;
         EXPECT_TRUE(fs::is_symlink(s.dir / "OLD.CIR"));
-        EXPECT_TRUE(s.h.program->flags.circuitChanged);
+        EXPECT_TRUE(QuitAsks(s.h)); // the edit is still unsaved
         EXPECT_EQ(testing::DirectoryNames(s.dir.path()),
                   (std::vector<std::string>{"DIVIDER.CIR", "OLD.CIR"}));
     }

@@ -2,6 +2,8 @@
 
 #include "shell/screen.h"
 #include "support/program_harness.h"
+#include "support/temp_dir.h"
+#include "support/write_faults.h"
 
 #include <gtest/gtest.h>
 
@@ -49,15 +51,24 @@ TEST(FileNames, ResolvesCaseInsensitivelyAgainstWhatExists) {
     fs::remove_all(root);
 }
 
+// Records whether the program refused a file name on its status line.
+void WatchForRefusal(MemoryTerminal& t, bool& refused) {
+    t.onRead = [&refused](const MemoryTerminal& screen) {
+        refused = refused || screen.rowContains(25, "Invalid Filename...Press Any Key");
+    };
+}
+
 TEST(AskFileName, AcceptsTheProposedLowerCaseDirectoryWithANameAdded) {
     testing::ProgramHarness h;
     Program& p = *h.program;
     p.screen.currentPathText = "/home/user/work.dir/";
+    bool refused = false;
+    WatchForRefusal(h.terminal, refused);
     h.terminal.pushText("filter.txt");
     h.terminal.pushKey(keys::kEnter);
     std::string name;
     AskFileName(p, name, "CIR");
-    EXPECT_TRUE(p.flags.lastAnswer);
+    EXPECT_FALSE(refused);
     EXPECT_EQ(name, "/home/user/work.dir/FILTER.CIR");
     EXPECT_EQ(p.screen.currentPathText, "/home/user/work.dir/FILTER.TXT");
 }
@@ -66,11 +77,13 @@ TEST(AskFileName, EscGivesNoName) {
     testing::ProgramHarness h;
     Program& p = *h.program;
     p.screen.currentPathText = "/home/user/";
+    bool refused = false;
+    WatchForRefusal(h.terminal, refused);
     h.terminal.pushText("abc");
     h.terminal.pushKey(keys::kEsc);
     std::string name = "old";
     AskFileName(p, name, "CIR");
-    EXPECT_TRUE(p.flags.lastAnswer);
+    EXPECT_FALSE(refused);
     EXPECT_EQ(name, "");
     EXPECT_EQ(p.screen.currentPathText, "/home/user/");
 }
@@ -80,16 +93,42 @@ TEST(AskFileName, RefusesABlankWithItsMessage) {
     Program& p = *h.program;
     p.screen.currentPathText = "";
     bool refused = false;
-    h.terminal.onRead = [&](const MemoryTerminal& t) {
-        refused = refused || t.rowContains(25, "Invalid Filename...Press Any Key");
-    };
+    WatchForRefusal(h.terminal, refused);
     h.terminal.pushText("MY FILE");
     h.terminal.pushKey(keys::kEnter);
     std::string name;
     AskFileName(p, name, "LST");
-    EXPECT_FALSE(p.flags.lastAnswer);
     EXPECT_TRUE(refused);
     EXPECT_EQ(name, "MY FILE.LST");
+}
+
+// A refused name is asked for again, from the text refused; a name accepted
+// or Esc ends the asking.
+TEST(AskFileName, ARefusedNameIsAskedForAgainUntilOneIsAccepted) {
+    for (const bool esc : {false, true}) {
+        SCOPED_TRACE(esc ? "Esc the second time" : "a good name the second time");
+        const testing::TempDir dir;
+        testing::ProgramHarness h;
+        Program& p = *h.program;
+        p.screen.currentPathText = dir.path().string() + "/";
+        int prompts = 0;
+        bool wasAsking = false;
+        h.terminal.onRead = [&](const MemoryTerminal& t) {
+            const bool asking = t.rowContains(11, "Enter FileName: ");
+            if (asking && !wasAsking) ++prompts;
+            wasAsking = asking;
+        };
+        h.terminal.pushText("MY FILE");
+        h.terminal.pushKeys({keys::kEnter, ' '}); // a key for the refusal
+        for (int i = 0; i < 7; ++i) h.terminal.pushKey(keys::kBackspace);
+        h.terminal.pushText("GOOD");
+        h.terminal.pushKey(esc ? keys::kEsc : keys::kEnter);
+        OpenResultsFile(p);
+        CloseResultsFile(p);
+        EXPECT_EQ(prompts, 2);
+        EXPECT_EQ(testing::DirectoryNames(dir.path()),
+                  esc ? std::vector<std::string>{} : std::vector<std::string>{"GOOD.LST"});
+    }
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "shell/main_menu.h"
 
+#include "../editing/editing_keys.h"
 #include "support/program_harness.h"
+#include "support/quit_question.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,8 @@ namespace nodlux {
 namespace {
 
 using testing::ProgramHarness;
+using testing::Resistors;
+using testing::WithCircuitAtFirstMenu;
 
 TEST(ImpedanceText, Cases) {
     const struct {
@@ -133,33 +137,27 @@ TEST(Program, DataWithoutACircuitSaysNothingToList) {
 TEST(Program, QuitWithUnsavedChangesAsksAndNKeepsRunning) {
     ProgramHarness h;
     h.passTitle();
-    Program& p = *h.program;
     int questions = 0;
     bool wasAsking = false;
-    h.terminal.onRead = [&](const MemoryTerminal& t) {
-        // A changed circuit in memory once start-up has reset it.
-        if (p.circuit.nodeCount == 0 && t.rowContains(1, "File")) {
-            p.circuit.nodeCount = 2;
-            p.flags.circuitChanged = true;
-        }
-        const bool asking = t.rowContains(25, "All changes Lost (y)/n ");
+    WithCircuitAtFirstMenu(h, Resistors({{1, 2}, {2, 0}}), [&](const MemoryTerminal& t) {
+        const bool asking = t.rowContains(25, testing::kQuitQuestion);
         if (asking && !wasAsking) ++questions;
         wasAsking = asking;
-    };
+    });
+    h.terminal.pushKeys({'m', 'n', '!', keys::kEnter}); // Modify, Name: an unsaved change
     h.terminal.pushKeys({'f', 'q', 'n', 'f', 'q', 'y'});
     EXPECT_EQ(h.run(), 0);
     EXPECT_EQ(questions, 2); // N kept the program running for a second Quit
 }
 
+// A new circuit left before its first component has a description but no
+// nodes: nothing that Quit asks about.
 TEST(Program, QuitWithChangesButNoNodesEndsWithoutAQuestion) {
     ProgramHarness h;
-    h.passTitle();
-    Program& p = *h.program;
-    h.terminal.onRead = [&](const MemoryTerminal&) {
-        if (p.flags.mainPick == 1) p.flags.circuitChanged = true;
-    };
-    h.terminal.pushKeys({'f', 'q'});
-    EXPECT_EQ(h.run(), 0);
+    testing::StartNewCircuit(h, "No nodes yet");
+    h.terminal.pushKey(keys::kEsc); // the component menu
+    EXPECT_FALSE(testing::QuitAsksAfterRun(h));
+    EXPECT_EQ(h.program->circuit.description, "No nodes yet");
 }
 
 } // namespace

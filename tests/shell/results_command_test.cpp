@@ -33,7 +33,7 @@ void LoadAndRun(Program& p, const char* fixture, double start, double end, int s
 }
 
 TEST(ResultsCommand, NoResultsAvailable) {
-    for (int item = 1; item <= 3; ++item) {
+    for (const auto item : {ResultsItem::Display, ResultsItem::File, ResultsItem::Print}) {
         ProgramHarness h;
         bool seen = false;
         h.terminal.onRead = [&](const MemoryTerminal& t) {
@@ -53,7 +53,7 @@ TEST(ResultsCommand, FileWritesTheBannerAndTheTablesTheSettingsAskFor) {
     // As a load of DIVIDER.CIR from dir leaves them.
     p.screen.currentPathText = p.screen.circuitFileText = dir.path().string() + "/DIVIDER";
     h.terminal.pushKey(keys::kEnter); // accept the proposed name
-    ResultsCommand(p, 2);
+    ResultsCommand(p, ResultsItem::File);
     const std::string written = ReadBytes(dir / "DIVIDER.LST");
     const std::string expected = ReadBytes(kFixtures / "divider.log100-10k-2.txt");
     const std::string banner = "\r\nNodlux AC Circuit Analysis V3.0\r\n\r\n"
@@ -131,7 +131,7 @@ TEST(ResultsCommand, TheBannerNamesTheCircuitFileLoadedOrSavedLast) {
         p.screen.currentPathText = dir.path().string() + "/";
         h.terminal.pushText("SUB/RES");
         h.terminal.pushKey(keys::kEnter);
-        ResultsCommand(p, 2);
+        ResultsCommand(p, ResultsItem::File);
         EXPECT_EQ(CircuitFileLine(ReadBytes(dir / "SUB" / "RES.LST")), named);
 
         // So do the printed results and the printed listing.
@@ -140,10 +140,10 @@ TEST(ResultsCommand, TheBannerNamesTheCircuitFileLoadedOrSavedLast) {
             printed += bytes;
             return std::string();
         };
-        ResultsCommand(p, 3);
+        ResultsCommand(p, ResultsItem::Print);
         EXPECT_EQ(CircuitFileLine(printed), named);
         printed.clear();
-        DataCommand(p, 2);
+        DataCommand(p, DataItem::Print);
         EXPECT_EQ(CircuitFileLine(printed), named);
     }
 }
@@ -156,7 +156,7 @@ TEST(ResultsCommand, AResultsFileThatFailsMidTableSaysSoKeepsTheOldFileAndGoesOn
     // The size of the whole file, for the points to break it off at.
     p.screen.currentPathText = dir.path().string() + "/RC";
     h.terminal.pushKey(keys::kEnter);
-    ResultsCommand(p, 2);
+    ResultsCommand(p, ResultsItem::File);
     const std::size_t size = ReadBytes(dir / "RC.LST").size();
     ASSERT_GT(size, 2000u);
 
@@ -172,7 +172,7 @@ TEST(ResultsCommand, AResultsFileThatFailsMidTableSaysSoKeepsTheOldFileAndGoesOn
         h.terminal.pushKey(keys::kEnter);
         {
             const testing::ArmedWriteFault armed(fault, &p.writeFault);
-            ResultsCommand(p, 2);
+            ResultsCommand(p, ResultsItem::File);
         }
         EXPECT_TRUE(told);
         EXPECT_EQ(ReadBytes(dir / "RC.LST"), old);
@@ -182,10 +182,10 @@ TEST(ResultsCommand, AResultsFileThatFailsMidTableSaysSoKeepsTheOldFileAndGoesOn
     // The program goes on: the tables still reach the screen and a file.
     h.terminal.onRead = nullptr;
     for (int i = 0; i < 5; ++i) h.terminal.pushKey(' ');
-    ResultsCommand(p, 1);
+    ResultsCommand(p, ResultsItem::Display);
     EXPECT_TRUE(h.terminal.rowContains(1, "Return Loss Results"));
     h.terminal.pushKey(keys::kEnter);
-    ResultsCommand(p, 2);
+    ResultsCommand(p, ResultsItem::File);
     EXPECT_EQ(ReadBytes(dir / "RC.LST").size(), size);
 }
 
@@ -202,12 +202,12 @@ TEST(ResultsCommand, APrinterThatFailsMidTableSaysSoAndTheProgramGoesOn) {
     h.terminal.onRead = [&](const MemoryTerminal& t) {
         if (message.empty() && t.rowContains(25, "Printing failed")) message = t.rowText(25);
     };
-    ResultsCommand(p, 3);
+    ResultsCommand(p, ResultsItem::Print);
     EXPECT_NE(message.find("cannot write /dev/full"), std::string::npos) << message;
     EXPECT_FALSE(p.channel.printerOutput());
     h.terminal.onRead = nullptr;
     for (int i = 0; i < 5; ++i) h.terminal.pushKey(' ');
-    ResultsCommand(p, 1);
+    ResultsCommand(p, ResultsItem::Display);
     EXPECT_TRUE(h.terminal.rowContains(1, "Return Loss Results"));
 }
 
@@ -221,7 +221,7 @@ TEST(ResultsCommand, AQuantitySwitchedOnAfterTheRunIsNotShown) {
         printed += bytes;
         return std::string();
     };
-    ResultsCommand(p, 3);
+    ResultsCommand(p, ResultsItem::Print);
     EXPECT_NE(printed.find("Impedance Results for Divider"), std::string::npos);
     EXPECT_EQ(printed.find("Return Loss"), std::string::npos);
 }
@@ -254,7 +254,7 @@ TEST(ResultsCommand, ImpedancesKeepTheFormOfTheRunWhenFormatIsSwitchedAfterIt) {
         // A results file holds what the run gave, as if Format had stayed.
         p.screen.currentPathText = dir.path().string() + "/RES";
         h.terminal.pushKey(keys::kEnter);
-        ResultsCommand(p, 2);
+        ResultsCommand(p, ResultsItem::File);
         const std::string written = ReadBytes(dir / "RES.LST");
         const std::string expected = ReadBytes(kFixtures / c.expected);
         ASSERT_GE(written.size(), expected.size());
@@ -265,7 +265,7 @@ TEST(ResultsCommand, ImpedancesKeepTheFormOfTheRunWhenFormatIsSwitchedAfterIt) {
             printed += bytes;
             return std::string();
         };
-        ResultsCommand(p, 3);
+        ResultsCommand(p, ResultsItem::Print);
         EXPECT_NE(printed.find(c.units), std::string::npos);
         EXPECT_EQ(printed.find(c.wrongUnits), std::string::npos);
 
@@ -276,7 +276,7 @@ TEST(ResultsCommand, ImpedancesKeepTheFormOfTheRunWhenFormatIsSwitchedAfterIt) {
         };
         h.terminal.onRead = keep;
         for (int i = 0; i < 5; ++i) h.terminal.pushKey(' ');
-        ResultsCommand(p, 1);
+        ResultsCommand(p, ResultsItem::Display);
         keep(h.terminal);
         EXPECT_NE(screens.find("Impedance Results"), std::string::npos);
         EXPECT_NE(screens.find(c.units), std::string::npos);
@@ -295,7 +295,7 @@ TEST(ResultsCommand, PrintPutsEachTitleLineBeforeItsOwnBannerInOneJob) {
         printed += bytes;
         return std::string();
     };
-    ResultsCommand(p, 3);
+    ResultsCommand(p, ResultsItem::Print);
     EXPECT_EQ(jobs, 1);
     std::size_t at = 0;
     for (const char* title :
@@ -320,7 +320,7 @@ TEST(ResultsCommand, DisplayPausesBetweenTables) {
         returnLossShown = returnLossShown || t.rowContains(1, "Return Loss Results");
     };
     for (int i = 0; i < 5; ++i) h.terminal.pushKey(' ');
-    ResultsCommand(p, 1);
+    ResultsCommand(p, ResultsItem::Display);
     // Before sample 20 of each table (21 samples), and between the tables.
     EXPECT_EQ(pauses, 5);
     EXPECT_TRUE(returnLossShown);

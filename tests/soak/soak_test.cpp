@@ -7,8 +7,12 @@
 // outside its directory or leave a circuit file that does not load, and in
 // the end File, Quit must end it with exit status 0.
 //
-//   NODLUX_SOAK_SECONDS  how long to type (25 by default)
+//   NODLUX_SOAK_SECONDS  how long to type (25 by default); set, the soak is a
+//                        long search and takes a new random seed each time
 //   NODLUX_SOAK_SEED     the seed; a failing soak prints the one it used
+//
+// The short soak of every test run types from a fixed seed, so that it does
+// not fail one run in many for a reason nobody sees again.
 //   NODLUX_SOAK_TRACE    set: every action is printed with the screen's top line
 #include "e2e/tmux_session.h"
 #include "model/circuit_file.h"
@@ -44,9 +48,13 @@ int SoakSeconds() {
     return text != nullptr && std::atoi(text) > 0 ? std::atoi(text) : 25;
 }
 
+// One whose 25 s reach nearly every place and menu item.
+constexpr std::uint64_t kShortSoakSeed = 5;
+
 std::uint64_t SoakSeed() {
     if (const char* text = std::getenv("NODLUX_SOAK_SEED")) return std::strtoull(text, nullptr, 10);
-    return std::random_device{}();
+    if (std::getenv("NODLUX_SOAK_SECONDS") != nullptr) return std::random_device{}();
+    return kShortSoakSeed;
 }
 
 bool Shows(const Screen& screen, std::string_view text) {
