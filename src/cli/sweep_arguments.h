@@ -1,9 +1,11 @@
 #pragma once
-// What the batch commands that run a sweep share: their arguments
-// (CIRCUIT --start F --end F --steps N [--passes P] and one file option) and
-// loading the circuit and running the analysis from a fresh start.
+// What the batch commands that run a sweep share: their options
+// (--start F --end F --steps N [--passes P], besides a file option of their
+// own), reading them, and loading the circuit and running the analysis from a
+// fresh start.
 #include "analysis/result_store.h"
 #include "analysis/sweep_settings.h"
+#include "cli/arguments.h"
 #include "model/circuit.h"
 
 #include <optional>
@@ -11,9 +13,16 @@
 #include <string>
 #include <string_view>
 #include <variant>
-#include <vector>
 
 namespace nodlux {
+
+inline constexpr OptionDeclaration kStartOption{
+    "--start", "F", "the first frequency, in engineering notation (100, 4K7, 2.5M)", true};
+inline constexpr OptionDeclaration kEndOption{"--end", "F", "the last frequency", true};
+inline constexpr OptionDeclaration kStepsOption{"--steps", "N",
+                                                "the number of frequencies, from 2 to 100", true};
+inline constexpr OptionDeclaration kPassesOption{
+    "--passes", "P", "the passes of a tolerance run, from 1 to 32767 (1 when left out)", false};
 
 struct SweepArguments {
     std::string circuit;
@@ -21,17 +30,18 @@ struct SweepArguments {
     std::optional<std::string> file; // the value of the file option, when given
 };
 
-// The arguments, or the reason they are refused. fileOption names the one
-// option that takes a file ("--output", "--png").
-std::variant<SweepArguments, std::string> ParseSweepArguments(const std::vector<std::string>& args,
-                                                              std::string_view fileOption);
+// The sweep read from the parsed options, or the reason it is refused.
+// fileOption names the command's option that takes a file ("--output").
+std::variant<SweepArguments, std::string> ReadSweepArguments(const ParsedArguments& parsed,
+                                                             std::string_view fileOption);
 
 // Reads and checks the circuit file and runs its sweep into store with a
 // fresh random stream. On failure writes "nodlux COMMAND: reason" to err (and
-// the usage for a refused sweep) and returns the exit code: 1 for a circuit
-// that cannot be used, 2 for a sweep that the circuit's sweep kind refuses.
-std::optional<int> LoadAndAnalyse(const SweepArguments& arguments, std::string_view command,
-                                  std::string_view usage, Circuit& circuit, ResultStore& store,
-                                  std::ostream& err);
+// the usage line for a refused sweep) and returns the exit code: 1 for a
+// circuit that cannot be used, 2 for a sweep that the circuit's sweep kind
+// refuses.
+std::optional<int> LoadAndAnalyse(const SweepArguments& arguments,
+                                  const CommandDeclaration& command, Circuit& circuit,
+                                  ResultStore& store, std::ostream& err);
 
 } // namespace nodlux
