@@ -19,13 +19,8 @@ namespace {
 
 constexpr char kOutputOption[] = "--output";
 
-constexpr OptionDeclaration kOptions[] = {
-    kStartOption,
-    kEndOption,
-    kStepsOption,
-    kPassesOption,
-    {kOutputOption, "FILE", "the file for the results; standard output when left out", false},
-};
+constexpr auto kOptions = SweepOptions(
+    {kOutputOption, "FILE", "the file for the results; standard output when left out", false});
 
 // The circuit as File, Load names it in the banner: from the root.
 std::string BannerPathText(const std::string& circuit) {
@@ -54,12 +49,10 @@ const CommandDeclaration kAnalyseCommand{
 };
 
 int AnalyseBatchCommand(const std::vector<std::string>& args) {
-    const auto parsed = ParseCommandArguments(kAnalyseCommand, args, std::cout, std::cerr);
+    const auto parsed =
+        ParseSweepArguments(kAnalyseCommand, args, kOutputOption, std::cout, std::cerr);
     if (const int* exitCode = std::get_if<int>(&parsed)) return *exitCode;
-    const auto read = ReadSweepArguments(std::get<ParsedArguments>(parsed), kOutputOption);
-    if (const auto* reason = std::get_if<std::string>(&read))
-        return RefuseArguments(kAnalyseCommand, *reason, std::cerr);
-    const auto& arguments = std::get<SweepArguments>(read);
+    const auto& arguments = std::get<SweepArguments>(parsed);
 
     Circuit circuit;
     ResultStore store;

@@ -19,13 +19,8 @@ namespace {
 
 constexpr char kPngOption[] = "--png";
 
-constexpr OptionDeclaration kOptions[] = {
-    kStartOption,
-    kEndOption,
-    kStepsOption,
-    kPassesOption,
-    {kPngOption, "PREFIX", "the screens go to PREFIX-01.png, PREFIX-02.png, ...", true},
-};
+constexpr auto kOptions = SweepOptions(
+    {kPngOption, "PREFIX", "the screens go to PREFIX-01.png, PREFIX-02.png, ...", true});
 
 // PREFIX-01.png, PREFIX-02.png, ...
 std::string ScreenFileName(const std::string& prefix, int number) {
@@ -82,12 +77,9 @@ const CommandDeclaration kGraphCommand{
 };
 
 int GraphBatchCommand(const std::vector<std::string>& args) {
-    const auto parsed = ParseCommandArguments(kGraphCommand, args, std::cout, std::cerr);
+    const auto parsed = ParseSweepArguments(kGraphCommand, args, kPngOption, std::cout, std::cerr);
     if (const int* exitCode = std::get_if<int>(&parsed)) return *exitCode;
-    const auto read = ReadSweepArguments(std::get<ParsedArguments>(parsed), kPngOption);
-    if (const auto* reason = std::get_if<std::string>(&read))
-        return RefuseArguments(kGraphCommand, *reason, std::cerr);
-    const auto& arguments = std::get<SweepArguments>(read);
+    const auto& arguments = std::get<SweepArguments>(parsed);
     const std::string prefix = MessagePrefix(kGraphCommand);
 
     Circuit circuit;

@@ -36,8 +36,7 @@ std::optional<std::int16_t> ReadCount(const std::string& text) {
     return static_cast<std::int16_t>(value);
 }
 
-} // namespace
-
+// The sweep read from the parsed options, or the reason it is refused.
 std::variant<SweepArguments, std::string> ReadSweepArguments(const ParsedArguments& parsed,
                                                              std::string_view fileOption) {
     SweepArguments arguments;
@@ -67,6 +66,20 @@ std::variant<SweepArguments, std::string> ReadSweepArguments(const ParsedArgumen
         arguments.sweep.tolerancePasses = *passCount;
     }
     return arguments;
+}
+
+} // namespace
+
+std::variant<SweepArguments, int> ParseSweepArguments(const CommandDeclaration& command,
+                                                      const std::vector<std::string>& args,
+                                                      std::string_view fileOption,
+                                                      std::ostream& out, std::ostream& err) {
+    auto parsed = ParseCommandArguments(command, args, out, err);
+    if (const int* exitCode = std::get_if<int>(&parsed)) return *exitCode;
+    auto read = ReadSweepArguments(std::get<ParsedArguments>(parsed), fileOption);
+    if (const auto* reason = std::get_if<std::string>(&read))
+        return RefuseArguments(command, *reason, err);
+    return std::move(std::get<SweepArguments>(read));
 }
 
 std::optional<int> LoadAndAnalyse(const SweepArguments& arguments,

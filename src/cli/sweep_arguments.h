@@ -8,11 +8,13 @@
 #include "cli/arguments.h"
 #include "model/circuit.h"
 
+#include <array>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace nodlux {
 
@@ -24,16 +26,24 @@ inline constexpr OptionDeclaration kStepsOption{"--steps", "N",
 inline constexpr OptionDeclaration kPassesOption{
     "--passes", "P", "the passes of a tolerance run, from 1 to 32767 (1 when left out)", false};
 
+// The options of a sweep command: the sweep's and the command's file option.
+constexpr std::array<OptionDeclaration, 5> SweepOptions(const OptionDeclaration& fileOption) {
+    return {kStartOption, kEndOption, kStepsOption, kPassesOption, fileOption};
+}
+
 struct SweepArguments {
     std::string circuit;
     SweepSettings sweep;
     std::optional<std::string> file; // the value of the file option, when given
 };
 
-// The sweep read from the parsed options, or the reason it is refused.
-// fileOption names the command's option that takes a file ("--output").
-std::variant<SweepArguments, std::string> ReadSweepArguments(const ParsedArguments& parsed,
-                                                             std::string_view fileOption);
+// A sweep command's arguments, or the exit code when they end the command: 0
+// after its --help, 2 after a refusal (see ParseCommandArguments). fileOption
+// names the command's option that takes a file ("--output").
+std::variant<SweepArguments, int> ParseSweepArguments(const CommandDeclaration& command,
+                                                      const std::vector<std::string>& args,
+                                                      std::string_view fileOption,
+                                                      std::ostream& out, std::ostream& err);
 
 // Reads and checks the circuit file and runs its sweep into store with a
 // fresh random stream. On failure writes "nodlux COMMAND: reason" to err (and
