@@ -16,11 +16,6 @@ using testing::ReadBytes;
 using testing::RunNodlux;
 using testing::TempDir;
 
-std::string Body(const std::string& text) {
-    const std::size_t start = text.find("Transmission Results for ");
-    return start == std::string::npos ? std::string() : text.substr(start);
-}
-
 TEST(CommandLine, AValueMayFollowItsOptionAfterAnEqualsSign) {
     const TempDir dir;
     const std::string lowpass = Fixture("RC_LOWPASS.CIR").string();
@@ -31,12 +26,12 @@ TEST(CommandLine, AValueMayFollowItsOptionAfterAnEqualsSign) {
     const auto toStandardOutput =
         RunNodlux({"analyse", lowpass, "--start=10", "--end=100K", "--steps=20", "--passes=1"});
     EXPECT_EQ(toStandardOutput.exitCode, 0) << toStandardOutput.err;
-    EXPECT_EQ(Body(toStandardOutput.out), tables);
+    EXPECT_TRUE(toStandardOutput.out.ends_with(tables)) << toStandardOutput.out; // after the banner
 
     const auto toFile = RunNodlux(
         {"analyse", lowpass, "--start=10", "--end", "100K", "--steps=20", "--output=" + results});
     EXPECT_EQ(toFile.exitCode, 0) << toFile.err;
-    EXPECT_EQ(Body(ReadBytes(results)), tables);
+    EXPECT_TRUE(ReadBytes(results).ends_with(tables));
 
     const auto listed =
         RunNodlux({"list", Fixture("LC_LADDER.CIR").string(), "--output=" + listing});
