@@ -1,12 +1,11 @@
 // nodlux analyse: one analysis of a circuit file from a fresh start, written
 // as Results, File writes it.
 #include "cli/cli_main.h"
+#include "cli/command_output.h"
 #include "cli/sweep_arguments.h"
-#include "model/file_io.h"
 #include "output/result_tables.h"
 #include "output/results_banner.h"
 #include "output/stream_sink.h"
-#include "shell/file_names.h"
 
 #include <ctime>
 #include <filesystem>
@@ -18,17 +17,16 @@ namespace nodlux {
 
 namespace {
 
-constexpr char kUsage[] = "usage: nodlux analyse CIRCUIT --start F --end F --steps N "
-                          "[--passes P] [--output FILE]\n";
+constexpr char kOutputOption[] = "--output";
 
-// What the results banner names after a load: the circuit's directory and
-// its name without extension.
-std::string CircuitPathText(const std::string& circuit) {
+constexpr auto kOptions = SweepOptions(
+    {kOutputOption, "FILE", "the file for the results; standard output when left out", false});
+
+// The circuit as File, Load names it in the banner: from the root.
+std::string BannerPathText(const std::string& circuit) {
     std::error_code ignored;
     const std::filesystem::path absolute = std::filesystem::absolute(circuit, ignored);
-    const std::filesystem::path& path =
-        absolute.empty() ? std::filesystem::path(circuit) : absolute;
-    return DirectoryText(path.parent_path()) + path.stem().string();
+    return CircuitFileText(absolute.empty() ? std::filesystem::path(circuit) : absolute);
 }
 
 std::string TodayText() {
@@ -40,38 +38,33 @@ std::string TodayText() {
 
 } // namespace
 
+const CommandDeclaration kAnalyseCommand{
+    "analyse",
+    "Runs one analysis of CIRCUIT from a fresh start and writes what Results, File\n"
+    "stores: the banner and the tables the circuit's settings ask for.",
+    "CIRCUIT",
+    "circuit file",
+    "the circuit file (.CIR)",
+    kOptions,
+};
+
 int AnalyseBatchCommand(const std::vector<std::string>& args) {
-    const auto parsed = ParseSweepArguments(args, "--output");
-    if (const auto* reason = std::get_if<std::string>(&parsed)) {
-        std::cerr << "nodlux analyse: " << *reason << '\n' << kUsage;
-        return 2;
-    }
+    const auto parsed =
+        ParseSweepArguments(kAnalyseCommand, args, kOutputOption, std::cout, std::cerr);
+    if (const int* exitCode = std::get_if<int>(&parsed)) return *exitCode;
     const auto& arguments = std::get<SweepArguments>(parsed);
 
     Circuit circuit;
     ResultStore store;
-    if (const auto failed = LoadAndAnalyse(arguments, "analyse", kUsage, circuit, store, std::cerr))
+    if (const auto failed = LoadAndAnalyse(arguments, kAnalyseCommand, circuit, store, std::cerr))
         return *failed;
 
     std::ostringstream text;
     StreamSink sink(text);
-    WriteResultsBanner(sink, TodayText(), CircuitPathText(arguments.circuit));
+    WriteResultsBanner(sink, TodayText(), BannerPathText(arguments.circuit));
     WriteResultsFileBody(sink, store, circuit.settings, circuit.description);
-
-    if (arguments.file) {
-        const std::string fault = ReplaceFileContents(*arguments.file, text.str());
-        if (!fault.empty()) {
-            std::cerr << "nodlux analyse: " << fault << '\n';
-            return 1;
-        }
-        return 0;
-    }
-    std::cout << text.str() << std::flush;
-    if (!std::cout) {
-        std::cerr << "nodlux analyse: cannot write the results to standard output\n";
-        return 1;
-    }
-    return 0;
+    return WriteCommandOutput(MessagePrefix(kAnalyseCommand), arguments.file, text.str(),
+                              "the results", std::cout, std::cerr);
 }
 
 } // namespace nodlux

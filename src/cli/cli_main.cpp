@@ -2,45 +2,72 @@
 
 #include <csignal>
 #include <iostream>
+#include <variant>
 
 namespace nodlux {
 
 namespace {
+
+constexpr char kPrinterOption[] = "--printer";
+constexpr char kVersionOption[] = "--version";
+
+constexpr OptionDeclaration kOptions[] = {
+    {kPrinterOption, "PATH", "a file or device for the printer's output", false},
+    {kVersionOption, "", "the program's version", false},
+};
+
+// The program itself, without a command word.
+constexpr CommandDeclaration kProgram{"", "", "", "", "", kOptions};
+
+struct BatchCommand {
+    const CommandDeclaration& declaration;
+    int (*run)(const std::vector<std::string>&);
+};
+
+const BatchCommand kBatchCommands[] = {
+    {kAnalyseCommand, AnalyseBatchCommand},
+    {kListCommand, ListBatchCommand},
+    {kGraphCommand, GraphBatchCommand},
+};
+
 void PrintUsage(std::ostream& out) {
-    out << "usage: nodlux [--printer PATH]             the interactive analyser\n"
-           "       nodlux analyse CIRCUIT --start F --end F --steps N [--passes P] "
-           "[--output FILE]\n"
-           "       nodlux list CIRCUIT [--output FILE]\n"
-           "       nodlux graph CIRCUIT --start F --end F --steps N [--passes P] --png PREFIX\n"
-           "       nodlux --help | --version\n";
+    constexpr std::size_t kHelpColumn = 43; // where "the interactive analyser" starts
+    std::string first = "usage: " + CommandLineText(kProgram);
+    first.resize(std::max(kHelpColumn, first.size() + 1), ' ');
+    out << first << "the interactive analyser\n";
+    for (const BatchCommand& command : kBatchCommands)
+        out << "       " << CommandLineText(command.declaration) << '\n';
+    out << "       nodlux --help | " << kVersionOption << '\n';
 }
+
 } // namespace
 
 int CliMain(int argc, char** argv) {
     // Under a file-size limit (ulimit -f) a write that reaches it fails and
     // is reported, rather than ending the program half-way through a file.
     std::signal(SIGXFSZ, SIG_IGN);
-    std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.size() == 2 && args[0] == "--printer") return RunInteractive(args[1]);
-    if (!args.empty()) {
-        const std::string word = args.front();
-        const std::vector<std::string> rest(args.begin() + 1, args.end());
-        if (word == "analyse") return AnalyseBatchCommand(rest);
-        if (word == "list") return ListBatchCommand(rest);
-        if (word == "graph") return GraphBatchCommand(rest);
-        if (word == "--help" || word == "-h") {
-            PrintUsage(std::cout);
-            return 0;
-        }
-        if (word == "--version") {
-            std::cout << "nodlux 3.0\n";
-            return 0;
-        }
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty())
+        for (const BatchCommand& command : kBatchCommands)
+            if (args.front() == command.declaration.word)
+                return command.run(std::vector<std::string>(args.begin() + 1, args.end()));
+
+    const auto parsed = ParseArguments(kProgram, args);
+    if (std::holds_alternative<HelpAsked>(parsed)) {
+        PrintUsage(std::cout);
+        return 0;
     }
-    if (args.empty()) return RunInteractive(std::nullopt);
-    std::cerr << "nodlux: unknown argument " << args.front() << "\n";
-    PrintUsage(std::cerr);
-    return 2;
+    if (const auto* refusal = std::get_if<ArgumentRefusal>(&parsed)) {
+        std::cerr << MessagePrefix(kProgram) << ": " << refusal->reason << '\n';
+        PrintUsage(std::cerr);
+        return 2;
+    }
+    const auto& arguments = std::get<ParsedArguments>(parsed);
+    if (arguments.given(kVersionOption)) {
+        std::cout << "nodlux 3.0\n";
+        return 0;
+    }
+    return RunInteractive(arguments.value(kPrinterOption));
 }
 
 } // namespace nodlux

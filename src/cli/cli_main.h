@@ -1,4 +1,6 @@
 #pragma once
+#include "cli/arguments.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,11 +11,16 @@ namespace nodlux {
 // --version, --printer PATH, or nothing for the interactive program.
 int CliMain(int argc, char** argv);
 
-// Batch commands; args exclude the command word. Exit codes: 0 success,
-// 1 a file or circuit that cannot be used, 2 a bad argument.
+// Batch commands; args exclude the command word. Exit codes: 0 success (and
+// --help), 1 a file or circuit that cannot be used, 2 a bad argument.
 int AnalyseBatchCommand(const std::vector<std::string>& args);
 int ListBatchCommand(const std::vector<std::string>& args);
 int GraphBatchCommand(const std::vector<std::string>& args);
+
+// Their arguments.
+extern const CommandDeclaration kAnalyseCommand;
+extern const CommandDeclaration kListCommand;
+extern const CommandDeclaration kGraphCommand;
 
 // The interactive program on the real terminal; printerPath names a file or
 // device that takes the printer's output instead of the spooler.

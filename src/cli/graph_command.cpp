@@ -17,8 +17,10 @@ namespace nodlux {
 
 namespace {
 
-constexpr char kUsage[] = "usage: nodlux graph CIRCUIT --start F --end F --steps N "
-                          "[--passes P] --png PREFIX\n";
+constexpr char kPngOption[] = "--png";
+
+constexpr auto kOptions = SweepOptions(
+    {kPngOption, "PREFIX", "the screens go to PREFIX-01.png, PREFIX-02.png, ...", true});
 
 // PREFIX-01.png, PREFIX-02.png, ...
 std::string ScreenFileName(const std::string& prefix, int number) {
@@ -64,24 +66,29 @@ std::string WriteScreenSet(const std::string& prefix, const std::vector<std::str
 
 } // namespace
 
+const CommandDeclaration kGraphCommand{
+    "graph",
+    "Runs one analysis of CIRCUIT from a fresh start and writes every screen the\n"
+    "Graph command shows for it as a PNG file of 640 x 350 pixels.",
+    "CIRCUIT",
+    "circuit file",
+    "the circuit file (.CIR)",
+    kOptions,
+};
+
 int GraphBatchCommand(const std::vector<std::string>& args) {
-    const auto parsed = ParseSweepArguments(args, "--png");
-    const std::string* reason = std::get_if<std::string>(&parsed);
-    const std::string missing = "--png is missing";
-    if (!reason && !std::get<SweepArguments>(parsed).file) reason = &missing;
-    if (reason) {
-        std::cerr << "nodlux graph: " << *reason << '\n' << kUsage;
-        return 2;
-    }
+    const auto parsed = ParseSweepArguments(kGraphCommand, args, kPngOption, std::cout, std::cerr);
+    if (const int* exitCode = std::get_if<int>(&parsed)) return *exitCode;
     const auto& arguments = std::get<SweepArguments>(parsed);
+    const std::string prefix = MessagePrefix(kGraphCommand);
 
     Circuit circuit;
     ResultStore store;
-    if (const auto failed = LoadAndAnalyse(arguments, "graph", kUsage, circuit, store, std::cerr))
+    if (const auto failed = LoadAndAnalyse(arguments, kGraphCommand, circuit, store, std::cerr))
         return *failed;
     // The raster device always shows graphics.
     if (const std::string refusal = GraphRefusal(store, true); !refusal.empty()) {
-        std::cerr << "nodlux graph:" << (refusal.front() == ' ' ? "" : " ") << refusal << '\n';
+        std::cerr << prefix << ":" << (refusal.front() == ' ' ? "" : " ") << refusal << '\n';
         return 1;
     }
 
@@ -104,7 +111,7 @@ int GraphBatchCommand(const std::vector<std::string>& args) {
         [](const std::vector<std::uint8_t>&) {});
     if (fault.empty()) fault = WriteScreenSet(*arguments.file, screens);
     if (!fault.empty()) {
-        std::cerr << "nodlux graph: " << fault << '\n';
+        std::cerr << prefix << ": " << fault << '\n';
         return 1;
     }
     return 0;

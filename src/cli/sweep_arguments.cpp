@@ -36,84 +36,76 @@ std::optional<std::int16_t> ReadCount(const std::string& text) {
     return static_cast<std::int16_t>(value);
 }
 
-} // namespace
+// The sweep read from the parsed options, or the reason it is refused.
+std::variant<SweepArguments, std::string> ReadSweepArguments(const ParsedArguments& parsed,
+                                                             std::string_view fileOption) {
+    SweepArguments arguments;
+    arguments.circuit = parsed.operand;
+    arguments.file = parsed.value(fileOption);
+    arguments.sweep.tolerancePasses = 1;
+    // Required options: the parser has refused arguments without them.
+    const std::string start = parsed.value(kStartOption.name).value_or("");
+    const std::string end = parsed.value(kEndOption.name).value_or("");
+    const std::string steps = parsed.value(kStepsOption.name).value_or("");
+    const std::optional<std::string> passes = parsed.value(kPassesOption.name);
 
-std::variant<SweepArguments, std::string> ParseSweepArguments(const std::vector<std::string>& args,
-                                                              std::string_view fileOption) {
-    SweepArguments parsed;
-    parsed.sweep.tolerancePasses = 1;
-    std::optional<std::string> start, end, steps, passes;
-    bool haveCircuit = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        std::optional<std::string>* option = a == "--start"    ? &start
-                                             : a == "--end"    ? &end
-                                             : a == "--steps"  ? &steps
-                                             : a == "--passes" ? &passes
-                                             : a == fileOption ? &parsed.file
-                                                               : nullptr;
-        if (option) {
-            if (*option) return a + " given twice";
-            if (i + 1 >= args.size() || args[i + 1].empty()) return a + " needs a value";
-            *option = args[++i];
-        } else if (a.size() > 1 && a[0] == '-') {
-            return "unknown option " + a;
-        } else if (haveCircuit) {
-            return "more than one circuit file: " + a;
-        } else if (a.empty()) {
-            return std::string("the circuit file name is empty");
-        } else {
-            parsed.circuit = a;
-            haveCircuit = true;
-        }
-    }
-    if (!haveCircuit) return std::string("no circuit file given");
-    if (!start) return std::string("--start is missing");
-    if (!end) return std::string("--end is missing");
-    if (!steps) return std::string("--steps is missing");
-
-    const auto startFrequency = ReadFrequency(*start);
-    if (!startFrequency) return "--start " + *start + " is not a frequency";
-    const auto endFrequency = ReadFrequency(*end);
-    if (!endFrequency) return "--end " + *end + " is not a frequency";
-    if (*startFrequency < 0) return "--start " + *start + " is negative: frequencies start at 0";
-    if (*endFrequency < 0) return "--end " + *end + " is negative: frequencies start at 0";
-    const auto stepCount = ReadCount(*steps);
-    if (!stepCount) return "--steps " + *steps + " is not a whole number from 2 to 100";
-    parsed.sweep.startFrequency = *startFrequency;
-    parsed.sweep.endFrequency = *endFrequency;
-    parsed.sweep.stepCount = *stepCount;
+    const auto startFrequency = ReadFrequency(start);
+    if (!startFrequency) return "--start " + start + " is not a frequency";
+    const auto endFrequency = ReadFrequency(end);
+    if (!endFrequency) return "--end " + end + " is not a frequency";
+    if (*startFrequency < 0) return "--start " + start + " is negative: frequencies start at 0";
+    if (*endFrequency < 0) return "--end " + end + " is negative: frequencies start at 0";
+    const auto stepCount = ReadCount(steps);
+    if (!stepCount) return "--steps " + steps + " is not a whole number from 2 to 100";
+    arguments.sweep.startFrequency = *startFrequency;
+    arguments.sweep.endFrequency = *endFrequency;
+    arguments.sweep.stepCount = *stepCount;
     if (passes) {
         const auto passCount = ReadCount(*passes);
         if (!passCount) return "--passes " + *passes + " is not a whole number from 1 to 32767";
-        parsed.sweep.tolerancePasses = *passCount;
+        arguments.sweep.tolerancePasses = *passCount;
     }
-    return parsed;
+    return arguments;
 }
 
-std::optional<int> LoadAndAnalyse(const SweepArguments& arguments, std::string_view command,
-                                  std::string_view usage, Circuit& circuit, ResultStore& store,
-                                  std::ostream& err) {
+} // namespace
+
+std::variant<SweepArguments, int> ParseSweepArguments(const CommandDeclaration& command,
+                                                      const std::vector<std::string>& args,
+                                                      std::string_view fileOption,
+                                                      std::ostream& out, std::ostream& err) {
+    auto parsed = ParseCommandArguments(command, args, out, err);
+    if (const int* exitCode = std::get_if<int>(&parsed)) return *exitCode;
+    auto read = ReadSweepArguments(std::get<ParsedArguments>(parsed), fileOption);
+    if (const auto* reason = std::get_if<std::string>(&read))
+        return RefuseArguments(command, *reason, err);
+    return std::move(std::get<SweepArguments>(read));
+}
+
+std::optional<int> LoadAndAnalyse(const SweepArguments& arguments,
+                                  const CommandDeclaration& command, Circuit& circuit,
+                                  ResultStore& store, std::ostream& err) {
+    const std::string prefix = MessagePrefix(command);
     CircuitFileResult loaded = ReadCircuitFile(arguments.circuit);
     if (const auto* error = std::get_if<CircuitFileError>(&loaded)) {
-        err << "nodlux " << command << ": " << error->message << '\n';
+        err << prefix << ": " << error->message << '\n';
         return 1;
     }
     circuit = std::move(std::get<Circuit>(loaded));
     if (const auto refusal = CheckCircuitForAnalysis(circuit)) {
-        err << "nodlux " << command << ": " << arguments.circuit << ": " << *refusal << '\n';
+        err << prefix << ": " << arguments.circuit << ": " << *refusal << '\n';
         return 1;
     }
     if (const auto refusal = SweepCheck(arguments.sweep, circuit.settings.sweep)) {
-        err << "nodlux " << command << ": " << *refusal << " ("
+        err << prefix << ": " << *refusal << " ("
             << (circuit.settings.sweep == SweepKind::Linear ? "linear" : "logarithmic")
             << " sweep)\n"
-            << usage;
+            << UsageLine(command);
         return 2;
     }
     RandomStream stream; // a fresh program start
     if (!RunAnalysis(circuit, arguments.sweep, stream, store)) {
-        err << "nodlux " << command << ": the analysis was refused\n";
+        err << prefix << ": the analysis was refused\n";
         return 1;
     }
     return std::nullopt;

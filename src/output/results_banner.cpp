@@ -14,6 +14,12 @@ std::string DateText(const std::tm& date) {
            std::to_string(date.tm_mday) + ", " + std::to_string(date.tm_year + 1900);
 }
 
+std::string CircuitFileText(const std::filesystem::path& file) {
+    std::string text = file.parent_path().generic_string();
+    if (text.empty() || text.back() != '/') text += '/';
+    return text + file.stem().string();
+}
+
 void WriteResultsBanner(TextSink& sink, std::string_view dateText, std::string_view pathText) {
     sink.line("");
     sink.line("Nodlux AC Circuit Analysis V3.0");

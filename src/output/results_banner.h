@@ -3,6 +3,7 @@
 #include "output/text_sink.h"
 
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,10 @@ namespace nodlux {
 
 // "Sunday December 20, 2026": weekday, month, day, comma, year.
 std::string DateText(const std::tm& date);
+
+// How the banner names a circuit file: its directory with "/" separators and
+// a trailing "/", then its name without the extension.
+std::string CircuitFileText(const std::filesystem::path& file);
 
 // The path is written as PrintableText shows it.
 void WriteResultsBanner(TextSink& sink, std::string_view dateText, std::string_view pathText);

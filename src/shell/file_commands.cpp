@@ -1,6 +1,7 @@
 // File, Load and File, Save.
 #include "model/circuit_file.h"
 #include "model/printable_text.h"
+#include "output/results_banner.h"
 #include "shell/commands.h"
 #include "shell/file_names.h"
 #include "shell/program.h"
@@ -19,11 +20,6 @@ void ShowRefusal(Program& p, const std::string& message) {
     BeepThrice(p);
     StatusMessage(p, message);
     p.tk.WaitOrKey(2000);
-}
-
-// How the results banner names a circuit file: directory and name, no extension.
-std::string CircuitFileText(const fs::path& file) {
-    return DirectoryText(file.parent_path()) + file.stem().string();
 }
 
 void WriteSummary(Program& p) {

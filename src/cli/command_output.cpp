@@ -1,0 +1,22 @@
+#include "cli/command_output.h"
+
+#include "model/file_io.h"
+
+namespace nodlux {
+
+int WriteCommandOutput(std::string_view prefix, const std::optional<std::string>& file,
+                       std::string_view text, std::string_view what, std::ostream& out,
+                       std::ostream& err) {
+    if (file) {
+        const std::string fault = ReplaceFileContents(*file, text);
+        if (fault.empty()) return 0;
+        err << prefix << ": " << fault << '\n';
+        return 1;
+    }
+    out << text << std::flush;
+    if (out) return 0;
+    err << prefix << ": cannot write " << what << " to standard output\n";
+    return 1;
+}
+
+} // namespace nodlux

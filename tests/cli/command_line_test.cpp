@@ -1,0 +1,143 @@
+// The batch commands' command line: "--option=value" as well as
+// "--option value", and --help for each command.
+#include "support/run_binary.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace nodlux {
+namespace {
+
+using testing::Fixture;
+using testing::ReadBytes;
+using testing::RunNodlux;
+using testing::TempDir;
+
+TEST(CommandLine, AValueMayFollowItsOptionAfterAnEqualsSign) {
+    const TempDir dir;
+    const std::string lowpass = Fixture("RC_LOWPASS.CIR").string();
+    const std::string tables = ReadBytes(Fixture("rc_lowpass.log10-100k-20.txt"));
+    const std::string results = (dir / "RESULTS.LST").string();
+    const std::string listing = (dir / "LADDER.LST").string();
+
+    const auto toStandardOutput =
+        RunNodlux({"analyse", lowpass, "--start=10", "--end=100K", "--steps=20", "--passes=1"});
+    EXPECT_EQ(toStandardOutput.exitCode, 0) << toStandardOutput.err;
+    EXPECT_TRUE(toStandardOutput.out.ends_with(tables)) << toStandardOutput.out; // after the banner
+
+    const auto toFile = RunNodlux(
+        {"analyse", lowpass, "--start=10", "--end", "100K", "--steps=20", "--output=" + results});
+    EXPECT_EQ(toFile.exitCode, 0) << toFile.err;
+    EXPECT_TRUE(ReadBytes(results).ends_with(tables));
+
+    const auto listed =
+        RunNodlux({"list", Fixture("LC_LADDER.CIR").string(), "--output=" + listing});
+    EXPECT_EQ(listed.exitCode, 0) << listed.err;
+    EXPECT_EQ(ReadBytes(listing), ReadBytes(Fixture("lc_ladder.list.txt")));
+
+    const auto graphed = RunNodlux({"graph", Fixture("DIVIDER.CIR").string(), "--start=100",
+                                    "--end=10K", "--steps=4", "--png=" + (dir / "g").string()});
+    EXPECT_EQ(graphed.exitCode, 0) << graphed.err;
+    EXPECT_TRUE(std::filesystem::exists(dir / "g-07.png"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "g-08.png"));
+}
+
+TEST(CommandLine, RefusedValuesAfterAnEqualsSign) {
+    const TempDir dir;
+    const std::string divider = Fixture("DIVIDER.CIR").string();
+    const std::string ladder = Fixture("LC_LADDER.CIR").string();
+    const std::string analyseUsage = "usage: nodlux analyse CIRCUIT --start F --end F --steps N "
+                                     "[--passes P] [--output FILE]\n";
+    const std::string listUsage = "usage: nodlux list CIRCUIT [--output FILE]\n";
+    const std::string graphUsage = "usage: nodlux graph CIRCUIT --start F --end F --steps N "
+                                   "[--passes P] --png PREFIX\n";
+    const std::vector<std::string> sweep = {"--start", "100", "--end", "10K", "--steps", "4"};
+    const auto with = [&](std::vector<std::string> args) {
+        args.insert(args.begin() + 2, sweep.begin(), sweep.end());
+        return args;
+    };
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {with({"analyse", divider, "--output="}),
+         "nodlux analyse: --output needs a value\n" + analyseUsage},
+        {{"list", divider, "--output="}, "nodlux list: --output needs a value\n" + listUsage},
+        // The argument after an empty value is not taken for it.
+        {{"list", divider, "--output=", (dir / "X.LST").string()},
+         "nodlux list: --output needs a value\n" + listUsage},
+        {with({"graph", divider, "--png="}), "nodlux graph: --png needs a value\n" + graphUsage},
+        {{"analyse", divider, "--start=", "--end=10K", "--steps=2"},
+         "nodlux analyse: --start needs a value\n" + analyseUsage},
+        {with({"analyse", divider, "--start=100"}),
+         "nodlux analyse: --start given twice\n" + analyseUsage},
+        {{"analyse", divider, "--start=abc", "--end=10K", "--steps=2"},
+         "nodlux analyse: --start abc is not a frequency\n" + analyseUsage},
+        {{"analyse", ladder, "--start=-1K", "--end=1K", "--steps=2"},
+         "nodlux analyse: --start -1K is negative: frequencies start at 0\n" + analyseUsage},
+        {with({"analyse", divider, "--fast=1"}),
+         "nodlux analyse: unknown option --fast=1\n" + analyseUsage},
+    };
+    for (const auto& c : cases) {
+        const auto run = RunNodlux(c.args);
+        EXPECT_EQ(run.exitCode, 2) << c.err;
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST(CommandLine, EachCommandsHelpNamesItsOperandAndEveryOption) {
+    const struct {
+        std::vector<std::string> args;
+        std::string usage;
+        std::vector<std::string> names;
+    } cases[] = {
+        {{"analyse", "--help"},
+         "usage: nodlux analyse CIRCUIT --start F --end F --steps N [--passes P] [--output FILE]\n",
+         {"CIRCUIT", "--start F", "--end F", "--steps N", "--passes P", "--output FILE"}},
+        {{"list", "--help"},
+         "usage: nodlux list CIRCUIT [--output FILE]\n",
+         {"CIRCUIT", "--output FILE"}},
+        {{"graph", "--help"},
+         "usage: nodlux graph CIRCUIT --start F --end F --steps N [--passes P] --png PREFIX\n",
+         {"CIRCUIT", "--start F", "--end F", "--steps N", "--passes P", "--png PREFIX"}},
+        // Asked for among other arguments, and by its short name.
+        {{"analyse", Fixture("DIVIDER.CIR").string(), "--start", "100", "-h"},
+         "usage: nodlux analyse CIRCUIT --start F --end F --steps N [--passes P] [--output FILE]\n",
+         {"--output FILE"}},
+    };
+    for (const auto& c : cases) {
+        const auto run = RunNodlux(c.args);
+        EXPECT_EQ(run.exitCode, 0) << c.usage << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.out.substr(0, c.usage.size()), c.usage);
+        for (const std::string& name : c.names)
+            EXPECT_NE(run.out.find("\n  " + name + " "), std::string::npos) << name << "\n"
+                                                                            << run.out;
+    }
+}
+
+TEST(CommandLine, TheProgramsHelpShowsEveryCommandsUsage) {
+    const auto run = RunNodlux({"--help"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out,
+              "usage: nodlux [--printer PATH]             the interactive analyser\n"
+              "       nodlux analyse CIRCUIT --start F --end F --steps N [--passes P] "
+              "[--output FILE]\n"
+              "       nodlux list CIRCUIT [--output FILE]\n"
+              "       nodlux graph CIRCUIT --start F --end F --steps N [--passes P] --png PREFIX\n"
+              "       nodlux --help | --version\n");
+    const auto unknown = RunNodlux({"--fast"});
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_EQ(unknown.err, "nodlux: unknown argument --fast\n" + run.out);
+    const auto version = RunNodlux({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, "nodlux 3.0\n");
+}
+
+} // namespace
+} // namespace nodlux
