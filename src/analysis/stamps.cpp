@@ -53,7 +53,9 @@ void StampTwoTerminal(const StampTargetOf<M>& target, double v, int a, int b) {
 
 // Adds v at [a][b] of the real plane, the nodes mapped; nothing in the row
 // or column of node 0.
-template <class M> void AddEntry(const StampTargetOf<M>& target, int a, int b, double v) {
+template <class M>
+[[gnu::always_inline]] inline void AddEntry(const StampTargetOf<M>& target, int a, int b,
+                                            double v) {
     const int row = MapNode(a, target.outputNode), column = MapNode(b, target.outputNode);
     if (row == 0 || column == 0) return;
     target.matrix.re(row, column) += v;
@@ -219,6 +221,21 @@ template <class Entries> class AllLanes {
     int from_, to_;
 };
 
+// The stamps of a kind on each lane in turn, out of line: inlined, they would
+// crowd the loop over the kinds stamped on all lanes at once.
+template <class D>
+[[gnu::noinline]] void StampLaneByLane(const typename D::Fields& fields, int outputNode,
+                                       LanePoints& points, SparseSolver& solver) {
+    for (int l = 0; l < kSolverLanes; ++l) {
+        const auto lane = static_cast<std::size_t>(l);
+        LaneMatrix matrix = solver.lane(l);
+        const StampTargetOf<LaneMatrix> one{matrix, outputNode};
+        MatrixStamps<LaneMatrix> s(one, points.omega[lane],
+                                   Variation{points.streams[lane], points.varied});
+        D::stamp(fields, s);
+    }
+}
+
 } // namespace
 
 LaneStamps::LaneStamps(const DecodedCircuit& circuit, const ReductionPlan& plan)
@@ -265,14 +282,7 @@ void LaneStamps::stamp(LanePoints& points, SparseSolver& solver) const {
                                             decoded.fields.from, decoded.fields.to);
                     D::stamp(decoded.fields, s);
                 } else {
-                    for (int l = 0; l < kSolverLanes; ++l) {
-                        const auto lane = static_cast<std::size_t>(l);
-                        LaneMatrix matrix = solver.lane(l);
-                        const StampTargetOf<LaneMatrix> one{matrix, circuit_->outputNode()};
-                        MatrixStamps<LaneMatrix> s(one, points.omega[lane],
-                                                   Variation{points.streams[lane], points.varied});
-                        D::stamp(decoded.fields, s);
-                    }
+                    StampLaneByLane<D>(decoded.fields, circuit_->outputNode(), points, solver);
                 }
             },
             records[item.record]);
