@@ -39,35 +39,10 @@ std::string ComponentText(const Circuit& circuit, int i) {
 
 // A value of a live record that the stamps cannot use.
 std::optional<std::string> CheckValues(const Circuit& circuit, int i) {
-    const ComponentRecord& r = circuit.entry(i);
-    const auto refuse = [&](const char* field, double v) -> std::optional<std::string> {
-        return "Cannot analyse: " + ComponentText(circuit, i) + " has " + field + " = " +
-               NumberText(v);
-    };
-    switch (r.kind()) {
-    case ComponentKind::Resistor:
-    case ComponentKind::Capacitor:
-    case ComponentKind::Inductor:
-        if (r.value() == 0) return refuse("Value", r.value());
-        break;
-    case ComponentKind::Transistor:
-        if (r.hie() == 0) return refuse("Hie", r.hie());
-        if (r.hoe() == 0) return refuse("Hoe", r.hoe());
-        if (r.omegaT() == 0) return refuse("OmegaT", r.omegaT());
-        break;
-    case ComponentKind::Opamp:
-        if (r.rin() == 0) return refuse("Rin", r.rin());
-        if (r.rout() == 0) return refuse("Rout", r.rout());
-        if (r.omegaGbw() == 0) return refuse("OmegaGBW", r.omegaGbw());
-        break;
-    case ComponentKind::TransmissionLine:
-        if (r.z0() == 0) return refuse("Z0", r.z0());
-        if (r.er() < 0) return refuse("Er", r.er());
-        break;
-    default:
-        break;
-    }
-    return std::nullopt;
+    const std::optional<UnusableValue> unusable = UnusableValueOf(circuit.entry(i));
+    if (!unusable) return std::nullopt;
+    return "Cannot analyse: " + ComponentText(circuit, i) + " has " + unusable->field + " = " +
+           NumberText(unusable->value);
 }
 
 } // namespace

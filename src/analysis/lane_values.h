@@ -65,9 +65,27 @@ struct Quad {
 [[gnu::always_inline]] inline Quad operator-(const Quad& a) {
     return {-a.lo, -a.hi};
 }
+// A double with the lanes: as if broadcast to every lane first.
+[[gnu::always_inline]] inline Quad operator+(double a, const Quad& b) {
+    return Broadcast(a) + b;
+}
+[[gnu::always_inline]] inline Quad operator*(const Quad& a, double b) {
+    return a * Broadcast(b);
+}
+[[gnu::always_inline]] inline Quad operator/(const Quad& a, double b) {
+    return a / Broadcast(b);
+}
+[[gnu::always_inline]] inline Quad operator/(double a, const Quad& b) {
+    return Broadcast(a) / b;
+}
 // Where a lane of test is zero (either sign) a, elsewhere b.
 [[gnu::always_inline]] inline Quad SelectWhereZero(const Quad& test, const Quad& a, const Quad& b) {
     return {Select(test.lo == 0, a.lo, b.lo), Select(test.hi == 0, a.hi, b.hi)};
+}
+// WhereZero of the stamps, lane by lane.
+[[gnu::always_inline]] inline Quad WhereZero(const Quad& test, double atZero,
+                                             const Quad& otherwise) {
+    return SelectWhereZero(test, Broadcast(atZero), otherwise);
 }
 
 } // namespace nodlux::lanes

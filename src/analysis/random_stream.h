@@ -48,11 +48,16 @@ struct Variation {
     bool active;
 };
 
+// v varied by a draw r of 0 to 99, given as 2 r. N is double, or several
+// lanes with the arithmetic of double in each (lanes::Quad).
+template <class N> N DiscreteStep(double v, double tol, const N& twiceDraw) {
+    return v - v * tol / 100 + twiceDraw * v * tol / 10000;
+}
 // One of 100 equally likely values from v(1 - t) to v(1 + 0.98 t), t = tol/100.
 inline double PerturbDiscrete(double v, double tol, const Variation& variation) {
     if (!variation.active) return v;
     const int r = variation.stream.DrawInteger(100);
-    return v - v * tol / 100 + (2 * r) * v * tol / 10000;
+    return DiscreteStep(v, tol, static_cast<double>(2 * r));
 }
 // Uniform in [v(1 - t), v(1 + t)), t = tol/100.
 inline double PerturbContinuous(double v, double tol, const Variation& variation) {

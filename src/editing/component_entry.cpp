@@ -1,5 +1,6 @@
 #include "editing/component_entry.h"
 
+#include "editing/component_kinds.h"
 #include "editing/entry_forms.h"
 #include "editing/form_layouts.h"
 #include "model/model_file.h"
@@ -19,23 +20,11 @@ using namespace colour;
 
 namespace {
 
-// The component menu's items in their order, with the kind each one makes.
-struct MenuItem {
-    const char* text;
-    ComponentKind kind;
-};
-constexpr MenuItem kComponentMenu[] = {
-    {"  Resistor", ComponentKind::Resistor},     {"  Capacitor", ComponentKind::Capacitor},
-    {"  Inductor", ComponentKind::Inductor},     {"  Transistor", ComponentKind::Transistor},
-    {"  Opamp", ComponentKind::Opamp},           {"  Fet", ComponentKind::Fet},
-    {"  Line", ComponentKind::TransmissionLine}, {"  Xformer", ComponentKind::Transformer},
-    {"  Source", ComponentKind::CurrentSource},
-};
-
 PopUpMenuRecord ComponentMenu(bool colourDisplay) {
     PopUpMenuRecord m;
     m.titles = {"Select", "Component"};
-    for (const MenuItem& item : kComponentMenu) m.items.emplace_back(item.text);
+    for (const ComponentKindEntry& kind : ComponentKindEntries())
+        m.items.emplace_back(kind.menuItem);
     m.columns = 1;
     m.hotKeyMode = kHotKeysChoose;
     m.centred = true;
@@ -57,22 +46,6 @@ PopUpMenuRecord ComponentMenu(bool colourDisplay) {
         m.frameFg = kWhite;
     }
     return m;
-}
-
-const char* ModelMask(ComponentKind kind) {
-    switch (kind) {
-    case ComponentKind::Transistor:
-        return "*.TRN";
-    case ComponentKind::Fet:
-        return "*.FET";
-    default:
-        return "*.AMP";
-    }
-}
-
-bool IsActiveDevice(ComponentKind kind) {
-    return kind == ComponentKind::Transistor || kind == ComponentKind::Opamp ||
-           kind == ComponentKind::Fet;
 }
 
 } // namespace
@@ -135,7 +108,8 @@ void SelectComponentKind(Program& p) {
         return;
     }
     const int index = p.editing.currentIndex;
-    const ComponentKind kind = kComponentMenu[pick - 1].kind;
+    const ComponentKindEntry& picked = ComponentKindEntries()[static_cast<std::size_t>(pick - 1)];
+    const ComponentKind kind = picked.kind;
     // The numbers a form left with Esc kept in the slot are offered again to
     // a kind of the same form; to any other they mean nothing (a capacitor
     // would read a transistor's hie as its nodes), so it starts blank.
@@ -148,8 +122,7 @@ void SelectComponentKind(Program& p) {
     }
     ComponentRecord& r = p.circuit.entry(index);
     r.setKind(kind);
-    // So that the form's decibels (0 dB) are defined.
-    if (r.kind() == ComponentKind::Opamp) r.setOpenLoopGain(1.0);
+    if (picked.startValues) picked.startValues(r);
 }
 
 void EditComponent(Program& p) {
@@ -174,8 +147,8 @@ void LoadModelFile(Program& p) {
     p.flags.lastAnswer = false;
     ComponentRecord& record = p.circuit.entry(p.editing.currentIndex);
     SetTitle(p, "Load a Model File");
-    const auto [status, name] =
-        PickFile(tk, ModelMask(record.kind()), DirectoryOfPathText(p), PickerOptions(p));
+    const auto [status, name] = PickFile(tk, EntryOfKind(record.kind()).modelFiles,
+                                         DirectoryOfPathText(p), PickerOptions(p));
     if (status == PickFileStatus::Chosen) {
         const std::string failure = ApplyModelFile(name, record);
         if (failure.empty())

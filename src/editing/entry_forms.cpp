@@ -1,5 +1,6 @@
 #include "editing/entry_forms.h"
 
+#include "editing/component_kinds.h"
 #include "editing/form_conversions.h"
 #include "editing/form_layouts.h"
 #include "editing/sweep_form.h"
@@ -17,11 +18,6 @@ namespace nodlux {
 using namespace colour;
 
 namespace {
-
-bool IsActiveDevice(ComponentKind kind) {
-    return kind == ComponentKind::Transistor || kind == ComponentKind::Opamp ||
-           kind == ComponentKind::Fet;
-}
 
 // Fields 1 to n in a cycle: Enter, Tab and Down go on, Shift-Tab and Up back.
 void PlaceCycle(FormTables& forms, const FormLayout& form, int last, int referenceColumn) {
@@ -77,7 +73,7 @@ void DefineComponentTable(Program& p, const FormLayout& form) {
 void DrawFormWindow(Program& p, const FormLayout& form, ComponentKind kind) {
     Toolkit& tk = p.tk;
     tk.OpenWindow(form.x1, form.y1, form.x2, form.y2, kBlack, kLightGrey, 1);
-    tk.PutTextBetween(form.x1, form.x2, form.y1, kBlack, kLightGrey, FormTitle(form, kind));
+    tk.PutTextBetween(form.x1, form.x2, form.y1, kBlack, kLightGrey, FormTitle(kind));
     tk.PutTextBetween(form.x1, form.x2, form.y2, kBlack, kLightGrey, " F10 to Quit ");
     for (const FormLabel& label : form.labels)
         tk.PutText(label.col, label.row, kBlack, kLightGrey, label.text);

@@ -1,5 +1,6 @@
 #include "editing/form_conversions.h"
 
+#include "editing/component_kinds.h"
 #include "model/eng_value.h"
 
 #include <cmath>
@@ -286,27 +287,8 @@ bool StoreFormVariables(const FormLayout& form, const FormTableVariables& v, Cir
 }
 
 bool ComponentCheck(const ComponentRecord& r) {
-    const bool named = !r.name().empty();
-    switch (r.kind()) {
-    case ComponentKind::Resistor:
-    case ComponentKind::Capacitor:
-    case ComponentKind::Inductor:
-        return r.value() > 0 && named;
-    case ComponentKind::CurrentSource:
-        return r.current() > 0;
-    case ComponentKind::Transformer:
-        return r.turnsRatio() > 0;
-    case ComponentKind::TransmissionLine:
-        return r.z0() > 0;
-    case ComponentKind::Transistor:
-        return r.hie() > 0 && named && r.hoe() > 0 && r.hfe() > 0 && r.ic() != 0;
-    case ComponentKind::Opamp:
-        return r.rin() > 0 && r.rout() > 0 && named && r.openLoopGain() != 0 && r.omegaGbw() != 0;
-    case ComponentKind::Fet:
-        return r.gm() > 0 && named && r.cgs() > 0 && r.cgd() != 0;
-    default:
-        return true;
-    }
+    const ComponentKindEntry* entry = FindComponentKind(r.kind());
+    return entry == nullptr || entry->check(r);
 }
 
 } // namespace nodlux

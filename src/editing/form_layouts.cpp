@@ -1,5 +1,7 @@
 #include "editing/form_layouts.h"
 
+#include "editing/component_kinds.h"
+
 #include <stdexcept>
 #include <string>
 
@@ -34,7 +36,6 @@ const FormLayout kPassive{
     8,
     60,
     16,
-    "",
     {{28, 10, "Circuit Reference: "},
      {24, 12, "Value: "},
      {44, 12, "Tol:      %"},
@@ -54,7 +55,6 @@ const FormLayout kCurrentSource{
     8,
     60,
     18,
-    "CURRENT SOURCE",
     {{28, 10, "Circuit Reference: "},
      {24, 12, "Current:        mA"},
      {24, 14, "Source Node:       Sink Node:"},
@@ -73,7 +73,6 @@ const FormLayout kTransformer{
     8,
     66,
     16,
-    "TRANSFORMER",
     {{28, 10, "Circuit Reference: "},
      {18, 12, "Primary To Secondary Turns Ratio: 1 :"},
      {18, 14, "P1:        P2:          S1:          S2:"}},
@@ -91,7 +90,6 @@ const FormLayout kLine{
     8,
     60,
     18,
-    " Transmission Line ",
     {{28, 10, "Circuit Reference: "},
      {24, 12, "Zo:"},
      {24, 13, "Length:       cm"},
@@ -112,7 +110,6 @@ const FormLayout kTransistor{
     8,
     56,
     21,
-    "TRANSISTOR",
     {{28, 10, "Device:"},
      {28, 11, "FT:        Hz"},
      {28, 12, "hie:"},
@@ -138,7 +135,6 @@ const FormLayout kOpamp{
     7,
     56,
     21,
-    "OPAMP",
     {{32, 9, "Device:"},
      {28, 11, "Input Impedance:"},
      {28, 12, "Output Impedance:"},
@@ -170,7 +166,6 @@ const FormLayout kFet{
     8,
     56,
     21,
-    "FET",
     {{32, 10, "Device:"},
      {34, 12, "gm:"},
      {34, 13, "Tol:       %"},
@@ -186,6 +181,9 @@ const FormLayout kFet{
     0,
     6,
 };
+
+const FormLayout* const kComponentForms[] = {&kPassive,     &kTransistor,    &kOpamp, &kFet,
+                                             &kTransformer, &kCurrentSource, &kLine};
 
 } // namespace
 
@@ -203,55 +201,17 @@ std::string_view PictureOf(const FieldLayout& field) {
 }
 
 const FormLayout& ComponentForm(ComponentKind kind) {
-    switch (kind) {
-    case ComponentKind::Transistor:
-        return kTransistor;
-    case ComponentKind::Opamp:
-        return kOpamp;
-    case ComponentKind::Fet:
-        return kFet;
-    case ComponentKind::CurrentSource:
-        return kCurrentSource;
-    case ComponentKind::Transformer:
-        return kTransformer;
-    case ComponentKind::TransmissionLine:
-        return kLine;
-    default:
-        return kPassive;
-    }
+    return FormOfTable(EntryOfKind(kind).formTable);
 }
 
-std::string_view FormTitle(const FormLayout& form, ComponentKind kind) {
-    if (form.table != kPassiveTable) return form.title;
-    switch (kind) {
-    case ComponentKind::Capacitor:
-        return "CAPACITOR";
-    case ComponentKind::Inductor:
-        return "INDUCTOR";
-    default:
-        return "RESISTOR";
-    }
+std::string_view FormTitle(ComponentKind kind) {
+    return EntryOfKind(kind).formTitle;
 }
 
 const FormLayout& FormOfTable(int table) {
-    switch (table) {
-    case kPassiveTable:
-        return kPassive;
-    case kTransistorTable:
-        return kTransistor;
-    case kOpampTable:
-        return kOpamp;
-    case kFetTable:
-        return kFet;
-    case kTransformerTable:
-        return kTransformer;
-    case kCurrentSourceTable:
-        return kCurrentSource;
-    case kLineTable:
-        return kLine;
-    default:
-        throw std::out_of_range("no component form has table " + std::to_string(table));
-    }
+    for (const FormLayout* form : kComponentForms)
+        if (form->table == table) return *form;
+    throw std::out_of_range("no component form has table " + std::to_string(table));
 }
 
 } // namespace nodlux

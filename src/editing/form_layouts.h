@@ -1,8 +1,9 @@
 #pragma once
-// The entry forms as data: window, title, labels and fields of every form
-// table, with the field kinds, pictures, bounds and the record quantity each
-// field edits. The forms, their definition at start-up and the conversions
-// between records and form variables all read these tables.
+// The entry forms as data: window, labels and fields of every form table,
+// with the field kinds, pictures, bounds and the record quantity each field
+// edits. The forms, their definition at start-up and the conversions between
+// records and form variables all read these tables; which kind is entered on
+// which form is in component_kinds.h.
 #include "model/component_record.h"
 
 #include <string_view>
@@ -93,7 +94,6 @@ struct FormLabel {
 struct FormLayout {
     int table;
     int x1, y1, x2, y2;
-    std::string_view title; // the passive form's title goes by kind (FormTitle)
     std::vector<FormLabel> labels;
     std::vector<FieldLayout> fields; // in id order, 1 to n
     // In Change mode fields 1 to changeModeLast form the cycle and the node
@@ -108,10 +108,9 @@ struct FormLayout {
 
 std::string_view PictureOf(const FieldLayout& field);
 
-// The form of a component kind: the passive form for R, C, L and any kind
-// without its own form.
+// The form of a component kind and its title, as its EntryOfKind gives them.
 const FormLayout& ComponentForm(ComponentKind kind);
-std::string_view FormTitle(const FormLayout& form, ComponentKind kind);
+std::string_view FormTitle(ComponentKind kind);
 // The component form of table 2 to 8.
 const FormLayout& FormOfTable(int table);
 

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace nodlux {
@@ -148,6 +150,31 @@ TEST(Stamps, DrawOrderPerKind) {
         // The count a tolerance run jumps by.
         EXPECT_EQ(DrawsPerPoint(c.circuit), static_cast<int>(std::strlen(c.draws))) << c.kind;
     }
+    // The count is that of the stamps as they run, whatever the tolerance and
+    // the frequency; the kinds without a stamp (an empty slot, a header, an
+    // unknown kind) draw nothing, and nothing is drawn outside a tolerance run.
+    std::vector<Circuit> circuits;
+    for (const Case& c : cases) circuits.push_back(c.circuit);
+    for (const std::uint8_t kind : {8, 9, 11, 200}) {
+        circuits.push_back(CircuitBuilder().resistor("R", 1e3, 1, 2, 5).build());
+        circuits.back().entry(1).bytes()[13] = kind;
+    }
+    for (Circuit& c : circuits) {
+        const int kind = c.entry(1).kindByte();
+        for (const double tolerance : {0.0, 20.0}) {
+            c.entry(1).setTolerance(tolerance);
+            const auto counted = static_cast<std::uint64_t>(DrawsPerPoint(c));
+            for (const double omega : {0.0, 1e3, 1e9}) {
+                RandomStream varied(777), still(777);
+                Stamped(c, omega, &varied);
+                EXPECT_EQ(varied.seed(), SeedAfter(777, counted))
+                    << "kind " << kind << " tolerance " << tolerance << " omega " << omega;
+                AdmittanceMatrix m;
+                StampCircuit(c, omega, {m, c.outputNode}, Variation{still, false});
+                EXPECT_EQ(still.seed(), 777u) << "kind " << kind;
+            }
+        }
+    }
     // Deleted entries draw nothing; the counts add up in table order.
     Circuit all = CircuitBuilder()
                       .resistor("R", 1e3, 1, 2, 5)
@@ -159,6 +186,88 @@ TEST(Stamps, DrawOrderPerKind) {
     Stamped(all, 1e6, &stream);
     EXPECT_EQ(DrawsPerPoint(all), 8);
     EXPECT_EQ(stream.seed(), SeedAfter(99, 8));
+}
+
+TEST(LaneStamps, EveryKindOnEveryLaneIsItsStampBitForBit) {
+    // Each kind alone, and all of them around an output node that is not 2,
+    // at the four points of a group: every entry of every lane is what the
+    // stamp adds at that lane's point, drawing what it draws there. The
+    // passive kinds go on all lanes at once; 0 ohms and 100 % tolerances
+    // make short circuits, as do 0 Hz and 0 H for an inductor.
+    const Circuit all = CircuitBuilder()
+                            .resistor("R", 1e3, 1, 3, 100)
+                            .resistor("R", 0, 3, 4)
+                            .capacitor("C", 1e-9, 4, 0, 100)
+                            .inductor("L", 1e-6, 3, 2, 100)
+                            .inductor("L", 0, 4, 5, 10)
+                            .source("G", 0.01, 5, 0, 1, 3, 100)
+                            .transistor("Q", 100, 2200, 2e-5, 1e9, 1, 3, 4, 0, 100)
+                            .opamp("U", 1e6, 75, 1e5, 6e6, 4, 5, 6, 100)
+                            .transformer("X", 2, 6, 0, 7, 0)
+                            .fet("J", 0.01, 5e-12, 2e-12, 7, 3, 0, 100)
+                            .line("T", 50, 50, 2.25, 7, 2, 100)
+                            .output(5)
+                            .build();
+    const struct {
+        const char* what;
+        Circuit circuit;
+    } cases[] = {
+        {"resistors",
+         CircuitBuilder().resistor("R", 1e3, 1, 2, 100).resistor("R", 0, 2, 0).build()},
+        {"capacitor", CircuitBuilder().capacitor("C", 1e-9, 1, 2, 100).build()},
+        {"inductors",
+         CircuitBuilder().inductor("L", 1e-6, 1, 2, 100).inductor("L", 0, 2, 0).build()},
+        {"source", CircuitBuilder().source("G", 0.01, 2, 0, 1, 0, 100).build()},
+        {"transistor",
+         CircuitBuilder().transistor("Q", 100, 2200, 2e-5, 1e9, 1, 1, 2, 0, 100).build()},
+        {"opamp", CircuitBuilder().opamp("U", 1e6, 75, 1e5, 6e6, 0, 1, 2, 100).build()},
+        {"transformer", CircuitBuilder().transformer("X", 2, 1, 0, 2, 0).build()},
+        {"fet", CircuitBuilder().fet("J", 0.01, 5e-12, 2e-12, 1, 2, 0, 100).build()},
+        {"line", CircuitBuilder().line("T", 50, 50, 2.25, 1, 2, 100).build()},
+        {"every kind, output node 5", all},
+    };
+    const std::array<double, kSolverLanes> omega = {0, 2 * M_PI * 50, 2 * M_PI * 1.3e6,
+                                                    2 * M_PI * 2e9};
+    const auto sameBits = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    for (const auto& c : cases) {
+        const Circuit& circuit = c.circuit;
+        const DecodedCircuit decoded(circuit);
+        const ReductionPlan plan(StampedEntries(circuit), circuit.nodeCount);
+        const LaneStamps laneStamps(decoded, plan);
+        SparseSolver solver(plan);
+        for (const bool varied : {false, true}) {
+            LanePoints points;
+            points.omega = omega;
+            points.varied = varied;
+            for (std::size_t l = 0; l < kSolverLanes; ++l)
+                points.streams[l] = RandomStream(static_cast<std::uint32_t>(1000 + 77 * l));
+            solver.clear();
+            laneStamps.stamp(points, solver);
+            for (int lane = 0; lane < kSolverLanes; ++lane) {
+                const auto l = static_cast<std::size_t>(lane);
+                SCOPED_TRACE(std::string(c.what) + (varied ? " varied" : "") + " lane " +
+                             std::to_string(lane));
+                AdmittanceMatrix m;
+                RandomStream stream(static_cast<std::uint32_t>(1000 + 77 * l));
+                StampCircuit(circuit, omega[l], {m, circuit.outputNode}, Variation{stream, varied});
+                EXPECT_EQ(points.streams[l].seed(), stream.seed());
+                const LaneMatrix matrix = solver.lane(lane);
+                for (int row = 1; row <= circuit.nodeCount; ++row) {
+                    for (int column = 1; column <= circuit.nodeCount; ++column) {
+                        if (!plan.pattern().contains(row, column)) {
+                            EXPECT_TRUE(m.re(row, column) == 0 && m.im(row, column) == 0);
+                            continue;
+                        }
+                        EXPECT_TRUE(sameBits(matrix.re(row, column), m.re(row, column)) &&
+                                    sameBits(matrix.im(row, column), m.im(row, column)))
+                            << "[" << row << "][" << column << "] lanes " << matrix.re(row, column)
+                            << ", " << matrix.im(row, column) << " stamp " << m.re(row, column)
+                            << ", " << m.im(row, column);
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST(Stamps, ToleranceVariesTheRightQuantity) {

@@ -45,20 +45,31 @@ TEST(ComponentEntry, EveryKindThroughItsFormGivesTheFixtureRecord) {
         bool active; // asked about a model file first
         std::vector<std::string_view> fields;
         int fixtureEntry;
+        int titleRow; // the form's top frame row
+        const char* title;
     } cases[] = {
-        {'r', false, {"RS", "50", "5", "1", "3"}, 1},
-        {'C', false, {"C1", "100n", "10", "3", "4"}, 2},
-        {'i', false, {"L1", "10u", "2", "4", "0"}, 3},
-        {'f', true, {"J310", "10m", "20", "5p", "2p", "J1", "4", "5", "0"}, 4},
-        {'T', true, {"BC107", "250M", "2K2", "20u", "150", "30", "Q1", "", "5", "0", "6"}, 6},
-        {'o', true, {"LM741", "2M", "75", "100", "1M", "10", "U1", "6", "7", "8"}, 9},
-        {'s', false, {"G1", "5", "9", "0", "8", "0"}, 12},
-        {'X', false, {"X1", "2", "9", "0", "10", "0"}, 14},
-        {'l', false, {"T1", "50", "50", "2.25", "10", "2"}, 15},
+        {'r', false, {"RS", "50", "5", "1", "3"}, 1, 8, "RESISTOR"},
+        {'C', false, {"C1", "100n", "10", "3", "4"}, 2, 8, "CAPACITOR"},
+        {'i', false, {"L1", "10u", "2", "4", "0"}, 3, 8, "INDUCTOR"},
+        {'f', true, {"J310", "10m", "20", "5p", "2p", "J1", "4", "5", "0"}, 4, 8, "FET"},
+        {'T',
+         true,
+         {"BC107", "250M", "2K2", "20u", "150", "30", "Q1", "", "5", "0", "6"},
+         6,
+         8,
+         "TRANSISTOR"},
+        {'o', true, {"LM741", "2M", "75", "100", "1M", "10", "U1", "6", "7", "8"}, 9, 7, "OPAMP"},
+        {'s', false, {"G1", "5", "9", "0", "8", "0"}, 12, 8, "CURRENT SOURCE"},
+        {'X', false, {"X1", "2", "9", "0", "10", "0"}, 14, 8, "TRANSFORMER"},
+        {'l', false, {"T1", "50", "50", "2.25", "10", "2"}, 15, 8, " Transmission Line "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fixtureEntry);
         ProgramHarness h;
+        bool titled = false;
+        h.terminal.onRead = [&](const MemoryTerminal& t) {
+            titled = titled || t.rowContains(c.titleRow, c.title);
+        };
         StartNewCircuit(h);
         h.terminal.pushKey(c.hotKey);
         if (c.active) h.terminal.pushKey('n');
@@ -75,6 +86,7 @@ TEST(ComponentEntry, EveryKindThroughItsFormGivesTheFixtureRecord) {
         for (const auto n : expected.nodes()) highest = std::max<int>(highest, n);
         EXPECT_EQ(circuit.nodeCount, highest);
         EXPECT_EQ(circuit.outputNode, highest); // Enter takes the node proposed
+        EXPECT_TRUE(titled) << c.title;
     }
 }
 

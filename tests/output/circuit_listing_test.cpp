@@ -98,6 +98,31 @@ TEST(CircuitListing, EntriesLiveAndDeleted) {
     EXPECT_NE(listed.find("SOURCE -5.00mA    0.00 %\r\n"), std::string::npos) << listed;
 }
 
+TEST(CircuitListing, AKindWithoutLinesOfItsOwnListsFromAndToNodes) {
+    // A live empty slot and a kind from a newer program: no value line, the
+    // node line of a resistor.
+    Circuit c;
+    c.description = "Others";
+    c.nodeCount = 3;
+    c.outputNode = 2;
+    c.componentCount = 2;
+    c.entry(1).setKind(ComponentKind::EmptySlot);
+    c.entry(1).setFromNode(3);
+    c.entry(2).bytes()[13] = 11;
+    c.entry(2).setToNode(1);
+    c.setName(2, "Z2");
+    EXPECT_EQ(ListingText(c), "Others\r\n"
+                              "No. of Nodes   3\r\n"
+                              "No of Components   2\r\n"
+                              "Output Node   2\r\n"
+                              "\r\nComponent   1 ...... \r\n"
+                              "\r\n"
+                              "From node   3  To node  0  \r\n"
+                              "\r\nComponent   2 ...... Z2\r\n"
+                              "\r\n"
+                              "From node   0  To node  1  \r\n");
+}
+
 TEST(CircuitListing, NothingWithoutNodes) {
     Circuit c;
     c.componentCount = 1;
