@@ -70,11 +70,6 @@ const char* ModelMask(ComponentKind kind) {
     }
 }
 
-bool IsActiveDevice(ComponentKind kind) {
-    return kind == ComponentKind::Transistor || kind == ComponentKind::Opamp ||
-           kind == ComponentKind::Fet;
-}
-
 } // namespace
 
 void NewCircuit(Program& p) {

@@ -4,6 +4,7 @@
 #include "editing/form_layouts.h"
 #include "editing/sweep_form.h"
 #include "model/eng_value.h"
+#include "model/model_file.h"
 #include "shell/commands.h"
 #include "shell/program.h"
 #include "shell/screen.h"
@@ -17,11 +18,6 @@ namespace nodlux {
 using namespace colour;
 
 namespace {
-
-bool IsActiveDevice(ComponentKind kind) {
-    return kind == ComponentKind::Transistor || kind == ComponentKind::Opamp ||
-           kind == ComponentKind::Fet;
-}
 
 // Fields 1 to n in a cycle: Enter, Tab and Down go on, Shift-Tab and Up back.
 void PlaceCycle(FormTables& forms, const FormLayout& form, int last, int referenceColumn) {
