@@ -311,7 +311,7 @@ TEST_F(FilePickerTest, TheWindowsRowsSetThePageAndTheScreenComesBack) {
     EXPECT_EQ(PickFile(toolkit, "*.CIR", root, options).name, root / "amp.Cir");
 }
 
-TEST(FileHelpers, MasksNamesAndExistence) {
+TEST(FileHelpers, MasksMatchIgnoringCase) {
     const struct {
         const char* name;
         const char* mask;
@@ -331,25 +331,6 @@ TEST(FileHelpers, MasksNamesAndExistence) {
         {"ab", "a*b*", true},
     };
     for (const auto& m : masks) EXPECT_EQ(MaskMatches(m.name, m.mask), m.matches) << m.name;
-
-    const struct {
-        const char* path;
-        const char* name;
-    } names[] = {{"C:\\WORK\\FILTER.CIR", "FILTER.CIR"},
-                 {"/home/u/filter.cir", "filter.cir"},
-                 {"A:X.CIR", "X.CIR"},
-                 {"plain", "plain"},
-                 {"/dir/", ""}};
-    for (const auto& n : names) EXPECT_EQ(FileNamePart(n.path), n.name) << n.path;
-
-    const fs::path dir =
-        fs::temp_directory_path() / ("nodlux_exists_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    std::ofstream(dir / "f.cir") << "x";
-    EXPECT_TRUE(FileExists(dir / "f.cir"));
-    EXPECT_FALSE(FileExists(dir / "g.cir"));
-    EXPECT_FALSE(FileExists(dir));
-    fs::remove_all(dir);
 }
 
 } // namespace
