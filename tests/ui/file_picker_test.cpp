@@ -3,12 +3,13 @@
 #include "ui/keys.h"
 #include "ui/memory_terminal.h"
 
+#include "support/temp_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <functional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace nodlux {
@@ -25,11 +26,7 @@ const std::string kLongName = "a_very_long_circuit_file_name_that_cannot_fit_the
 class FilePickerTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        root = (fs::temp_directory_path() /
-                ("nodlux_picker_" + std::to_string(::getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name()))
-                   .lexically_normal();
-        fs::remove_all(root);
+        root = temp.path().lexically_normal();
         fs::create_directories(root / "Sub");
         fs::create_directories(root / "alpha");
         for (const std::string& n : {std::string("FILTER.CIR"), std::string("filter.cir"),
@@ -37,10 +34,6 @@ class FilePickerTest : public ::testing::Test {
                                      std::string("zz.cirx"), std::string(".hidden.cir"), kLongName})
             std::ofstream(root / n) << "x";
         std::ofstream(root / "Sub" / "deep.cir") << "x";
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(root, ec);
     }
     // The list rows of the window as they stood when the picker first waited.
     std::vector<std::string> Listed() const {
@@ -74,6 +67,7 @@ class FilePickerTest : public ::testing::Test {
         return result.status;
     }
 
+    const testing::TempDir temp;
     fs::path root;
     MemoryTerminal terminal;
     Toolkit toolkit{terminal};
