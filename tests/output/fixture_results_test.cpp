@@ -45,7 +45,7 @@ TEST(FixtureResults, EveryRunReproducesItsExpectedFile) {
     ASSERT_EQ(runs.size(), 7u);
     for (const FixtureRun& run : runs) {
         RandomStream fresh;
-        const std::string expected = ReadWholeFile(kFixtures + "/" + run.out);
+        const std::string expected = ReadBytes(kFixtures + "/" + run.out);
         ASSERT_FALSE(expected.empty()) << run.out;
         EXPECT_EQ(RunAndWrite(run, fresh), expected) << run.out;
     }
@@ -63,7 +63,7 @@ TEST(FixtureResults, EveryFormOfTheEngineReproducesEveryRun) {
         forms.emplace_back("sparse on " + std::to_string(threads) + " threads", o);
     }
     for (const FixtureRun& run : ReadFixtureRuns(kFixtures + "/runs.json")) {
-        const std::string expected = ReadWholeFile(kFixtures + "/" + run.out);
+        const std::string expected = ReadBytes(kFixtures + "/" + run.out);
         for (const auto& [name, options] : forms) {
             RandomStream fresh;
             EXPECT_EQ(RunAndWrite(run, fresh, options), expected) << run.out << ", " << name;
