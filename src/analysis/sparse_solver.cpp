@@ -1,7 +1,8 @@
 #include "analysis/sparse_solver.h"
 
+#include "analysis/lane_values.h"
+
 #include <algorithm>
-#include <cstring>
 
 namespace nodlux {
 
@@ -65,22 +66,10 @@ void SparseSolver::copyLane(int lane, AdmittanceMatrix& matrix) const {
 namespace {
 
 // Two lanes of an entry's real or imaginary part, the width of the
-// processor's vector registers (passed by value: a native vector). Element-wise IEEE arithmetic:
-// each lane gets exactly what the scalar expression gives.
-using Pair = double __attribute__((vector_size(2 * sizeof(double))));
-using PairMask = std::int64_t __attribute__((vector_size(2 * sizeof(double))));
-// An entry is held as two pairs per plane (see Entry below).
-static_assert(kSolverLanes == 4);
-
-[[gnu::always_inline]] inline Pair LoadPair(const double* at) {
-    Pair p;
-    std::memcpy(&p, at, sizeof p);
-    return p;
-}
-
-[[gnu::always_inline]] inline void StorePair(double* at, Pair p) {
-    std::memcpy(at, &p, sizeof p);
-}
+// processor's vector registers (passed by value: a native vector).
+using lanes::LoadPair;
+using lanes::Pair;
+using lanes::StorePair;
 
 // One entry of all lanes: the real parts of lanes 0, 1 and 2, 3, then the
 // imaginary parts.
@@ -104,15 +93,7 @@ struct Entry {
 // x - t/d where t is not zero, x where it is: the update of ReduceToTwoPort
 // with its test, lane by lane, as bit masks (a NaN t is not zero).
 [[gnu::always_inline]] inline Pair Update(Pair x, Pair t, Pair d) {
-    const PairMask take = t != 0;
-    const Pair updated = x - t / d;
-    PairMask updatedBits, oldBits;
-    std::memcpy(&updatedBits, &updated, sizeof updatedBits);
-    std::memcpy(&oldBits, &x, sizeof oldBits);
-    const PairMask merged = (updatedBits & take) | (oldBits & ~take);
-    Pair result;
-    std::memcpy(&result, &merged, sizeof result);
-    return result;
+    return lanes::Select(t != 0, x - t / d, x);
 }
 
 // One pair of lanes of an update [i][p] -= [i][k] [k][p] / [k][k], term by

@@ -59,9 +59,4 @@ const ComponentKindEntry& EntryOfKind(ComponentKind kind) {
     return entry != nullptr ? *entry : kKinds[0];
 }
 
-bool IsActiveDevice(ComponentKind kind) {
-    const ComponentKindEntry* entry = FindComponentKind(kind);
-    return entry != nullptr && !entry->modelFiles.empty();
-}
-
 } // namespace nodlux

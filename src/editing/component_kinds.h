@@ -31,7 +31,4 @@ const ComponentKindEntry* FindComponentKind(ComponentKind kind);
 // such a record is shown on the passive form.
 const ComponentKindEntry& EntryOfKind(ComponentKind kind);
 
-// A transistor, opamp or FET: a kind with model files.
-bool IsActiveDevice(ComponentKind kind);
-
 } // namespace nodlux

@@ -5,6 +5,7 @@
 #include "editing/form_layouts.h"
 #include "editing/sweep_form.h"
 #include "model/eng_value.h"
+#include "model/model_file.h"
 #include "shell/commands.h"
 #include "shell/program.h"
 #include "shell/screen.h"

@@ -1,6 +1,8 @@
 #include "graphs/cell_rendering.h"
 
 #include "graphs/stroke_font.h"
+#include "text/trim.h"
+#include "text/utf8.h"
 
 #include <algorithm>
 #include <array>
@@ -13,36 +15,11 @@ namespace {
 // Braille dot bits by column and row of the dot inside its cell.
 constexpr std::array<std::array<int, 4>, 2> kDotBit = {{{0, 1, 2, 6}, {3, 4, 5, 7}}};
 
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 struct CellCount {
     std::array<int, 16> colours{};
     int pixels = 0;
     std::uint8_t dots = 0;
 };
-
-std::string_view Trimmed(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    const std::size_t last = text.find_last_not_of(' ');
-    return text.substr(first, last - first + 1);
-}
 
 std::size_t PixelIndex(const RasterDevice& raster, int x, int y) {
     return static_cast<std::size_t>(y) * static_cast<std::size_t>(raster.width()) +

@@ -22,18 +22,6 @@ std::string Reason(const char* action, const std::filesystem::path& path, int er
     return std::string("cannot ") + action + " " + path.string() + ": " + std::strerror(error);
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 // Closes the descriptor it holds.
 class FileDescriptor {
   public:
@@ -150,7 +138,7 @@ Destination Resolve(const std::filesystem::path& path) {
 std::string WriteThrough(const Destination& d, const std::filesystem::path& path,
                          std::string_view bytes) {
     if (d.kind == Destination::Kind::Descriptor) {
-        if (!WriteAll(d.descriptor, bytes)) return Reason("write", path, errno);
+        if (WriteAll(d.descriptor, bytes) != 0) return Reason("write", path, errno);
         return {};
     }
     const FileDescriptor fd(::open(d.file.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
@@ -160,7 +148,7 @@ std::string WriteThrough(const Destination& d, const std::filesystem::path& path
     // What was checked may have been swapped for something else meanwhile.
     if (!S_ISCHR(opened.st_mode) && !S_ISFIFO(opened.st_mode))
         return path.string() + " changed while it was opened";
-    if (!WriteAll(fd.get(), bytes)) return Reason("write", path, errno);
+    if (WriteAll(fd.get(), bytes) != 0) return Reason("write", path, errno);
     return {};
 }
 
@@ -195,6 +183,21 @@ std::optional<std::pair<std::string_view, pid_t>> ParseTemporary(std::string_vie
 }
 
 } // namespace
+
+int WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            if (n == 0) errno = EIO;
+            return errno;
+        }
+    }
+    return 0;
+}
 
 FilePrefix ReadFilePrefix(const std::filesystem::path& path, std::size_t maxBytes) {
     const std::string name = path.filename().string();
@@ -296,8 +299,8 @@ std::string FileSetReplacement::add(const std::filesystem::path& path, std::stri
         // Refused: the new file is the writer's.
     }
     const mode_t mode = replacing ? d.info.st_mode & 07777 : NewFileMode();
-    if (::fchmod(fd, mode) != 0 || Injected(fault_, ReplaceStep::Write) || !WriteAll(fd, bytes) ||
-        Injected(fault_, ReplaceStep::Sync) || ::fsync(fd) != 0) {
+    if (::fchmod(fd, mode) != 0 || Injected(fault_, ReplaceStep::Write) ||
+        WriteAll(fd, bytes) != 0 || Injected(fault_, ReplaceStep::Sync) || ::fsync(fd) != 0) {
         const int error = errno;
         ::close(fd);
         return fail("write", error);

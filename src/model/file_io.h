@@ -16,6 +16,11 @@ struct FilePrefix {
     std::string error; // empty when the file was read; else the reason naming it
 };
 
+// Writes all the bytes to the descriptor, again where a signal broke a write
+// off. 0 when done; else the errno value that stopped it (EIO for a write
+// that took nothing), which errno also holds.
+int WriteAll(int fd, std::string_view bytes);
+
 // Reads a regular file from its start, at most maxBytes of it. Refused with a
 // reason: missing, no read permission, a directory, not a regular file (a FIFO
 // is not waited on), a read error.

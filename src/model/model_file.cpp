@@ -47,11 +47,14 @@ double AngularFrequency(double hertz) {
 
 } // namespace
 
+bool IsActiveDevice(ComponentKind kind) {
+    return kind == ComponentKind::Transistor || kind == ComponentKind::Opamp ||
+           kind == ComponentKind::Fet;
+}
+
 std::string ApplyModelFile(const std::filesystem::path& path, ComponentRecord& record) {
     const auto kind = record.kind();
-    if (kind != ComponentKind::Transistor && kind != ComponentKind::Opamp &&
-        kind != ComponentKind::Fet)
-        return "only a transistor, an opamp or a FET takes a model file";
+    if (!IsActiveDevice(kind)) return "only a transistor, an opamp or a FET takes a model file";
 
     const FilePrefix file = ReadFilePrefix(path, kMaxModelBytes);
     if (!file.error.empty()) return file.error;

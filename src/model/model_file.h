@@ -7,8 +7,11 @@
 
 namespace nodlux {
 
-// Fills the device fields of the record (its kind is already 4, 5 or 7) from
-// the file. Empty on success; otherwise the reason, and the record is as it was.
+// The active devices, the kinds that take a model file: transistor, opamp, FET.
+bool IsActiveDevice(ComponentKind kind);
+
+// Fills the device fields of the record (an active device) from the file.
+// Empty on success; otherwise the reason, and the record is as it was.
 std::string ApplyModelFile(const std::filesystem::path& path, ComponentRecord& record);
 
 } // namespace nodlux

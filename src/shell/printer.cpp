@@ -1,5 +1,7 @@
 #include "shell/printer.h"
 
+#include "model/file_io.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -34,22 +36,6 @@ bool IsExecutableFile(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
            ::access(path.c_str(), X_OK) == 0;
-}
-
-// Writes everything or reports the errno that stopped it (0 when done).
-int WriteAll(int fd, std::string_view bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            return n < 0 ? errno : EIO;
-        }
-    }
-    return 0;
 }
 
 // A closed pipe must give EPIPE here, not end the program.

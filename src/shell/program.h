@@ -52,7 +52,6 @@ struct ScreenState {
     // its directory and its name without extension. Empty for a circuit
     // never loaded or saved.
     std::string circuitFileText;
-    int listingLineCount = 1;
 };
 
 class Program {

@@ -21,7 +21,6 @@ class ResultsChannel {
     ~ResultsChannel();
 
     TextSink& sink();
-    Binding binding() const { return binding_; }
     bool printerOutput() const { return binding_ == Binding::Printer; }
     bool fileOutput() const { return binding_ == Binding::File; }
 

@@ -64,7 +64,6 @@ void PressAnyKeyPause(Program& p) {
     ClearStatusLine(p);
     DrawWorkArea(p);
     p.tk.MoveCursor(col, row);
-    p.screen.listingLineCount = 1;
 }
 
 void UseWholeScreen(Program& p) {

@@ -150,17 +150,6 @@ bool MaskMatches(std::string_view name, std::string_view mask) {
     return m == mask.size();
 }
 
-bool FileExists(const fs::path& path) {
-    std::error_code ec;
-    const fs::file_status s = fs::status(path, ec);
-    return !ec && fs::exists(s) && !fs::is_directory(s);
-}
-
-std::string FileNamePart(std::string_view path) {
-    const std::size_t cut = path.find_last_of("/\\:");
-    return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
-}
-
 std::optional<DirectoryListing> ReadPickerDirectory(const fs::path& dir, std::string_view mask) {
     std::error_code ec;
     std::vector<FilePickerEntry> dirs, files;

@@ -107,11 +107,4 @@ void DrawFilePicker(Toolkit& toolkit, const FilePickerState& state, const ListCo
 // character), ignoring the case of ASCII letters: "*.CIR" matches filter.cir.
 bool MaskMatches(std::string_view name, std::string_view mask);
 
-// Whether path names an existing file that is not a directory.
-bool FileExists(const std::filesystem::path& path);
-
-// The part of a path after its last "/", "\" or drive colon: "FILTER.CIR" of
-// "C:\WORK\FILTER.CIR" and of "/home/u/FILTER.CIR".
-std::string FileNamePart(std::string_view path);
-
 } // namespace nodlux

@@ -1,5 +1,6 @@
 #include "ui/forms.h"
 
+#include "text/trim.h"
 #include "ui/keys.h"
 #include "ui/screen_cells.h"
 
@@ -35,12 +36,6 @@ std::string CompactG(double value, int precision) {
     if (!exponent.empty() && (exponent[0] == '-' || exponent[0] == '+')) exponent.erase(0, 1);
     exponent.erase(0, std::min(exponent.find_first_not_of('0'), exponent.size() - 1));
     return text.substr(0, e) + "E" + (negative ? "-" : "") + exponent;
-}
-
-std::string Trimmed(const std::string& text) {
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 bool IsDigit(char c) {
@@ -312,7 +307,7 @@ bool FormTables::Store(Field& f, const FieldEdit& edit) {
     case Kind::Integer: {
         long long value = *f.integer;
         if (edit.changed) {
-            const std::string text = Trimmed(edit.text);
+            const std::string text(Trimmed(edit.text));
             const std::optional<long long> parsed =
                 text.empty() && f.emptyAllowed ? std::optional<long long>(0) : ParseInteger(text);
             if (!parsed) {
@@ -332,7 +327,7 @@ bool FormTables::Store(Field& f, const FieldEdit& edit) {
     case Kind::Real: {
         double value = *f.real;
         if (edit.changed) {
-            const std::string text = Trimmed(edit.text);
+            const std::string text(Trimmed(edit.text));
             const std::optional<double> parsed =
                 text.empty() && f.emptyAllowed ? std::optional<double>(0.0) : ParseReal(text);
             if (!parsed) {

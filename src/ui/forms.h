@@ -62,7 +62,6 @@ class FormTables {
     FormTables(const FormTables&) = delete;
     FormTables& operator=(const FormTables&) = delete;
 
-    void SetColours(const FormColours& colours) { colours_ = colours; }
     const FormColours& colours() const { return colours_; }
     // Whether a refusal rings the bell first (the program's Beep setting).
     void SetRefusalBell(bool on) { refusalBell_ = on; }
@@ -70,7 +69,6 @@ class FormTables {
     // Tables 1 to count, all empty, message row 24, Esc not leaving.
     void Create_Tables(int count);
     void Activate_Table(int table);
-    int ActiveTable() const { return active_; }
 
     // These act on the active table.
     void SetMessageRow(int row);
@@ -170,7 +168,6 @@ class FormTables {
     const Table& table() const;
     Field& field(int id);
     const Field& field(int id) const;
-    std::string ShownText(const Field& f) const;
     void DrawField(const Field& f, bool current, const FieldEdit* edit);
     void ShowMessage(const Message& message);
     bool AcceptsKey(const Field& f, int pos, int key, char& c) const;

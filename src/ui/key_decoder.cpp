@@ -36,6 +36,17 @@ bool IsFinalByte(unsigned char b) {
     return b >= 0x40 && b <= 0x7E;
 }
 
+// A parameter byte of a sequence: a key's parameters are digits and ';', and
+// no longer than kMaxParams; any other makes the sequence unknown.
+void AddParameter(std::string& params, bool& unknown, unsigned char byte) {
+    if (byte > ';') unknown = true;
+    if (params.size() < kMaxParams) {
+        params += static_cast<char>(byte);
+    } else {
+        unknown = true;
+    }
+}
+
 // The first parameter of "p1;p2..." (-1 when empty, -2 when not a number).
 int FirstParameter(const std::string& params) {
     const std::string first = params.substr(0, params.find(';'));
@@ -258,12 +269,7 @@ void KeyDecoder::csi(unsigned char byte) {
     if (IsParameterByte(byte)) {
         // Keys have only digits and ';' here; a private marker (< = > ?)
         // opens replies and reports.
-        if (byte > ';') unknown_ = true;
-        if (params_.size() < kMaxParams) {
-            params_ += static_cast<char>(byte);
-        } else {
-            unknown_ = true;
-        }
+        AddParameter(params_, unknown_, byte);
     } else if (IsIntermediateByte(byte)) {
         unknown_ = true;
     } else if (first && byte == '[') {
@@ -300,12 +306,7 @@ void KeyDecoder::ss3(unsigned char byte) {
     anyByte_ = true;
     if (IsParameterByte(byte)) {
         // Modifiers as in Esc O 2 P; nothing longer is a key.
-        if (byte > ';') unknown_ = true;
-        if (params_.size() < kMaxParams) {
-            params_ += static_cast<char>(byte);
-        } else {
-            unknown_ = true;
-        }
+        AddParameter(params_, unknown_, byte);
     } else if (IsIntermediateByte(byte)) {
         unknown_ = true;
     } else if (IsFinalByte(byte)) {

@@ -29,7 +29,6 @@ class MemoryTerminal : public Terminal {
     std::size_t pendingKeys() const { return script_.size(); }
 
     void flush() override {
-        ++flushes_;
         if (onFlush) onFlush(*this);
     }
     std::optional<int> readKey(int timeoutMs) override;
@@ -52,7 +51,6 @@ class MemoryTerminal : public Terminal {
 
     long long virtualMs() const { return virtualMs_; }
     int bells() const { return bells_; }
-    int flushes() const { return flushes_; }
     // The whole screen as 25 lines of text.
     std::vector<std::string> snapshot() const;
     // Whether the text appears on the row (anywhere), and where it starts.
@@ -67,7 +65,6 @@ class MemoryTerminal : public Terminal {
     std::deque<Entry> script_;
     long long virtualMs_ = 0;
     int bells_ = 0;
-    int flushes_ = 0;
     bool colour_;
 };
 

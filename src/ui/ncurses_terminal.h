@@ -60,9 +60,6 @@ class NcursesTerminal final : public Terminal {
 
     // The locale's characters are UTF-8.
     bool isUtf8() const { return utf8_; }
-    // The terminal is smaller than 80 x 25 and shows the notice to enlarge it;
-    // keys typed meanwhile are dropped.
-    bool tooSmall() const { return tooSmall_; }
     // Bytes straight to the terminal (a sixel image, say), past the cells;
     // the next flush() paints the whole screen again. Until then a key wait
     // leaves the picture alone.
@@ -144,6 +141,8 @@ class NcursesTerminal final : public Terminal {
     std::array<Cell, kScreenColumns * kScreenRows> shown_{};
     bool repaintAll_ = true;
     bool rawOnScreen_ = false;
+    // The terminal is smaller than 80 x 25 and shows the notice to enlarge it;
+    // keys typed meanwhile are dropped.
     bool tooSmall_ = false;
     int shownCursorVisibility_ = -1;
 };

@@ -3,6 +3,7 @@
 // names become one cell per character, cut with a mark instead of wrapping),
 // a screen row saved and given back, and the jump to an entry by its first
 // letter.
+#include "text/utf8.h"
 #include "ui/toolkit.h"
 
 #include <cstdint>
@@ -13,9 +14,6 @@
 namespace nodlux {
 
 inline constexpr char32_t kCutMark = U'…';
-
-// One char32_t per character; bytes that are not valid UTF-8 become U+FFFD.
-std::u32string DecodeUtf8(std::string_view text);
 
 // The text cut to width cells; a text that does not fit ends in the cut mark.
 std::u32string FitToWidth(std::u32string_view text, int width);

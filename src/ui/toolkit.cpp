@@ -356,12 +356,6 @@ std::string IntToText(long value) {
     return std::to_string(value);
 }
 
-std::string RealToText(double value, int decimals) {
-    char buffer[400];
-    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-    return buffer;
-}
-
 std::string TimeOfDayText(const std::tm& time) {
     const int hour12 = time.tm_hour % 12 == 0 ? 12 : time.tm_hour % 12;
     char buffer[32];

@@ -108,7 +108,6 @@ class Toolkit {
 
     // Prompts; each returns false after Esc, which keeps the variable.
     void SetPromptColours(const PromptColours& c) { promptColours_ = c; }
-    const PromptColours& promptColours() const { return promptColours_; }
     // length is the visible width; a longer maxLength scrolls the field.
     bool AskText(int col, int row, int length, std::string_view prompt, int frameStyle,
                  std::string& value, int maxLength = 0);
@@ -147,7 +146,6 @@ class Toolkit {
 
 // Small text helpers of the toolkit.
 std::string IntToText(long value);
-std::string RealToText(double value, int decimals);
 std::string TimeOfDayText(const std::tm& time); // "10:30:00 a.m."
 
 } // namespace nodlux

@@ -4,6 +4,7 @@
 #include "output/result_tables.h"
 #include "support/circuit_builder.h"
 #include "support/recording_sink.h"
+#include "support/sweep.h"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +15,7 @@ namespace nodlux {
 namespace {
 
 using testing::CircuitBuilder;
-
-SweepSettings Sweep(double start, double end, int steps, int passes = 1) {
-    SweepSettings s;
-    s.startFrequency = start;
-    s.endFrequency = end;
-    s.stepCount = static_cast<std::int16_t>(steps);
-    s.tolerancePasses = static_cast<std::int16_t>(passes);
-    return s;
-}
+using testing::Sweep;
 
 Circuit Divider() {
     return CircuitBuilder()

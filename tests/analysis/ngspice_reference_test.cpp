@@ -3,6 +3,7 @@
 // node 1 driven by 1 V, the output loaded by the load reference resistance).
 #include "analysis/analysis_run.h"
 #include "support/circuit_builder.h"
+#include "support/sweep.h"
 
 #include <gtest/gtest.h>
 
@@ -98,10 +99,7 @@ TEST(NgspiceReference, MagnitudeAndPhaseAtEveryPoint) {
         SCOPED_TRACE(c.name);
         const std::vector<ReferencePoint> reference = ReadReference(c.name);
         ASSERT_EQ(reference.size(), static_cast<std::size_t>(c.steps + 1));
-        SweepSettings sweep;
-        sweep.startFrequency = c.start;
-        sweep.endFrequency = c.end;
-        sweep.stepCount = static_cast<std::int16_t>(c.steps);
+        const SweepSettings sweep = testing::Sweep(c.start, c.end, c.steps);
         RandomStream stream;
         ResultStore store;
         ASSERT_TRUE(RunAnalysis(c.circuit, sweep, stream, store));

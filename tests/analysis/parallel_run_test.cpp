@@ -6,6 +6,7 @@
 #include "model/circuit_file.h"
 #include "support/circuit_builder.h"
 #include "support/random_circuits.h"
+#include "support/sweep.h"
 
 #include <gtest/gtest.h>
 
@@ -21,15 +22,7 @@ namespace {
 using testing::CircuitBuilder;
 using testing::RandomCircuits;
 using testing::RandomCircuitShape;
-
-SweepSettings Sweep(double start, double end, int steps, int passes) {
-    SweepSettings s;
-    s.startFrequency = start;
-    s.endFrequency = end;
-    s.stepCount = static_cast<std::int16_t>(steps);
-    s.tolerancePasses = static_cast<std::int16_t>(passes);
-    return s;
-}
+using testing::Sweep;
 
 // The first difference between two stores, or empty: every array over all
 // its indexes, bit for bit, and the flags and counts.

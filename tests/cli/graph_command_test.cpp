@@ -1,14 +1,13 @@
 #include "model/circuit_file.h"
 #include "support/circuit_builder.h"
+#include "support/png_image.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
 #include "support/write_faults.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <csignal>
-#include <cstring>
 #include <memory>
 #include <set>
 #include <string>
@@ -17,38 +16,16 @@
 namespace nodlux {
 namespace {
 
+using testing::DecodedPng;
 using testing::DirectoryNames;
 using testing::Fixture;
 using testing::ReadBytes;
+using testing::ReadPng;
 using testing::RunNodlux;
 using testing::TempDir;
 
 constexpr char kUsageLine[] = "usage: nodlux graph CIRCUIT --start F --end F --steps N "
                               "[--passes P] --png PREFIX";
-
-struct Image {
-    bool ok = false;
-    unsigned width = 0, height = 0;
-    std::vector<png_byte> rgb;
-    bool is(unsigned x, unsigned y, png_byte r, png_byte g, png_byte b) const {
-        const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
-        return rgb[i] == r && rgb[i + 1] == g && rgb[i + 2] == b;
-    }
-};
-
-Image ReadImage(const std::filesystem::path& path) {
-    Image out;
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
-    image.format = PNG_FORMAT_RGB;
-    out.width = image.width;
-    out.height = image.height;
-    out.rgb.resize(PNG_IMAGE_SIZE(image));
-    out.ok = png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr) != 0;
-    return out;
-}
 
 std::string Screen(const TempDir& dir, int number) {
     return (dir / ((number < 10 ? "g-0" : "g-") + std::to_string(number) + ".png")).string();
@@ -78,14 +55,14 @@ TEST(GraphCommand, WritesEveryScreenOfTheSequenceInOrder) {
         EXPECT_EQ(run.err, "");
         std::set<std::string> distinct;
         for (int i = 1; i <= c.screens; ++i) {
-            const Image image = ReadImage(Screen(dir, i));
+            const DecodedPng image = ReadPng(Screen(dir, i));
             ASSERT_TRUE(image.ok) << c.circuit << " " << i;
-            EXPECT_EQ(image.width, 640u);
-            EXPECT_EQ(image.height, 350u);
-            EXPECT_TRUE(image.is(5, 5, 0xFF, 0xFF, 0x55)) << i; // yellow header bar
-            bool black = false;                                 // the background is blue everywhere
-            for (unsigned y = 0; y < image.height; ++y)
-                for (unsigned x = 0; x < image.width; ++x) black = black || image.is(x, y, 0, 0, 0);
+            EXPECT_EQ(image.width, 640);
+            EXPECT_EQ(image.height, 350);
+            EXPECT_TRUE(image.is(5, 5, {0xFF, 0xFF, 0x55})) << i; // yellow header bar
+            bool black = false; // the background is blue everywhere
+            for (int y = 0; y < image.height; ++y)
+                for (int x = 0; x < image.width; ++x) black = black || image.is(x, y, {0, 0, 0});
             EXPECT_FALSE(black) << i;
             distinct.insert(ReadBytes(Screen(dir, i)));
         }
@@ -220,7 +197,7 @@ TEST(GraphCommand, ALinkPlantedWhereATemporaryMightGoChangesNothing) {
     const auto run = RunNodlux(GraphArgs(Fixture("DIVIDER.CIR").string(), dir));
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(ReadBytes(dir / "VICTIM"), "someone else's file");
-    for (const auto& name : ScreenNames(7)) EXPECT_TRUE(ReadImage(dir / name).ok) << name;
+    for (const auto& name : ScreenNames(7)) EXPECT_TRUE(ReadPng(dir / name).ok) << name;
 }
 
 TEST(GraphCommand, RunsWithOnePrefixAtOnceAllSucceedAndLeaveOneWholeSet) {
@@ -234,7 +211,7 @@ TEST(GraphCommand, RunsWithOnePrefixAtOnceAllSucceedAndLeaveOneWholeSet) {
         EXPECT_EQ(run.exitCode, 0) << run.err;
     }
     EXPECT_EQ(DirectoryNames(dir.path()), ScreenNames(7));
-    for (const auto& name : ScreenNames(7)) EXPECT_TRUE(ReadImage(dir / name).ok) << name;
+    for (const auto& name : ScreenNames(7)) EXPECT_TRUE(ReadPng(dir / name).ok) << name;
 }
 
 TEST(GraphCommand, AnEndingSignalWhileScreensAreWrittenLeavesAWholeSetAndNoTemporaries) {
@@ -248,7 +225,7 @@ TEST(GraphCommand, AnEndingSignalWhileScreensAreWrittenLeavesAWholeSetAndNoTempo
         const auto run = process.wait();
         EXPECT_EQ(run.signal, sig) << run.exitCode << " " << run.err;
         EXPECT_EQ(DirectoryNames(dir.path()), ScreenNames(7));
-        for (const auto& name : ScreenNames(7)) EXPECT_TRUE(ReadImage(dir / name).ok) << name;
+        for (const auto& name : ScreenNames(7)) EXPECT_TRUE(ReadPng(dir / name).ok) << name;
     }
 }
 

@@ -15,8 +15,8 @@ const std::string kBinary = NODLUX_BINARY;
 const fs::path kFixtures = NODLUX_FIXTURES;
 
 TEST(ProgramE2e, StartsShowsTheMenuAndQuitsCleanly) {
-    Directory dir;
-    ProgramSession p(dir.path);
+    TempDir dir;
+    ProgramSession p(dir.path());
     TmuxSession& s = p.s;
     // The title bar comes first; the prompt on row 25 is the last thing drawn.
     ASSERT_TRUE(s.waitFor("Press Any Key")) << s.screenText();
@@ -41,9 +41,9 @@ TEST(ProgramE2e, StartsShowsTheMenuAndQuitsCleanly) {
 }
 
 TEST(ProgramE2e, LoadsAFixtureThroughThePickerAndSavesItUnderANewName) {
-    Directory dir;
-    fs::copy_file(kFixtures / "RC_LOWPASS.CIR", dir.path / "RC_LOWPASS.CIR");
-    ProgramSession p(dir.path);
+    TempDir dir;
+    fs::copy_file(kFixtures / "RC_LOWPASS.CIR", dir.path() / "RC_LOWPASS.CIR");
+    ProgramSession p(dir.path());
     TmuxSession& s = p.s;
     ASSERT_TRUE(s.waitFor("Version 3.0")) << s.screenText();
     s.sendKeys({"Space"});
@@ -62,7 +62,7 @@ TEST(ProgramE2e, LoadsAFixtureThroughThePickerAndSavesItUnderANewName) {
     ASSERT_TRUE(s.waitForAbsence("Enter FileName:")) << s.screenText();
     s.sendKeys({"f", "q"});
     ASSERT_TRUE(s.waitFor("EXIT:0")) << s.screenText();
-    EXPECT_EQ(Bytes(dir.path / "COPY.CIR"), Bytes(kFixtures / "RC_LOWPASS.CIR"));
+    EXPECT_EQ(ReadBytes(dir.path() / "COPY.CIR"), ReadBytes(kFixtures / "RC_LOWPASS.CIR"));
 }
 
 // Starts the program in dir and passes the title screen.
@@ -86,12 +86,12 @@ std::string WithoutDateLine(const std::string& text) {
 }
 
 TEST(ProgramE2e, ToleranceRunOfAFixtureStoredAsTheBatchCommandWritesIt) {
-    Directory dir;
-    fs::copy_file(kFixtures / "LC_LADDER.CIR", dir.path / "LC_LADDER.CIR");
+    TempDir dir;
+    fs::copy_file(kFixtures / "LC_LADDER.CIR", dir.path() / "LC_LADDER.CIR");
     // On one thread and with the most passes, so that the run lasts long
     // enough for the progress box to be seen counting; the batch command
     // below shares its passes out and must still store the same.
-    ProgramSession p(dir.path, "NODLUX_THREADS=1 ");
+    ProgramSession p(dir.path(), "NODLUX_THREADS=1 ");
     TmuxSession& s = p.s;
     StartAtTheMenu(p);
     LoadOnlyCircuit(s, "LC_LADDER.CIR");
@@ -116,26 +116,26 @@ TEST(ProgramE2e, ToleranceRunOfAFixtureStoredAsTheBatchCommandWritesIt) {
     ASSERT_TRUE(s.waitFor("Enter FileName:")) << s.screenText();
     s.sendKeys({"Enter"}); // the proposed name: the circuit's, with LST
     ASSERT_TRUE(s.waitUntil([&](const std::vector<std::string>&) {
-        return fs::exists(dir.path / "LC_LADDER.LST");
+        return fs::exists(dir.path() / "LC_LADDER.LST");
     })) << s.screenText();
     s.sendKeys({"f", "q"});
     ASSERT_TRUE(s.waitFor("EXIT:0")) << s.screenText();
     // From a fresh start the batch command draws the same random values.
-    const fs::path batch = dir.path / "batch.lst";
-    const std::string command = kBinary + " analyse " + (dir.path / "LC_LADDER.CIR").string() +
+    const fs::path batch = dir.path() / "batch.lst";
+    const std::string command = kBinary + " analyse " + (dir.path() / "LC_LADDER.CIR").string() +
                                 " --start 1M --end 20M --steps 38 --passes 32767 --output " +
                                 batch.string();
     ASSERT_EQ(std::system(command.c_str()), 0);
-    const std::string stored = Bytes(dir.path / "LC_LADDER.LST");
+    const std::string stored = ReadBytes(dir.path() / "LC_LADDER.LST");
     EXPECT_NE(stored.find("Upper Limit\r\n"), std::string::npos);
     EXPECT_NE(stored.find("Lower Limit\r\n"), std::string::npos);
-    EXPECT_EQ(WithoutDateLine(stored), WithoutDateLine(Bytes(batch)));
+    EXPECT_EQ(WithoutDateLine(stored), WithoutDateLine(ReadBytes(batch)));
 }
 
 TEST(ProgramE2e, SingleRunFileMatchesTheBatchCommand) {
-    Directory dir;
-    fs::copy_file(kFixtures / "RC_LOWPASS.CIR", dir.path / "RC_LOWPASS.CIR");
-    ProgramSession p(dir.path);
+    TempDir dir;
+    fs::copy_file(kFixtures / "RC_LOWPASS.CIR", dir.path() / "RC_LOWPASS.CIR");
+    ProgramSession p(dir.path());
     TmuxSession& s = p.s;
     StartAtTheMenu(p);
     LoadOnlyCircuit(s, "RC_LOWPASS.CIR");
@@ -154,20 +154,21 @@ TEST(ProgramE2e, SingleRunFileMatchesTheBatchCommand) {
     ASSERT_TRUE(s.waitFor("Enter FileName:")) << s.screenText();
     s.sendKeys({"Enter"});
     ASSERT_TRUE(s.waitUntil([&](const std::vector<std::string>&) {
-        return fs::exists(dir.path / "RC_LOWPASS.LST");
+        return fs::exists(dir.path() / "RC_LOWPASS.LST");
     })) << s.screenText();
     s.sendKeys({"f", "q"});
     ASSERT_TRUE(s.waitFor("EXIT:0")) << s.screenText();
-    const fs::path batch = dir.path / "batch.lst";
-    const std::string command = kBinary + " analyse " + (dir.path / "RC_LOWPASS.CIR").string() +
+    const fs::path batch = dir.path() / "batch.lst";
+    const std::string command = kBinary + " analyse " + (dir.path() / "RC_LOWPASS.CIR").string() +
                                 " --start 10 --end 100K --steps 20 --output " + batch.string();
     ASSERT_EQ(std::system(command.c_str()), 0);
-    EXPECT_EQ(WithoutDateLine(Bytes(dir.path / "RC_LOWPASS.LST")), WithoutDateLine(Bytes(batch)));
+    EXPECT_EQ(WithoutDateLine(ReadBytes(dir.path() / "RC_LOWPASS.LST")),
+              WithoutDateLine(ReadBytes(batch)));
 }
 
 TEST(ProgramE2e, BuildsADividerFromNothingSavesAndListsIt) {
-    Directory dir;
-    ProgramSession p(dir.path);
+    TempDir dir;
+    ProgramSession p(dir.path());
     TmuxSession& s = p.s;
     StartAtTheMenu(p);
     s.sendKeys({"f", "n"});
@@ -207,7 +208,7 @@ TEST(ProgramE2e, BuildsADividerFromNothingSavesAndListsIt) {
     s.sendText("divider");
     s.sendKeys({"Enter"});
     ASSERT_TRUE(s.waitUntil([&](const std::vector<std::string>&) {
-        return fs::exists(dir.path / "DIVIDER.CIR");
+        return fs::exists(dir.path() / "DIVIDER.CIR");
     })) << s.screenText();
     s.sendKeys({"d", "d"});
     ASSERT_TRUE(s.waitFor("Component   2 ...... R2")) << s.screenText();
@@ -217,16 +218,16 @@ TEST(ProgramE2e, BuildsADividerFromNothingSavesAndListsIt) {
     ASSERT_TRUE(s.waitFor("EXIT:0")) << s.screenText();
     // What was typed is what the independent encoder wrote, apart from the
     // header's settings (this circuit has Impedances off).
-    const std::string made = Bytes(dir.path / "DIVIDER.CIR");
-    const std::string fixture = Bytes(kFixtures / "DIVIDER.CIR");
+    const std::string made = ReadBytes(dir.path() / "DIVIDER.CIR");
+    const std::string fixture = ReadBytes(kFixtures / "DIVIDER.CIR");
     ASSERT_EQ(made.size(), fixture.size());
     EXPECT_EQ(made.substr(81), fixture.substr(81));
 }
 
 TEST(ProgramE2e, ShowsTheGraphScreensAndComesBackToTheMenu) {
-    Directory dir;
-    fs::copy_file(kFixtures / "DIVIDER.CIR", dir.path / "DIVIDER.CIR");
-    ProgramSession p(dir.path);
+    TempDir dir;
+    fs::copy_file(kFixtures / "DIVIDER.CIR", dir.path() / "DIVIDER.CIR");
+    ProgramSession p(dir.path());
     TmuxSession& s = p.s;
     StartAtTheMenu(p);
     LoadOnlyCircuit(s, "DIVIDER.CIR");

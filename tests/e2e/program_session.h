@@ -2,6 +2,7 @@
 // The real program in tmux: a shell in a fresh directory that starts it and
 // then shows its exit status as "EXIT:n".
 #include "e2e/tmux_session.h"
+#include "support/temp_dir.h"
 
 #include <unistd.h>
 
@@ -12,28 +13,8 @@
 
 namespace nodlux::e2e {
 
-inline std::string Bytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// A fresh directory, removed with what it holds.
-struct Directory {
-    Directory()
-        : path(std::filesystem::temp_directory_path() /
-               ("nodlux-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(Count()++))) {
-        std::filesystem::remove_all(path);
-        std::filesystem::create_directories(path);
-    }
-    ~Directory() { std::filesystem::remove_all(path); }
-    Directory(const Directory&) = delete;
-    Directory& operator=(const Directory&) = delete;
-    static int& Count() {
-        static int count = 0;
-        return count;
-    }
-    std::filesystem::path path;
-};
+using testing::ReadBytes;
+using testing::TempDir;
 
 // A shell in tmux in dir, with the program started from it; setup is shell
 // text run first in the same shell (a limit, say).

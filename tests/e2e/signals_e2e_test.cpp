@@ -39,7 +39,7 @@ Circuit LadderCircuit() {
 std::map<std::string, std::string> Contents(const fs::path& dir) {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::directory_iterator(dir)) {
-        const std::string bytes = Bytes(entry.path());
+        const std::string bytes = ReadBytes(entry.path());
         files[entry.path().filename().string()] = std::to_string(bytes.size()) + " bytes, digest " +
                                                   std::to_string(std::hash<std::string>{}(bytes));
     }
@@ -142,24 +142,24 @@ TEST(SignalsE2e, EndingSignalsRestoreTheTerminalAndLeaveTheFilesAlone) {
     for (const auto& sig : signals) {
         for (const auto& at : moments) {
             SCOPED_TRACE(std::string(sig.name) + " " + at.name);
-            Directory dir;
-            ASSERT_EQ(WriteCircuitFile(dir.path / "LADDER.CIR", ladder), "");
-            const auto before = Contents(dir.path);
-            ProgramSession p(dir.path, "NODLUX_THREADS=1 ");
+            TempDir dir;
+            ASSERT_EQ(WriteCircuitFile(dir.path() / "LADDER.CIR", ladder), "");
+            const auto before = Contents(dir.path());
+            ProgramSession p(dir.path(), "NODLUX_THREADS=1 ");
             Reach(p.s, at.moment);
             if (::testing::Test::HasFatalFailure()) return;
-            const int pid = ProgramPid(dir.path);
+            const int pid = ProgramPid(dir.path());
             ASSERT_GT(pid, 0) << p.s.screenText();
             ASSERT_EQ(::kill(pid, sig.signal), 0);
             ExpectUsableTerminal(p.s, 128 + sig.signal);
-            EXPECT_EQ(Contents(dir.path), before);
+            EXPECT_EQ(Contents(dir.path()), before);
         }
     }
 }
 
 TEST(SignalsE2e, CtrlCTypedIsAnOrdinaryKey) {
-    Directory dir;
-    ProgramSession p(dir.path);
+    TempDir dir;
+    ProgramSession p(dir.path());
     TmuxSession& s = p.s;
     ASSERT_TRUE(s.waitFor("Version 3.0")) << s.screenText();
     s.sendKeys({"Space"});
@@ -172,11 +172,11 @@ TEST(SignalsE2e, CtrlCTypedIsAnOrdinaryKey) {
 }
 
 TEST(SignalsE2e, AFileSizeLimitFailsTheSaveWithAMessageAndTheProgramGoesOn) {
-    Directory dir;
-    fs::copy_file(kFixtures / "ALL_KINDS.CIR", dir.path / "ALL_KINDS.CIR");
-    const auto before = Contents(dir.path);
+    TempDir dir;
+    fs::copy_file(kFixtures / "ALL_KINDS.CIR", dir.path() / "ALL_KINDS.CIR");
+    const auto before = Contents(dir.path());
     // 512 bytes: less than the circuit's 1296.
-    ProgramSession p(dir.path, "ulimit -f 1; ");
+    ProgramSession p(dir.path(), "ulimit -f 1; ");
     TmuxSession& s = p.s;
     ASSERT_TRUE(s.waitFor("Version 3.0")) << s.screenText();
     s.sendKeys({"Space"});
@@ -194,7 +194,7 @@ TEST(SignalsE2e, AFileSizeLimitFailsTheSaveWithAMessageAndTheProgramGoesOn) {
     EXPECT_TRUE(s.waitForAbsence("File too large")) << s.screenText();
     s.sendKeys({"f", "q", "y"});
     ExpectUsableTerminal(s, 0);
-    EXPECT_EQ(Contents(dir.path), before);
+    EXPECT_EQ(Contents(dir.path()), before);
 }
 
 } // namespace

@@ -268,7 +268,6 @@ class TmuxSession {
     }
     int width() const { return std::atoi(format("#{pane_width}").c_str()); }
     int height() const { return std::atoi(format("#{pane_height}").c_str()); }
-    int panePid() const { return std::atoi(format("#{pane_pid}").c_str()); }
 
     std::string format(const std::string& text) const {
         std::string out = tmux({"display-message", "-p", "-t", "e2e", text}).output;

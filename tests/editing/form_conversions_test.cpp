@@ -3,6 +3,7 @@
 #include "editing/sweep_form.h"
 #include "model/eng_value.h"
 #include "model/real6.h"
+#include "support/sweep.h"
 
 #include <gtest/gtest.h>
 
@@ -207,14 +208,7 @@ TEST(FormLayouts, ChangeModeReachesNoNodeFieldAndStartsAtTheReference) {
 }
 
 TEST(SweepFormCheck, Cases) {
-    const auto sweep = [](double start, double end, int steps = 10, int passes = 1) {
-        SweepSettings s;
-        s.startFrequency = start;
-        s.endFrequency = end;
-        s.stepCount = static_cast<std::int16_t>(steps);
-        s.tolerancePasses = static_cast<std::int16_t>(passes);
-        return s;
-    };
+    using testing::Sweep;
     const auto lin = SweepKind::Linear, log = SweepKind::Logarithmic;
     const char* const bellOnly = "";
     const struct {
@@ -223,24 +217,24 @@ TEST(SweepFormCheck, Cases) {
         bool accepted;
         const char* reason;
     } cases[] = {
-        {lin, sweep(1000, 1000), false, bellOnly},
-        {lin, sweep(1000, 1001), true, ""},
-        {lin, sweep(0, 1000), true, ""},
-        {log, sweep(100, 1000), false, bellOnly}, // ten times is not enough
-        {log, sweep(100, ParseEngValue("1.001K")), true, ""},
-        {log, sweep(0, 1000), false, "Start frequency must be above 0 for a log sweep"},
-        {log, sweep(-10, 1000), false, "Start frequency must be above 0 for a log sweep"},
-        {log, sweep(0, 0), false, bellOnly},
-        {lin, sweep(1, 2, 1), false, bellOnly},
-        {lin, sweep(1, 2, 2, 0), false, bellOnly},
-        {lin, sweep(1, 2, 101), false, "Number of steps must be 2 to 100"},
+        {lin, Sweep(1000, 1000), false, bellOnly},
+        {lin, Sweep(1000, 1001), true, ""},
+        {lin, Sweep(0, 1000), true, ""},
+        {log, Sweep(100, 1000), false, bellOnly}, // ten times is not enough
+        {log, Sweep(100, ParseEngValue("1.001K")), true, ""},
+        {log, Sweep(0, 1000), false, "Start frequency must be above 0 for a log sweep"},
+        {log, Sweep(-10, 1000), false, "Start frequency must be above 0 for a log sweep"},
+        {log, Sweep(0, 0), false, bellOnly},
+        {lin, Sweep(1, 2, 1), false, bellOnly},
+        {lin, Sweep(1, 2, 2, 0), false, bellOnly},
+        {lin, Sweep(1, 2, 101), false, "Number of steps must be 2 to 100"},
         // A negative frequency is named, also where the order alone would ring the bell.
-        {lin, sweep(-1000, 1000), false, "Start frequency must not be negative"},
-        {lin, sweep(0, -1000), false, "End frequency must not be negative"},
-        {lin, sweep(-2000, -1000), false, "Start frequency must not be negative"},
-        {log, sweep(1000, -1000), false, "End frequency must not be negative"},
-        {log, sweep(-10, -5), false, "End frequency must not be negative"},
-        {lin, sweep(-0.0, 1000), true, ""},
+        {lin, Sweep(-1000, 1000), false, "Start frequency must not be negative"},
+        {lin, Sweep(0, -1000), false, "End frequency must not be negative"},
+        {lin, Sweep(-2000, -1000), false, "Start frequency must not be negative"},
+        {log, Sweep(1000, -1000), false, "End frequency must not be negative"},
+        {log, Sweep(-10, -5), false, "End frequency must not be negative"},
+        {lin, Sweep(-0.0, 1000), true, ""},
     };
     for (const auto& c : cases) {
         const SweepVerdict v = CheckSweepForm(c.kind, c.s);

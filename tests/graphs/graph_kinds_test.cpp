@@ -4,6 +4,7 @@
 #include "graphs/hard_copy.h"
 #include "graphs/raster_device.h"
 #include "support/circuit_builder.h"
+#include "support/sweep.h"
 
 #include <gtest/gtest.h>
 
@@ -274,10 +275,7 @@ TEST(RunGraphSequence, ShowsEveryScreenInOrderWithItsCaptions) {
 
 TEST(RunGraphSequence, AVswrBeyondTenThousandIsPlottedAsComputed) {
     const Circuit circuit = testing::HighImpedanceFetStage();
-    SweepSettings sweep;
-    sweep.startFrequency = 10e3;
-    sweep.endFrequency = 1e6;
-    sweep.stepCount = 4;
+    const SweepSettings sweep = testing::Sweep(10e3, 1e6, 4);
     ResultStore store;
     RandomStream stream;
     ASSERT_TRUE(RunAnalysis(circuit, sweep, stream, store));

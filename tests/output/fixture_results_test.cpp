@@ -6,6 +6,7 @@
 #include "output/result_tables.h"
 #include "support/fixture_runs.h"
 #include "support/recording_sink.h"
+#include "support/sweep.h"
 
 #include <gtest/gtest.h>
 
@@ -30,11 +31,8 @@ std::string RunAndWrite(const FixtureRun& run, RandomStream& stream,
         return {};
     }
     const Circuit& circuit = *circuitRead;
-    SweepSettings sweep;
-    sweep.startFrequency = ParseEngValue(run.start);
-    sweep.endFrequency = ParseEngValue(run.end);
-    sweep.stepCount = static_cast<std::int16_t>(run.steps);
-    sweep.tolerancePasses = static_cast<std::int16_t>(run.passes);
+    const SweepSettings sweep =
+        testing::Sweep(ParseEngValue(run.start), ParseEngValue(run.end), run.steps, run.passes);
     ResultStore store;
     EXPECT_TRUE(RunAnalysis(circuit, sweep, stream, store, {}, options)) << run.out;
     RecordingSink sink;
@@ -47,7 +45,7 @@ TEST(FixtureResults, EveryRunReproducesItsExpectedFile) {
     ASSERT_EQ(runs.size(), 7u);
     for (const FixtureRun& run : runs) {
         RandomStream fresh;
-        const std::string expected = ReadWholeFile(kFixtures + "/" + run.out);
+        const std::string expected = ReadBytes(kFixtures + "/" + run.out);
         ASSERT_FALSE(expected.empty()) << run.out;
         EXPECT_EQ(RunAndWrite(run, fresh), expected) << run.out;
     }
@@ -65,7 +63,7 @@ TEST(FixtureResults, EveryFormOfTheEngineReproducesEveryRun) {
         forms.emplace_back("sparse on " + std::to_string(threads) + " threads", o);
     }
     for (const FixtureRun& run : ReadFixtureRuns(kFixtures + "/runs.json")) {
-        const std::string expected = ReadWholeFile(kFixtures + "/" + run.out);
+        const std::string expected = ReadBytes(kFixtures + "/" + run.out);
         for (const auto& [name, options] : forms) {
             RandomStream fresh;
             EXPECT_EQ(RunAndWrite(run, fresh, options), expected) << run.out << ", " << name;

@@ -3,6 +3,7 @@
 #include "analysis/analysis_run.h"
 #include "support/circuit_builder.h"
 #include "support/recording_sink.h"
+#include "support/sweep.h"
 
 #include <gtest/gtest.h>
 
@@ -140,10 +141,7 @@ TEST(ResultTables, ToleranceRunWritesUpperThenLowerWithAPauseBetween) {
 
 TEST(ResultTables, AVswrBeyondTenThousandIsPrintedAsComputed) {
     const Circuit circuit = testing::HighImpedanceFetStage();
-    SweepSettings sweep;
-    sweep.startFrequency = 10e3;
-    sweep.endFrequency = 1e6;
-    sweep.stepCount = 4;
+    const SweepSettings sweep = testing::Sweep(10e3, 1e6, 4);
     ResultStore store;
     RandomStream stream;
     ASSERT_TRUE(RunAnalysis(circuit, sweep, stream, store));

@@ -38,8 +38,8 @@ TEST(FileNames, CompleteFileName) {
 }
 
 TEST(FileNames, ResolvesCaseInsensitivelyAgainstWhatExists) {
-    const fs::path root = fs::temp_directory_path() / ("nodlux-names-" + std::to_string(getpid()));
-    fs::remove_all(root);
+    const testing::TempDir dir;
+    const fs::path& root = dir.path();
     fs::create_directories(root / "Mixed.Case Dir");
     std::ofstream(root / "Mixed.Case Dir" / "filter.cir") << "x";
     EXPECT_EQ(ResolveUserPath("MIXED.CASE DIR/FILTER.CIR", root),
@@ -48,7 +48,6 @@ TEST(FileNames, ResolvesCaseInsensitivelyAgainstWhatExists) {
               root / "Mixed.Case Dir" / "NEW.CIR");
     EXPECT_EQ(ResolveUserPath("C:\\TMP", root), fs::path("/tmp"));
     EXPECT_EQ(ResolveUserPath(DirectoryText(root) + "X.LST", "/"), root / "X.LST");
-    fs::remove_all(root);
 }
 
 // Records whether the program refused a file name on its status line.

@@ -1,28 +1,15 @@
 #include "shell/commands.h"
 
-#include "analysis/analysis_run.h"
-#include "model/circuit_file.h"
 #include "shell/screen.h"
 #include "support/program_harness.h"
 
 #include <gtest/gtest.h>
 
-#include <variant>
-
 namespace nodlux {
 namespace {
 
+using testing::LoadAndRun;
 using testing::ProgramHarness;
-
-void LoadAndRun(Program& p, const char* fixture, double start, double end, int steps) {
-    p.circuit =
-        std::get<Circuit>(ReadCircuitFile(std::filesystem::path(NODLUX_FIXTURES) / fixture));
-    p.sweep.startFrequency = start;
-    p.sweep.endFrequency = end;
-    p.sweep.stepCount = static_cast<std::int16_t>(steps);
-    p.sweep.tolerancePasses = 1;
-    ASSERT_TRUE(RunAnalysis(p.circuit, p.sweep, p.random, p.results));
-}
 
 TEST(GraphScreens, ShowsEachScreenAsCellsAndGivesTheTextScreenBack) {
     ProgramHarness h;

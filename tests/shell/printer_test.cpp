@@ -1,5 +1,7 @@
 #include "shell/printer.h"
 
+#include "support/temp_dir.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,31 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh folder, removed afterwards.
-class TempDir {
-  public:
-    TempDir() {
-        path_ = fs::temp_directory_path() /
-                ("nodlux-printer-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
-  private:
-    static inline int counter_ = 0;
-    fs::path path_;
-};
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using testing::ReadBytes;
+using testing::TempDir;
 
 void WriteScript(const std::string& path, const std::string& body) {
     std::ofstream(path) << "#!/bin/sh\n" << body;
@@ -66,7 +45,7 @@ TEST(PrinterTest, PathGetsExactlyTheBytesAppended) {
     PrintJob raw(printer, PrintMode::Raw);
     raw.write(AllBytes());
     EXPECT_TRUE(raw.close().ok);
-    EXPECT_EQ(ReadFile(file), "before\nNodlux AC Circuit Analysis V3.0\r\n" + AllBytes());
+    EXPECT_EQ(ReadBytes(file), "before\nNodlux AC Circuit Analysis V3.0\r\n" + AllBytes());
 }
 
 TEST(PrinterTest, WithoutSpoolerPrintsToPrinterPrnInTheCurrentDirectory) {
@@ -74,7 +53,7 @@ TEST(PrinterTest, WithoutSpoolerPrintsToPrinterPrnInTheCurrentDirectory) {
     const TempDir emptyBin;
     // An "lp" that cannot be run does not count, nor one in the working folder.
     std::ofstream(emptyBin / "lp") << "not a program";
-    WriteScript(dir / "lp", "cat > " + (dir / "caught") + "\n");
+    WriteScript(dir / "lp", "cat > " + (dir / "caught").string() + "\n");
     const fs::path previous = fs::current_path();
     fs::current_path(dir.path());
     const Printer printer = Printer::System(emptyBin.path().string() + "::/nonexistent");
@@ -89,8 +68,8 @@ TEST(PrinterTest, WithoutSpoolerPrintsToPrinterPrnInTheCurrentDirectory) {
     fs::current_path(previous);
     EXPECT_TRUE(outcome.ok);
     EXPECT_EQ(outcome.message, "Printed to PRINTER.PRN");
-    EXPECT_EQ(ReadFile(dir / "PRINTER.PRN"), "one\r\n\x1b"
-                                             "3\x18");
+    EXPECT_EQ(ReadBytes(dir / "PRINTER.PRN"), "one\r\n\x1b"
+                                              "3\x18");
     EXPECT_FALSE(fs::exists(dir / "caught"));
 }
 
@@ -101,8 +80,8 @@ TEST(PrinterTest, SpoolerGetsTheJobOnItsStandardInput) {
     } cases[] = {{PrintMode::Text, "-s\n"}, {PrintMode::Raw, "-s\n-o\nraw\n"}};
     for (const auto& c : cases) {
         const TempDir bin;
-        WriteScript(bin / "lp", "printf '%s\\n' \"$@\" > " + (bin / "args") + "\ncat > " +
-                                    (bin / "data") + "\necho 'request id is lp-1'\n");
+        WriteScript(bin / "lp", "printf '%s\\n' \"$@\" > " + (bin / "args").string() + "\ncat > " +
+                                    (bin / "data").string() + "\necho 'request id is lp-1'\n");
         const Printer printer = Printer::System("/nonexistent:" + bin.path().string());
         ASSERT_EQ(printer.spooler(), bin / "lp");
         PrintJob job(printer, c.mode);
@@ -111,8 +90,8 @@ TEST(PrinterTest, SpoolerGetsTheJobOnItsStandardInput) {
         const PrintOutcome outcome = job.close();
         EXPECT_TRUE(outcome.ok);
         EXPECT_EQ(outcome.message, "Sent to the printer");
-        EXPECT_EQ(ReadFile(bin / "data"), AllBytes() + "\r\n");
-        EXPECT_EQ(ReadFile(bin / "args"), c.arguments);
+        EXPECT_EQ(ReadBytes(bin / "data"), AllBytes() + "\r\n");
+        EXPECT_EQ(ReadBytes(bin / "args"), c.arguments);
     }
 }
 
@@ -133,7 +112,7 @@ TEST(PrinterTest, FailuresComeBackAsMessages) {
         {"spooler takes nothing but says yes", "exit 0\n", "",
          "Printing failed: lp did not take the whole job"},
         {"no such folder", "", dir / "missing/out.prn",
-         "Printing failed: cannot open " + (dir / "missing/out.prn") +
+         "Printing failed: cannot open " + (dir / "missing/out.prn").string() +
              ": No such file or directory"},
         {"a folder", "", dir.path().string(),
          "Printing failed: cannot open " + dir.path().string() + ": Is a directory"},
@@ -162,13 +141,13 @@ TEST(PrinterTest, JobIsHandedOverOnceWhenItEnds) {
         PrintJob job(printer, PrintMode::Text);
         job.write("left open");
     }
-    EXPECT_EQ(ReadFile(file), "left open");
+    EXPECT_EQ(ReadBytes(file), "left open");
     PrintJob job(printer, PrintMode::Text);
     job.write("once");
     EXPECT_TRUE(job.close().ok);
     job.write(" more");
     EXPECT_TRUE(job.close().ok);
-    EXPECT_EQ(ReadFile(file), "left openonce");
+    EXPECT_EQ(ReadBytes(file), "left openonce");
 
     PrintJob empty(printer, PrintMode::Text);
     EXPECT_EQ(empty.close().message, "Nothing to print");
@@ -184,7 +163,7 @@ TEST(PrinterTest, SinkWritesLinesWithCrLf) {
     sink.line("Sunday December 20, 2026");
     EXPECT_FALSE(sink.pausePage());
     EXPECT_TRUE(sink.close().ok);
-    EXPECT_EQ(ReadFile(dir / "out.prn"),
+    EXPECT_EQ(ReadBytes(dir / "out.prn"),
               "Nodlux AC Circuit Analysis V3.0\r\n\r\nTime Stamp :- Sunday December 20, 2026\r\n");
 }
 

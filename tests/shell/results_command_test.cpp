@@ -16,21 +16,12 @@ namespace nodlux {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::LoadAndRun;
 using testing::ProgramHarness;
 using testing::ReadBytes;
 using testing::TempDir;
 
 const fs::path kFixtures = NODLUX_FIXTURES;
-
-// A program holding a fixture circuit and the results of one run over it.
-void LoadAndRun(Program& p, const char* fixture, double start, double end, int steps) {
-    p.circuit = std::get<Circuit>(ReadCircuitFile(kFixtures / fixture));
-    p.sweep.startFrequency = start;
-    p.sweep.endFrequency = end;
-    p.sweep.stepCount = static_cast<std::int16_t>(steps);
-    p.sweep.tolerancePasses = 1;
-    ASSERT_TRUE(RunAnalysis(p.circuit, p.sweep, p.random, p.results));
-}
 
 TEST(ResultsCommand, NoResultsAvailable) {
     for (const auto item : {ResultsItem::Display, ResultsItem::File, ResultsItem::Print}) {

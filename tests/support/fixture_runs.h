@@ -1,7 +1,8 @@
 #pragma once
 // The fixture runs: circuit, sweep and the file of expected results.
+#include "support/temp_dir.h"
+
 #include <cctype>
-#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -17,17 +18,10 @@ struct FixtureRun {
     std::string out;
 };
 
-inline std::string ReadWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // runs.json holds one flat object per line.
 inline std::vector<FixtureRun> ReadFixtureRuns(const std::string& path) {
     std::vector<FixtureRun> runs;
-    std::istringstream in(ReadWholeFile(path));
+    std::istringstream in(ReadBytes(path));
     const auto field = [](const std::string& line, const std::string& name) {
         const std::regex pattern("\"" + name + "\": *\"?([^\",}]*)\"?");
         std::smatch m;

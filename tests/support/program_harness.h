@@ -1,12 +1,19 @@
 #pragma once
 // A fresh program on the in-memory terminal, driven by scripted keys.
+#include "analysis/analysis_run.h"
+#include "model/circuit_file.h"
 #include "shell/main_menu.h"
 #include "shell/program.h"
+#include "support/sweep.h"
+#include "support/temp_dir.h"
 #include "ui/keys.h"
 #include "ui/memory_terminal.h"
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
+#include <variant>
 
 namespace nodlux::testing {
 
@@ -33,5 +40,12 @@ struct ProgramHarness {
     MemoryTerminal terminal;
     std::unique_ptr<Program> program;
 };
+
+// The program holding a fixture circuit and the results of one run over it.
+inline void LoadAndRun(Program& p, const char* fixture, double start, double end, int steps) {
+    p.circuit = std::get<Circuit>(ReadCircuitFile(Fixture(fixture)));
+    p.sweep = Sweep(start, end, steps);
+    ASSERT_TRUE(RunAnalysis(p.circuit, p.sweep, p.random, p.results));
+}
 
 } // namespace nodlux::testing

@@ -3,12 +3,13 @@
 #include "ui/keys.h"
 #include "ui/memory_terminal.h"
 
+#include "support/temp_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <functional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace nodlux {
@@ -25,11 +26,7 @@ const std::string kLongName = "a_very_long_circuit_file_name_that_cannot_fit_the
 class FilePickerTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        root = (fs::temp_directory_path() /
-                ("nodlux_picker_" + std::to_string(::getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name()))
-                   .lexically_normal();
-        fs::remove_all(root);
+        root = temp.path().lexically_normal();
         fs::create_directories(root / "Sub");
         fs::create_directories(root / "alpha");
         for (const std::string& n : {std::string("FILTER.CIR"), std::string("filter.cir"),
@@ -37,10 +34,6 @@ class FilePickerTest : public ::testing::Test {
                                      std::string("zz.cirx"), std::string(".hidden.cir"), kLongName})
             std::ofstream(root / n) << "x";
         std::ofstream(root / "Sub" / "deep.cir") << "x";
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(root, ec);
     }
     // The list rows of the window as they stood when the picker first waited.
     std::vector<std::string> Listed() const {
@@ -74,6 +67,7 @@ class FilePickerTest : public ::testing::Test {
         return result.status;
     }
 
+    const testing::TempDir temp;
     fs::path root;
     MemoryTerminal terminal;
     Toolkit toolkit{terminal};
@@ -311,7 +305,7 @@ TEST_F(FilePickerTest, TheWindowsRowsSetThePageAndTheScreenComesBack) {
     EXPECT_EQ(PickFile(toolkit, "*.CIR", root, options).name, root / "amp.Cir");
 }
 
-TEST(FileHelpers, MasksNamesAndExistence) {
+TEST(FileHelpers, MasksMatchIgnoringCase) {
     const struct {
         const char* name;
         const char* mask;
@@ -331,25 +325,6 @@ TEST(FileHelpers, MasksNamesAndExistence) {
         {"ab", "a*b*", true},
     };
     for (const auto& m : masks) EXPECT_EQ(MaskMatches(m.name, m.mask), m.matches) << m.name;
-
-    const struct {
-        const char* path;
-        const char* name;
-    } names[] = {{"C:\\WORK\\FILTER.CIR", "FILTER.CIR"},
-                 {"/home/u/filter.cir", "filter.cir"},
-                 {"A:X.CIR", "X.CIR"},
-                 {"plain", "plain"},
-                 {"/dir/", ""}};
-    for (const auto& n : names) EXPECT_EQ(FileNamePart(n.path), n.name) << n.path;
-
-    const fs::path dir =
-        fs::temp_directory_path() / ("nodlux_exists_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    std::ofstream(dir / "f.cir") << "x";
-    EXPECT_TRUE(FileExists(dir / "f.cir"));
-    EXPECT_FALSE(FileExists(dir / "g.cir"));
-    EXPECT_FALSE(FileExists(dir));
-    fs::remove_all(dir);
 }
 
 } // namespace

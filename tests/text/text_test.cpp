@@ -1,0 +1,67 @@
+#include "text/trim.h"
+#include "text/utf8.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace nodlux {
+namespace {
+
+TEST(Utf8, EncodesEachLengthAtItsBoundsAndDecodesBack) {
+    const struct {
+        char32_t c;
+        const char* bytes;
+    } cases[] = {
+        {U'A', "A"},
+        {0x7F, "\x7F"},
+        {0x80, "\xC2\x80"},
+        {U'Ä', "\xC3\x84"},
+        {0x7FF, "\xDF\xBF"},
+        {0x800, "\xE0\xA0\x80"},
+        {U'…', "\xE2\x80\xA6"},
+        {U'\u28FF', "\xE2\xA3\xBF"}, // a braille cell with every dot
+        {0xFFFF, "\xEF\xBF\xBF"},
+        {0x10000, "\xF0\x90\x80\x80"},
+        {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+    };
+    for (const auto& c : cases) {
+        std::string out = "x";
+        AppendUtf8(out, c.c);
+        EXPECT_EQ(out, std::string("x") + c.bytes) << static_cast<unsigned long>(c.c);
+        EXPECT_EQ(DecodeUtf8(c.bytes), std::u32string(1, c.c)) << static_cast<unsigned long>(c.c);
+    }
+}
+
+TEST(Utf8, BytesThatAreNotUtf8DecodeToOneReplacementEach) {
+    const struct {
+        const char* bytes;
+        std::u32string decoded;
+    } cases[] = {
+        {"", U""},
+        {"a\x80"
+         "b",
+         U"a\uFFFDb"},                 // a lone continuation byte
+        {"\xFF\xFE", U"\uFFFD\uFFFD"}, // never in UTF-8
+        {"\xE2\x80", U"\uFFFD\uFFFD"}, // cut off at the end
+        {"\xC3"
+         "A",
+         U"\uFFFDA"}, // a lead byte without its continuation
+        {"R1 \xC3\x84", U"R1 \u00C4"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DecodeUtf8(c.bytes), c.decoded) << c.bytes;
+}
+
+TEST(Trimmed, DropsOnlyTheOuterSpaces) {
+    const struct {
+        const char* text;
+        const char* trimmed;
+    } cases[] = {
+        {"", ""},       {"   ", ""},       {"  12.5 ", "12.5"},
+        {"R 1", "R 1"}, {" a b  ", "a b"}, {"\tx ", "\tx"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Trimmed(c.text), c.trimmed) << '"' << c.text << '"';
+}
+
+} // namespace
+} // namespace nodlux
