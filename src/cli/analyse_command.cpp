@@ -3,10 +3,10 @@
 #include "cli/cli_main.h"
 #include "cli/sweep_arguments.h"
 #include "model/file_io.h"
+#include "model/file_names.h"
 #include "output/result_tables.h"
 #include "output/results_banner.h"
 #include "output/stream_sink.h"
-#include "shell/file_names.h"
 
 #include <ctime>
 #include <filesystem>

@@ -1,5 +1,4 @@
 #pragma once
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,9 +13,5 @@ int CliMain(int argc, char** argv);
 int AnalyseBatchCommand(const std::vector<std::string>& args);
 int ListBatchCommand(const std::vector<std::string>& args);
 int GraphBatchCommand(const std::vector<std::string>& args);
-
-// The interactive program on the real terminal; printerPath names a file or
-// device that takes the printer's output instead of the spooler.
-int RunInteractive(const std::optional<std::string>& printerPath);
 
 } // namespace nodlux

@@ -8,6 +8,8 @@ namespace nodlux {
 class Program;
 
 void NewCircuit(Program& p);
+// File, New.
+void NewCircuitCommand(Program& p);
 // Adds components from slot CurrentIndex on, until Esc in the component menu
 // or until slot 500 is used.
 void EnterComponents(Program& p);

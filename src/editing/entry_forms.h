@@ -9,7 +9,7 @@ namespace nodlux {
 
 class Program;
 
-// Defines the eight form tables at start-up (also declared with the commands).
+// Defines the eight form tables at start-up.
 void DefineEntryForms(Program& p);
 
 // The form for the kind of entry CurrentIndex; an active device form starts

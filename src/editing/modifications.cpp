@@ -1,9 +1,8 @@
 #include "editing/modifications.h"
 
 #include "editing/component_entry.h"
-#include "shell/commands.h"
-#include "shell/program.h"
-#include "shell/screen.h"
+#include "session/program.h"
+#include "session/screen.h"
 
 #include <string>
 

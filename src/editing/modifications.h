@@ -5,8 +5,7 @@ namespace nodlux {
 
 class Program;
 
-// item 1 Add, 2 Change, 3 Delete, 4 Name, 5 Output, 6 Replace (also declared
-// with the commands).
+// item 1 Add, 2 Change, 3 Delete, 4 Name, 5 Output, 6 Replace.
 void ModifyCommand(Program& p, int item);
 
 void AddComponents(Program& p);

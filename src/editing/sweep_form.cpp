@@ -4,8 +4,8 @@
 #include "editing/form_conversions.h"
 #include "editing/form_layouts.h"
 #include "model/eng_value.h"
-#include "shell/program.h"
-#include "shell/screen.h"
+#include "session/program.h"
+#include "session/screen.h"
 #include "ui/forms.h"
 #include "ui/keys.h"
 

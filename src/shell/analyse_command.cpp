@@ -4,10 +4,10 @@
 #include "editing/sweep_form.h"
 #include "model/eng_value.h"
 #include "model/printable_text.h"
+#include "session/program.h"
+#include "session/screen.h"
 #include "shell/commands.h"
-#include "shell/program.h"
 #include "shell/result_screens.h"
-#include "shell/screen.h"
 #include "ui/keys.h"
 
 #include <chrono>

@@ -1,22 +1,23 @@
 #pragma once
-// The commands behind the main menu's items.
+// The commands behind the main menu's items: those of the shell here, the
+// editing ones (New, Modify, Data, the entry forms) from editing/.
+#include "editing/component_entry.h"
+#include "editing/data_commands.h"
+#include "editing/entry_forms.h"
+#include "editing/modifications.h"
+
 namespace nodlux {
 
 class Program;
 
-void NewCircuitCommand(Program& p);
 void LoadCircuitCommand(Program& p);
 void SaveCircuitCommand(Program& p);
-void ModifyCommand(Program& p, int item);
 void ConfigCommand(Program& p, int item);
-void DataCommand(Program& p, int item);
 void AnalyseCommand(Program& p);
 void ResultsCommand(Program& p, int item);
 void GraphCommand(Program& p);
 
-// Start-up work of the later subsystems: the entry forms' tables and the
-// graphics probe.
-void DefineEntryForms(Program& p);
+// Start-up work of the graphs: the graphics probe.
 bool ProbeGraphics(Program& p);
 
 } // namespace nodlux

@@ -1,10 +1,10 @@
 // File, Load and File, Save.
 #include "model/circuit_file.h"
+#include "model/file_names.h"
 #include "model/printable_text.h"
+#include "session/program.h"
+#include "session/screen.h"
 #include "shell/commands.h"
-#include "shell/file_names.h"
-#include "shell/program.h"
-#include "shell/screen.h"
 
 #include <system_error>
 #include <variant>

@@ -1,8 +1,8 @@
 #include "shell/main_menu.h"
 
+#include "session/program.h"
+#include "session/screen.h"
 #include "shell/commands.h"
-#include "shell/program.h"
-#include "shell/screen.h"
 #include "ui/toolkit.h"
 
 #include <cstdio>

@@ -1,10 +1,10 @@
 // The Results menu: the tables on the screen, in a results file, on the printer.
 #include "model/printable_text.h"
 #include "output/result_tables.h"
+#include "session/program.h"
+#include "session/screen.h"
 #include "shell/commands.h"
-#include "shell/program.h"
 #include "shell/result_screens.h"
-#include "shell/screen.h"
 
 namespace nodlux {
 

@@ -2,7 +2,7 @@
 
 #include "analysis/analysis_run.h"
 #include "model/circuit_file.h"
-#include "shell/screen.h"
+#include "session/screen.h"
 #include "support/program_harness.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #pragma once
 // A fresh program on the in-memory terminal, driven by scripted keys.
+#include "session/program.h"
 #include "shell/main_menu.h"
-#include "shell/program.h"
 #include "ui/keys.h"
 #include "ui/memory_terminal.h"
 

@@ -4,10 +4,10 @@
 #include "analysis/random_stream.h"
 #include "analysis/result_store.h"
 #include "analysis/sweep_settings.h"
-#include "editing/form_variables.h"
 #include "model/circuit.h"
 #include "model/file_io.h"
-#include "shell/results_channel.h"
+#include "session/form_variables.h"
+#include "session/results_channel.h"
 #include "ui/forms.h"
 #include "ui/toolkit.h"
 

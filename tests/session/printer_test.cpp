@@ -1,4 +1,4 @@
-#include "shell/printer.h"
+#include "session/printer.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,8 +1,8 @@
-#include "shell/screen.h"
+#include "session/screen.h"
 
+#include "model/file_names.h"
 #include "output/results_banner.h"
-#include "shell/file_names.h"
-#include "shell/program.h"
+#include "session/program.h"
 
 #include <ctime>
 #include <system_error>

@@ -1,4 +1,4 @@
-#include "shell/printer.h"
+#include "session/printer.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,9 +1,9 @@
-#include "shell/results_channel.h"
+#include "session/results_channel.h"
 
 #include "model/file_io.h"
 #include "output/stream_sink.h"
-#include "shell/program.h"
-#include "shell/screen.h"
+#include "session/program.h"
+#include "session/screen.h"
 
 #include <system_error>
 #include <utility>

@@ -1,6 +1,6 @@
-#include "shell/program.h"
+#include "session/program.h"
 
-#include "shell/screen.h"
+#include "session/screen.h"
 
 namespace nodlux {
 

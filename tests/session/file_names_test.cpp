@@ -1,6 +1,6 @@
-#include "shell/file_names.h"
+#include "model/file_names.h"
 
-#include "shell/screen.h"
+#include "session/screen.h"
 #include "support/program_harness.h"
 
 #include <gtest/gtest.h>
