@@ -4,7 +4,7 @@
 
 namespace nodlux {
 
-Program::Program(Terminal& terminal) : tk(terminal), channel(*this) {
+Program::Program(Terminal& terminal) : tk(terminal) {
     std::error_code ec;
     startDirectory = std::filesystem::current_path(ec);
     if (ec) startDirectory = "/";

@@ -8,6 +8,7 @@
 #include "model/file_io.h"
 #include "session/form_variables.h"
 #include "session/results_channel.h"
+#include "session/screen.h"
 #include "ui/forms.h"
 #include "ui/toolkit.h"
 
@@ -17,10 +18,6 @@
 #include <string>
 
 namespace nodlux {
-
-// Where the printer's output goes: the spooler, a file, or a test's capture.
-// Returns an empty text on success, else the reason for the status line.
-using PrintJobHandler = std::function<std::string(const std::string& bytes, bool raw)>;
 
 struct ProgramFlags {
     bool circuitChanged = false;
@@ -44,17 +41,6 @@ struct EditingState {
     ComponentKind givenBackKind = ComponentKind::EmptySlot;
 };
 
-struct ScreenState {
-    std::uint8_t statusColour = colour::kRed;
-    std::uint8_t workAreaColour = colour::kBlue;
-    std::string currentPathText; // at most 80 characters
-    // The circuit file loaded or saved last, as the results banner names it:
-    // its directory and its name without extension. Empty for a circuit
-    // never loaded or saved.
-    std::string circuitFileText;
-    int listingLineCount = 1;
-};
-
 class Program {
   public:
     explicit Program(Terminal& terminal);
@@ -70,9 +56,12 @@ class Program {
     ProgramFlags flags;
     EditingState editing;
     ScreenState screen;
-    ResultsChannel channel;
-    MenuBarDefinition mainMenu;
+    // Where the printer's output goes; the channel's print jobs end there.
     PrintJobHandler printJob;
+    // The output window, where the results channel writes by default.
+    OutputWindowSink outputWindow{tk, screen};
+    ResultsChannel channel{outputWindow, printJob};
+    MenuBarDefinition mainMenu;
     std::filesystem::path startDirectory;
     // Breaks the circuit saves and results files off at a step: a test's
     // fault; empty in the program.

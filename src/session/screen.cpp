@@ -16,12 +16,39 @@ void SetTitle(Program& p, std::string_view text) {
     p.tk.PutTextBetween(1, 68, 1, kBlack, kLightGrey, text);
 }
 
+namespace {
+
+void DrawWorkArea(Toolkit& tk, const ScreenState& screen) {
+    const std::uint8_t bg = screen.workAreaColour;
+    tk.DrawFrame(1, 2, 80, 24, kWhite, bg, 4);
+    tk.SetConsoleWindow(2, 3, 79, 23);
+    tk.RecolourArea(1, 2, 80, 24, kWhite, bg);
+    tk.SetTextColour(kWhite, bg);
+}
+
+void ClearStatusLine(Toolkit& tk, const ScreenState& screen) {
+    tk.ClearRow(25, kWhite, screen.statusColour);
+}
+
+void PressAnyKeyPause(Toolkit& tk, ScreenState& screen) {
+    const int col = tk.CursorColumn(), row = tk.CursorRow();
+    ClearStatusLine(tk, screen);
+    tk.ShowMessageAndWait(26, 25, kWhite, screen.statusColour, " Press Any Key To Continue ");
+    ClearStatusLine(tk, screen);
+    DrawWorkArea(tk, screen);
+    tk.MoveCursor(col, row);
+    screen.listingLineCount = 1;
+}
+
+} // namespace
+
+bool OutputWindowSink::pausePage() {
+    PressAnyKeyPause(tk_, screen_);
+    return true;
+}
+
 void DrawWorkArea(Program& p) {
-    const std::uint8_t bg = p.screen.workAreaColour;
-    p.tk.DrawFrame(1, 2, 80, 24, kWhite, bg, 4);
-    p.tk.SetConsoleWindow(2, 3, 79, 23);
-    p.tk.RecolourArea(1, 2, 80, 24, kWhite, bg);
-    p.tk.SetTextColour(kWhite, bg);
+    DrawWorkArea(p.tk, p.screen);
 }
 
 void ClearOutputWindow(Program& p) {
@@ -29,7 +56,7 @@ void ClearOutputWindow(Program& p) {
 }
 
 void ClearStatusLine(Program& p) {
-    p.tk.ClearRow(25, kWhite, p.screen.statusColour);
+    ClearStatusLine(p.tk, p.screen);
 }
 
 void StatusMessage(Program& p, std::string_view text) {
@@ -58,13 +85,7 @@ void StatusHint(Program& p, std::string_view text) {
 
 void PressAnyKeyPause(Program& p) {
     if (p.channel.printerOutput() || p.channel.fileOutput()) return;
-    const int col = p.tk.CursorColumn(), row = p.tk.CursorRow();
-    ClearStatusLine(p);
-    p.tk.ShowMessageAndWait(26, 25, kWhite, p.screen.statusColour, " Press Any Key To Continue ");
-    ClearStatusLine(p);
-    DrawWorkArea(p);
-    p.tk.MoveCursor(col, row);
-    p.screen.listingLineCount = 1;
+    PressAnyKeyPause(p.tk, p.screen);
 }
 
 void UseWholeScreen(Program& p) {
