@@ -76,7 +76,7 @@ bool IsActiveDevice(ComponentKind kind) {
 
 } // namespace
 
-void NewCircuit(Program& p) {
+LatestAnswer NewCircuit(Program& p) {
     SetTitle(p, "New Circuit ");
     p.editing.modifyMode = false;
     ResetCircuit(p);
@@ -88,24 +88,25 @@ void NewCircuit(Program& p) {
     ClearStatusLine(p);
     StatusHint(p, "Esc to Quit");
     p.circuit.settings.toleranceEntries = tolerance;
-    EnterComponents(p);
+    return EnterComponents(p);
 }
 
-void NewCircuitCommand(Program& p) {
-    NewCircuit(p);
+LatestAnswer NewCircuitCommand(Program& p) {
+    return NewCircuit(p);
 }
 
-void EnterComponents(Program& p) {
+LatestAnswer EnterComponents(Program& p) {
     EditingState& e = p.editing;
     DrawWorkArea(p);
     ClearOutputWindow(p);
+    LatestAnswer latest;
     e.entryFinished = false;
     while (e.currentIndex <= kMaxComponents && !e.entryFinished &&
            p.circuit.entry(e.currentIndex).kind() == ComponentKind::EmptySlot) {
         SelectComponentKind(p);
         if (e.entryFinished) break;
         p.flags.circuitChanged = true;
-        EditComponent(p);
+        if (const LatestAnswer answer = EditComponent(p)) latest = answer;
         ++e.currentIndex;
         if (e.currentIndex > kMaxComponents) {
             StatusMessage(p, "No Room ");
@@ -113,6 +114,7 @@ void EnterComponents(Program& p) {
             p.tk.Delay(2000);
         }
     }
+    return latest;
 }
 
 void SelectComponentKind(Program& p) {
@@ -151,26 +153,27 @@ void SelectComponentKind(Program& p) {
     if (r.kind() == ComponentKind::Opamp) r.setOpenLoopGain(1.0);
 }
 
-void EditComponent(Program& p) {
+LatestAnswer EditComponent(Program& p) {
     const ComponentRecord before = p.circuit.entry(p.editing.currentIndex);
-    if (IsActiveDevice(before.kind())) OfferModelFile(p);
-    RunComponentForm(p, before);
+    LatestAnswer modelLoaded;
+    if (IsActiveDevice(before.kind())) modelLoaded = OfferModelFile(p);
+    RunComponentForm(p, before, modelLoaded.value_or(false));
     if (p.circuit.componentCount < p.editing.currentIndex)
         p.circuit.componentCount = static_cast<std::int16_t>(p.editing.currentIndex);
+    return modelLoaded;
 }
 
-void OfferModelFile(Program& p) {
+bool OfferModelFile(Program& p) {
     ClearStatusLine(p);
-    p.flags.lastAnswer = false;
     p.tk.AskYesNo(1, 25, "Do You Wish To a Load Model File", 0, p.editing.loadModelAnswer);
     ClearStatusLine(p);
-    if (p.editing.loadModelAnswer) LoadModelFile(p);
+    return p.editing.loadModelAnswer && LoadModelFile(p);
 }
 
-void LoadModelFile(Program& p) {
+bool LoadModelFile(Program& p) {
     Toolkit& tk = p.tk;
     const int col = tk.CursorColumn(), row = tk.CursorRow();
-    p.flags.lastAnswer = false;
+    bool read = false;
     ComponentRecord& record = p.circuit.entry(p.editing.currentIndex);
     SetTitle(p, "Load a Model File");
     const auto [status, name] =
@@ -178,13 +181,14 @@ void LoadModelFile(Program& p) {
     if (status == PickFileStatus::Chosen) {
         const std::string failure = ApplyModelFile(name, record);
         if (failure.empty())
-            p.flags.lastAnswer = true;
+            read = true;
         else
             TimedMessage(p, failure);
     }
     SetTitle(p, kProgramTitle);
     DrawWorkArea(p);
     tk.MoveCursor(col, row);
+    return read;
 }
 
 void PickComponent(Program& p) {

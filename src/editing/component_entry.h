@@ -3,26 +3,34 @@
 // loop shared with Modify's Add, the component menu, the model-file offer
 // before an active device's form, the pick list of existing components, and
 // the prompts for the description and the output node.
+//
+// The commands return the latest answer they were given (see LatestAnswer):
+// that of their last model-file offer.
+#include "session/screen.h"
+
 namespace nodlux {
 
 class Program;
 
-void NewCircuit(Program& p);
+LatestAnswer NewCircuit(Program& p);
 // File, New.
-void NewCircuitCommand(Program& p);
+LatestAnswer NewCircuitCommand(Program& p);
 // Adds components from slot CurrentIndex on, until Esc in the component menu
 // or until slot 500 is used.
-void EnterComponents(Program& p);
+LatestAnswer EnterComponents(Program& p);
 // The component menu for slot CurrentIndex: sets its Kind, or EntryFinished
 // after Esc (then also asks for the output node).
 void SelectComponentKind(Program& p);
 // The entry form for the Kind of slot CurrentIndex, after the model-file offer
-// for a transistor, opamp or FET.
-void EditComponent(Program& p);
-void OfferModelFile(Program& p);
-// Fills slot CurrentIndex from a model file the user picks; LastAnswer tells
-// whether one was read.
-void LoadModelFile(Program& p);
+// for a transistor, opamp or FET; returns whether that offer read a file (none
+// for the other kinds).
+LatestAnswer EditComponent(Program& p);
+// Asks whether to load a model file, proposing the previous answer, and loads
+// one on a yes; returns whether a file was read.
+bool OfferModelFile(Program& p);
+// Fills slot CurrentIndex from a model file the user picks; returns whether
+// one was read.
+bool LoadModelFile(Program& p);
 // Sets PickedIndex (0 after Esc) and PickedDeleted.
 void PickComponent(Program& p);
 void AskDescription(Program& p);

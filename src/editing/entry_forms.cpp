@@ -17,11 +17,6 @@ using namespace colour;
 
 namespace {
 
-bool IsActiveDevice(ComponentKind kind) {
-    return kind == ComponentKind::Transistor || kind == ComponentKind::Opamp ||
-           kind == ComponentKind::Fet;
-}
-
 // Fields 1 to n in a cycle: Enter, Tab and Down go on, Shift-Tab and Up back.
 void PlaceCycle(FormTables& forms, const FormLayout& form, int last, int referenceColumn) {
     for (int id = 1; id <= last; ++id) {
@@ -96,7 +91,7 @@ void DefineEntryForms(Program& p) {
         DefineComponentTable(p, FormOfTable(table));
 }
 
-void RunComponentForm(Program& p, const ComponentRecord& before) {
+void RunComponentForm(Program& p, const ComponentRecord& before, bool modelLoaded) {
     Circuit& circuit = p.circuit;
     FormTables& forms = p.forms;
     const int index = p.editing.currentIndex;
@@ -104,7 +99,7 @@ void RunComponentForm(Program& p, const ComponentRecord& before) {
     const FormLayout& form = ComponentForm(kind);
     FormTableVariables& variables = p.formVariables.table(form.table);
     const bool changeMode = p.editing.modifyMode;
-    const int firstField = IsActiveDevice(kind) && p.flags.lastAnswer ? form.referenceField : 1;
+    const int firstField = modelLoaded ? form.referenceField : 1;
 
     DrawFormWindow(p, form, kind);
     forms.Activate_Table(form.table);

@@ -31,14 +31,12 @@ int PickForModification(Program& p) {
 
 } // namespace
 
-void ModifyCommand(Program& p, int item) {
+LatestAnswer ModifyCommand(Program& p, int item) {
     switch (item) {
     case 1:
-        AddComponents(p);
-        break;
+        return AddComponents(p);
     case 2:
-        ChangeComponent(p);
-        break;
+        return ChangeComponent(p);
     case 3:
         DeleteComponent(p);
         break;
@@ -49,37 +47,38 @@ void ModifyCommand(Program& p, int item) {
         AskOutputNode(p);
         break;
     case 6:
-        ReplaceComponent(p);
-        break;
+        return ReplaceComponent(p);
     default:
         break;
     }
+    return std::nullopt;
 }
 
-void AddComponents(Program& p) {
+LatestAnswer AddComponents(Program& p) {
     SetTitle(p, "Add Modification");
     p.editing.currentIndex = p.circuit.componentCount + 1;
-    if (p.editing.currentIndex <= kMaxComponents) {
-        p.editing.modifyMode = false;
-        EnterComponents(p);
-    } else {
+    if (p.editing.currentIndex > kMaxComponents) {
         StatusMessage(p, "No Room ");
+        return std::nullopt;
     }
+    p.editing.modifyMode = false;
+    return EnterComponents(p);
 }
 
-void ChangeComponent(Program& p) {
+LatestAnswer ChangeComponent(Program& p) {
     SetTitle(p, "Change Modification");
-    if (PickForModification(p) == 0) return;
+    if (PickForModification(p) == 0) return std::nullopt;
     if (p.editing.pickedDeleted != 0) {
         BellIfBeep(p);
         StatusMessage(p, "Cannot change a Deleted component....Use Replace Command");
         p.tk.Delay(kNoticeMs);
-        return;
+        return std::nullopt;
     }
     DrawWorkArea(p);
     ClearOutputWindow(p);
-    EditComponent(p);
+    const LatestAnswer answer = EditComponent(p);
     p.flags.circuitChanged = true;
+    return answer;
 }
 
 void DeleteComponent(Program& p) {
@@ -98,16 +97,16 @@ void RecountNodes(Program& p) {
     p.circuit.recountNodes();
 }
 
-void ReplaceComponent(Program& p) {
+LatestAnswer ReplaceComponent(Program& p) {
     SetTitle(p, "Replace Modifications");
     const int index = PickForModification(p);
-    if (index == 0) return;
+    if (index == 0) return std::nullopt;
     if (p.editing.pickedDeleted == 0) {
         Notice(p,
                "Component " + std::to_string(index) + " Still exists, use Change or Delete first");
         BellIfBeep(p);
         p.tk.Delay(kNoticeMs);
-        return;
+        return std::nullopt;
     }
     p.editing.entryFinished = false;
     p.circuit.entry(index) = ComponentRecord::Blank();
@@ -117,12 +116,13 @@ void ReplaceComponent(Program& p) {
     SelectComponentKind(p);
     if (p.editing.entryFinished) {
         p.circuit.markDeleted(index);
-        return;
+        return std::nullopt;
     }
     p.flags.circuitChanged = true;
-    EditComponent(p);
+    const LatestAnswer answer = EditComponent(p);
     // Esc in the form gave the slot back.
     if (p.circuit.entry(index).kind() == ComponentKind::EmptySlot) p.circuit.markDeleted(index);
+    return answer;
 }
 
 } // namespace nodlux

@@ -1,17 +1,20 @@
 #pragma once
 // The Modify menu's actions on an existing circuit. Components keep their
 // numbers: Delete leaves a "*del*" entry in place and Replace fills it again.
+#include "session/screen.h"
+
 namespace nodlux {
 
 class Program;
 
-// item 1 Add, 2 Change, 3 Delete, 4 Name, 5 Output, 6 Replace.
-void ModifyCommand(Program& p, int item);
+// item 1 Add, 2 Change, 3 Delete, 4 Name, 5 Output, 6 Replace. Returns the
+// latest answer given (see LatestAnswer): that of a model-file offer.
+LatestAnswer ModifyCommand(Program& p, int item);
 
-void AddComponents(Program& p);
-void ChangeComponent(Program& p);
+LatestAnswer AddComponents(Program& p);
+LatestAnswer ChangeComponent(Program& p);
 void DeleteComponent(Program& p);
-void ReplaceComponent(Program& p);
+LatestAnswer ReplaceComponent(Program& p);
 // The node count from the live entries; the output node is lowered to it.
 void RecountNodes(Program& p);
 

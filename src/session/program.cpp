@@ -19,14 +19,11 @@ void ResetCircuit(Program& p) {
     p.editing.modifyMode = false;
     p.results.resultsAvailable = false;
     p.flags.circuitChanged = false;
-    p.flags.proceed = true;
     p.channel.close();
     const bool colourDisplay = p.tk.IsColourDisplay();
     p.tk.SetPromptColours({colour::kWhite, p.screen.statusColour, colour::kWhite, colour::kBlack});
     p.tk.SetMenuColours({colour::kBlack, colour::kLightGrey, colour::kWhite, colour::kBlack,
                          colourDisplay ? colour::kRed : colour::kWhite});
-    p.flags.mainPick = 1;
-    p.flags.subPick = 0;
 }
 
 } // namespace nodlux

@@ -21,12 +21,7 @@ namespace nodlux {
 
 struct ProgramFlags {
     bool circuitChanged = false;
-    bool proceed = true;
-    bool quitRequested = false;
-    bool lastAnswer = false;
     bool graphicsAvailable = false;
-    int mainPick = 1;
-    int subPick = 0;
 };
 
 struct EditingState {

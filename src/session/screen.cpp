@@ -92,19 +92,20 @@ void UseWholeScreen(Program& p) {
     p.tk.SetConsoleWindow(1, 1, 80, 25);
 }
 
-void AskFileName(Program& p, std::string& name, std::string_view extension) {
-    p.flags.lastAnswer = true;
-    name.clear();
-    UseWholeScreen(p);
-    p.tk.OpenWindow(15, 9, 62, 13, kWhite, p.screen.statusColour, 3);
-    const bool entered =
-        p.tk.AskTextUpper(17, 11, 28, "Enter FileName: ", 0, p.screen.currentPathText, 80);
-    p.tk.CloseWindow();
-    // Esc gives no name: the caller then writes nothing.
-    if (!entered) return;
-    name = p.screen.currentPathText;
-    if (!CompleteFileName(name, extension)) {
-        p.flags.lastAnswer = false;
+std::optional<std::string> AskFileName(Program& p, std::string_view extension) {
+    for (;;) {
+        UseWholeScreen(p);
+        p.tk.OpenWindow(15, 9, 62, 13, kWhite, p.screen.statusColour, 3);
+        const bool entered =
+            p.tk.AskTextUpper(17, 11, 28, "Enter FileName: ", 0, p.screen.currentPathText, 80);
+        p.tk.CloseWindow();
+        // Esc gives no name: the caller then writes nothing.
+        if (!entered) return std::nullopt;
+        std::string name = p.screen.currentPathText;
+        if (CompleteFileName(name, extension)) {
+            if (name.empty()) return std::nullopt;
+            return name;
+        }
         TimedMessage(p, "Invalid Filename...Press Any Key");
     }
 }
@@ -118,13 +119,10 @@ void WriteBanner(Program& p) {
 
 void OpenResultsFile(Program& p) {
     if (const std::string failure = p.channel.close(); !failure.empty()) StatusMessage(p, failure);
-    std::string name;
-    do {
-        AskFileName(p, name, "LST");
-    } while (!p.flags.lastAnswer);
-    if (name.empty()) return; // nothing is bound: the tables go to the screen
+    const std::optional<std::string> name = AskFileName(p, "LST");
+    if (!name) return; // nothing is bound: the tables go to the screen
     const std::string failure =
-        p.channel.bindFile(ResolveUserPath(name, p.startDirectory), p.writeFault);
+        p.channel.bindFile(ResolveUserPath(*name, p.startDirectory), p.writeFault);
     if (!failure.empty()) {
         BeepThrice(p);
         StatusMessage(p, failure);

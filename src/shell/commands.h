@@ -5,16 +5,18 @@
 #include "editing/data_commands.h"
 #include "editing/entry_forms.h"
 #include "editing/modifications.h"
+#include "session/screen.h"
 
 namespace nodlux {
 
 class Program;
 
+// Those that ask for a file name return the answer they leave as the latest.
 void LoadCircuitCommand(Program& p);
-void SaveCircuitCommand(Program& p);
+LatestAnswer SaveCircuitCommand(Program& p);
 void ConfigCommand(Program& p, int item);
 void AnalyseCommand(Program& p);
-void ResultsCommand(Program& p, int item);
+LatestAnswer ResultsCommand(Program& p, int item);
 void GraphCommand(Program& p);
 
 // Start-up work of the graphs: the graphics probe.

@@ -87,50 +87,62 @@ void BuildMainMenu(Program& p) {
     p.tk.SetIdleHook([&tk = p.tk] { tk.ShowClock(); });
 }
 
-void ConfirmDiscard(Program& p) {
-    if (p.circuit.nodeCount <= 0) {
-        p.flags.proceed = true;
-        return;
-    }
+std::optional<bool> ConfirmDiscard(Program& p, bool proposed) {
+    if (p.circuit.nodeCount <= 0) return std::nullopt;
     SetTitle(p, "Exit To Dos?");
-    bool answer = p.flags.lastAnswer;
-    if (p.tk.AskYesNo(1, 25, "All changes Lost (y)/n ", 0, answer)) p.flags.lastAnswer = answer;
+    bool answer = proposed;
+    p.tk.AskYesNo(1, 25, "All changes Lost (y)/n ", 0, answer);
     ClearStatusLine(p);
-    p.flags.proceed = p.flags.lastAnswer;
+    return answer;
 }
 
 namespace {
 
-void ModifyGuard(Program& p) {
+LatestAnswer ModifyGuard(Program& p, int item) {
+    LatestAnswer answer;
     if (p.circuit.nodeCount == 0) {
         BeepThrice(p);
         StatusMessage(p, " No circuit to modify...Please Enter or Load circuit details");
         p.tk.Delay(2000);
     } else {
         p.editing.modifyMode = true;
-        ModifyCommand(p, p.flags.subPick);
+        answer = ModifyCommand(p, item);
         p.editing.modifyMode = false;
     }
     DrawWorkArea(p);
     ClearOutputWindow(p);
+    return answer;
 }
 
-void Dispatch(Program& p) {
-    const int sub = p.flags.subPick;
-    switch (p.flags.mainPick) {
+// Runs the command picked; returns whether the program ends.
+bool Dispatch(Program& p, MainLoopState& loop, const MenuPick& pick) {
+    const auto keep = [&loop](LatestAnswer answer) {
+        if (answer) loop.latestAnswer = *answer;
+    };
+    // A changed circuit is discarded only after a yes to the question.
+    const auto mayDiscard = [&] {
+        if (!p.flags.circuitChanged) return true;
+        const std::optional<bool> answer = ConfirmDiscard(p, loop.latestAnswer);
+        keep(answer);
+        return answer.value_or(true);
+    };
+    const int sub = pick.item;
+    switch (pick.heading) {
     case 1:
         if (sub == 1 || sub == 2) {
-            if (p.flags.circuitChanged) ConfirmDiscard(p);
-            if (p.flags.proceed) sub == 1 ? NewCircuitCommand(p) : LoadCircuitCommand(p);
+            if (!mayDiscard()) break;
+            if (sub == 1)
+                keep(NewCircuitCommand(p));
+            else
+                LoadCircuitCommand(p);
         } else if (sub == 3) {
-            SaveCircuitCommand(p);
+            keep(SaveCircuitCommand(p));
         } else if (sub == 4) {
-            p.flags.quitRequested = true;
-            if (p.flags.circuitChanged) ConfirmDiscard(p);
+            return mayDiscard();
         }
         break;
     case 2:
-        ModifyGuard(p);
+        keep(ModifyGuard(p, sub));
         break;
     case 3:
         if (sub >= 1 && sub <= 8) {
@@ -151,7 +163,7 @@ void Dispatch(Program& p) {
         if (sub == 0) AnalyseCommand(p);
         break;
     case 6:
-        if (sub >= 1 && sub <= 3) ResultsCommand(p, sub);
+        if (sub >= 1 && sub <= 3) keep(ResultsCommand(p, sub));
         break;
     case 7:
         if (sub == 0) {
@@ -162,19 +174,17 @@ void Dispatch(Program& p) {
     default:
         break;
     }
+    return false;
 }
 
 } // namespace
 
-void MainMenuPass(Program& p) {
-    p.flags.quitRequested = false;
-    p.flags.proceed = true;
+bool MainMenuPass(Program& p, MainLoopState& loop) {
     DrawWorkArea(p);
     BuildMainMenu(p);
-    const MenuPick pick = p.tk.PullDownMenu(p.mainMenu, p.flags.mainPick);
-    p.flags.mainPick = pick.heading;
-    p.flags.subPick = pick.item;
-    Dispatch(p);
+    const MenuPick pick = p.tk.PullDownMenu(p.mainMenu, loop.heading);
+    loop.heading = pick.heading;
+    return Dispatch(p, loop, pick);
 }
 
 int RunProgram(Program& p) {
@@ -183,16 +193,15 @@ int RunProgram(Program& p) {
     p.screen.workAreaColour = colourDisplay ? kBlue : kBlack;
     p.flags.graphicsAvailable = ProbeGraphics(p);
     p.circuit.settings.beep = true;
-    p.flags.quitRequested = false;
     p.tk.HideCursor();
     ShowTitleScreen(p);
     ResetCircuit(p);
     DefineEntryForms(p);
     DrawWorkArea(p);
     ClearOutputWindow(p);
-    do {
-        MainMenuPass(p);
-    } while (!(p.flags.quitRequested && p.flags.proceed));
+    MainLoopState loop;
+    while (!MainMenuPass(p, loop)) {
+    }
     p.tk.ShowCursor();
     p.tk.Flush();
     return 0;

@@ -81,17 +81,19 @@ void ShowReturnLossTable(Program& p) {
     WriteReturnLossTable(p.channel.sink(), p.results);
 }
 
-void ResultsCommand(Program& p, int item) {
-    if (item < 1 || item > 3) return;
+LatestAnswer ResultsCommand(Program& p, int item) {
+    if (item < 1 || item > 3) return std::nullopt;
     if (!p.results.resultsAvailable) {
         StatusMessage(p, " No Results Available");
         BeepThrice(p);
         p.tk.Delay(2000);
-        return;
+        return std::nullopt;
     }
     if (item == 1) DisplayResults(p);
-    if (item == 2) FileResults(p);
     if (item == 3) PrintResults(p);
+    if (item != 2) return std::nullopt;
+    FileResults(p);
+    return true; // a file name was asked for
 }
 
 } // namespace nodlux

@@ -419,7 +419,6 @@ TEST(ModelFiles, AFileThatCannotBeReadIsRefusedAndTheFormStartsAtTheTop) {
     h.terminal.pushPause(3000); // the refusal's time on the status line
     EXPECT_EQ(h.run(), -1);
     EXPECT_NE(refusal.find("no such file"), std::string::npos) << refusal;
-    EXPECT_FALSE(h.program->flags.lastAnswer);
     ASSERT_TRUE(form);
     EXPECT_EQ(form->cursorRow(), 10); // the device field
     EXPECT_EQ(h.program->circuit.entry(1).device(), "");
@@ -434,9 +433,11 @@ TEST(ModelFiles, EscInChangeAfterAModelLoadPutsEveryFieldBack) {
     fixture.entry(9).setTolerance(0);
     ProgramHarness h;
     h.passTitle();
+    bool loadedShown = false;
     WithCircuitAtFirstMenu(h, fixture, [&](const MemoryTerminal& t) {
         if (t.rowContains(1, "Change Modification"))
             h.program->screen.currentPathText = models.pathText();
+        loadedShown = loadedShown || FieldText(t, 40, 9, 8) == "LM741   ";
     });
     // U1 (entry 9): LM741.AMP loaded, then Esc.
     h.terminal.pushKeys({'m', 'c', keys::kHome});
@@ -444,7 +445,7 @@ TEST(ModelFiles, EscInChangeAfterAModelLoadPutsEveryFieldBack) {
     h.terminal.pushKeys({keys::kEnter, 'y', 'l', keys::kEnter});
     h.terminal.pushKey(keys::kEsc);
     EXPECT_EQ(h.run(), -1);
-    EXPECT_TRUE(h.program->flags.lastAnswer); // the file was read
+    EXPECT_TRUE(loadedShown); // the form showed the file's device
     EXPECT_EQ(h.program->circuit.entry(9), fixture.entry(9));
 }
 

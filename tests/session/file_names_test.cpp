@@ -55,10 +55,7 @@ TEST(AskFileName, AcceptsTheProposedLowerCaseDirectoryWithANameAdded) {
     p.screen.currentPathText = "/home/user/work.dir/";
     h.terminal.pushText("filter.txt");
     h.terminal.pushKey(keys::kEnter);
-    std::string name;
-    AskFileName(p, name, "CIR");
-    EXPECT_TRUE(p.flags.lastAnswer);
-    EXPECT_EQ(name, "/home/user/work.dir/FILTER.CIR");
+    EXPECT_EQ(AskFileName(p, "CIR"), "/home/user/work.dir/FILTER.CIR");
     EXPECT_EQ(p.screen.currentPathText, "/home/user/work.dir/FILTER.TXT");
 }
 
@@ -68,28 +65,30 @@ TEST(AskFileName, EscGivesNoName) {
     p.screen.currentPathText = "/home/user/";
     h.terminal.pushText("abc");
     h.terminal.pushKey(keys::kEsc);
-    std::string name = "old";
-    AskFileName(p, name, "CIR");
-    EXPECT_TRUE(p.flags.lastAnswer);
-    EXPECT_EQ(name, "");
+    EXPECT_EQ(AskFileName(p, "CIR"), std::nullopt);
     EXPECT_EQ(p.screen.currentPathText, "/home/user/");
 }
 
-TEST(AskFileName, RefusesABlankWithItsMessage) {
+TEST(AskFileName, RefusesABlankWithItsMessageAndAsksAgain) {
     testing::ProgramHarness h;
     Program& p = *h.program;
     p.screen.currentPathText = "";
-    bool refused = false;
+    int refusals = 0;
+    bool wasRefused = false;
     h.terminal.onRead = [&](const MemoryTerminal& t) {
-        refused = refused || t.rowContains(25, "Invalid Filename...Press Any Key");
+        const bool refused = t.rowContains(25, "Invalid Filename...Press Any Key");
+        if (refused && !wasRefused) ++refusals;
+        wasRefused = refused;
     };
     h.terminal.pushText("MY FILE");
     h.terminal.pushKey(keys::kEnter);
-    std::string name;
-    AskFileName(p, name, "LST");
-    EXPECT_FALSE(p.flags.lastAnswer);
-    EXPECT_TRUE(refused);
-    EXPECT_EQ(name, "MY FILE.LST");
+    h.terminal.pushPause(4000); // the message's time on the status line
+    // The field holds the refused text again: "MY FILE" becomes "MINE".
+    for (int i = 0; i < 6; ++i) h.terminal.pushKey(keys::kBackspace);
+    h.terminal.pushText("INE");
+    h.terminal.pushKey(keys::kEnter);
+    EXPECT_EQ(AskFileName(p, "LST"), "MINE.LST");
+    EXPECT_EQ(refusals, 1);
 }
 
 } // namespace

@@ -158,9 +158,7 @@ TEST(Program, QuitWithChangesButNoNodesEndsWithoutAQuestion) {
     ProgramHarness h;
     h.passTitle();
     Program& p = *h.program;
-    h.terminal.onRead = [&](const MemoryTerminal&) {
-        if (p.flags.mainPick == 1) p.flags.circuitChanged = true;
-    };
+    h.terminal.onRead = [&](const MemoryTerminal&) { p.flags.circuitChanged = true; };
     h.terminal.pushKeys({'f', 'q'});
     EXPECT_EQ(h.run(), 0);
 }
