@@ -8,7 +8,6 @@
 #include "session/screen.h"
 #include "shell/commands.h"
 #include "shell/result_screens.h"
-#include "ui/keys.h"
 
 #include <chrono>
 #include <numbers>
@@ -86,8 +85,7 @@ void AnalyseCommand(Program& p) {
     sweep.tolerancePasses = 1;
     if (sweep.stepCount == 0) sweep.stepCount = 1;
     UseWholeScreen(p);
-    SweepForm(p);
-    if (p.forms.LastFormKey() == keys::kEsc) return;
+    if (!SweepForm(p)) return;
 
     const SweepPlan plan = PlanSweep(sweep, p.circuit.settings.sweep);
     ShowSweepBox(p, plan);
