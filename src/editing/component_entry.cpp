@@ -100,11 +100,9 @@ LatestAnswer EnterComponents(Program& p) {
     DrawWorkArea(p);
     ClearOutputWindow(p);
     LatestAnswer latest;
-    e.entryFinished = false;
-    while (e.currentIndex <= kMaxComponents && !e.entryFinished &&
+    while (e.currentIndex <= kMaxComponents &&
            p.circuit.entry(e.currentIndex).kind() == ComponentKind::EmptySlot) {
-        SelectComponentKind(p);
-        if (e.entryFinished) break;
+        if (!SelectComponentKind(p)) break;
         p.flags.circuitChanged = true;
         if (const LatestAnswer answer = EditComponent(p)) latest = answer;
         ++e.currentIndex;
@@ -117,7 +115,7 @@ LatestAnswer EnterComponents(Program& p) {
     return latest;
 }
 
-void SelectComponentKind(Program& p) {
+std::optional<ComponentKind> SelectComponentKind(Program& p) {
     Toolkit& tk = p.tk;
     const int col = tk.CursorColumn(), row = tk.CursorRow();
     StatusHint(p, "Esc To Cancel");
@@ -129,11 +127,10 @@ void SelectComponentKind(Program& p) {
     DrawWorkArea(p);
     tk.MoveCursor(col, row);
     if (escaped) {
-        p.editing.entryFinished = true;
         AskOutputNode(p);
         DrawWorkArea(p);
         ClearOutputWindow(p);
-        return;
+        return std::nullopt;
     }
     const int index = p.editing.currentIndex;
     const ComponentKind kind = kComponentMenu[pick - 1].kind;
@@ -151,6 +148,7 @@ void SelectComponentKind(Program& p) {
     r.setKind(kind);
     // So that the form's decibels (0 dB) are defined.
     if (r.kind() == ComponentKind::Opamp) r.setOpenLoopGain(1.0);
+    return kind;
 }
 
 LatestAnswer EditComponent(Program& p) {
@@ -191,7 +189,7 @@ bool LoadModelFile(Program& p) {
     return read;
 }
 
-void PickComponent(Program& p) {
+std::optional<int> PickComponent(Program& p) {
     StatusHint(p, "Esc To Cancel");
     const Circuit& c = p.circuit;
     const int count = c.componentCount;
@@ -200,12 +198,8 @@ void PickComponent(Program& p) {
                      static_cast<int>(kNameLength), count);
     DrawWorkArea(p);
     ClearOutputWindow(p);
-    if (result.key == keys::kEsc || result.entry == 0) {
-        p.editing.pickedIndex = 0;
-        return;
-    }
-    p.editing.pickedIndex = result.entry;
-    p.editing.pickedDeleted = c.entry(result.entry).deleted();
+    if (result.key == keys::kEsc || result.entry == 0) return std::nullopt;
+    return result.entry;
 }
 
 void AskDescription(Program& p) {

@@ -6,7 +6,10 @@
 //
 // The commands return the latest answer they were given (see LatestAnswer):
 // that of their last model-file offer.
+#include "model/component_record.h"
 #include "session/screen.h"
+
+#include <optional>
 
 namespace nodlux {
 
@@ -18,9 +21,9 @@ LatestAnswer NewCircuitCommand(Program& p);
 // Adds components from slot CurrentIndex on, until Esc in the component menu
 // or until slot 500 is used.
 LatestAnswer EnterComponents(Program& p);
-// The component menu for slot CurrentIndex: sets its Kind, or EntryFinished
-// after Esc (then also asks for the output node).
-void SelectComponentKind(Program& p);
+// The component menu for slot CurrentIndex: sets its Kind and returns it;
+// none after Esc, which ends the entry (the output node is then asked for).
+std::optional<ComponentKind> SelectComponentKind(Program& p);
 // The entry form for the Kind of slot CurrentIndex, after the model-file offer
 // for a transistor, opamp or FET; returns whether that offer read a file (none
 // for the other kinds).
@@ -31,8 +34,8 @@ bool OfferModelFile(Program& p);
 // Fills slot CurrentIndex from a model file the user picks; returns whether
 // one was read.
 bool LoadModelFile(Program& p);
-// Sets PickedIndex (0 after Esc) and PickedDeleted.
-void PickComponent(Program& p);
+// The pick list of the circuit's components: the entry picked, none after Esc.
+std::optional<int> PickComponent(Program& p);
 void AskDescription(Program& p);
 void AskOutputNode(Program& p);
 

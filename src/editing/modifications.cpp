@@ -22,11 +22,12 @@ void BellIfBeep(Program& p) {
     if (p.beep()) p.tk.Bell();
 }
 
-// Picks a component for Change, Delete or Replace; 0 after Esc.
+// Picks a component for Change, Delete or Replace and makes it the current
+// entry; 0 after Esc.
 int PickForModification(Program& p) {
-    PickComponent(p);
-    p.editing.currentIndex = p.editing.pickedIndex;
-    return p.editing.pickedIndex;
+    const int index = PickComponent(p).value_or(0);
+    p.editing.currentIndex = index;
+    return index;
 }
 
 } // namespace
@@ -67,8 +68,9 @@ LatestAnswer AddComponents(Program& p) {
 
 LatestAnswer ChangeComponent(Program& p) {
     SetTitle(p, "Change Modification");
-    if (PickForModification(p) == 0) return std::nullopt;
-    if (p.editing.pickedDeleted != 0) {
+    const int index = PickForModification(p);
+    if (index == 0) return std::nullopt;
+    if (p.circuit.entry(index).deleted() != 0) {
         BellIfBeep(p);
         StatusMessage(p, "Cannot change a Deleted component....Use Replace Command");
         p.tk.Delay(kNoticeMs);
@@ -84,7 +86,7 @@ LatestAnswer ChangeComponent(Program& p) {
 void DeleteComponent(Program& p) {
     SetTitle(p, "Delete Modification");
     const int index = PickForModification(p);
-    if (index == 0 || p.editing.pickedDeleted != 0) return;
+    if (index == 0 || p.circuit.entry(index).deleted() != 0) return;
     p.circuit.markDeleted(index);
     BellIfBeep(p);
     Notice(p, "Component " + std::to_string(index) + " has been deleted");
@@ -101,20 +103,18 @@ LatestAnswer ReplaceComponent(Program& p) {
     SetTitle(p, "Replace Modifications");
     const int index = PickForModification(p);
     if (index == 0) return std::nullopt;
-    if (p.editing.pickedDeleted == 0) {
+    if (p.circuit.entry(index).deleted() == 0) {
         Notice(p,
                "Component " + std::to_string(index) + " Still exists, use Change or Delete first");
         BellIfBeep(p);
         p.tk.Delay(kNoticeMs);
         return std::nullopt;
     }
-    p.editing.entryFinished = false;
     p.circuit.entry(index) = ComponentRecord::Blank();
     p.circuit.setName(index, "");
     // The form then behaves as for a new component.
     p.editing.modifyMode = false;
-    SelectComponentKind(p);
-    if (p.editing.entryFinished) {
+    if (!SelectComponentKind(p)) {
         p.circuit.markDeleted(index);
         return std::nullopt;
     }

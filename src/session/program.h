@@ -27,10 +27,7 @@ struct ProgramFlags {
 struct EditingState {
     int currentIndex = 1;
     bool modifyMode = false;
-    bool entryFinished = false;
     bool loadModelAnswer = false;
-    int pickedIndex = 0;
-    std::uint8_t pickedDeleted = 0;
     // The kind whose numbers a slot still holds after its form was left with
     // Esc; EmptySlot when the slot holds none.
     ComponentKind givenBackKind = ComponentKind::EmptySlot;

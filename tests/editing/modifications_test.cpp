@@ -87,7 +87,7 @@ TEST(DeleteComponent, ADeletedEntryOrEscInTheListDoesNothing) {
     h.terminal.pushKeys({'m', 'd', keys::kEsc});
     EXPECT_EQ(h.run(), -1);
     EXPECT_EQ(h.program->circuit.nodeCount, 3);
-    EXPECT_EQ(h.program->editing.pickedIndex, 0);
+    EXPECT_EQ(h.program->circuit.entry(2).deleted(), 0); // Esc deleted nothing
     EXPECT_FALSE(h.program->flags.circuitChanged);
     EXPECT_EQ(h.terminal.bells(), 0);
 }
