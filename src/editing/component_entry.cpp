@@ -78,7 +78,6 @@ bool IsActiveDevice(ComponentKind kind) {
 
 LatestAnswer NewCircuit(Program& p) {
     SetTitle(p, "New Circuit ");
-    p.editing.modifyMode = false;
     ResetCircuit(p);
     AskDescription(p);
     p.editing.currentIndex = 1;
@@ -104,7 +103,7 @@ LatestAnswer EnterComponents(Program& p) {
            p.circuit.entry(e.currentIndex).kind() == ComponentKind::EmptySlot) {
         if (!SelectComponentKind(p)) break;
         p.flags.circuitChanged = true;
-        if (const LatestAnswer answer = EditComponent(p)) latest = answer;
+        if (const LatestAnswer answer = EditComponent(p, EntryMode::New)) latest = answer;
         ++e.currentIndex;
         if (e.currentIndex > kMaxComponents) {
             StatusMessage(p, "No Room ");
@@ -151,11 +150,11 @@ std::optional<ComponentKind> SelectComponentKind(Program& p) {
     return kind;
 }
 
-LatestAnswer EditComponent(Program& p) {
+LatestAnswer EditComponent(Program& p, EntryMode mode) {
     const ComponentRecord before = p.circuit.entry(p.editing.currentIndex);
     LatestAnswer modelLoaded;
     if (IsActiveDevice(before.kind())) modelLoaded = OfferModelFile(p);
-    RunComponentForm(p, before, modelLoaded.value_or(false));
+    RunComponentForm(p, before, mode, modelLoaded.value_or(false));
     if (p.circuit.componentCount < p.editing.currentIndex)
         p.circuit.componentCount = static_cast<std::int16_t>(p.editing.currentIndex);
     return modelLoaded;
@@ -207,7 +206,6 @@ void AskDescription(Program& p) {
                  p.circuit.description);
     ClearStatusLine(p);
     p.flags.circuitChanged = true;
-    p.editing.modifyMode = false;
 }
 
 void AskOutputNode(Program& p) {
@@ -222,7 +220,6 @@ void AskOutputNode(Program& p) {
     else if (before < 1 || before > c.nodeCount)
         c.outputNode = c.nodeCount;
     if (c.outputNode != before) p.flags.circuitChanged = true;
-    p.editing.modifyMode = false;
 }
 
 } // namespace nodlux

@@ -6,6 +6,7 @@
 //
 // The commands return the latest answer they were given (see LatestAnswer):
 // that of their last model-file offer.
+#include "editing/entry_forms.h"
 #include "model/component_record.h"
 #include "session/screen.h"
 
@@ -27,7 +28,7 @@ std::optional<ComponentKind> SelectComponentKind(Program& p);
 // The entry form for the Kind of slot CurrentIndex, after the model-file offer
 // for a transistor, opamp or FET; returns whether that offer read a file (none
 // for the other kinds).
-LatestAnswer EditComponent(Program& p);
+LatestAnswer EditComponent(Program& p, EntryMode mode);
 // Asks whether to load a model file, proposing the previous answer, and loads
 // one on a yes; returns whether a file was read.
 bool OfferModelFile(Program& p);

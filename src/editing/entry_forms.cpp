@@ -91,14 +91,14 @@ void DefineEntryForms(Program& p) {
         DefineComponentTable(p, FormOfTable(table));
 }
 
-void RunComponentForm(Program& p, const ComponentRecord& before, bool modelLoaded) {
+void RunComponentForm(Program& p, const ComponentRecord& before, EntryMode mode, bool modelLoaded) {
     Circuit& circuit = p.circuit;
     FormTables& forms = p.forms;
     const int index = p.editing.currentIndex;
     const ComponentKind kind = circuit.entry(index).kind();
     const FormLayout& form = ComponentForm(kind);
     FormTableVariables& variables = p.formVariables.table(form.table);
-    const bool changeMode = p.editing.modifyMode;
+    const bool changeMode = mode == EntryMode::Change;
     const int firstField = modelLoaded ? form.referenceField : 1;
 
     DrawFormWindow(p, form, kind);

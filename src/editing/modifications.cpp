@@ -62,7 +62,6 @@ LatestAnswer AddComponents(Program& p) {
         StatusMessage(p, "No Room ");
         return std::nullopt;
     }
-    p.editing.modifyMode = false;
     return EnterComponents(p);
 }
 
@@ -78,7 +77,7 @@ LatestAnswer ChangeComponent(Program& p) {
     }
     DrawWorkArea(p);
     ClearOutputWindow(p);
-    const LatestAnswer answer = EditComponent(p);
+    const LatestAnswer answer = EditComponent(p, EntryMode::Change);
     p.flags.circuitChanged = true;
     return answer;
 }
@@ -112,14 +111,13 @@ LatestAnswer ReplaceComponent(Program& p) {
     }
     p.circuit.entry(index) = ComponentRecord::Blank();
     p.circuit.setName(index, "");
-    // The form then behaves as for a new component.
-    p.editing.modifyMode = false;
     if (!SelectComponentKind(p)) {
         p.circuit.markDeleted(index);
         return std::nullopt;
     }
     p.flags.circuitChanged = true;
-    const LatestAnswer answer = EditComponent(p);
+    // The form behaves as for a new component.
+    const LatestAnswer answer = EditComponent(p, EntryMode::New);
     // Esc in the form gave the slot back.
     if (p.circuit.entry(index).kind() == ComponentKind::EmptySlot) p.circuit.markDeleted(index);
     return answer;

@@ -16,7 +16,6 @@ void ResetCircuit(Program& p) {
     p.sweep.startOmega = p.sweep.endOmega = 0;
     p.sweep.startFrequency = p.sweep.endFrequency = 0;
     p.sweep.stepCount = 0;
-    p.editing.modifyMode = false;
     p.results.resultsAvailable = false;
     p.flags.circuitChanged = false;
     p.channel.close();

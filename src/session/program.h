@@ -26,7 +26,6 @@ struct ProgramFlags {
 
 struct EditingState {
     int currentIndex = 1;
-    bool modifyMode = false;
     bool loadModelAnswer = false;
     // The kind whose numbers a slot still holds after its form was left with
     // Esc; EmptySlot when the slot holds none.

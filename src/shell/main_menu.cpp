@@ -105,9 +105,7 @@ LatestAnswer ModifyGuard(Program& p, int item) {
         StatusMessage(p, " No circuit to modify...Please Enter or Load circuit details");
         p.tk.Delay(2000);
     } else {
-        p.editing.modifyMode = true;
         answer = ModifyCommand(p, item);
-        p.editing.modifyMode = false;
     }
     DrawWorkArea(p);
     ClearOutputWindow(p);
