@@ -7,8 +7,8 @@
 #include "model/circuit.h"
 #include "model/file_io.h"
 #include "session/form_variables.h"
+#include "session/output_window.h"
 #include "session/results_channel.h"
-#include "session/screen.h"
 #include "ui/forms.h"
 #include "ui/toolkit.h"
 

@@ -2,11 +2,9 @@
 // The screen layout shared by every command: the title bar with its clock on
 // row 1, the framed work area on rows 2 to 24 whose inside is the output
 // window, and the status line on row 25.
-#include "output/text_sink.h"
+#include "session/output_window.h"
 #include "ui/file_picker.h"
-#include "ui/toolkit.h"
 
-#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -17,31 +15,6 @@ namespace nodlux {
 class Program;
 
 inline constexpr char kProgramTitle[] = "N O D L U X  Version 3.0";
-
-struct ScreenState {
-    std::uint8_t statusColour = colour::kRed;
-    std::uint8_t workAreaColour = colour::kBlue;
-    std::string currentPathText; // at most 80 characters
-    // The circuit file loaded or saved last, as the results banner names it:
-    // its directory and its name without extension. Empty for a circuit
-    // never loaded or saved.
-    std::string circuitFileText;
-    int listingLineCount = 1;
-};
-
-// The output window as a text sink: text scrolls inside it; a page break is
-// the press-any-key pause.
-class OutputWindowSink : public TextSink {
-  public:
-    OutputWindowSink(Toolkit& tk, ScreenState& screen) : tk_(tk), screen_(screen) {}
-    void write(std::string_view text) override { tk_.ConsoleWrite(text); }
-    void endLine() override { tk_.ConsoleNewLine(); }
-    bool pausePage() override;
-
-  private:
-    Toolkit& tk_;
-    ScreenState& screen_;
-};
 
 void SetTitle(Program& p, std::string_view text);
 void DrawWorkArea(Program& p);
