@@ -3,6 +3,7 @@
 #include "cli/cli_main.h"
 #include "cli/command_output.h"
 #include "cli/sweep_arguments.h"
+#include "model/file_names.h"
 #include "output/result_tables.h"
 #include "output/results_banner.h"
 #include "output/stream_sink.h"

@@ -1,5 +1,7 @@
 #include "cli/cli_main.h"
 
+#include "shell/interactive.h"
+
 #include <csignal>
 #include <iostream>
 #include <variant>

@@ -1,7 +1,6 @@
 #pragma once
 #include "cli/arguments.h"
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,9 +20,5 @@ int GraphBatchCommand(const std::vector<std::string>& args);
 extern const CommandDeclaration kAnalyseCommand;
 extern const CommandDeclaration kListCommand;
 extern const CommandDeclaration kGraphCommand;
-
-// The interactive program on the real terminal; printerPath names a file or
-// device that takes the printer's output instead of the spooler.
-int RunInteractive(const std::optional<std::string>& printerPath);
 
 } // namespace nodlux

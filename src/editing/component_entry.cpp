@@ -4,9 +4,8 @@
 #include "editing/entry_forms.h"
 #include "editing/form_layouts.h"
 #include "model/model_file.h"
-#include "shell/commands.h"
-#include "shell/program.h"
-#include "shell/screen.h"
+#include "session/program.h"
+#include "session/screen.h"
 #include "ui/file_picker.h"
 #include "ui/keys.h"
 #include "ui/pick_list.h"
@@ -50,9 +49,8 @@ PopUpMenuRecord ComponentMenu(bool colourDisplay) {
 
 } // namespace
 
-void NewCircuit(Program& p) {
+LatestAnswer NewCircuit(Program& p) {
     SetTitle(p, "New Circuit ");
-    p.editing.modifyMode = false;
     ResetCircuit(p);
     AskDescription(p);
     p.editing.currentIndex = 1;
@@ -62,24 +60,23 @@ void NewCircuit(Program& p) {
     ClearStatusLine(p);
     StatusHint(p, "Esc to Quit");
     p.circuit.settings.toleranceEntries = tolerance;
-    EnterComponents(p);
+    return EnterComponents(p);
 }
 
-void NewCircuitCommand(Program& p) {
-    NewCircuit(p);
+LatestAnswer NewCircuitCommand(Program& p) {
+    return NewCircuit(p);
 }
 
-void EnterComponents(Program& p) {
+LatestAnswer EnterComponents(Program& p) {
     EditingState& e = p.editing;
     DrawWorkArea(p);
     ClearOutputWindow(p);
-    e.entryFinished = false;
-    while (e.currentIndex <= kMaxComponents && !e.entryFinished &&
+    LatestAnswer latest;
+    while (e.currentIndex <= kMaxComponents &&
            p.circuit.entry(e.currentIndex).kind() == ComponentKind::EmptySlot) {
-        SelectComponentKind(p);
-        if (e.entryFinished) break;
+        if (!SelectComponentKind(p)) break;
         p.flags.circuitChanged = true;
-        EditComponent(p);
+        if (const LatestAnswer answer = EditComponent(p, EntryMode::New)) latest = answer;
         ++e.currentIndex;
         if (e.currentIndex > kMaxComponents) {
             StatusMessage(p, "No Room ");
@@ -87,9 +84,10 @@ void EnterComponents(Program& p) {
             p.tk.Delay(2000);
         }
     }
+    return latest;
 }
 
-void SelectComponentKind(Program& p) {
+std::optional<ComponentKind> SelectComponentKind(Program& p) {
     Toolkit& tk = p.tk;
     const int col = tk.CursorColumn(), row = tk.CursorRow();
     StatusHint(p, "Esc To Cancel");
@@ -101,11 +99,10 @@ void SelectComponentKind(Program& p) {
     DrawWorkArea(p);
     tk.MoveCursor(col, row);
     if (escaped) {
-        p.editing.entryFinished = true;
         AskOutputNode(p);
         DrawWorkArea(p);
         ClearOutputWindow(p);
-        return;
+        return std::nullopt;
     }
     const int index = p.editing.currentIndex;
     const ComponentKindEntry& picked = ComponentKindEntries()[static_cast<std::size_t>(pick - 1)];
@@ -123,28 +120,30 @@ void SelectComponentKind(Program& p) {
     ComponentRecord& r = p.circuit.entry(index);
     r.setKind(kind);
     if (picked.startValues) picked.startValues(r);
+    return kind;
 }
 
-void EditComponent(Program& p) {
+LatestAnswer EditComponent(Program& p, EntryMode mode) {
     const ComponentRecord before = p.circuit.entry(p.editing.currentIndex);
-    if (IsActiveDevice(before.kind())) OfferModelFile(p);
-    RunComponentForm(p, before);
+    LatestAnswer modelLoaded;
+    if (IsActiveDevice(before.kind())) modelLoaded = OfferModelFile(p);
+    RunComponentForm(p, before, mode, modelLoaded.value_or(false));
     if (p.circuit.componentCount < p.editing.currentIndex)
         p.circuit.componentCount = static_cast<std::int16_t>(p.editing.currentIndex);
+    return modelLoaded;
 }
 
-void OfferModelFile(Program& p) {
+bool OfferModelFile(Program& p) {
     ClearStatusLine(p);
-    p.flags.lastAnswer = false;
     p.tk.AskYesNo(1, 25, "Do You Wish To a Load Model File", 0, p.editing.loadModelAnswer);
     ClearStatusLine(p);
-    if (p.editing.loadModelAnswer) LoadModelFile(p);
+    return p.editing.loadModelAnswer && LoadModelFile(p);
 }
 
-void LoadModelFile(Program& p) {
+bool LoadModelFile(Program& p) {
     Toolkit& tk = p.tk;
     const int col = tk.CursorColumn(), row = tk.CursorRow();
-    p.flags.lastAnswer = false;
+    bool read = false;
     ComponentRecord& record = p.circuit.entry(p.editing.currentIndex);
     SetTitle(p, "Load a Model File");
     const auto [status, name] = PickFile(tk, EntryOfKind(record.kind()).modelFiles,
@@ -152,16 +151,17 @@ void LoadModelFile(Program& p) {
     if (status == PickFileStatus::Chosen) {
         const std::string failure = ApplyModelFile(name, record);
         if (failure.empty())
-            p.flags.lastAnswer = true;
+            read = true;
         else
             TimedMessage(p, failure);
     }
     SetTitle(p, kProgramTitle);
     DrawWorkArea(p);
     tk.MoveCursor(col, row);
+    return read;
 }
 
-void PickComponent(Program& p) {
+std::optional<int> PickComponent(Program& p) {
     StatusHint(p, "Esc To Cancel");
     const Circuit& c = p.circuit;
     const int count = c.componentCount;
@@ -170,12 +170,8 @@ void PickComponent(Program& p) {
                      static_cast<int>(kNameLength), count);
     DrawWorkArea(p);
     ClearOutputWindow(p);
-    if (result.key == keys::kEsc || result.entry == 0) {
-        p.editing.pickedIndex = 0;
-        return;
-    }
-    p.editing.pickedIndex = result.entry;
-    p.editing.pickedDeleted = c.entry(result.entry).deleted();
+    if (result.key == keys::kEsc || result.entry == 0) return std::nullopt;
+    return result.entry;
 }
 
 void AskDescription(Program& p) {
@@ -183,7 +179,6 @@ void AskDescription(Program& p) {
                  p.circuit.description);
     ClearStatusLine(p);
     p.flags.circuitChanged = true;
-    p.editing.modifyMode = false;
 }
 
 void AskOutputNode(Program& p) {
@@ -198,7 +193,6 @@ void AskOutputNode(Program& p) {
     else if (before < 1 || before > c.nodeCount)
         c.outputNode = c.nodeCount;
     if (c.outputNode != before) p.flags.circuitChanged = true;
-    p.editing.modifyMode = false;
 }
 
 } // namespace nodlux

@@ -3,26 +3,40 @@
 // loop shared with Modify's Add, the component menu, the model-file offer
 // before an active device's form, the pick list of existing components, and
 // the prompts for the description and the output node.
+//
+// The commands return the latest answer they were given (see LatestAnswer):
+// that of their last model-file offer.
+#include "editing/entry_forms.h"
+#include "model/component_record.h"
+#include "session/screen.h"
+
+#include <optional>
+
 namespace nodlux {
 
 class Program;
 
-void NewCircuit(Program& p);
+LatestAnswer NewCircuit(Program& p);
+// File, New.
+LatestAnswer NewCircuitCommand(Program& p);
 // Adds components from slot CurrentIndex on, until Esc in the component menu
 // or until slot 500 is used.
-void EnterComponents(Program& p);
-// The component menu for slot CurrentIndex: sets its Kind, or EntryFinished
-// after Esc (then also asks for the output node).
-void SelectComponentKind(Program& p);
+LatestAnswer EnterComponents(Program& p);
+// The component menu for slot CurrentIndex: sets its Kind and returns it;
+// none after Esc, which ends the entry (the output node is then asked for).
+std::optional<ComponentKind> SelectComponentKind(Program& p);
 // The entry form for the Kind of slot CurrentIndex, after the model-file offer
-// for a transistor, opamp or FET.
-void EditComponent(Program& p);
-void OfferModelFile(Program& p);
-// Fills slot CurrentIndex from a model file the user picks; LastAnswer tells
-// whether one was read.
-void LoadModelFile(Program& p);
-// Sets PickedIndex (0 after Esc) and PickedDeleted.
-void PickComponent(Program& p);
+// for a transistor, opamp or FET; returns whether that offer read a file (none
+// for the other kinds).
+LatestAnswer EditComponent(Program& p, EntryMode mode);
+// Asks whether to load a model file, proposing the previous answer, and loads
+// one on a yes; returns whether a file was read.
+bool OfferModelFile(Program& p);
+// Fills slot CurrentIndex from a model file the user picks; returns whether
+// one was read.
+bool LoadModelFile(Program& p);
+// The pick list of the circuit's components: the entry picked, none after Esc.
+std::optional<int> PickComponent(Program& p);
 void AskDescription(Program& p);
 void AskOutputNode(Program& p);
 

@@ -1,8 +1,9 @@
 // The Data menu: the circuit listing on the screen or on the printer.
+#include "editing/data_commands.h"
+
 #include "output/circuit_listing.h"
-#include "shell/commands.h"
-#include "shell/program.h"
-#include "shell/screen.h"
+#include "session/program.h"
+#include "session/screen.h"
 
 namespace nodlux {
 

@@ -6,9 +6,8 @@
 #include "editing/sweep_form.h"
 #include "model/eng_value.h"
 #include "model/model_file.h"
-#include "shell/commands.h"
-#include "shell/program.h"
-#include "shell/screen.h"
+#include "session/program.h"
+#include "session/screen.h"
 #include "ui/forms.h"
 #include "ui/keys.h"
 
@@ -94,15 +93,15 @@ void DefineEntryForms(Program& p) {
         DefineComponentTable(p, FormOfTable(table));
 }
 
-void RunComponentForm(Program& p, const ComponentRecord& before) {
+void RunComponentForm(Program& p, const ComponentRecord& before, EntryMode mode, bool modelLoaded) {
     Circuit& circuit = p.circuit;
     FormTables& forms = p.forms;
     const int index = p.editing.currentIndex;
     const ComponentKind kind = circuit.entry(index).kind();
     const FormLayout& form = ComponentForm(kind);
     FormTableVariables& variables = p.formVariables.table(form.table);
-    const bool changeMode = p.editing.modifyMode;
-    const int firstField = IsActiveDevice(kind) && p.flags.lastAnswer ? form.referenceField : 1;
+    const bool changeMode = mode == EntryMode::Change;
+    const int firstField = modelLoaded ? form.referenceField : 1;
 
     DrawFormWindow(p, form, kind);
     forms.Activate_Table(form.table);

@@ -9,13 +9,16 @@ namespace nodlux {
 
 class Program;
 
-// Defines the eight form tables at start-up (also declared with the commands).
+// Defines the eight form tables at start-up.
 void DefineEntryForms(Program& p);
 
-// The form for the kind of entry CurrentIndex; an active device form starts
-// at its circuit reference when LastAnswer says a model file was just loaded.
-// Esc in Change mode puts back the record given (taken before any model file
-// was loaded into the entry).
-void RunComponentForm(Program& p, const ComponentRecord& before);
+// A form for a new entry (New Circuit, Add, Replace) or for Change, where
+// the node fields cannot be reached.
+enum class EntryMode { New, Change };
+
+// The form for the kind of entry CurrentIndex; it starts at its circuit
+// reference when a model file was just loaded into the entry. Esc in Change
+// mode puts back the record given (taken before any model file was loaded).
+void RunComponentForm(Program& p, const ComponentRecord& before, EntryMode mode, bool modelLoaded);
 
 } // namespace nodlux

@@ -3,8 +3,8 @@
 // the forms show (mA, Hz, dB) against those the record keeps (A, rad/s, a
 // ratio), value texts in engineering notation, and each form's check.
 #include "editing/form_layouts.h"
-#include "editing/form_variables.h"
 #include "model/circuit.h"
+#include "session/form_variables.h"
 
 #include <string>
 #include <string_view>

@@ -1,9 +1,8 @@
 #include "editing/modifications.h"
 
 #include "editing/component_entry.h"
-#include "shell/commands.h"
-#include "shell/program.h"
-#include "shell/screen.h"
+#include "session/program.h"
+#include "session/screen.h"
 
 #include <string>
 
@@ -23,23 +22,22 @@ void BellIfBeep(Program& p) {
     if (p.beep()) p.tk.Bell();
 }
 
-// Picks a component for Change, Delete or Replace; 0 after Esc.
+// Picks a component for Change, Delete or Replace and makes it the current
+// entry; 0 after Esc.
 int PickForModification(Program& p) {
-    PickComponent(p);
-    p.editing.currentIndex = p.editing.pickedIndex;
-    return p.editing.pickedIndex;
+    const int index = PickComponent(p).value_or(0);
+    p.editing.currentIndex = index;
+    return index;
 }
 
 } // namespace
 
-void ModifyCommand(Program& p, ModifyItem item) {
+LatestAnswer ModifyCommand(Program& p, ModifyItem item) {
     switch (item) {
     case ModifyItem::Add:
-        AddComponents(p);
-        break;
+        return AddComponents(p);
     case ModifyItem::Change:
-        ChangeComponent(p);
-        break;
+        return ChangeComponent(p);
     case ModifyItem::Delete:
         DeleteComponent(p);
         break;
@@ -50,43 +48,44 @@ void ModifyCommand(Program& p, ModifyItem item) {
         AskOutputNode(p);
         break;
     case ModifyItem::Replace:
-        ReplaceComponent(p);
-        break;
+        return ReplaceComponent(p);
     default:
         break;
     }
+    return std::nullopt;
 }
 
-void AddComponents(Program& p) {
+LatestAnswer AddComponents(Program& p) {
     SetTitle(p, "Add Modification");
     p.editing.currentIndex = p.circuit.componentCount + 1;
-    if (p.editing.currentIndex <= kMaxComponents) {
-        p.editing.modifyMode = false;
-        EnterComponents(p);
-    } else {
+    if (p.editing.currentIndex > kMaxComponents) {
         StatusMessage(p, "No Room ");
+        return std::nullopt;
     }
+    return EnterComponents(p);
 }
 
-void ChangeComponent(Program& p) {
+LatestAnswer ChangeComponent(Program& p) {
     SetTitle(p, "Change Modification");
-    if (PickForModification(p) == 0) return;
-    if (p.editing.pickedDeleted != 0) {
+    const int index = PickForModification(p);
+    if (index == 0) return std::nullopt;
+    if (p.circuit.entry(index).deleted() != 0) {
         BellIfBeep(p);
         StatusMessage(p, "Cannot change a Deleted component....Use Replace Command");
         p.tk.Delay(kNoticeMs);
-        return;
+        return std::nullopt;
     }
     DrawWorkArea(p);
     ClearOutputWindow(p);
-    EditComponent(p);
+    const LatestAnswer answer = EditComponent(p, EntryMode::Change);
     p.flags.circuitChanged = true;
+    return answer;
 }
 
 void DeleteComponent(Program& p) {
     SetTitle(p, "Delete Modification");
     const int index = PickForModification(p);
-    if (index == 0 || p.editing.pickedDeleted != 0) return;
+    if (index == 0 || p.circuit.entry(index).deleted() != 0) return;
     p.circuit.markDeleted(index);
     BellIfBeep(p);
     Notice(p, "Component " + std::to_string(index) + " has been deleted");
@@ -99,31 +98,29 @@ void RecountNodes(Program& p) {
     p.circuit.recountNodes();
 }
 
-void ReplaceComponent(Program& p) {
+LatestAnswer ReplaceComponent(Program& p) {
     SetTitle(p, "Replace Modifications");
     const int index = PickForModification(p);
-    if (index == 0) return;
-    if (p.editing.pickedDeleted == 0) {
+    if (index == 0) return std::nullopt;
+    if (p.circuit.entry(index).deleted() == 0) {
         Notice(p,
                "Component " + std::to_string(index) + " Still exists, use Change or Delete first");
         BellIfBeep(p);
         p.tk.Delay(kNoticeMs);
-        return;
+        return std::nullopt;
     }
-    p.editing.entryFinished = false;
     p.circuit.entry(index) = ComponentRecord::Blank();
     p.circuit.setName(index, "");
-    // The form then behaves as for a new component.
-    p.editing.modifyMode = false;
-    SelectComponentKind(p);
-    if (p.editing.entryFinished) {
+    if (!SelectComponentKind(p)) {
         p.circuit.markDeleted(index);
-        return;
+        return std::nullopt;
     }
     p.flags.circuitChanged = true;
-    EditComponent(p);
+    // The form behaves as for a new component.
+    const LatestAnswer answer = EditComponent(p, EntryMode::New);
     // Esc in the form gave the slot back.
     if (p.circuit.entry(index).kind() == ComponentKind::EmptySlot) p.circuit.markDeleted(index);
+    return answer;
 }
 
 } // namespace nodlux

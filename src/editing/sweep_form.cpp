@@ -4,8 +4,8 @@
 #include "editing/form_conversions.h"
 #include "editing/form_layouts.h"
 #include "model/eng_value.h"
-#include "shell/program.h"
-#include "shell/screen.h"
+#include "session/program.h"
+#include "session/screen.h"
 #include "ui/forms.h"
 #include "ui/keys.h"
 
@@ -49,7 +49,7 @@ void DefineSweepTable(Program& p) {
     forms.BindInteger(kPassesField, &p.sweep.tolerancePasses, "######", 1, 32767);
 }
 
-void SweepForm(Program& p) {
+bool SweepForm(Program& p) {
     Toolkit& tk = p.tk;
     FormTables& forms = p.forms;
     FormTableVariables& v = p.formVariables.table(kSweepTable);
@@ -68,6 +68,7 @@ void SweepForm(Program& p) {
     forms.Add_Message(kEndField, 0, 25,
                       kind == SweepKind::Linear ? "Must Be Greater than Start frequency"
                                                 : "Must Be Greater than 10 times Start Frequency");
+    bool confirmed = false;
     for (;;) {
         v.text[kStartField] = FormatEngValue(p.sweep.startFrequency);
         v.text[kEndField] = FormatEngValue(p.sweep.endFrequency);
@@ -76,7 +77,10 @@ void SweepForm(Program& p) {
         p.sweep.startFrequency = ValueTextNumber(v.text[kStartField]);
         p.sweep.endFrequency = ValueTextNumber(v.text[kEndField]);
         const SweepVerdict verdict = CheckSweepForm(kind, p.sweep);
-        if (verdict.accepted) break;
+        if (verdict.accepted) {
+            confirmed = true;
+            break;
+        }
         // This bell rings whatever the Beep setting.
         tk.Bell();
         if (!verdict.reason.empty()) {
@@ -90,6 +94,7 @@ void SweepForm(Program& p) {
     }
     tk.CloseWindow();
     ClearStatusLine(p);
+    return confirmed;
 }
 
 } // namespace nodlux

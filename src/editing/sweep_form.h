@@ -24,8 +24,8 @@ SweepVerdict CheckSweepForm(SweepKind kind, const SweepSettings& sweep);
 // Places and binds form table 1 (at start-up, with empty fields allowed).
 void DefineSweepTable(Program& p);
 
-// Runs the form on p.sweep; afterwards p.forms.LastFormKey() is Esc when it
-// was cancelled, else the sweep passes CheckSweep.
-void SweepForm(Program& p);
+// Runs the form on p.sweep; returns false when it was left with Esc, true
+// when F10 confirmed a sweep that passes CheckSweepForm.
+bool SweepForm(Program& p);
 
 } // namespace nodlux

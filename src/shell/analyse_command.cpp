@@ -4,11 +4,10 @@
 #include "editing/sweep_form.h"
 #include "model/eng_value.h"
 #include "model/printable_text.h"
+#include "session/program.h"
+#include "session/screen.h"
 #include "shell/commands.h"
-#include "shell/program.h"
 #include "shell/result_screens.h"
-#include "shell/screen.h"
-#include "ui/keys.h"
 
 #include <chrono>
 #include <numbers>
@@ -21,43 +20,61 @@ namespace {
 
 constexpr double kTwoPi = 2 * std::numbers::pi;
 
-void ShowSweepBox(Program& p, const SweepPlan& plan) {
-    Toolkit& tk = p.tk;
-    const std::uint8_t status = p.screen.statusColour;
+void ShowSweepBox(Toolkit& tk, std::uint8_t status, SweepKind kind, const SweepPlan& plan,
+                  int stepCount) {
     tk.GrowFramedArea(20, 12, 60, 20, kWhite, status, 4);
-    tk.PutTextCentred(14, kWhite, status,
-                      p.circuit.settings.sweep == SweepKind::Linear ? "Linear Sweep" : "Log Sweep");
+    tk.PutTextCentred(14, kWhite, status, kind == SweepKind::Linear ? "Linear Sweep" : "Log Sweep");
     tk.PutText(24, 16, kWhite, status, "Start Frequency = ");
     tk.PutText(42, 16, kWhite, status, FrequencyText(plan.startOmega));
     tk.PutText(24, 17, kWhite, status, "End Frequency   = ");
     tk.PutText(42, 17, kWhite, status, FrequencyText(plan.endOmega));
-    tk.PutText(24, 18, kWhite, status, "Number of Steps = " + IntToText(p.sweep.stepCount));
+    tk.PutText(24, 18, kWhite, status, "Number of Steps = " + IntToText(stepCount));
 }
 
 // The progress text is computed at every point; the terminal is shown it at
 // most about 20 times a second, and always at the end.
 class ProgressDisplay {
   public:
-    explicit ProgressDisplay(Program& p) : p_(p), last_(std::chrono::steady_clock::now()) {}
+    ProgressDisplay(Toolkit& tk, std::uint8_t status)
+        : tk_(tk), status_(status), last_(std::chrono::steady_clock::now()) {}
     void show(double percent) {
         // Millions of points may report; only a changed text is drawn.
         std::string text = ProgressText(percent);
         if (text != shown_) {
-            p_.tk.PutText(39, 20, colour::kWhite, p_.screen.statusColour, text);
+            tk_.PutText(39, 20, colour::kWhite, status_, text);
             shown_ = std::move(text);
         }
         const auto now = std::chrono::steady_clock::now();
         if (now - last_ >= std::chrono::milliseconds(50)) {
-            p_.tk.Flush();
+            tk_.Flush();
             last_ = now;
         }
     }
 
   private:
-    Program& p_;
+    Toolkit& tk_;
+    std::uint8_t status_;
     std::chrono::steady_clock::time_point last_;
     std::string shown_;
 };
+
+// The run in its progress box, with the Monte Carlo pass on the status line;
+// false when the run refused the sweep.
+bool RunWithProgress(Toolkit& tk, std::uint8_t status, const Circuit& circuit,
+                     const SweepSettings& sweep, RandomStream& random, ResultStore& results) {
+    tk.GrowFramedArea(37, 19, 44, 21, kWhite, status, 1);
+    tk.PutText(39, 20, kWhite, status, " 0.0%");
+    tk.Flush();
+    ProgressDisplay progress(tk, status);
+    AnalysisObserver observer;
+    observer.passStarted = [&](int pass, int passes) {
+        if (passes > 1) tk.PutTextCentred(25, kWhite, status, MonteCarloRunText(pass, passes));
+    };
+    observer.progress = [&](double percent) { progress.show(percent); };
+    if (!RunAnalysis(circuit, sweep, random, results, observer)) return false;
+    tk.Flush();
+    return true;
+}
 
 // "Press SpaceBar to continue", then one key that the message's own wait did
 // not already take.
@@ -86,27 +103,16 @@ void AnalyseCommand(Program& p) {
     sweep.tolerancePasses = 1;
     if (sweep.stepCount == 0) sweep.stepCount = 1;
     UseWholeScreen(p);
-    SweepForm(p);
-    if (p.forms.LastFormKey() == keys::kEsc) return;
+    if (!SweepForm(p)) return;
 
-    const SweepPlan plan = PlanSweep(sweep, p.circuit.settings.sweep);
-    ShowSweepBox(p, plan);
+    const SweepKind kind = p.circuit.settings.sweep;
+    const SweepPlan plan = PlanSweep(sweep, kind);
+    ShowSweepBox(p.tk, p.screen.statusColour, kind, plan, sweep.stepCount);
     sweep.startOmega = plan.startOmega;
     sweep.endOmega = plan.endOmega;
     SetTitle(p, "Analysing " + PrintableText(p.circuit.description) + " Circuit - Please Wait!");
-    p.tk.GrowFramedArea(37, 19, 44, 21, kWhite, p.screen.statusColour, 1);
-    p.tk.PutText(39, 20, kWhite, p.screen.statusColour, " 0.0%");
-    p.tk.Flush();
-
-    ProgressDisplay progress(p);
-    AnalysisObserver observer;
-    observer.passStarted = [&](int pass, int passes) {
-        if (passes > 1)
-            p.tk.PutTextCentred(25, kWhite, p.screen.statusColour, MonteCarloRunText(pass, passes));
-    };
-    observer.progress = [&](double percent) { progress.show(percent); };
-    if (!RunAnalysis(p.circuit, sweep, p.random, p.results, observer)) return;
-    p.tk.Flush();
+    if (!RunWithProgress(p.tk, p.screen.statusColour, p.circuit, sweep, p.random, p.results))
+        return;
 
     ShowTransmissionTable(p);
     if (p.circuit.settings.impedances) {

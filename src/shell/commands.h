@@ -1,14 +1,21 @@
 #pragma once
-// The commands behind the main menu's items.
+// The commands behind the main menu's items: those of the shell here, the
+// editing ones (New, Modify, Data, the entry forms) from editing/.
+#include "editing/component_entry.h"
+#include "editing/data_commands.h"
+#include "editing/entry_forms.h"
+#include "editing/modifications.h"
+#include "session/screen.h"
+
 namespace nodlux {
 
 class Program;
 
 // The main menu's headings and each heading's items, numbered as the menu
-// shows them from the left and from the top.
+// shows them from the left and from the top (Modify's and Data's items are
+// declared with their commands in editing/).
 enum class MenuHeading { File = 1, Modify, Config, Data, Analyse, Results, Graph };
 enum class FileItem { New = 1, Load, Save, Quit };
-enum class ModifyItem { Add = 1, Change, Delete, Name, Output, Replace };
 enum class ConfigItem {
     Format = 1,
     Generator,
@@ -19,22 +26,17 @@ enum class ConfigItem {
     Tolerance,
     Beep
 };
-enum class DataItem { Display = 1, Print };
 enum class ResultsItem { Display = 1, File, Print };
 
-void NewCircuitCommand(Program& p);
+// Those that ask for a file name return the answer they leave as the latest.
 void LoadCircuitCommand(Program& p);
-void SaveCircuitCommand(Program& p);
-void ModifyCommand(Program& p, ModifyItem item);
+LatestAnswer SaveCircuitCommand(Program& p);
 void ConfigCommand(Program& p, ConfigItem item);
-void DataCommand(Program& p, DataItem item);
 void AnalyseCommand(Program& p);
-void ResultsCommand(Program& p, ResultsItem item);
+LatestAnswer ResultsCommand(Program& p, ResultsItem item);
 void GraphCommand(Program& p);
 
-// Start-up work of the later subsystems: the entry forms' tables and the
-// graphics probe.
-void DefineEntryForms(Program& p);
+// Start-up work of the graphs: the graphics probe.
 bool ProbeGraphics(Program& p);
 
 } // namespace nodlux

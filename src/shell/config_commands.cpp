@@ -1,8 +1,8 @@
 // The Config menu: settings toggles and the reference impedance dialogue.
 #include "model/eng_value.h"
+#include "session/program.h"
+#include "session/screen.h"
 #include "shell/commands.h"
-#include "shell/program.h"
-#include "shell/screen.h"
 
 #include <cmath>
 

@@ -1,11 +1,11 @@
 // File, Load and File, Save.
 #include "model/circuit_file.h"
+#include "model/file_names.h"
 #include "model/printable_text.h"
 #include "output/results_banner.h"
+#include "session/program.h"
+#include "session/screen.h"
 #include "shell/commands.h"
-#include "shell/file_names.h"
-#include "shell/program.h"
-#include "shell/screen.h"
 
 #include <system_error>
 #include <variant>
@@ -56,34 +56,30 @@ void LoadCircuitCommand(Program& p) {
     if (p.circuit.nodeCount > 0) WriteSummary(p);
 }
 
-void SaveCircuitCommand(Program& p) {
+LatestAnswer SaveCircuitCommand(Program& p) {
     if (p.circuit.nodeCount == 0) {
         TimedMessage(p, "Nothing To Save");
         SetTitle(p, kProgramTitle);
-        return;
+        return std::nullopt;
     }
     SetTitle(p, "SAVE CIRCUIT");
-    std::string name;
-    do {
-        AskFileName(p, name, "CIR");
-    } while (!p.flags.lastAnswer);
-    if (name.empty()) {
+    const std::optional<std::string> name = AskFileName(p, "CIR");
+    if (!name) {
         SetTitle(p, kProgramTitle);
-        return;
+        return true;
     }
     UseWholeScreen(p);
-    const fs::path path = ResolveUserPath(name, p.startDirectory);
+    const fs::path path = ResolveUserPath(*name, p.startDirectory);
+    // Y is proposed (and kept after Esc): the name was just accepted.
+    bool overwrite = true;
     std::error_code ec;
-    if (fs::exists(path, ec)) {
-        bool answer = p.flags.lastAnswer;
-        if (p.tk.AskYesNo(24, 12, "File Already Exists, Overwrite? ", 1, answer))
-            p.flags.lastAnswer = answer;
-    }
+    if (fs::exists(path, ec))
+        p.tk.AskYesNo(24, 12, "File Already Exists, Overwrite? ", 1, overwrite);
     DrawWorkArea(p);
     ClearOutputWindow(p);
     // Only a circuit written counts as saved: a declined overwrite or a
     // failed write leaves the change for Quit, New and Load to ask about.
-    if (p.flags.lastAnswer) {
+    if (overwrite) {
         const std::string failure = WriteCircuitFile(path, p.circuit, p.writeFault);
         if (failure.empty()) {
             p.flags.circuitChanged = false;
@@ -93,6 +89,7 @@ void SaveCircuitCommand(Program& p) {
         }
     }
     SetTitle(p, kProgramTitle);
+    return overwrite;
 }
 
 } // namespace nodlux

@@ -5,9 +5,9 @@
 #include "graphs/graph_kinds.h"
 #include "graphs/raster_device.h"
 #include "graphs/sixel.h"
+#include "session/program.h"
+#include "session/screen.h"
 #include "shell/commands.h"
-#include "shell/program.h"
-#include "shell/screen.h"
 
 namespace nodlux {
 

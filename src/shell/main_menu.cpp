@@ -1,8 +1,8 @@
 #include "shell/main_menu.h"
 
+#include "session/program.h"
+#include "session/screen.h"
 #include "shell/commands.h"
-#include "shell/program.h"
-#include "shell/screen.h"
 #include "ui/toolkit.h"
 
 #include <cstdio>
@@ -87,32 +87,29 @@ void BuildMainMenu(Program& p) {
     p.tk.SetIdleHook([&tk = p.tk] { tk.ShowClock(); });
 }
 
-void ConfirmDiscard(Program& p) {
-    if (p.circuit.nodeCount <= 0) {
-        p.flags.proceed = true;
-        return;
-    }
+std::optional<bool> ConfirmDiscard(Program& p, bool proposed) {
+    if (p.circuit.nodeCount <= 0) return std::nullopt;
     SetTitle(p, "Exit To Dos?");
-    bool answer = p.flags.lastAnswer;
-    if (p.tk.AskYesNo(1, 25, "All changes Lost (y)/n ", 0, answer)) p.flags.lastAnswer = answer;
+    bool answer = proposed;
+    p.tk.AskYesNo(1, 25, "All changes Lost (y)/n ", 0, answer);
     ClearStatusLine(p);
-    p.flags.proceed = p.flags.lastAnswer;
+    return answer;
 }
 
 namespace {
 
-void ModifyGuard(Program& p) {
+LatestAnswer ModifyGuard(Program& p, ModifyItem item) {
+    LatestAnswer answer;
     if (p.circuit.nodeCount == 0) {
         BeepThrice(p);
         StatusMessage(p, " No circuit to modify...Please Enter or Load circuit details");
         p.tk.Delay(2000);
     } else {
-        p.editing.modifyMode = true;
-        ModifyCommand(p, static_cast<ModifyItem>(p.flags.subPick));
-        p.editing.modifyMode = false;
+        answer = ModifyCommand(p, item);
     }
     DrawWorkArea(p);
     ClearOutputWindow(p);
+    return answer;
 }
 
 // Whether the item picked is one of first to last.
@@ -120,37 +117,38 @@ template <typename Item> bool Within(int sub, Item first, Item last) {
     return sub >= static_cast<int>(first) && sub <= static_cast<int>(last);
 }
 
-void FileItemPicked(Program& p, FileItem item) {
-    switch (item) {
-    case FileItem::New:
-    case FileItem::Load:
-        if (p.flags.circuitChanged) ConfirmDiscard(p);
-        if (!p.flags.proceed) break;
-        if (item == FileItem::New)
-            NewCircuitCommand(p);
-        else
-            LoadCircuitCommand(p);
-        break;
-    case FileItem::Save:
-        SaveCircuitCommand(p);
-        break;
-    case FileItem::Quit:
-        p.flags.quitRequested = true;
-        if (p.flags.circuitChanged) ConfirmDiscard(p);
-        break;
-    default:
-        break;
-    }
-}
-
-void Dispatch(Program& p) {
-    const int sub = p.flags.subPick;
-    switch (static_cast<MenuHeading>(p.flags.mainPick)) {
+// Runs the command picked; returns whether the program ends.
+bool Dispatch(Program& p, MainLoopState& loop, const MenuPick& pick) {
+    const auto keep = [&loop](LatestAnswer answer) {
+        if (answer) loop.latestAnswer = *answer;
+    };
+    // A changed circuit is discarded only after a yes to the question.
+    const auto mayDiscard = [&] {
+        if (!p.flags.circuitChanged) return true;
+        const std::optional<bool> answer = ConfirmDiscard(p, loop.latestAnswer);
+        keep(answer);
+        return answer.value_or(true);
+    };
+    const int sub = pick.item;
+    switch (static_cast<MenuHeading>(pick.heading)) {
     case MenuHeading::File:
-        FileItemPicked(p, static_cast<FileItem>(sub));
+        switch (static_cast<FileItem>(sub)) {
+        case FileItem::New:
+            if (mayDiscard()) keep(NewCircuitCommand(p));
+            break;
+        case FileItem::Load:
+            if (mayDiscard()) LoadCircuitCommand(p);
+            break;
+        case FileItem::Save:
+            keep(SaveCircuitCommand(p));
+            break;
+        case FileItem::Quit:
+            return mayDiscard();
+        }
         break;
     case MenuHeading::Modify:
-        ModifyGuard(p);
+        if (Within(sub, ModifyItem::Add, ModifyItem::Replace))
+            keep(ModifyGuard(p, static_cast<ModifyItem>(sub)));
         break;
     case MenuHeading::Config:
         if (Within(sub, ConfigItem::Format, ConfigItem::Beep)) {
@@ -172,7 +170,7 @@ void Dispatch(Program& p) {
         break;
     case MenuHeading::Results:
         if (Within(sub, ResultsItem::Display, ResultsItem::Print))
-            ResultsCommand(p, static_cast<ResultsItem>(sub));
+            keep(ResultsCommand(p, static_cast<ResultsItem>(sub)));
         break;
     case MenuHeading::Graph:
         if (sub == 0) {
@@ -183,19 +181,17 @@ void Dispatch(Program& p) {
     default:
         break;
     }
+    return false;
 }
 
 } // namespace
 
-void MainMenuPass(Program& p) {
-    p.flags.quitRequested = false;
-    p.flags.proceed = true;
+bool MainMenuPass(Program& p, MainLoopState& loop) {
     DrawWorkArea(p);
     BuildMainMenu(p);
-    const MenuPick pick = p.tk.PullDownMenu(p.mainMenu, p.flags.mainPick);
-    p.flags.mainPick = pick.heading;
-    p.flags.subPick = pick.item;
-    Dispatch(p);
+    const MenuPick pick = p.tk.PullDownMenu(p.mainMenu, loop.heading);
+    loop.heading = pick.heading;
+    return Dispatch(p, loop, pick);
 }
 
 int RunProgram(Program& p) {
@@ -204,16 +200,15 @@ int RunProgram(Program& p) {
     p.screen.workAreaColour = colourDisplay ? kBlue : kBlack;
     p.flags.graphicsAvailable = ProbeGraphics(p);
     p.circuit.settings.beep = true;
-    p.flags.quitRequested = false;
     p.tk.HideCursor();
     ShowTitleScreen(p);
     ResetCircuit(p);
     DefineEntryForms(p);
     DrawWorkArea(p);
     ClearOutputWindow(p);
-    do {
-        MainMenuPass(p);
-    } while (!(p.flags.quitRequested && p.flags.proceed));
+    MainLoopState loop;
+    while (!MainMenuPass(p, loop)) {
+    }
     p.tk.ShowCursor();
     p.tk.Flush();
     return 0;

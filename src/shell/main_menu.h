@@ -1,5 +1,6 @@
 #pragma once
 // Start-up, the main loop and the pull-down main menu with its dispatch.
+#include <optional>
 #include <string>
 
 namespace nodlux {
@@ -10,9 +11,21 @@ class Program;
 std::string ImpedanceText(double r, double x);
 
 void BuildMainMenu(Program& p);
-// Whether a command that discards the circuit may go on (sets Proceed).
-void ConfirmDiscard(Program& p);
-void MainMenuPass(Program& p);
+// Whether a command that discards the circuit may go on: the answer to "All
+// changes Lost", which proposes `proposed` and keeps it after Esc; none,
+// without a question, when the circuit has no nodes to lose.
+std::optional<bool> ConfirmDiscard(Program& p, bool proposed);
+
+// What the main loop keeps from one pass to the next: the heading that the
+// menu highlights first, and the latest answer the user gave (see
+// LatestAnswer), which ConfirmDiscard proposes.
+struct MainLoopState {
+    int heading = 1;
+    bool latestAnswer = false;
+};
+// One pass of the main loop; returns whether the program ends: Quit was
+// picked and the circuit may be discarded.
+bool MainMenuPass(Program& p, MainLoopState& loop);
 
 // The whole interactive run: start-up, the main loop until Quit. Returns the
 // exit code.

@@ -1,10 +1,10 @@
 // The Results menu: the tables on the screen, in a results file, on the printer.
 #include "model/printable_text.h"
 #include "output/result_tables.h"
+#include "session/program.h"
+#include "session/screen.h"
 #include "shell/commands.h"
-#include "shell/program.h"
 #include "shell/result_screens.h"
-#include "shell/screen.h"
 
 namespace nodlux {
 
@@ -81,18 +81,20 @@ void ShowReturnLossTable(Program& p) {
     WriteReturnLossTable(p.channel.sink(), p.results);
 }
 
-void ResultsCommand(Program& p, ResultsItem item) {
+LatestAnswer ResultsCommand(Program& p, ResultsItem item) {
     if (item != ResultsItem::Display && item != ResultsItem::File && item != ResultsItem::Print)
-        return;
+        return std::nullopt;
     if (!p.results.resultsAvailable) {
         StatusMessage(p, " No Results Available");
         BeepThrice(p);
         p.tk.Delay(2000);
-        return;
+        return std::nullopt;
     }
     if (item == ResultsItem::Display) DisplayResults(p);
-    if (item == ResultsItem::File) FileResults(p);
     if (item == ResultsItem::Print) PrintResults(p);
+    if (item != ResultsItem::File) return std::nullopt;
+    FileResults(p);
+    return true; // a file name was asked for
 }
 
 } // namespace nodlux

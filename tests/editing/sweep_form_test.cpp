@@ -37,13 +37,14 @@ struct SweepFormRun {
     // Runs the form until it returns; false when it still waited for keys.
     bool run() {
         try {
-            SweepForm(p);
+            confirmed = SweepForm(p);
             return true;
         } catch (const ScriptExhausted&) {
             return false;
         }
     }
-    int lastKey() const { return p.forms.LastFormKey(); }
+    // What the form returned: whether F10 confirmed the sweep.
+    bool confirmed = false;
 };
 
 TEST(SweepForm, WindowLabelsAndTheFrequencyTexts) {
@@ -70,7 +71,7 @@ TEST(SweepForm, WindowLabelsAndTheFrequencyTexts) {
     };
     for (const auto& t : texts) EXPECT_EQ(shown->columnOf(t.row, t.text), t.col) << t.text;
     EXPECT_EQ(shown->cell(24, 10).bg, colour::kLightGrey);
-    EXPECT_EQ(run.lastKey(), keys::kEsc);
+    EXPECT_FALSE(run.confirmed);
     EXPECT_EQ(run.p.tk.OpenWindowCount(), 0);
 }
 
@@ -81,7 +82,7 @@ TEST(SweepForm, LinearEndNotAboveTheStartRingsAndShowsTheFormAgain) {
     EXPECT_EQ(run.h.terminal.bells(), 1);
     // The Esc was read by the form shown again.
     EXPECT_EQ(run.h.terminal.pendingKeys(), 0u);
-    EXPECT_EQ(run.lastKey(), keys::kEsc);
+    EXPECT_FALSE(run.confirmed);
 }
 
 TEST(SweepForm, LogarithmicEndMustExceedTenTimesTheStart) {
@@ -90,7 +91,7 @@ TEST(SweepForm, LogarithmicEndMustExceedTenTimesTheStart) {
     TypeField(run.h.terminal, "1.001K", keys::kF10);
     EXPECT_TRUE(run.run());
     EXPECT_EQ(run.h.terminal.bells(), 1);
-    EXPECT_EQ(run.lastKey(), keys::kF10);
+    EXPECT_TRUE(run.confirmed);
     EXPECT_EQ(run.p.sweep.endFrequency, ParseEngValue("1.001K"));
     EXPECT_EQ(run.p.sweep.startFrequency, 100);
 }
@@ -100,7 +101,7 @@ TEST(SweepForm, AStepCountOfOneLeftByTheCallerIsRefusedAtF10) {
     run.h.terminal.pushKeys({keys::kF10, keys::kEsc});
     EXPECT_TRUE(run.run());
     EXPECT_EQ(run.h.terminal.bells(), 1);
-    EXPECT_EQ(run.lastKey(), keys::kEsc);
+    EXPECT_FALSE(run.confirmed);
     EXPECT_EQ(run.p.sweep.stepCount, 1);
 }
 
@@ -110,7 +111,7 @@ TEST(SweepForm, FrequencyTextsTakeEngineeringValuesOnly) {
     run.h.terminal.pushText("2X.5M");
     run.h.terminal.pushKey(keys::kF10);
     EXPECT_TRUE(run.run());
-    EXPECT_EQ(run.lastKey(), keys::kF10);
+    EXPECT_TRUE(run.confirmed);
     EXPECT_EQ(run.p.sweep.startFrequency, 2.5e6);
     EXPECT_EQ(run.h.terminal.bells(), 0);
 }
@@ -146,7 +147,7 @@ TEST(SweepForm, ALogarithmicSweepFromZeroIsRefusedWithAMessage) {
     EXPECT_NE(refusal.find("Start frequency must be above 0 for a log sweep - press any key"),
               std::string::npos);
     EXPECT_EQ(run.h.terminal.bells(), 1);
-    EXPECT_EQ(run.lastKey(), keys::kEsc);
+    EXPECT_FALSE(run.confirmed);
 }
 
 TEST(SweepForm, ANegativeFrequencyIsRefusedNamingTheField) {
@@ -172,7 +173,7 @@ TEST(SweepForm, ANegativeFrequencyIsRefusedNamingTheField) {
         EXPECT_EQ(run.h.terminal.bells(), 1);
         // The Esc was read by the form shown again.
         EXPECT_EQ(run.h.terminal.pendingKeys(), 0u);
-        EXPECT_EQ(run.lastKey(), keys::kEsc);
+        EXPECT_FALSE(run.confirmed);
     }
 }
 
@@ -187,7 +188,7 @@ TEST(SweepForm, EscKeepsWhatAFailedF10AndTheFieldsStored) {
     EXPECT_EQ(run.p.sweep.endFrequency, 500);
     EXPECT_EQ(run.p.sweep.stepCount, 50);
     EXPECT_EQ(run.p.sweep.tolerancePasses, 1);
-    EXPECT_EQ(run.lastKey(), keys::kEsc);
+    EXPECT_FALSE(run.confirmed);
 }
 
 TEST(SweepForm, CountsOutsideTheirBoundsAreRefusedOnRow25) {

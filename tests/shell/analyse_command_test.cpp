@@ -98,10 +98,14 @@ TEST(AnalyseCommand, EscInTheSweepFormRunsNothing) {
     Program& p = *h.program;
     DefineEntryForms(p);
     Load(p, "DIVIDER.CIR");
+    // A sweep that would run: Esc alone keeps it from running.
+    p.sweep.startOmega = kTwoPi * 100;
+    p.sweep.endOmega = kTwoPi * 10000;
+    p.sweep.stepCount = 2;
     h.terminal.pushKey(keys::kEsc);
     AnalyseCommand(p);
     EXPECT_FALSE(p.results.resultsAvailable);
-    EXPECT_EQ(p.sweep.startOmega, 0);
+    EXPECT_NEAR(p.sweep.startOmega, kTwoPi * 100, 1e-9);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "shell/commands.h"
 
 #include "model/circuit_file.h"
-#include "shell/screen.h"
+#include "session/screen.h"
 #include "support/program_harness.h"
 #include "support/quit_question.h"
 #include "support/temp_dir.h"

@@ -1,6 +1,6 @@
 #include "shell/commands.h"
 
-#include "shell/screen.h"
+#include "session/screen.h"
 #include "support/program_harness.h"
 
 #include <gtest/gtest.h>

@@ -1,12 +1,15 @@
 #include "shell/main_menu.h"
 
 #include "../editing/editing_keys.h"
+#include "model/circuit_file.h"
 #include "support/program_harness.h"
 #include "support/quit_question.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <variant>
 
 namespace nodlux {
 namespace {
@@ -158,6 +161,71 @@ TEST(Program, QuitWithChangesButNoNodesEndsWithoutAQuestion) {
     h.terminal.pushKey(keys::kEsc); // the component menu
     EXPECT_FALSE(testing::QuitAsksAfterRun(h));
     EXPECT_EQ(h.program->circuit.description, "No nodes yet");
+}
+
+// "All changes Lost" proposes the latest answer the user gave: to a yes/no
+// question, a file name (yes) or a model-file offer (whether a file was read).
+TEST(Program, QuitProposesTheLatestAnswer) {
+    const std::initializer_list<int> kEditName = {'m', 'n', '!', keys::kEnter};
+    const std::initializer_list<int> kSaveAsNew = {'f', 's', 'N', 'E', 'W', keys::kEnter};
+    // Modify, Add a transistor, the model offer answered, then Esc in the
+    // form and in the component menu and Enter on the output node.
+    auto addTransistor = [](MemoryTerminal& t, bool loadModel) {
+        t.pushKeys({'m', 'a', 't', loadModel ? 'y' : 'n'});
+        if (loadModel) t.pushKeys({keys::kEnd, keys::kEnter});
+        t.pushKeys({keys::kEsc, keys::kEsc, keys::kEnter});
+    };
+    const struct {
+        const char* name;
+        std::function<void(MemoryTerminal&)> keys;
+        char proposed;
+    } cases[] = {
+        {"nothing asked yet", [&](MemoryTerminal& t) { t.pushKeys(kEditName); }, 'N'},
+        {"a file name given",
+         [&](MemoryTerminal& t) {
+             t.pushKeys(kSaveAsNew);
+             t.pushKeys(kEditName);
+         },
+         'Y'},
+        {"the model offer declined after a file name",
+         [&](MemoryTerminal& t) {
+             t.pushKeys(kSaveAsNew);
+             addTransistor(t, false);
+         },
+         'N'},
+        {"a model file read", [&](MemoryTerminal& t) { addTransistor(t, true); }, 'Y'},
+        {"N to the question itself after a file name",
+         [&](MemoryTerminal& t) {
+             t.pushKeys(kSaveAsNew);
+             t.pushKeys(kEditName);
+             t.pushKeys({'f', 'q', 'n'});
+         },
+         'N'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir dir;
+        std::filesystem::copy_file(testing::Fixture("BC107.TRN"), dir / "BC107.TRN");
+        const Circuit divider = std::get<Circuit>(ReadCircuitFile(testing::Fixture("DIVIDER.CIR")));
+        ProgramHarness h;
+        h.passTitle();
+        bool placed = false;
+        std::string question;
+        h.terminal.onRead = [&](const MemoryTerminal& t) {
+            if (!placed && t.rowContains(1, "Modify")) {
+                h.program->circuit = divider;
+                h.program->screen.currentPathText = dir.path().string() + "/";
+                placed = true;
+            }
+            if (t.rowContains(25, "All changes Lost (y)/n ")) question = t.rowText(25);
+        };
+        c.keys(h.terminal);
+        h.terminal.pushKeys({'f', 'q'});
+        EXPECT_EQ(h.run(), -1); // waiting for the answer
+        const std::string prompt = "All changes Lost (y)/n ";
+        ASSERT_EQ(question.rfind(prompt, 0), 0u) << question;
+        EXPECT_EQ(question[prompt.size()], c.proposed) << question;
+    }
 }
 
 } // namespace

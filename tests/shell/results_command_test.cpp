@@ -2,7 +2,7 @@
 
 #include "analysis/analysis_run.h"
 #include "model/circuit_file.h"
-#include "shell/printer.h"
+#include "session/printer.h"
 #include "support/program_harness.h"
 #include "support/temp_dir.h"
 #include "support/write_faults.h"

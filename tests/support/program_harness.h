@@ -3,7 +3,7 @@
 #include "analysis/analysis_run.h"
 #include "model/circuit_file.h"
 #include "shell/main_menu.h"
-#include "shell/program.h"
+#include "session/program.h"
 #include "support/sweep.h"
 #include "support/temp_dir.h"
 #include "ui/keys.h"

@@ -38,7 +38,8 @@ inline bool QuitAsks(ProgramHarness& h) {
     };
     h.terminal.pushKeys({'f', 'q'});
     try {
-        MainMenuPass(*h.program);
+        MainLoopState loop;
+        MainMenuPass(*h.program, loop);
     } catch (const ScriptExhausted&) {
         ADD_FAILURE() << "File, Quit waited for more keys";
     }

@@ -1,8 +1,9 @@
 // The interactive program on the real terminal.
-#include "cli/cli_main.h"
+#include "shell/interactive.h"
+
+#include "session/printer.h"
+#include "session/program.h"
 #include "shell/main_menu.h"
-#include "shell/printer.h"
-#include "shell/program.h"
 #include "ui/ncurses_terminal.h"
 
 #include <iostream>

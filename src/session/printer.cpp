@@ -1,4 +1,4 @@
-#include "shell/printer.h"
+#include "session/printer.h"
 
 #include "model/file_io.h"
 

@@ -1,10 +1,10 @@
-#include "shell/program.h"
+#include "session/program.h"
 
-#include "shell/screen.h"
+#include "session/screen.h"
 
 namespace nodlux {
 
-Program::Program(Terminal& terminal) : tk(terminal), channel(*this) {
+Program::Program(Terminal& terminal) : tk(terminal) {
     std::error_code ec;
     startDirectory = std::filesystem::current_path(ec);
     if (ec) startDirectory = "/";
@@ -16,17 +16,13 @@ void ResetCircuit(Program& p) {
     p.sweep.startOmega = p.sweep.endOmega = 0;
     p.sweep.startFrequency = p.sweep.endFrequency = 0;
     p.sweep.stepCount = 0;
-    p.editing.modifyMode = false;
     p.results.resultsAvailable = false;
     p.flags.circuitChanged = false;
-    p.flags.proceed = true;
     p.channel.close();
     const bool colourDisplay = p.tk.IsColourDisplay();
     p.tk.SetPromptColours({colour::kWhite, p.screen.statusColour, colour::kWhite, colour::kBlack});
     p.tk.SetMenuColours({colour::kBlack, colour::kLightGrey, colour::kWhite, colour::kBlack,
                          colourDisplay ? colour::kRed : colour::kWhite});
-    p.flags.mainPick = 1;
-    p.flags.subPick = 0;
 }
 
 } // namespace nodlux

@@ -4,10 +4,11 @@
 #include "analysis/random_stream.h"
 #include "analysis/result_store.h"
 #include "analysis/sweep_settings.h"
-#include "editing/form_variables.h"
 #include "model/circuit.h"
 #include "model/file_io.h"
-#include "shell/results_channel.h"
+#include "session/form_variables.h"
+#include "session/output_window.h"
+#include "session/results_channel.h"
 #include "ui/forms.h"
 #include "ui/toolkit.h"
 
@@ -18,40 +19,17 @@
 
 namespace nodlux {
 
-// Where the printer's output goes: the spooler, a file, or a test's capture.
-// Returns an empty text on success, else the reason for the status line.
-using PrintJobHandler = std::function<std::string(const std::string& bytes, bool raw)>;
-
 struct ProgramFlags {
     bool circuitChanged = false;
-    bool proceed = true;
-    bool quitRequested = false;
-    bool lastAnswer = false;
     bool graphicsAvailable = false;
-    int mainPick = 1;
-    int subPick = 0;
 };
 
 struct EditingState {
     int currentIndex = 1;
-    bool modifyMode = false;
-    bool entryFinished = false;
     bool loadModelAnswer = false;
-    int pickedIndex = 0;
-    std::uint8_t pickedDeleted = 0;
     // The kind whose numbers a slot still holds after its form was left with
     // Esc; EmptySlot when the slot holds none.
     ComponentKind givenBackKind = ComponentKind::EmptySlot;
-};
-
-struct ScreenState {
-    std::uint8_t statusColour = colour::kRed;
-    std::uint8_t workAreaColour = colour::kBlue;
-    std::string currentPathText; // at most 80 characters
-    // The circuit file loaded or saved last, as the results banner names it:
-    // its directory and its name without extension. Empty for a circuit
-    // never loaded or saved.
-    std::string circuitFileText;
 };
 
 class Program {
@@ -69,9 +47,12 @@ class Program {
     ProgramFlags flags;
     EditingState editing;
     ScreenState screen;
-    ResultsChannel channel;
-    MenuBarDefinition mainMenu;
+    // Where the printer's output goes; the channel's print jobs end there.
     PrintJobHandler printJob;
+    // The output window, where the results channel writes by default.
+    OutputWindowSink outputWindow{tk, screen};
+    ResultsChannel channel{outputWindow, printJob};
+    MenuBarDefinition mainMenu;
     std::filesystem::path startDirectory;
     // Breaks the circuit saves and results files off at a step: a test's
     // fault; empty in the program.

@@ -1,6 +1,6 @@
-#include "shell/file_names.h"
+#include "model/file_names.h"
 
-#include "shell/screen.h"
+#include "session/screen.h"
 #include "support/program_harness.h"
 #include "support/temp_dir.h"
 #include "support/write_faults.h"
@@ -65,10 +65,8 @@ TEST(AskFileName, AcceptsTheProposedLowerCaseDirectoryWithANameAdded) {
     WatchForRefusal(h.terminal, refused);
     h.terminal.pushText("filter.txt");
     h.terminal.pushKey(keys::kEnter);
-    std::string name;
-    AskFileName(p, name, "CIR");
+    EXPECT_EQ(AskFileName(p, "CIR"), "/home/user/work.dir/FILTER.CIR");
     EXPECT_FALSE(refused);
-    EXPECT_EQ(name, "/home/user/work.dir/FILTER.CIR");
     EXPECT_EQ(p.screen.currentPathText, "/home/user/work.dir/FILTER.TXT");
 }
 
@@ -80,25 +78,31 @@ TEST(AskFileName, EscGivesNoName) {
     WatchForRefusal(h.terminal, refused);
     h.terminal.pushText("abc");
     h.terminal.pushKey(keys::kEsc);
-    std::string name = "old";
-    AskFileName(p, name, "CIR");
+    EXPECT_EQ(AskFileName(p, "CIR"), std::nullopt);
     EXPECT_FALSE(refused);
-    EXPECT_EQ(name, "");
     EXPECT_EQ(p.screen.currentPathText, "/home/user/");
 }
 
-TEST(AskFileName, RefusesABlankWithItsMessage) {
+TEST(AskFileName, RefusesABlankWithItsMessageAndAsksAgain) {
     testing::ProgramHarness h;
     Program& p = *h.program;
     p.screen.currentPathText = "";
-    bool refused = false;
-    WatchForRefusal(h.terminal, refused);
+    int refusals = 0;
+    bool wasRefused = false;
+    h.terminal.onRead = [&](const MemoryTerminal& t) {
+        const bool refused = t.rowContains(25, "Invalid Filename...Press Any Key");
+        if (refused && !wasRefused) ++refusals;
+        wasRefused = refused;
+    };
     h.terminal.pushText("MY FILE");
     h.terminal.pushKey(keys::kEnter);
-    std::string name;
-    AskFileName(p, name, "LST");
-    EXPECT_TRUE(refused);
-    EXPECT_EQ(name, "MY FILE.LST");
+    h.terminal.pushPause(4000); // the message's time on the status line
+    // The field holds the refused text again: "MY FILE" becomes "MINE".
+    for (int i = 0; i < 6; ++i) h.terminal.pushKey(keys::kBackspace);
+    h.terminal.pushText("INE");
+    h.terminal.pushKey(keys::kEnter);
+    EXPECT_EQ(AskFileName(p, "LST"), "MINE.LST");
+    EXPECT_EQ(refusals, 1);
 }
 
 // A refused name is asked for again, from the text refused; a name accepted

@@ -1,38 +1,20 @@
-#include "shell/results_channel.h"
+#include "session/results_channel.h"
 
 #include "model/file_io.h"
 #include "output/stream_sink.h"
-#include "shell/program.h"
-#include "shell/screen.h"
 
 #include <system_error>
 #include <utility>
 
 namespace nodlux {
 
-// The output window: text scrolls inside it; a page break is the
-// press-any-key pause.
-class ResultsChannel::ScreenSink : public TextSink {
-  public:
-    explicit ScreenSink(Program& p) : p_(p) {}
-    void write(std::string_view text) override { p_.tk.ConsoleWrite(text); }
-    void endLine() override { p_.tk.ConsoleNewLine(); }
-    bool pausePage() override {
-        PressAnyKeyPause(p_);
-        return true;
-    }
-
-  private:
-    Program& p_;
-};
-
-ResultsChannel::ResultsChannel(Program& program)
-    : program_(program), screen_(std::make_unique<ScreenSink>(program)) {}
+ResultsChannel::ResultsChannel(TextSink& screen, const PrintJobHandler& printJob)
+    : screen_(screen), printJob_(printJob) {}
 
 ResultsChannel::~ResultsChannel() = default;
 
 TextSink& ResultsChannel::sink() {
-    return other_ ? *other_ : *screen_;
+    return other_ ? *other_ : screen_;
 }
 
 std::string ResultsChannel::bindFile(const std::filesystem::path& path, ReplaceFault fault) {
@@ -65,8 +47,8 @@ std::string ResultsChannel::close() {
     } else if (binding_ == Binding::Printer) {
         if (jobOpen_)
             job_ += printed_.str();
-        else if (program_.printJob)
-            outcome = program_.printJob(printed_.str(), false);
+        else if (printJob_)
+            outcome = printJob_(printed_.str(), false);
         printed_.str({});
     }
     other_.reset();
@@ -82,8 +64,8 @@ void ResultsChannel::beginPrintJob() {
 void ResultsChannel::writeToPrinterPort(std::string_view bytes) {
     if (jobOpen_) {
         job_ += bytes;
-    } else if (program_.printJob) {
-        program_.printJob(std::string(bytes), true);
+    } else if (printJob_) {
+        printJob_(std::string(bytes), true);
     }
 }
 
@@ -92,8 +74,8 @@ std::string ResultsChannel::endPrintJob(bool raw) {
     jobOpen_ = false;
     std::string bytes = std::move(job_);
     job_.clear();
-    if (bytes.empty() || !program_.printJob) return {};
-    return program_.printJob(bytes, raw);
+    if (bytes.empty() || !printJob_) return {};
+    return printJob_(bytes, raw);
 }
 
 } // namespace nodlux

@@ -1,8 +1,8 @@
-#include "shell/screen.h"
+#include "session/screen.h"
 
+#include "model/file_names.h"
 #include "output/results_banner.h"
-#include "shell/file_names.h"
-#include "shell/program.h"
+#include "session/program.h"
 
 #include <ctime>
 #include <system_error>
@@ -16,12 +16,38 @@ void SetTitle(Program& p, std::string_view text) {
     p.tk.PutTextBetween(1, 68, 1, kBlack, kLightGrey, text);
 }
 
+namespace {
+
+void DrawWorkArea(Toolkit& tk, const ScreenState& screen) {
+    const std::uint8_t bg = screen.workAreaColour;
+    tk.DrawFrame(1, 2, 80, 24, kWhite, bg, 4);
+    tk.SetConsoleWindow(2, 3, 79, 23);
+    tk.RecolourArea(1, 2, 80, 24, kWhite, bg);
+    tk.SetTextColour(kWhite, bg);
+}
+
+void ClearStatusLine(Toolkit& tk, const ScreenState& screen) {
+    tk.ClearRow(25, kWhite, screen.statusColour);
+}
+
+void PressAnyKeyPause(Toolkit& tk, ScreenState& screen) {
+    const int col = tk.CursorColumn(), row = tk.CursorRow();
+    ClearStatusLine(tk, screen);
+    tk.ShowMessageAndWait(26, 25, kWhite, screen.statusColour, " Press Any Key To Continue ");
+    ClearStatusLine(tk, screen);
+    DrawWorkArea(tk, screen);
+    tk.MoveCursor(col, row);
+}
+
+} // namespace
+
+bool OutputWindowSink::pausePage() {
+    PressAnyKeyPause(tk_, screen_);
+    return true;
+}
+
 void DrawWorkArea(Program& p) {
-    const std::uint8_t bg = p.screen.workAreaColour;
-    p.tk.DrawFrame(1, 2, 80, 24, kWhite, bg, 4);
-    p.tk.SetConsoleWindow(2, 3, 79, 23);
-    p.tk.RecolourArea(1, 2, 80, 24, kWhite, bg);
-    p.tk.SetTextColour(kWhite, bg);
+    DrawWorkArea(p.tk, p.screen);
 }
 
 void ClearOutputWindow(Program& p) {
@@ -29,7 +55,7 @@ void ClearOutputWindow(Program& p) {
 }
 
 void ClearStatusLine(Program& p) {
-    p.tk.ClearRow(25, kWhite, p.screen.statusColour);
+    ClearStatusLine(p.tk, p.screen);
 }
 
 void StatusMessage(Program& p, std::string_view text) {
@@ -58,31 +84,27 @@ void StatusHint(Program& p, std::string_view text) {
 
 void PressAnyKeyPause(Program& p) {
     if (p.channel.printerOutput() || p.channel.fileOutput()) return;
-    const int col = p.tk.CursorColumn(), row = p.tk.CursorRow();
-    ClearStatusLine(p);
-    p.tk.ShowMessageAndWait(26, 25, kWhite, p.screen.statusColour, " Press Any Key To Continue ");
-    ClearStatusLine(p);
-    DrawWorkArea(p);
-    p.tk.MoveCursor(col, row);
+    PressAnyKeyPause(p.tk, p.screen);
 }
 
 void UseWholeScreen(Program& p) {
     p.tk.SetConsoleWindow(1, 1, 80, 25);
 }
 
-void AskFileName(Program& p, std::string& name, std::string_view extension) {
-    p.flags.lastAnswer = true;
-    name.clear();
-    UseWholeScreen(p);
-    p.tk.OpenWindow(15, 9, 62, 13, kWhite, p.screen.statusColour, 3);
-    const bool entered =
-        p.tk.AskTextUpper(17, 11, 28, "Enter FileName: ", 0, p.screen.currentPathText, 80);
-    p.tk.CloseWindow();
-    // Esc gives no name: the caller then writes nothing.
-    if (!entered) return;
-    name = p.screen.currentPathText;
-    if (!CompleteFileName(name, extension)) {
-        p.flags.lastAnswer = false;
+std::optional<std::string> AskFileName(Program& p, std::string_view extension) {
+    for (;;) {
+        UseWholeScreen(p);
+        p.tk.OpenWindow(15, 9, 62, 13, kWhite, p.screen.statusColour, 3);
+        const bool entered =
+            p.tk.AskTextUpper(17, 11, 28, "Enter FileName: ", 0, p.screen.currentPathText, 80);
+        p.tk.CloseWindow();
+        // Esc gives no name: the caller then writes nothing.
+        if (!entered) return std::nullopt;
+        std::string name = p.screen.currentPathText;
+        if (CompleteFileName(name, extension)) {
+            if (name.empty()) return std::nullopt;
+            return name;
+        }
         TimedMessage(p, "Invalid Filename...Press Any Key");
     }
 }
@@ -96,13 +118,10 @@ void WriteBanner(Program& p) {
 
 void OpenResultsFile(Program& p) {
     if (const std::string failure = p.channel.close(); !failure.empty()) StatusMessage(p, failure);
-    std::string name;
-    do {
-        AskFileName(p, name, "LST");
-    } while (!p.flags.lastAnswer);
-    if (name.empty()) return; // nothing is bound: the tables go to the screen
+    const std::optional<std::string> name = AskFileName(p, "LST");
+    if (!name) return; // nothing is bound: the tables go to the screen
     const std::string failure =
-        p.channel.bindFile(ResolveUserPath(name, p.startDirectory), p.writeFault);
+        p.channel.bindFile(ResolveUserPath(*name, p.startDirectory), p.writeFault);
     if (!failure.empty()) {
         BeepThrice(p);
         StatusMessage(p, failure);

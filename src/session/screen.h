@@ -2,9 +2,11 @@
 // The screen layout shared by every command: the title bar with its clock on
 // row 1, the framed work area on rows 2 to 24 whose inside is the output
 // window, and the status line on row 25.
+#include "session/output_window.h"
 #include "ui/file_picker.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,9 +30,16 @@ void UseWholeScreen(Program& p);
 // Writes "Esc To Cancel" and similar hints centred on the status line.
 void StatusHint(Program& p, std::string_view text);
 
-// Asks for a file name; sets LastAnswer to whether it is valid. The name is
-// empty or ends in "." and the extension.
-void AskFileName(Program& p, std::string& name, std::string_view extension);
+// The answer a command leaves as the user's latest one: that of its last
+// yes/no question, yes once it asked for a file name, or whether a model file
+// it offered was read; none when it asked nothing of the kind. The main menu
+// proposes the latest one when it asks whether changes may be lost.
+using LatestAnswer = std::optional<bool>;
+
+// Asks for a file name until a valid one or none is given: a refused name
+// is shown its message and asked for again. The name ends in "." and the
+// extension; none after Esc or an empty name.
+std::optional<std::string> AskFileName(Program& p, std::string_view extension);
 
 // Results files and the printer, through the results channel.
 void OpenResultsFile(Program& p);

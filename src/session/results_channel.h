@@ -5,19 +5,24 @@
 #include "output/text_sink.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
 
 namespace nodlux {
 
-class Program;
+// Where the printer's output goes: the spooler, a file, or a test's capture.
+// Returns an empty text on success, else the reason for the status line.
+using PrintJobHandler = std::function<std::string(const std::string& bytes, bool raw)>;
 
 class ResultsChannel {
   public:
     enum class Binding { Screen, File, Printer };
 
-    explicit ResultsChannel(Program& program);
+    // Writes to screen when bound to nothing else; print jobs go to printJob
+    // (none when it is empty). Both outlive the channel.
+    ResultsChannel(TextSink& screen, const PrintJobHandler& printJob);
     ~ResultsChannel();
 
     TextSink& sink();
@@ -42,10 +47,9 @@ class ResultsChannel {
     std::string endPrintJob(bool raw = false);
 
   private:
-    class ScreenSink;
-    Program& program_;
+    TextSink& screen_;
+    const PrintJobHandler& printJob_;
     Binding binding_ = Binding::Screen;
-    std::unique_ptr<TextSink> screen_;
     std::unique_ptr<TextSink> other_;
     std::filesystem::path target_;
     ReplaceFault fault_;

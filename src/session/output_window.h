@@ -1,0 +1,37 @@
+#pragma once
+// What the screen layout keeps (its colours, the file-name prompt's text) and
+// the output window inside the work area as a text sink.
+#include "output/text_sink.h"
+#include "ui/toolkit.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace nodlux {
+
+struct ScreenState {
+    std::uint8_t statusColour = colour::kRed;
+    std::uint8_t workAreaColour = colour::kBlue;
+    std::string currentPathText; // at most 80 characters
+    // The circuit file loaded or saved last, as the results banner names it:
+    // its directory and its name without extension. Empty for a circuit
+    // never loaded or saved.
+    std::string circuitFileText;
+};
+
+// The output window as a text sink: text scrolls inside it; a page break is
+// the press-any-key pause.
+class OutputWindowSink : public TextSink {
+  public:
+    OutputWindowSink(Toolkit& tk, ScreenState& screen) : tk_(tk), screen_(screen) {}
+    void write(std::string_view text) override { tk_.ConsoleWrite(text); }
+    void endLine() override { tk_.ConsoleNewLine(); }
+    bool pausePage() override;
+
+  private:
+    Toolkit& tk_;
+    ScreenState& screen_;
+};
+
+} // namespace nodlux
