@@ -24,7 +24,7 @@ bool Finite(Complex c) {
 } // namespace
 
 SParameters ComputeSParameters(const TwoPort& twoPort, double r1, double r2) {
-    const double root = std::sqrt(r1) * std::sqrt(r2);
+    const double root = std::sqrt(r1 * r2);
     const Complex y11 = r1 * Of(twoPort.y11), y22 = r2 * Of(twoPort.y22);
     const Complex y12 = root * Of(twoPort.y12), y21 = root * Of(twoPort.y21);
     const Complex one = 1.0;
