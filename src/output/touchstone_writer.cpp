@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace nodlux {
 
@@ -135,8 +136,10 @@ std::variant<std::string, TouchstoneRefusal> TouchstoneText(const ResultStore& s
     const bool version2 = r1 != r2;
     const char* const end = "\n";
     const std::string r1Text = ShortestText(r1), r2Text = ShortestText(r2);
-    std::string text = "! S-parameters of " + AsciiText(options.description) +
-                       ", written by NODLUX on " + AsciiText(options.dateText) + end;
+    const std::string circuit =
+        options.description.empty() ? std::string() : " of " + AsciiText(options.description) + ",";
+    std::string text =
+        "! S-parameters" + circuit + " written by NODLUX on " + AsciiText(options.dateText) + end;
     text += "! References: " + r1Text + " ohms at port 1 (node 1), " + r2Text +
             " ohms at port 2 (the output)" + end;
     if (version2) text += std::string("[Version] 2.0") + end;

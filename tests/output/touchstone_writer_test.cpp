@@ -250,6 +250,10 @@ TEST(Touchstone, CommentNamesCircuitDateAndProgramInPrintableAscii) {
         << text;
     for (const char c : text)
         EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << static_cast<int>(c);
+    options.description = "";
+    EXPECT_TRUE(
+        Written(store, options)
+            .starts_with("! S-parameters written by NODLUX on " + std::string(kDate) + "\n"));
 }
 
 TEST(Touchstone, DataFormatNames) {
