@@ -1,9 +1,9 @@
 #pragma once
 // A reader of Touchstone 2-port files for the tests, written from the
-// Touchstone 1.1 and 2.0 specifications rather than from the writer: option
+// Touchstone 1.1 and 2.0 standards rather than from the writer: option
 // line defaults, keywords in any case, comments after "!", the 1.x data
 // order S11 S21 S12 S22 and the 2.0 [Two-Port Data Order]. It is strict
-// where the specifications are: a malformed file gives an error.
+// where the standards are: a malformed file gives an error.
 #include <array>
 #include <cctype>
 #include <charconv>
