@@ -126,6 +126,7 @@ namespace {
 
 bool DerivePointResults(const TwoPort& twoPort, bool impedances, double omega,
                         const ReferenceAdmittances& references, RunState& state) {
+    state.twoPort = twoPort;
     const Transfer transfer = ComputeTransfer(twoPort, references);
     if (!transfer.defined) {
         MarkPointUndefined(state.results, state.delay, omega);
@@ -255,6 +256,8 @@ void RunPassesInTurn(const RunShape& shape, RandomStream& stream, ResultStore& s
             if (observer.progress) observer.progress(passPercent + completedPercent);
             StoreLimits(store, step + 1, state.results, pass == 0);
             store.frequency[static_cast<std::size_t>(step + 1)] = omega / (2 * kPi);
+            if (shape.passCount == 1)
+                store.twoPorts[static_cast<std::size_t>(step + 1)] = state.twoPort;
         });
         if (pass + 1 < shape.passCount) {
             completedPercent += passPercent;
@@ -516,6 +519,8 @@ bool RunAnalysis(const Circuit& circuit, const SweepSettings& sweep, RandomStrea
     store.impedancesComputed = circuit.settings.impedances;
     store.returnLossComputed = circuit.settings.returnLoss;
     store.impedanceFormat = circuit.settings.format;
+    store.references = circuit.references;
+    store.twoPortsStored = shape.passCount == 1;
     if (circuit.settings.returnLoss) ComputeReturnLoss(store, circuit.references, store.pointCount);
     if (circuit.settings.format == ImpedanceFormat::Cartesian)
         ConvertToCartesian(store, store.pointCount);

@@ -52,10 +52,12 @@ std::string MonteCarloRunText(int passNumber, int passCount);
 
 // What carries from point to point within a run: the latest results (the
 // impedances of an undefined point, or of a run without Impedances, repeat
-// the latest values) and the time-delay state, which restarts every pass.
+// the latest values), the time-delay state, which restarts every pass, and
+// the two-port of the latest point.
 struct RunState {
     PointResults results;
     DelayState delay;
+    TwoPort twoPort; // of the latest point
 };
 
 // One frequency point: stamps the circuit into the matrix, reduces it with

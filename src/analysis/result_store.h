@@ -1,6 +1,7 @@
 #pragma once
 // The results of the latest analysis run: per frequency point an upper and a
 // lower limit of every quantity over the tolerance passes.
+#include "analysis/solver.h"
 #include "model/circuit.h"
 
 #include <array>
@@ -47,6 +48,15 @@ struct ResultStore {
     // imaginary part. Tables and graphs label them by this, not by the Format
     // setting, which may have been switched since.
     ImpedanceFormat impedanceFormat = ImpedanceFormat::Polar;
+    // The reference impedances the run used: the return losses and any
+    // S-parameters belong to these, not to references set since.
+    ReferenceImpedances references;
+
+    // The reduced two-port of every point of a single-pass run, as the
+    // solver left it, indexes 1 to pointCount like the arrays. A tolerance
+    // run has no one network and leaves twoPortsStored false.
+    std::array<TwoPort, kMaxPoints + 1> twoPorts{};
+    bool twoPortsStored = false;
 };
 
 // The results of the latest point, handed to StoreLimits. The impedances

@@ -1,5 +1,6 @@
 #include "output/number_format.h"
 
+#include <charconv>
 #include <cstdio>
 
 namespace nodlux {
@@ -25,6 +26,12 @@ std::string Whole(long value, int width) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%*ld", width, value);
     return buffer;
+}
+
+std::string ShortestText(double value) {
+    char buffer[32];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return error == std::errc() ? std::string(buffer, end) : std::string();
 }
 
 } // namespace nodlux

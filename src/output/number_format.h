@@ -13,4 +13,8 @@ std::string Fixed(double value, int width, int decimals);
 // A whole number right-aligned in width.
 std::string Whole(long value, int width = 0);
 
+// The shortest text that reads back as the same double ("0.1", "1e+08",
+// "-2.5e-07"), with "." whatever the locale: what exports write.
+std::string ShortestText(double value);
+
 } // namespace nodlux

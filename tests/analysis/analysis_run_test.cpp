@@ -1,6 +1,7 @@
 #include "analysis/analysis_run.h"
 
 #include "analysis/quantities.h"
+#include "analysis/stamps.h"
 #include "output/result_tables.h"
 #include "support/circuit_builder.h"
 #include "support/recording_sink.h"
@@ -414,6 +415,47 @@ TEST(RunAnalysis, ImpedanceArraysAreWrittenEvenWhenImpedancesAreOff) {
     ASSERT_TRUE(RunAnalysis(c, Sweep(100, 1e4, 4), stream, store));
     for (int k = 1; k <= 5; ++k) EXPECT_EQ(store.zinP.upper[k], 0) << k;
     EXPECT_EQ(store.zinP.upper[6], 7);
+}
+
+TEST(RunAnalysis, SinglePassKeepsTheReducedTwoPortOfEveryPoint) {
+    // A node to eliminate, frequency-dependent entries, and references that
+    // a Config change after the run must not alter in the store.
+    const Circuit c = CircuitBuilder()
+                          .resistor("R1", 1e3, 1, 3)
+                          .capacitor("C1", 1e-7, 3, 0)
+                          .inductor("L1", 1e-3, 3, 2)
+                          .resistor("R2", 2e3, 2, 0)
+                          .generator(50, 5)
+                          .load(600)
+                          .build();
+    const SweepSettings sweep = Sweep(10, 1e5, 7);
+    RunOptions dense;
+    dense.denseReference = true;
+    for (const RunOptions& options : {RunOptions{}, dense}) {
+        ResultStore store;
+        RandomStream stream;
+        ASSERT_TRUE(RunAnalysis(c, sweep, stream, store, {}, options));
+        ASSERT_TRUE(store.twoPortsStored);
+        EXPECT_EQ(store.references, c.references);
+        // The omegas as the run steps through them, each point reduced anew.
+        const SweepPlan plan = PlanSweep(sweep, c.settings.sweep);
+        double omega = plan.startOmega;
+        RandomStream unused;
+        for (int k = 1; k <= store.pointCount; ++k) {
+            AdmittanceMatrix matrix;
+            StampCircuit(c, omega, {matrix, c.outputNode}, {unused, false});
+            const TwoPort expected = ReduceToTwoPort(matrix, c.nodeCount);
+            const TwoPort& stored = store.twoPorts[static_cast<std::size_t>(k)];
+            EXPECT_EQ(stored.y11, expected.y11) << k;
+            EXPECT_EQ(stored.y12, expected.y12) << k;
+            EXPECT_EQ(stored.y21, expected.y21) << k;
+            EXPECT_EQ(stored.y22, expected.y22) << k;
+            omega = omega * plan.multiplier + plan.addend;
+        }
+        // A tolerance run afterwards has no one network to keep.
+        ASSERT_TRUE(RunAnalysis(c, Sweep(10, 1e5, 7, 2), stream, store, {}, options));
+        EXPECT_FALSE(store.twoPortsStored);
+    }
 }
 
 } // namespace

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
+#include <limits>
+
 namespace nodlux {
 namespace {
 
@@ -28,6 +32,32 @@ TEST(NumberFormat, Fixed) {
         {-0.0, 8, 3, "   0.000"},
     };
     for (const auto& c : cases) EXPECT_EQ(Fixed(c.value, c.width, c.decimals), c.text) << c.value;
+}
+
+TEST(NumberFormat, ShortestTextReadsBackAsTheSameDouble) {
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {0.1, "0.1"},
+        {-2.5e-7, "-2.5e-07"},
+        {1e8, "1e+08"},
+        {1234.5, "1234.5"},
+        {1.0 / 3, "0.3333333333333333"},
+        {-123654.654123, "-123654.654123"},
+        {std::numeric_limits<double>::denorm_min(), "5e-324"},
+        {std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = ShortestText(c.value);
+        EXPECT_EQ(text, c.text);
+        double back = 0;
+        std::from_chars(text.data(), text.data() + text.size(), back);
+        EXPECT_EQ(back, c.value) << text;
+    }
+    // Every digit of a value with no short form.
+    const double afterOne = std::nextafter(1.0, 2.0);
+    EXPECT_EQ(ShortestText(afterOne), "1.0000000000000002");
 }
 
 } // namespace
