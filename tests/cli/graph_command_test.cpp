@@ -25,7 +25,7 @@ using testing::RunNodlux;
 using testing::TempDir;
 
 constexpr char kUsageLine[] = "usage: nodlux graph CIRCUIT --start F --end F --steps N "
-                              "[--passes P] --png PREFIX";
+                              "[--passes P] [--png PREFIX] [--svg PREFIX]";
 
 std::string Screen(const TempDir& dir, int number) {
     return (dir / ((number < 10 ? "g-0" : "g-") + std::to_string(number) + ".png")).string();
@@ -104,7 +104,7 @@ TEST(GraphCommand, RefusalsAndFailures) {
          "g-01.png"},
         {{"graph", divider, "--start", "100", "--end", "10K", "--steps", "4"},
          2,
-         "--png is missing"},
+         "--png or --svg is missing"},
         {{"graph", divider, "--start", "100", "--end", "10K", "--steps", "4", "--output", prefix},
          2,
          "unknown option --output"},
