@@ -1,10 +1,12 @@
 // nodlux graph: one analysis of a circuit file from a fresh start, and every
-// screen the Graph command would show for it written as a PNG file.
+// screen the Graph command would show for it written as PNG or SVG files, or
+// both.
 #include "cli/cli_main.h"
 #include "cli/sweep_arguments.h"
 #include "graphs/graph_kinds.h"
 #include "graphs/png_writer.h"
 #include "graphs/raster_device.h"
+#include "graphs/svg_writer.h"
 #include "model/file_io.h"
 
 #include <sys/stat.h>
@@ -17,50 +19,65 @@ namespace nodlux {
 
 namespace {
 
-constexpr char kPngOption[] = "--png";
+constexpr OptionDeclaration kPngOption{"--png", "PREFIX",
+                                       "PNG pictures: PREFIX-01.png, PREFIX-02.png, ...", false};
+constexpr OptionDeclaration kSvgOption{"--svg", "PREFIX",
+                                       "SVG pictures: PREFIX-01.svg, PREFIX-02.svg, ...", false};
 
-constexpr auto kOptions = SweepOptions(
-    {kPngOption, "PREFIX", "the screens go to PREFIX-01.png, PREFIX-02.png, ...", true});
+constexpr auto kOptions = SweepOptions(kPngOption, kSvgOption);
+
+// The screens of one picture format, for the files PREFIX-01.EXTENSION, ...
+struct ScreenSet {
+    std::string prefix;
+    std::string_view extension; // ".png"
+    std::vector<std::string> screens;
+};
 
 // PREFIX-01.png, PREFIX-02.png, ...
-std::string ScreenFileName(const std::string& prefix, int number) {
+std::string ScreenFileName(const std::string& prefix, int number, std::string_view extension) {
     const std::string digits = std::to_string(number);
-    return prefix + (digits.size() < 2 ? "-0" : "-") + digits + ".png";
+    return prefix + (digits.size() < 2 ? "-0" : "-") + digits + std::string(extension);
 }
 
 // Screens are numbered from 01 to 99.
 constexpr int kLastScreenNumber = 99;
 
-// Whether name is base-NN.png for a two-digit NN.
-bool IsScreenName(std::string_view name, std::string_view base) {
-    constexpr std::string_view kEnd = ".png";
-    if (name.size() != base.size() + 3 + kEnd.size() || name.substr(0, base.size()) != base)
+// Whether name is base-NN.EXTENSION for a two-digit NN.
+bool IsScreenName(std::string_view name, std::string_view base, std::string_view extension) {
+    if (name.size() != base.size() + 3 + extension.size() || name.substr(0, base.size()) != base)
         return false;
     const std::string_view number = name.substr(base.size(), 3);
     return number[0] == '-' && number[1] >= '0' && number[1] <= '9' && number[2] >= '0' &&
-           number[2] <= '9' && name.substr(base.size() + 3) == kEnd;
+           number[2] <= '9' && name.substr(base.size() + 3) == extension;
 }
 
-// Replaces PREFIX-01.png ... with the screens, all of them or none, and then
-// removes the files an earlier, longer set left beyond them.
-std::string WriteScreenSet(const std::string& prefix, const std::vector<std::string>& screens) {
-    FileSetReplacement set;
-    for (std::size_t i = 0; i < screens.size(); ++i)
-        if (std::string fault =
-                set.add(ScreenFileName(prefix, static_cast<int>(i) + 1), screens[i]);
-            !fault.empty())
-            return fault;
-    if (std::string fault = set.commit(); !fault.empty()) return fault;
+// Replaces the files of every set with its screens, all of them or none, and
+// then removes the files an earlier, longer set of the same prefix and
+// extension left beyond them.
+std::string WriteScreenSets(const std::vector<ScreenSet>& sets) {
+    FileSetReplacement replacement;
+    for (const ScreenSet& set : sets)
+        for (std::size_t i = 0; i < set.screens.size(); ++i)
+            if (std::string fault = replacement.add(
+                    ScreenFileName(set.prefix, static_cast<int>(i) + 1, set.extension),
+                    set.screens[i]);
+                !fault.empty())
+                return fault;
+    if (std::string fault = replacement.commit(); !fault.empty()) return fault;
 
-    for (int n = static_cast<int>(screens.size()) + 1; n <= kLastScreenNumber; ++n) {
-        const std::string older = ScreenFileName(prefix, n);
-        struct stat info {};
-        if (::lstat(older.c_str(), &info) == 0 && S_ISREG(info.st_mode)) ::unlink(older.c_str());
+    for (const ScreenSet& set : sets) {
+        for (int n = static_cast<int>(set.screens.size()) + 1; n <= kLastScreenNumber; ++n) {
+            const std::string older = ScreenFileName(set.prefix, n, set.extension);
+            struct stat info {};
+            if (::lstat(older.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+                ::unlink(older.c_str());
+        }
+        const std::filesystem::path prefixPath(set.prefix);
+        const std::string base = prefixPath.filename().string();
+        RemoveStaleTemporaries(
+            prefixPath.has_parent_path() ? prefixPath.parent_path() : ".",
+            [&](std::string_view name) { return IsScreenName(name, base, set.extension); });
     }
-    const std::filesystem::path prefixPath(prefix);
-    const std::string base = prefixPath.filename().string();
-    RemoveStaleTemporaries(prefixPath.has_parent_path() ? prefixPath.parent_path() : ".",
-                           [&](std::string_view name) { return IsScreenName(name, base); });
     return {};
 }
 
@@ -69,7 +86,8 @@ std::string WriteScreenSet(const std::string& prefix, const std::vector<std::str
 const CommandDeclaration kGraphCommand{
     "graph",
     "Runs one analysis of CIRCUIT from a fresh start and writes every screen the\n"
-    "Graph command shows for it as a PNG file of 640 x 350 pixels.",
+    "Graph command shows for it as a picture of 640 x 350 pixels: PNG with --png,\n"
+    "SVG with --svg, or both.",
     "CIRCUIT",
     "circuit file",
     "the circuit file (.CIR)",
@@ -77,9 +95,12 @@ const CommandDeclaration kGraphCommand{
 };
 
 int GraphBatchCommand(const std::vector<std::string>& args) {
-    const auto parsed = ParseSweepArguments(kGraphCommand, args, kPngOption, std::cout, std::cerr);
+    const auto parsed = ParseSweepArguments(kGraphCommand, args, std::cout, std::cerr);
     if (const int* exitCode = std::get_if<int>(&parsed)) return *exitCode;
     const auto& arguments = std::get<SweepArguments>(parsed);
+    const std::optional<std::string> png = arguments.options.value(kPngOption.name);
+    const std::optional<std::string> svg = arguments.options.value(kSvgOption.name);
+    if (!png && !svg) return RefuseArguments(kGraphCommand, "--png or --svg is missing", std::cerr);
     const std::string prefix = MessagePrefix(kGraphCommand);
 
     Circuit circuit;
@@ -93,23 +114,29 @@ int GraphBatchCommand(const std::vector<std::string>& args) {
     }
 
     // Every screen is drawn and encoded before any file is touched.
-    RasterDevice raster;
-    std::vector<std::string> screens;
+    std::vector<ScreenSet> sets;
     std::string fault;
-    RunGraphSequence(
-        raster, store, circuit.settings,
-        [&] {
-            if (fault.empty()) {
-                PngImage image = EncodePng(raster);
-                screens.push_back(std::move(image.bytes));
-                if (!image.error.empty())
-                    fault = ScreenFileName(*arguments.file, static_cast<int>(screens.size())) +
-                            ": " + image.error;
-            }
-            return ' ';
-        },
-        [](const std::vector<std::uint8_t>&) {});
-    if (fault.empty()) fault = WriteScreenSet(*arguments.file, screens);
+    if (png) {
+        ScreenSet set{*png, ".png", {}};
+        RasterDevice raster;
+        RunGraphSequence(
+            raster, store, circuit.settings,
+            [&] {
+                if (fault.empty()) {
+                    PngImage image = EncodePng(raster);
+                    set.screens.push_back(std::move(image.bytes));
+                    if (!image.error.empty())
+                        fault = ScreenFileName(set.prefix, static_cast<int>(set.screens.size()),
+                                               set.extension) +
+                                ": " + image.error;
+                }
+                return ' ';
+            },
+            [](const std::vector<std::uint8_t>&) {});
+        sets.push_back(std::move(set));
+    }
+    if (svg) sets.push_back({*svg, ".svg", SvgScreens(store, circuit.settings)});
+    if (fault.empty()) fault = WriteScreenSets(sets);
     if (!fault.empty()) {
         std::cerr << prefix << ": " << fault << '\n';
         return 1;

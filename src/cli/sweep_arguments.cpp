@@ -37,11 +37,10 @@ std::optional<std::int16_t> ReadCount(const std::string& text) {
 }
 
 // The sweep read from the parsed options, or the reason it is refused.
-std::variant<SweepArguments, std::string> ReadSweepArguments(const ParsedArguments& parsed,
-                                                             std::string_view fileOption) {
+std::variant<SweepArguments, std::string> ReadSweepArguments(const ParsedArguments& parsed) {
     SweepArguments arguments;
     arguments.circuit = parsed.operand;
-    arguments.file = parsed.value(fileOption);
+    arguments.options = parsed;
     arguments.sweep.tolerancePasses = 1;
     // Required options: the parser has refused arguments without them.
     const std::string start = parsed.value(kStartOption.name).value_or("");
@@ -72,11 +71,10 @@ std::variant<SweepArguments, std::string> ReadSweepArguments(const ParsedArgumen
 
 std::variant<SweepArguments, int> ParseSweepArguments(const CommandDeclaration& command,
                                                       const std::vector<std::string>& args,
-                                                      std::string_view fileOption,
                                                       std::ostream& out, std::ostream& err) {
     auto parsed = ParseCommandArguments(command, args, out, err);
     if (const int* exitCode = std::get_if<int>(&parsed)) return *exitCode;
-    auto read = ReadSweepArguments(std::get<ParsedArguments>(parsed), fileOption);
+    auto read = ReadSweepArguments(std::get<ParsedArguments>(parsed));
     if (const auto* reason = std::get_if<std::string>(&read))
         return RefuseArguments(command, *reason, err);
     return std::move(std::get<SweepArguments>(read));

@@ -1,8 +1,8 @@
 #pragma once
 // What the batch commands that run a sweep share: their options
-// (--start F --end F --steps N [--passes P], besides a file option of their
-// own), reading them, and loading the circuit and running the analysis from a
-// fresh start.
+// (--start F --end F --steps N [--passes P], besides options of their own),
+// reading them, and loading the circuit and running the analysis from a fresh
+// start.
 #include "analysis/result_store.h"
 #include "analysis/sweep_settings.h"
 #include "cli/arguments.h"
@@ -12,7 +12,6 @@
 #include <optional>
 #include <ostream>
 #include <string>
-#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -26,23 +25,22 @@ inline constexpr OptionDeclaration kStepsOption{"--steps", "N",
 inline constexpr OptionDeclaration kPassesOption{
     "--passes", "P", "the passes of a tolerance run, from 1 to 32767 (1 when left out)", false};
 
-// The options of a sweep command: the sweep's and the command's file option.
-constexpr std::array<OptionDeclaration, 5> SweepOptions(const OptionDeclaration& fileOption) {
-    return {kStartOption, kEndOption, kStepsOption, kPassesOption, fileOption};
+// The options of a sweep command: the sweep's, then the command's own.
+template <typename... Own>
+constexpr std::array<OptionDeclaration, 4 + sizeof...(Own)> SweepOptions(const Own&... own) {
+    return {kStartOption, kEndOption, kStepsOption, kPassesOption, own...};
 }
 
 struct SweepArguments {
     std::string circuit;
     SweepSettings sweep;
-    std::optional<std::string> file; // the value of the file option, when given
+    ParsedArguments options; // every option given, the command's own among them
 };
 
 // A sweep command's arguments, or the exit code when they end the command: 0
-// after its --help, 2 after a refusal (see ParseCommandArguments). fileOption
-// names the command's option that takes a file ("--output").
+// after its --help, 2 after a refusal (see ParseCommandArguments).
 std::variant<SweepArguments, int> ParseSweepArguments(const CommandDeclaration& command,
                                                       const std::vector<std::string>& args,
-                                                      std::string_view fileOption,
                                                       std::ostream& out, std::ostream& err);
 
 // Reads and checks the circuit file and runs its sweep into store with a

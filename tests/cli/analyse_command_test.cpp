@@ -19,8 +19,9 @@ using testing::ReadBytes;
 using testing::RunNodlux;
 using testing::TempDir;
 
-constexpr char kUsageLine[] = "usage: nodlux analyse CIRCUIT --start F --end F --steps N "
-                              "[--passes P] [--output FILE]";
+constexpr char kUsageLine[] =
+    "usage: nodlux analyse CIRCUIT --start F --end F --steps N [--passes P] "
+    "[--format text|csv|touchstone] [--z0 R] [--touchstone-format ri|ma|db] [--output FILE]";
 
 std::string Today() {
     const std::time_t now = std::time(nullptr);

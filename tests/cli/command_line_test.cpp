@@ -16,6 +16,12 @@ using testing::ReadBytes;
 using testing::RunNodlux;
 using testing::TempDir;
 
+const std::string kAnalyseUsage =
+    "usage: nodlux analyse CIRCUIT --start F --end F --steps N [--passes P] "
+    "[--format text|csv|touchstone] [--z0 R] [--touchstone-format ri|ma|db] [--output FILE]\n";
+const std::string kGraphUsage = "usage: nodlux graph CIRCUIT --start F --end F --steps N "
+                                "[--passes P] [--png PREFIX] [--svg PREFIX]\n";
+
 TEST(CommandLine, AValueMayFollowItsOptionAfterAnEqualsSign) {
     const TempDir dir;
     const std::string lowpass = Fixture("RC_LOWPASS.CIR").string();
@@ -49,11 +55,7 @@ TEST(CommandLine, RefusedValuesAfterAnEqualsSign) {
     const TempDir dir;
     const std::string divider = Fixture("DIVIDER.CIR").string();
     const std::string ladder = Fixture("LC_LADDER.CIR").string();
-    const std::string analyseUsage = "usage: nodlux analyse CIRCUIT --start F --end F --steps N "
-                                     "[--passes P] [--output FILE]\n";
     const std::string listUsage = "usage: nodlux list CIRCUIT [--output FILE]\n";
-    const std::string graphUsage = "usage: nodlux graph CIRCUIT --start F --end F --steps N "
-                                   "[--passes P] --png PREFIX\n";
     const std::vector<std::string> sweep = {"--start", "100", "--end", "10K", "--steps", "4"};
     const auto with = [&](std::vector<std::string> args) {
         args.insert(args.begin() + 2, sweep.begin(), sweep.end());
@@ -64,22 +66,22 @@ TEST(CommandLine, RefusedValuesAfterAnEqualsSign) {
         std::string err;
     } cases[] = {
         {with({"analyse", divider, "--output="}),
-         "nodlux analyse: --output needs a value\n" + analyseUsage},
+         "nodlux analyse: --output needs a value\n" + kAnalyseUsage},
         {{"list", divider, "--output="}, "nodlux list: --output needs a value\n" + listUsage},
         // The argument after an empty value is not taken for it.
         {{"list", divider, "--output=", (dir / "X.LST").string()},
          "nodlux list: --output needs a value\n" + listUsage},
-        {with({"graph", divider, "--png="}), "nodlux graph: --png needs a value\n" + graphUsage},
+        {with({"graph", divider, "--png="}), "nodlux graph: --png needs a value\n" + kGraphUsage},
         {{"analyse", divider, "--start=", "--end=10K", "--steps=2"},
-         "nodlux analyse: --start needs a value\n" + analyseUsage},
+         "nodlux analyse: --start needs a value\n" + kAnalyseUsage},
         {with({"analyse", divider, "--start=100"}),
-         "nodlux analyse: --start given twice\n" + analyseUsage},
+         "nodlux analyse: --start given twice\n" + kAnalyseUsage},
         {{"analyse", divider, "--start=abc", "--end=10K", "--steps=2"},
-         "nodlux analyse: --start abc is not a frequency\n" + analyseUsage},
+         "nodlux analyse: --start abc is not a frequency\n" + kAnalyseUsage},
         {{"analyse", ladder, "--start=-1K", "--end=1K", "--steps=2"},
-         "nodlux analyse: --start -1K is negative: frequencies start at 0\n" + analyseUsage},
+         "nodlux analyse: --start -1K is negative: frequencies start at 0\n" + kAnalyseUsage},
         {with({"analyse", divider, "--fast=1"}),
-         "nodlux analyse: unknown option --fast=1\n" + analyseUsage},
+         "nodlux analyse: unknown option --fast=1\n" + kAnalyseUsage},
     };
     for (const auto& c : cases) {
         const auto run = RunNodlux(c.args);
@@ -97,17 +99,20 @@ TEST(CommandLine, EachCommandsHelpNamesItsOperandAndEveryOption) {
         std::vector<std::string> names;
     } cases[] = {
         {{"analyse", "--help"},
-         "usage: nodlux analyse CIRCUIT --start F --end F --steps N [--passes P] [--output FILE]\n",
-         {"CIRCUIT", "--start F", "--end F", "--steps N", "--passes P", "--output FILE"}},
+         kAnalyseUsage,
+         {"CIRCUIT", "--start F", "--end F", "--steps N", "--passes P",
+          "--format text|csv|touchstone", "--z0 R", "--touchstone-format ri|ma|db", "--crlf",
+          "--output FILE"}},
         {{"list", "--help"},
          "usage: nodlux list CIRCUIT [--output FILE]\n",
          {"CIRCUIT", "--output FILE"}},
         {{"graph", "--help"},
-         "usage: nodlux graph CIRCUIT --start F --end F --steps N [--passes P] --png PREFIX\n",
-         {"CIRCUIT", "--start F", "--end F", "--steps N", "--passes P", "--png PREFIX"}},
+         kGraphUsage,
+         {"CIRCUIT", "--start F", "--end F", "--steps N", "--passes P", "--png PREFIX",
+          "--svg PREFIX"}},
         // Asked for among other arguments, and by its short name.
         {{"analyse", Fixture("DIVIDER.CIR").string(), "--start", "100", "-h"},
-         "usage: nodlux analyse CIRCUIT --start F --end F --steps N [--passes P] [--output FILE]\n",
+         kAnalyseUsage,
          {"--output FILE"}},
     };
     for (const auto& c : cases) {
@@ -124,13 +129,11 @@ TEST(CommandLine, EachCommandsHelpNamesItsOperandAndEveryOption) {
 TEST(CommandLine, TheProgramsHelpShowsEveryCommandsUsage) {
     const auto run = RunNodlux({"--help"});
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.out,
-              "usage: nodlux [--printer PATH]             the interactive analyser\n"
-              "       nodlux analyse CIRCUIT --start F --end F --steps N [--passes P] "
-              "[--output FILE]\n"
-              "       nodlux list CIRCUIT [--output FILE]\n"
-              "       nodlux graph CIRCUIT --start F --end F --steps N [--passes P] --png PREFIX\n"
-              "       nodlux --help | --version\n");
+    EXPECT_EQ(run.out, "usage: nodlux [--printer PATH]             the interactive analyser\n"
+                       "       " +
+                           kAnalyseUsage.substr(7) +
+                           "       nodlux list CIRCUIT [--output FILE]\n" + "       " +
+                           kGraphUsage.substr(7) + "       nodlux --help | --version\n");
     const auto unknown = RunNodlux({"--fast"});
     EXPECT_EQ(unknown.exitCode, 2);
     EXPECT_EQ(unknown.err, "nodlux: unknown argument --fast\n" + run.out);

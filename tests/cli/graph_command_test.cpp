@@ -1,13 +1,21 @@
+#include "graphs/svg_writer.h"
 #include "model/circuit_file.h"
 #include "support/circuit_builder.h"
+#include "support/fixture_analysis.h"
 #include "support/png_image.h"
 #include "support/run_binary.h"
+#include "support/svg_document.h"
 #include "support/temp_dir.h"
 #include "support/write_faults.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -25,7 +33,7 @@ using testing::RunNodlux;
 using testing::TempDir;
 
 constexpr char kUsageLine[] = "usage: nodlux graph CIRCUIT --start F --end F --steps N "
-                              "[--passes P] --png PREFIX";
+                              "[--passes P] [--png PREFIX] [--svg PREFIX]";
 
 std::string Screen(const TempDir& dir, int number) {
     return (dir / ((number < 10 ? "g-0" : "g-") + std::to_string(number) + ".png")).string();
@@ -104,7 +112,7 @@ TEST(GraphCommand, RefusalsAndFailures) {
          "g-01.png"},
         {{"graph", divider, "--start", "100", "--end", "10K", "--steps", "4"},
          2,
-         "--png is missing"},
+         "--png or --svg is missing"},
         {{"graph", divider, "--start", "100", "--end", "10K", "--steps", "4", "--output", prefix},
          2,
          "unknown option --output"},
@@ -130,11 +138,20 @@ TEST(GraphCommand, RefusalsAndFailures) {
     }
 }
 
-// The names g-01.png to g-NN.png, sorted.
-std::vector<std::string> ScreenNames(int count) {
+// The names g-01.png to g-NN.png (or .svg), sorted.
+std::vector<std::string> ScreenNames(int count, const std::string& extension = ".png") {
     std::vector<std::string> names;
     for (int i = 1; i <= count; ++i)
-        names.push_back((i < 10 ? "g-0" : "g-") + std::to_string(i) + ".png");
+        names.push_back((i < 10 ? "g-0" : "g-") + std::to_string(i) + extension);
+    return names;
+}
+
+// Both sets of names, sorted.
+std::vector<std::string> PngAndSvgNames(int png, int svg) {
+    std::vector<std::string> names = ScreenNames(png);
+    const std::vector<std::string> svgNames = ScreenNames(svg, ".svg");
+    names.insert(names.end(), svgNames.begin(), svgNames.end());
+    std::sort(names.begin(), names.end());
     return names;
 }
 
@@ -250,6 +267,108 @@ TEST(GraphCommand, TemporariesLeftByAKilledRunAreRemovedByTheNext) {
     std::vector<std::string> expected = ScreenNames(7);
     expected.insert(expected.begin(), running);
     EXPECT_EQ(DirectoryNames(dir.path()), expected);
+}
+
+TEST(GraphCommand, SvgScreensAloneOrBesideThePngScreens) {
+    const auto fixture = testing::AnalyseFixture("rc_lowpass");
+    ASSERT_TRUE(fixture);
+    const std::vector<std::string> expected = SvgScreens(fixture->store, fixture->circuit.settings);
+    ASSERT_EQ(expected.size(), 11u);
+    const std::vector<std::string> sweep = {"--start", "10", "--end", "100K", "--steps", "20"};
+    const struct {
+        std::vector<std::string> pictures;
+        std::vector<std::string> names;
+    } cases[] = {
+        {{"--svg", "g"}, ScreenNames(11, ".svg")},
+        {{"--svg", "g", "--png", "g"}, PngAndSvgNames(11, 11)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pictures.size());
+        const TempDir dir;
+        std::vector<std::string> args = {"graph", Fixture("RC_LOWPASS.CIR").string()};
+        args.insert(args.end(), sweep.begin(), sweep.end());
+        for (const std::string& word : c.pictures)
+            args.push_back(word == "g" ? (dir / "g").string() : word);
+        const auto run = RunNodlux(args);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(DirectoryNames(dir.path()), c.names);
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            const std::string svg = ReadBytes(dir / ScreenNames(11, ".svg")[i]);
+            EXPECT_EQ(svg, expected[i]) << i;
+            const testing::ParsedSvg parsed = testing::ParseSvg(svg);
+            ASSERT_TRUE(parsed.wellFormed) << i << ": " << parsed.error;
+            EXPECT_EQ(parsed.elements[0].name, "svg");
+            EXPECT_EQ(parsed.all("polyline").size(), 2u) << i; // the upper and the lower curve
+        }
+        if (c.names.size() == 22) {
+            for (const auto& name : ScreenNames(11)) EXPECT_TRUE(ReadPng(dir / name).ok) << name;
+        }
+    }
+}
+
+// The id of a process that has ended.
+pid_t EndedProcess() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+TEST(GraphCommand, ANewSvgSetRemovesOlderSvgScreensBeyondItAndLeavesThePngSet) {
+    const TempDir dir;
+    ASSERT_EQ(
+        RunNodlux({"graph", Fixture("RC_LOWPASS.CIR").string(), "--start", "10", "--end", "100K",
+                   "--steps", "20", "--png", (dir / "g").string(), "--svg", (dir / "g").string()})
+            .exitCode,
+        0);
+    ASSERT_EQ(DirectoryNames(dir.path()), PngAndSvgNames(11, 11));
+    std::vector<std::string> png;
+    for (const auto& name : ScreenNames(11)) png.push_back(ReadBytes(dir / name));
+    // Temporaries of a writer that was killed, one of each set.
+    const std::string ended = "." + std::to_string(EndedProcess()) + ".a1B2c3";
+    testing::WriteBytes(dir / (".g-05.svg" + ended), "left by a killed run");
+    testing::WriteBytes(dir / (".g-05.png" + ended), "left by a killed run");
+    ASSERT_EQ(WriteCircuitFile(dir / "THREE.CIR",
+                               testing::CircuitBuilder().resistor("R1", 1000, 1, 2).build()),
+              "");
+
+    const auto run = RunNodlux({"graph", (dir / "THREE.CIR").string(), "--start", "100", "--end",
+                                "10K", "--steps", "4", "--svg", (dir / "g").string()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::vector<std::string> expected = PngAndSvgNames(11, 3);
+    expected.insert(expected.begin(), ".g-05.png" + ended);
+    expected.push_back("THREE.CIR");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(DirectoryNames(dir.path()), expected);
+    for (int i = 0; i < 11; ++i) EXPECT_EQ(ReadBytes(dir / ScreenNames(11)[i]), png[i]) << i;
+    for (const auto& name : ScreenNames(3, ".svg"))
+        EXPECT_TRUE(testing::ParseSvg(ReadBytes(dir / name)).wellFormed) << name;
+}
+
+TEST(GraphCommand, AnSvgScreenThatCannotBeReplacedLeavesBothOlderSetsAsTheyWere) {
+    const TempDir dir;
+    const auto both = [&](const char* end) {
+        return RunNodlux({"graph", Fixture("DIVIDER.CIR").string(), "--start", "100", "--end", end,
+                          "--steps", "4", "--png", (dir / "g").string(), "--svg",
+                          (dir / "g").string()});
+    };
+    ASSERT_EQ(both("10K").exitCode, 0);
+    ASSERT_EQ(DirectoryNames(dir.path()), PngAndSvgNames(7, 7));
+    std::filesystem::remove(dir / "g-03.svg");
+    std::filesystem::create_directory(dir / "g-03.svg");
+    std::map<std::string, std::string> old;
+    for (const auto& name : PngAndSvgNames(7, 7))
+        if (name != "g-03.svg") old[name] = ReadBytes(dir / name);
+
+    const auto run = both("20K");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find((dir / "g-03.svg").string() + " is a directory"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(DirectoryNames(dir.path()), PngAndSvgNames(7, 7));
+    for (const auto& [name, bytes] : old) EXPECT_EQ(ReadBytes(dir / name), bytes) << name;
 }
 
 } // namespace
