@@ -26,7 +26,7 @@ enum class ConfigItem {
     Tolerance,
     Beep
 };
-enum class ResultsItem { Display = 1, File, Print };
+enum class ResultsItem { Display = 1, File, Print, Export };
 
 // Those that ask for a file name return the answer they leave as the latest.
 void LoadCircuitCommand(Program& p);
@@ -34,6 +34,8 @@ LatestAnswer SaveCircuitCommand(Program& p);
 void ConfigCommand(Program& p, ConfigItem item);
 void AnalyseCommand(Program& p);
 LatestAnswer ResultsCommand(Program& p, ResultsItem item);
+// The latest run as a CSV or Touchstone file.
+LatestAnswer ExportCommand(Program& program);
 void GraphCommand(Program& p);
 
 // Start-up work of the graphs: the graphics probe.

@@ -75,6 +75,7 @@ void BuildMainMenu(Program& p) {
         "Display",
         "File   ",
         "Print  ",
+        "Export ",
         "\\Graph",
         "\\\\",
     };
@@ -171,6 +172,8 @@ bool Dispatch(Program& p, MainLoopState& loop, const MenuPick& pick) {
     case MenuHeading::Results:
         if (Within(sub, ResultsItem::Display, ResultsItem::Print))
             keep(ResultsCommand(p, static_cast<ResultsItem>(sub)));
+        else if (sub == static_cast<int>(ResultsItem::Export))
+            keep(ExportCommand(p));
         break;
     case MenuHeading::Graph:
         if (sub == 0) {

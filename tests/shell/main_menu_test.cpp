@@ -45,8 +45,10 @@ TEST(MainMenu, DefaultEntriesAndTheCutToThirtyCharacters) {
     EXPECT_EQ(m[20], "Tolerance                  Off");
     EXPECT_EQ(m[21], "Beep                        On");
     EXPECT_EQ(m[22], "\\ Data ");
-    EXPECT_EQ(m[31], "\\\\");
-    EXPECT_EQ(m[32], "");
+    EXPECT_EQ(m[30], "Export ");
+    EXPECT_EQ(m[31], "\\Graph");
+    EXPECT_EQ(m[32], "\\\\");
+    EXPECT_EQ(m[33], "");
 }
 
 TEST(Program, TitleScreenTexts) {

@@ -113,7 +113,8 @@ Context Classify(const Screen& s) {
         return Context::YesNo;
     if (Shows(s, "Enter Circuit Description:")) return Context::Description;
     if (Shows(s, "Output node No?")) return Context::OutputNode;
-    if (Shows(s, "Referance Impedance")) return Context::Impedance;
+    if (Shows(s, "Referance Impedance") || Shows(s, "Enter Reference z0"))
+        return Context::Impedance;
     if (Shows(s, "ress Any Key") || Shows(s, "ress SpaceBar") || Shows(s, "press any key"))
         return Context::AnyKey;
     if (top.find(" File  Modify  Config") != std::string::npos) return Context::Menu;
@@ -144,6 +145,7 @@ const std::map<std::string, std::string> kMarks = {
     {"the impedance table", "Impedance Results"},
     {"Results, File", "Storing Transmission Results"},
     {"Results, Print", "Printing Transmission Results"},
+    {"Results, Export", "Export Results"},
     {"a graph", "vs Frequency"},
     {"a model file", "Load a Model File"},
 };
@@ -262,7 +264,7 @@ class KeyTyper {
         } picks[] = {{"fl", 14}, {"fs", 6}, {"fn", 3}, {"fq", 1}, {"ma", 5}, {"mc", 5}, {"md", 3},
                      {"mn", 2},  {"mo", 2}, {"mr", 3}, {"cf", 2}, {"cg", 2}, {"cl", 2}, {"cr", 2},
                      {"ci", 2},  {"cs", 2}, {"ct", 2}, {"cb", 1}, {"dd", 4}, {"dp", 2}, {"a", 16},
-                     {"rd", 4},  {"rf", 4}, {"rp", 3}, {"g", 9}};
+                     {"rd", 4},  {"rf", 4}, {"rp", 3}, {"re", 3}, {"g", 9}};
         if (chance(0.1)) return {Named("Escape")};
         if (chance(0.1)) {
             Action keys;
@@ -377,7 +379,7 @@ class KeyTyper {
   public:
     // The menu items picked by their letters, as "fl" for File, Load.
     const std::set<std::string>& picked() const { return picked_; }
-    static constexpr int kMenuItems = 25;
+    static constexpr int kMenuItems = 26;
 
   private:
     std::mt19937_64 rng_;
