@@ -80,8 +80,8 @@ LatestAnswer EnterComponents(Program& p) {
         ++e.currentIndex;
         if (e.currentIndex > kMaxComponents) {
             StatusMessage(p, "No Room ");
-            if (p.beep()) p.tk.Bell();
-            p.tk.Delay(2000);
+            if (p.beep()) p.tk.bell();
+            p.tk.delay(2000);
         }
     }
     return latest;

@@ -106,7 +106,7 @@ void RunComponentForm(Program& p, const ComponentRecord& before, EntryMode mode,
     DrawFormWindow(p, form, kind);
     forms.Activate_Table(form.table);
     PlaceFields(forms, form, changeMode);
-    forms.SetRefusalBell(p.beep());
+    forms.setRefusalBell(p.beep());
 
     bool escaped = false;
     for (;;) {

@@ -64,7 +64,7 @@ bool SweepForm(Program& p) {
     tk.PutText(24, 13, kBlack, kLightGrey, "No of Tolerance Passes: ");
 
     forms.Activate_Table(kSweepTable);
-    forms.SetRefusalBell(p.beep());
+    forms.setRefusalBell(p.beep());
     forms.Add_Message(kEndField, 0, 25,
                       kind == SweepKind::Linear ? "Must Be Greater than Start frequency"
                                                 : "Must Be Greater than 10 times Start Frequency");
@@ -82,7 +82,7 @@ bool SweepForm(Program& p) {
             break;
         }
         // This bell rings whatever the Beep setting.
-        tk.Bell();
+        tk.bell();
         if (!verdict.reason.empty()) {
             const FormColours& c = forms.colours();
             tk.ClearRow(25, c.messageFg, c.messageBg);

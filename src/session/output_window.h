@@ -25,8 +25,8 @@ struct ScreenState {
 class OutputWindowSink : public TextSink {
   public:
     OutputWindowSink(Toolkit& tk, ScreenState& screen) : tk_(tk), screen_(screen) {}
-    void write(std::string_view text) override { tk_.ConsoleWrite(text); }
-    void endLine() override { tk_.ConsoleNewLine(); }
+    void write(std::string_view text) override { tk_.consoleWrite(text); }
+    void endLine() override { tk_.consoleNewLine(); }
     bool pausePage() override;
 
   private:

@@ -20,8 +20,8 @@ void ResetCircuit(Program& p) {
     p.flags.circuitChanged = false;
     p.channel.close();
     const bool colourDisplay = p.tk.IsColourDisplay();
-    p.tk.SetPromptColours({colour::kWhite, p.screen.statusColour, colour::kWhite, colour::kBlack});
-    p.tk.SetMenuColours({colour::kBlack, colour::kLightGrey, colour::kWhite, colour::kBlack,
+    p.tk.setPromptColours({colour::kWhite, p.screen.statusColour, colour::kWhite, colour::kBlack});
+    p.tk.setMenuColours({colour::kBlack, colour::kLightGrey, colour::kWhite, colour::kBlack,
                          colourDisplay ? colour::kRed : colour::kWhite});
 }
 

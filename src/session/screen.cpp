@@ -21,9 +21,9 @@ namespace {
 void DrawWorkArea(Toolkit& tk, const ScreenState& screen) {
     const std::uint8_t bg = screen.workAreaColour;
     tk.DrawFrame(1, 2, 80, 24, kWhite, bg, 4);
-    tk.SetConsoleWindow(2, 3, 79, 23);
+    tk.setConsoleWindow(2, 3, 79, 23);
     tk.RecolourArea(1, 2, 80, 24, kWhite, bg);
-    tk.SetTextColour(kWhite, bg);
+    tk.setTextColour(kWhite, bg);
 }
 
 void ClearStatusLine(Toolkit& tk, const ScreenState& screen) {
@@ -51,7 +51,7 @@ void DrawWorkArea(Program& p) {
 }
 
 void ClearOutputWindow(Program& p) {
-    p.tk.ClearConsole();
+    p.tk.clearConsole();
 }
 
 void ClearStatusLine(Program& p) {
@@ -69,7 +69,7 @@ void StatusMessage(Program& p, std::string_view text) {
 
 void BeepThrice(Program& p) {
     if (!p.beep()) return;
-    for (int i = 0; i < 3; ++i) p.tk.Bell();
+    for (int i = 0; i < 3; ++i) p.tk.bell();
 }
 
 void TimedMessage(Program& p, std::string_view text) {
@@ -88,7 +88,7 @@ void PressAnyKeyPause(Program& p) {
 }
 
 void UseWholeScreen(Program& p) {
-    p.tk.SetConsoleWindow(1, 1, 80, 25);
+    p.tk.setConsoleWindow(1, 1, 80, 25);
 }
 
 std::optional<std::string> AskFileName(Program& p, std::string_view extension) {
@@ -110,7 +110,7 @@ std::optional<std::string> AskFileName(Program& p, std::string_view extension) {
 }
 
 void WriteBanner(Program& p) {
-    const std::time_t t = Terminal::Clock::to_time_t(p.tk.Now());
+    const std::time_t t = Terminal::Clock::to_time_t(p.tk.now());
     std::tm local{};
     localtime_r(&t, &local);
     WriteResultsBanner(p.channel.sink(), DateText(local), p.screen.circuitFileText);

@@ -46,7 +46,7 @@ class ProgressDisplay {
         }
         const auto now = std::chrono::steady_clock::now();
         if (now - last_ >= std::chrono::milliseconds(50)) {
-            tk_.Flush();
+            tk_.flush();
             last_ = now;
         }
     }
@@ -64,7 +64,7 @@ bool RunWithProgress(Toolkit& tk, std::uint8_t status, const Circuit& circuit,
                      const SweepSettings& sweep, RandomStream& random, ResultStore& results) {
     tk.GrowFramedArea(37, 19, 44, 21, kWhite, status, 1);
     tk.PutText(39, 20, kWhite, status, " 0.0%");
-    tk.Flush();
+    tk.flush();
     ProgressDisplay progress(tk, status);
     AnalysisObserver observer;
     observer.passStarted = [&](int pass, int passes) {
@@ -72,7 +72,7 @@ bool RunWithProgress(Toolkit& tk, std::uint8_t status, const Circuit& circuit,
     };
     observer.progress = [&](double percent) { progress.show(percent); };
     if (!RunAnalysis(circuit, sweep, random, results, observer)) return false;
-    tk.Flush();
+    tk.flush();
     return true;
 }
 

@@ -47,14 +47,14 @@ void GraphCommand(Program& p) {
         !refusal.empty()) {
         StatusMessage(p, refusal);
         BeepThrice(p);
-        p.tk.Delay(2000);
+        p.tk.delay(2000);
         return;
     }
     Terminal& terminal = p.tk.terminal();
     // The whole text screen is put back as it was afterwards; no clock runs
     // over the graphs.
     p.tk.OpenWindow(1, 1, kScreenColumns, kScreenRows, colour::kWhite, colour::kBlack, 0);
-    const auto hook = p.tk.IdleHook();
+    const auto hook = p.tk.idleHook();
     p.tk.SetIdleHook(nullptr);
     RasterDevice raster;
     auto showAndReadKey = [&] {
@@ -75,7 +75,7 @@ void GraphCommand(Program& p) {
     p.tk.SetIdleHook(hook);
     p.tk.CloseWindow();
     terminal.invalidate();
-    p.tk.Flush();
+    p.tk.flush();
     if (!printFailure.empty()) StatusMessage(p, printFailure);
 }
 

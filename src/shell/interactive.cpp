@@ -13,7 +13,7 @@
 namespace nodlux {
 
 int RunInteractive(const std::optional<std::string>& printerPath) {
-    if (!NcursesTerminal::StdinIsTerminal()) {
+    if (!NcursesTerminal::stdinIsTerminal()) {
         std::cerr << "nodlux: the interactive program needs a terminal on its standard input\n"
                      "(the batch commands do not: see nodlux --help)\n";
         return 1;

@@ -81,7 +81,7 @@ void BuildMainMenu(Program& p) {
     int i = 1;
     for (const auto& e : entries) m[static_cast<std::size_t>(i++)] = Cut(e, kMenuEntryLength);
 
-    p.tk.SetClockPlace(68, 1, kBlack, kLightGrey);
+    p.tk.setClockPlace(68, 1, kBlack, kLightGrey);
     p.tk.ClearArea(68, 1, 80, 1, kBlack, kLightGrey);
     p.tk.ClearRow(25, kWhite, p.screen.statusColour);
     p.tk.SetIdleHook([&tk = p.tk] { tk.ShowClock(); });
@@ -103,7 +103,7 @@ LatestAnswer ModifyGuard(Program& p, ModifyItem item) {
     if (p.circuit.nodeCount == 0) {
         BeepThrice(p);
         StatusMessage(p, " No circuit to modify...Please Enter or Load circuit details");
-        p.tk.Delay(2000);
+        p.tk.delay(2000);
     } else {
         answer = ModifyCommand(p, item);
     }
@@ -210,7 +210,7 @@ int RunProgram(Program& p) {
     while (!MainMenuPass(p, loop)) {
     }
     p.tk.ShowCursor();
-    p.tk.Flush();
+    p.tk.flush();
     return 0;
 }
 
