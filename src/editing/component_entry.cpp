@@ -114,7 +114,7 @@ std::optional<ComponentKind> SelectComponentKind(Program& p) {
     p.editing.givenBackKind = ComponentKind::EmptySlot;
     if (held == ComponentKind::EmptySlot ||
         ComponentForm(held).table != ComponentForm(kind).table) {
-        p.circuit.entry(index) = ComponentRecord::Blank();
+        p.circuit.entry(index) = ComponentRecord::blank();
         p.circuit.setName(index, "");
     }
     ComponentRecord& r = p.circuit.entry(index);

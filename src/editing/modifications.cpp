@@ -109,7 +109,7 @@ LatestAnswer ReplaceComponent(Program& p) {
         p.tk.delay(kNoticeMs);
         return std::nullopt;
     }
-    p.circuit.entry(index) = ComponentRecord::Blank();
+    p.circuit.entry(index) = ComponentRecord::blank();
     p.circuit.setName(index, "");
     if (!SelectComponentKind(p)) {
         p.circuit.markDeleted(index);

@@ -101,20 +101,20 @@ double Multiplier(char letter) {
     }
 }
 
-double StoredValue(double v) {
-    const auto rounded = RoundToReal6(v);
+double StoredValue(double value) {
+    const auto rounded = RoundToReal6(value);
     return rounded ? *rounded : 0.0;
 }
 
-std::string TwoDecimals(double v) {
+std::string TwoDecimals(double value) {
     char buffer[400];
-    std::snprintf(buffer, sizeof buffer, "%.2f", v);
+    std::snprintf(buffer, sizeof buffer, "%.2f", value);
     return buffer;
 }
 
-std::string Width5(double v, int decimals) {
+std::string Width5(double value, int decimals) {
     char buffer[400];
-    std::snprintf(buffer, sizeof buffer, "%5.*f", decimals, v);
+    std::snprintf(buffer, sizeof buffer, "%5.*f", decimals, value);
     return buffer;
 }
 
@@ -126,12 +126,12 @@ double ParseEngValue(std::string_view typed) {
     if (first.number) return StoredValue(*first.number);
     if (text.empty()) return 0.0;
 
-    const std::size_t p = first.stop;
-    const char letter = p <= text.size() ? text[p - 1] : '\0';
-    if (text.find('.') != std::string::npos || p >= text.size()) {
-        text.resize(p - 1);
+    const std::size_t stop = first.stop;
+    const char letter = stop <= text.size() ? text[stop - 1] : '\0';
+    if (text.find('.') != std::string::npos || stop >= text.size()) {
+        text.resize(stop - 1);
     } else {
-        text[p - 1] = '.'; // 4K7 reads as 4.7
+        text[stop - 1] = '.'; // 4K7 reads as 4.7
     }
     const Conversion second = ConvertDecimal(text);
     if (!second.number) return 0.0;
