@@ -56,7 +56,7 @@ LatestAnswer NewCircuit(Program& p) {
     p.editing.currentIndex = 1;
     ClearStatusLine(p);
     bool tolerance = true;
-    p.tk.AskYesNo(1, 25, "Tolerance Entries (y)/n ", 0, tolerance);
+    p.toolkit.AskYesNo(1, 25, "Tolerance Entries (y)/n ", 0, tolerance);
     ClearStatusLine(p);
     StatusHint(p, "Esc to Quit");
     p.circuit.settings.toleranceEntries = tolerance;
@@ -80,15 +80,15 @@ LatestAnswer EnterComponents(Program& p) {
         ++e.currentIndex;
         if (e.currentIndex > kMaxComponents) {
             StatusMessage(p, "No Room ");
-            if (p.beep()) p.tk.bell();
-            p.tk.delay(2000);
+            if (p.beep()) p.toolkit.bell();
+            p.toolkit.delay(2000);
         }
     }
     return latest;
 }
 
 std::optional<ComponentKind> SelectComponentKind(Program& p) {
-    Toolkit& tk = p.tk;
+    Toolkit& tk = p.toolkit;
     const int col = tk.CursorColumn(), row = tk.CursorRow();
     StatusHint(p, "Esc To Cancel");
     DrawWorkArea(p);
@@ -135,13 +135,13 @@ LatestAnswer EditComponent(Program& p, EntryMode mode) {
 
 bool OfferModelFile(Program& p) {
     ClearStatusLine(p);
-    p.tk.AskYesNo(1, 25, "Do You Wish To a Load Model File", 0, p.editing.loadModelAnswer);
+    p.toolkit.AskYesNo(1, 25, "Do You Wish To a Load Model File", 0, p.editing.loadModelAnswer);
     ClearStatusLine(p);
     return p.editing.loadModelAnswer && LoadModelFile(p);
 }
 
 bool LoadModelFile(Program& p) {
-    Toolkit& tk = p.tk;
+    Toolkit& tk = p.toolkit;
     const int col = tk.CursorColumn(), row = tk.CursorRow();
     bool read = false;
     ComponentRecord& record = p.circuit.entry(p.editing.currentIndex);
@@ -166,7 +166,7 @@ std::optional<int> PickComponent(Program& p) {
     const Circuit& c = p.circuit;
     const int count = c.componentCount;
     const PickListResult result =
-        PickFromList(p.tk, std::span<const std::string>(c.names.data() + 1, kMaxComponents),
+        PickFromList(p.toolkit, std::span<const std::string>(c.names.data() + 1, kMaxComponents),
                      static_cast<int>(kNameLength), count);
     DrawWorkArea(p);
     ClearOutputWindow(p);
@@ -175,8 +175,8 @@ std::optional<int> PickComponent(Program& p) {
 }
 
 void AskDescription(Program& p) {
-    p.tk.AskText(1, 25, static_cast<int>(kDescriptionLength), "Enter Circuit Description: ", 0,
-                 p.circuit.description);
+    p.toolkit.AskText(1, 25, static_cast<int>(kDescriptionLength), "Enter Circuit Description: ", 0,
+                      p.circuit.description);
     ClearStatusLine(p);
     p.flags.circuitChanged = true;
 }
@@ -188,7 +188,7 @@ void AskOutputNode(Program& p) {
     // has; a circuit without one yet (just entered) takes the proposal.
     const std::int16_t before = c.outputNode;
     int node = c.nodeCount;
-    if (p.tk.AskInteger(1, 25, 3, "Output node No? ", 0, node, 1, c.nodeCount))
+    if (p.toolkit.AskInteger(1, 25, 3, "Output node No? ", 0, node, 1, c.nodeCount))
         c.outputNode = static_cast<std::int16_t>(node);
     else if (before < 1 || before > c.nodeCount)
         c.outputNode = c.nodeCount;

@@ -71,7 +71,7 @@ void DefineComponentTable(Program& p, const FormLayout& form) {
 }
 
 void DrawFormWindow(Program& p, const FormLayout& form, ComponentKind kind) {
-    Toolkit& tk = p.tk;
+    Toolkit& tk = p.toolkit;
     tk.OpenWindow(form.x1, form.y1, form.x2, form.y2, kBlack, kLightGrey, 1);
     tk.PutTextBetween(form.x1, form.x2, form.y1, kBlack, kLightGrey, FormTitle(kind));
     tk.PutTextBetween(form.x1, form.x2, form.y2, kBlack, kLightGrey, " F10 to Quit ");
@@ -131,7 +131,7 @@ void RunComponentForm(Program& p, const ComponentRecord& before, EntryMode mode,
     if (!escaped)
         for (const auto node : circuit.entry(index).nodes())
             circuit.nodeCount = std::max(circuit.nodeCount, node);
-    p.tk.CloseWindow();
+    p.toolkit.CloseWindow();
     ClearStatusLine(p);
 }
 

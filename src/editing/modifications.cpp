@@ -15,11 +15,11 @@ namespace {
 constexpr int kNoticeMs = 1500;
 
 void Notice(Program& p, const std::string& text) {
-    p.tk.PutTextCentred(25, kWhite, p.screen.statusColour, text);
+    p.toolkit.PutTextCentred(25, kWhite, p.screen.statusColour, text);
 }
 
 void BellIfBeep(Program& p) {
-    if (p.beep()) p.tk.bell();
+    if (p.beep()) p.toolkit.bell();
 }
 
 // Picks a component for Change, Delete or Replace and makes it the current
@@ -72,7 +72,7 @@ LatestAnswer ChangeComponent(Program& p) {
     if (p.circuit.entry(index).deleted() != 0) {
         BellIfBeep(p);
         StatusMessage(p, "Cannot change a Deleted component....Use Replace Command");
-        p.tk.delay(kNoticeMs);
+        p.toolkit.delay(kNoticeMs);
         return std::nullopt;
     }
     DrawWorkArea(p);
@@ -90,7 +90,7 @@ void DeleteComponent(Program& p) {
     BellIfBeep(p);
     Notice(p, "Component " + std::to_string(index) + " has been deleted");
     RecountNodes(p);
-    p.tk.delay(kNoticeMs);
+    p.toolkit.delay(kNoticeMs);
     p.flags.circuitChanged = p.circuit.nodeCount != 0;
 }
 
@@ -106,7 +106,7 @@ LatestAnswer ReplaceComponent(Program& p) {
         Notice(p,
                "Component " + std::to_string(index) + " Still exists, use Change or Delete first");
         BellIfBeep(p);
-        p.tk.delay(kNoticeMs);
+        p.toolkit.delay(kNoticeMs);
         return std::nullopt;
     }
     p.circuit.entry(index) = ComponentRecord::blank();

@@ -50,7 +50,7 @@ void DefineSweepTable(Program& p) {
 }
 
 bool SweepForm(Program& p) {
-    Toolkit& tk = p.tk;
+    Toolkit& tk = p.toolkit;
     FormTables& forms = p.forms;
     FormTableVariables& v = p.formVariables.table(kSweepTable);
     const SweepKind kind = p.circuit.settings.sweep;

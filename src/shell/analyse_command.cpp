@@ -36,23 +36,23 @@ void ShowSweepBox(Toolkit& tk, std::uint8_t status, SweepKind kind, const SweepP
 class ProgressDisplay {
   public:
     ProgressDisplay(Toolkit& tk, std::uint8_t status)
-        : tk_(tk), status_(status), last_(std::chrono::steady_clock::now()) {}
+        : toolkit_(tk), status_(status), last_(std::chrono::steady_clock::now()) {}
     void show(double percent) {
         // Millions of points may report; only a changed text is drawn.
         std::string text = ProgressText(percent);
         if (text != shown_) {
-            tk_.PutText(39, 20, colour::kWhite, status_, text);
+            toolkit_.PutText(39, 20, colour::kWhite, status_, text);
             shown_ = std::move(text);
         }
         const auto now = std::chrono::steady_clock::now();
         if (now - last_ >= std::chrono::milliseconds(50)) {
-            tk_.flush();
+            toolkit_.flush();
             last_ = now;
         }
     }
 
   private:
-    Toolkit& tk_;
+    Toolkit& toolkit_;
     std::uint8_t status_;
     std::chrono::steady_clock::time_point last_;
     std::string shown_;
@@ -80,7 +80,7 @@ bool RunWithProgress(Toolkit& tk, std::uint8_t status, const Circuit& circuit,
 // not already take.
 void SpaceBarPause(Program& p) {
     StatusMessage(p, "Press SpaceBar to continue");
-    p.tk.ReadKeyCode();
+    p.toolkit.ReadKeyCode();
 }
 
 } // namespace
@@ -93,7 +93,7 @@ void AnalyseCommand(Program& p) {
     if (const auto refusal = CheckCircuitForAnalysis(p.circuit)) {
         BeepThrice(p);
         StatusMessage(p, *refusal);
-        p.tk.WaitOrKey(3000);
+        p.toolkit.WaitOrKey(3000);
         return;
     }
     SetTitle(p, "Analyse Data");
@@ -107,11 +107,11 @@ void AnalyseCommand(Program& p) {
 
     const SweepKind kind = p.circuit.settings.sweep;
     const SweepPlan plan = PlanSweep(sweep, kind);
-    ShowSweepBox(p.tk, p.screen.statusColour, kind, plan, sweep.stepCount);
+    ShowSweepBox(p.toolkit, p.screen.statusColour, kind, plan, sweep.stepCount);
     sweep.startOmega = plan.startOmega;
     sweep.endOmega = plan.endOmega;
     SetTitle(p, "Analysing " + PrintableText(p.circuit.description) + " Circuit - Please Wait!");
-    if (!RunWithProgress(p.tk, p.screen.statusColour, p.circuit, sweep, p.random, p.results))
+    if (!RunWithProgress(p.toolkit, p.screen.statusColour, p.circuit, sweep, p.random, p.results))
         return;
 
     ShowTransmissionTable(p);

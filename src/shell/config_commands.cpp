@@ -31,14 +31,14 @@ void AskReferenceImpedance(Program& p, bool input) {
     SetTitle(p, t.title);
     UseWholeScreen(p);
     std::string text;
-    if (p.tk.AskTextUpper(22, 6, 7, t.realPrompt, 1, text) && !text.empty()) {
+    if (p.toolkit.AskTextUpper(22, 6, 7, t.realPrompt, 1, text) && !text.empty()) {
         const double v = std::fabs(ParseEngValue(text));
         if (v != 0) r = v;
     }
     text.clear();
-    if (p.tk.AskTextUpper(22, 7, 7, t.imaginaryPrompt, 1, text) && !text.empty())
+    if (p.toolkit.AskTextUpper(22, 7, 7, t.imaginaryPrompt, 1, text) && !text.empty())
         x = ParseEngValue(text);
-    p.tk.ClearArea(20, 5, 78, 9, colour::kWhite, colour::kBlue);
+    p.toolkit.ClearArea(20, 5, 78, 9, colour::kWhite, colour::kBlue);
 }
 
 void ApplyConfigItem(Program& p, ConfigItem item) {

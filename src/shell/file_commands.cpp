@@ -19,7 +19,7 @@ namespace {
 void ShowRefusal(Program& p, const std::string& message) {
     BeepThrice(p);
     StatusMessage(p, message);
-    p.tk.WaitOrKey(2000);
+    p.toolkit.WaitOrKey(2000);
 }
 
 void WriteSummary(Program& p) {
@@ -37,7 +37,8 @@ void WriteSummary(Program& p) {
 void LoadCircuitCommand(Program& p) {
     SetTitle(p, "Load a Circuit File");
     UseWholeScreen(p);
-    const auto [status, picked] = PickFile(p.tk, "*.CIR", DirectoryOfPathText(p), PickerOptions(p));
+    const auto [status, picked] =
+        PickFile(p.toolkit, "*.CIR", DirectoryOfPathText(p), PickerOptions(p));
     if (status == PickFileStatus::Chosen) {
         CircuitFileResult read = ReadCircuitFile(picked);
         if (auto* error = std::get_if<CircuitFileError>(&read)) {
@@ -74,7 +75,7 @@ LatestAnswer SaveCircuitCommand(Program& p) {
     bool overwrite = true;
     std::error_code ec;
     if (fs::exists(path, ec))
-        p.tk.AskYesNo(24, 12, "File Already Exists, Overwrite? ", 1, overwrite);
+        p.toolkit.AskYesNo(24, 12, "File Already Exists, Overwrite? ", 1, overwrite);
     DrawWorkArea(p);
     ClearOutputWindow(p);
     // Only a circuit written counts as saved: a declined overwrite or a

@@ -36,7 +36,7 @@ void ShowPixels(Terminal& terminal, const RasterDevice& raster) {
 } // namespace
 
 bool ProbeGraphics(Program& p) {
-    Terminal& terminal = p.tk.terminal();
+    Terminal& terminal = p.toolkit.terminal();
     p.pixelGraphics = terminal.probePixelGraphics();
     RasterDevice probe;
     return (p.pixelGraphics || terminal.canShowCellGraphics()) && ProbeGraphics(probe);
@@ -47,15 +47,15 @@ void GraphCommand(Program& p) {
         !refusal.empty()) {
         StatusMessage(p, refusal);
         BeepThrice(p);
-        p.tk.delay(2000);
+        p.toolkit.delay(2000);
         return;
     }
-    Terminal& terminal = p.tk.terminal();
+    Terminal& terminal = p.toolkit.terminal();
     // The whole text screen is put back as it was afterwards; no clock runs
     // over the graphs.
-    p.tk.OpenWindow(1, 1, kScreenColumns, kScreenRows, colour::kWhite, colour::kBlack, 0);
-    const auto hook = p.tk.idleHook();
-    p.tk.SetIdleHook(nullptr);
+    p.toolkit.OpenWindow(1, 1, kScreenColumns, kScreenRows, colour::kWhite, colour::kBlack, 0);
+    const auto hook = p.toolkit.idleHook();
+    p.toolkit.SetIdleHook(nullptr);
     RasterDevice raster;
     auto showAndReadKey = [&] {
         if (p.pixelGraphics)
@@ -72,10 +72,10 @@ void GraphCommand(Program& p) {
         if (!outcome.empty()) printFailure = outcome;
     };
     RunGraphSequence(raster, p.results, p.circuit.settings, showAndReadKey, print);
-    p.tk.SetIdleHook(hook);
-    p.tk.CloseWindow();
+    p.toolkit.SetIdleHook(hook);
+    p.toolkit.CloseWindow();
     terminal.invalidate();
-    p.tk.flush();
+    p.toolkit.flush();
     if (!printFailure.empty()) StatusMessage(p, printFailure);
 }
 

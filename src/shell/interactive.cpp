@@ -18,7 +18,7 @@ int RunInteractive(const std::optional<std::string>& printerPath) {
                      "(the batch commands do not: see nodlux --help)\n";
         return 1;
     }
-    const Printer printer = printerPath ? Printer::ToPath(*printerPath) : Printer::System();
+    const Printer printer = printerPath ? Printer::toPath(*printerPath) : Printer::system();
     try {
         NcursesTerminal terminal;
         auto program = std::make_unique<Program>(terminal);

@@ -81,17 +81,17 @@ void BuildMainMenu(Program& p) {
     int i = 1;
     for (const auto& e : entries) m[static_cast<std::size_t>(i++)] = Cut(e, kMenuEntryLength);
 
-    p.tk.setClockPlace(68, 1, kBlack, kLightGrey);
-    p.tk.ClearArea(68, 1, 80, 1, kBlack, kLightGrey);
-    p.tk.ClearRow(25, kWhite, p.screen.statusColour);
-    p.tk.SetIdleHook([&tk = p.tk] { tk.ShowClock(); });
+    p.toolkit.setClockPlace(68, 1, kBlack, kLightGrey);
+    p.toolkit.ClearArea(68, 1, 80, 1, kBlack, kLightGrey);
+    p.toolkit.ClearRow(25, kWhite, p.screen.statusColour);
+    p.toolkit.SetIdleHook([&tk = p.toolkit] { tk.ShowClock(); });
 }
 
 std::optional<bool> ConfirmDiscard(Program& p, bool proposed) {
     if (p.circuit.nodeCount <= 0) return std::nullopt;
     SetTitle(p, "Exit To Dos?");
     bool answer = proposed;
-    p.tk.AskYesNo(1, 25, "All changes Lost (y)/n ", 0, answer);
+    p.toolkit.AskYesNo(1, 25, "All changes Lost (y)/n ", 0, answer);
     ClearStatusLine(p);
     return answer;
 }
@@ -103,7 +103,7 @@ LatestAnswer ModifyGuard(Program& p, ModifyItem item) {
     if (p.circuit.nodeCount == 0) {
         BeepThrice(p);
         StatusMessage(p, " No circuit to modify...Please Enter or Load circuit details");
-        p.tk.delay(2000);
+        p.toolkit.delay(2000);
     } else {
         answer = ModifyCommand(p, item);
     }
@@ -175,7 +175,7 @@ bool Dispatch(Program& p, MainLoopState& loop, const MenuPick& pick) {
     case MenuHeading::Graph:
         if (sub == 0) {
             GraphCommand(p);
-            p.tk.HideCursor();
+            p.toolkit.HideCursor();
         }
         break;
     default:
@@ -189,18 +189,18 @@ bool Dispatch(Program& p, MainLoopState& loop, const MenuPick& pick) {
 bool MainMenuPass(Program& p, MainLoopState& loop) {
     DrawWorkArea(p);
     BuildMainMenu(p);
-    const MenuPick pick = p.tk.PullDownMenu(p.mainMenu, loop.heading);
+    const MenuPick pick = p.toolkit.PullDownMenu(p.mainMenu, loop.heading);
     loop.heading = pick.heading;
     return Dispatch(p, loop, pick);
 }
 
 int RunProgram(Program& p) {
-    const bool colourDisplay = p.tk.IsColourDisplay();
+    const bool colourDisplay = p.toolkit.IsColourDisplay();
     p.screen.statusColour = colourDisplay ? kRed : kBlack;
     p.screen.workAreaColour = colourDisplay ? kBlue : kBlack;
     p.flags.graphicsAvailable = ProbeGraphics(p);
     p.circuit.settings.beep = true;
-    p.tk.HideCursor();
+    p.toolkit.HideCursor();
     ShowTitleScreen(p);
     ResetCircuit(p);
     DefineEntryForms(p);
@@ -209,8 +209,8 @@ int RunProgram(Program& p) {
     MainLoopState loop;
     while (!MainMenuPass(p, loop)) {
     }
-    p.tk.ShowCursor();
-    p.tk.flush();
+    p.toolkit.ShowCursor();
+    p.toolkit.flush();
     return 0;
 }
 

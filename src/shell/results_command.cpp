@@ -87,7 +87,7 @@ LatestAnswer ResultsCommand(Program& p, ResultsItem item) {
     if (!p.results.resultsAvailable) {
         StatusMessage(p, " No Results Available");
         BeepThrice(p);
-        p.tk.delay(2000);
+        p.toolkit.delay(2000);
         return std::nullopt;
     }
     if (item == ResultsItem::Display) DisplayResults(p);
