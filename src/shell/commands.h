@@ -29,14 +29,14 @@ enum class ConfigItem {
 enum class ResultsItem { Display = 1, File, Print };
 
 // Those that ask for a file name return the answer they leave as the latest.
-void LoadCircuitCommand(Program& p);
-LatestAnswer SaveCircuitCommand(Program& p);
-void ConfigCommand(Program& p, ConfigItem item);
-void AnalyseCommand(Program& p);
-LatestAnswer ResultsCommand(Program& p, ResultsItem item);
-void GraphCommand(Program& p);
+void LoadCircuitCommand(Program& program);
+LatestAnswer SaveCircuitCommand(Program& program);
+void ConfigCommand(Program& program, ConfigItem item);
+void AnalyseCommand(Program& program);
+LatestAnswer ResultsCommand(Program& program, ResultsItem item);
+void GraphCommand(Program& program);
 
 // Start-up work of the graphs: the graphics probe.
-bool ProbeGraphics(Program& p);
+bool ProbeGraphics(Program& program);
 
 } // namespace nodlux
