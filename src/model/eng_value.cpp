@@ -69,33 +69,33 @@ Conversion ConvertDecimal(std::string_view text) {
 
 double Multiplier(char letter) {
     // Each multiplier is the Real6 nearest to its power of ten.
-    static const double kilo = *RoundToReal6(1.0e3);
-    static const double mega = *RoundToReal6(1.0e6);
-    static const double giga = *RoundToReal6(1.0e9);
-    static const double milli = *RoundToReal6(1.0e-3);
-    static const double micro = *RoundToReal6(1.0e-6);
-    static const double nano = *RoundToReal6(1.0e-9);
-    static const double pico = *RoundToReal6(1.0e-12);
+    static const double kKilo = *RoundToReal6(1.0e3);
+    static const double kMega = *RoundToReal6(1.0e6);
+    static const double kGiga = *RoundToReal6(1.0e9);
+    static const double kMilli = *RoundToReal6(1.0e-3);
+    static const double kMicro = *RoundToReal6(1.0e-6);
+    static const double kNano = *RoundToReal6(1.0e-9);
+    static const double kPico = *RoundToReal6(1.0e-12);
     switch (letter) {
     case 'm':
-        return milli;
+        return kMilli;
     case 'M':
-        return mega;
+        return kMega;
     case 'K':
     case 'k':
-        return kilo;
+        return kKilo;
     case 'G':
     case 'g':
-        return giga;
+        return kGiga;
     case 'U':
     case 'u':
-        return micro;
+        return kMicro;
     case 'N':
     case 'n':
-        return nano;
+        return kNano;
     case 'P':
     case 'p':
-        return pico;
+        return kPico;
     default:
         return 1.0;
     }
