@@ -15,7 +15,7 @@ ComponentRecord& Add(Circuit& c, ComponentKind kind, std::string_view name, doub
     ++c.componentCount;
     const int i = c.componentCount;
     ComponentRecord& r = c.entry(i);
-    r = ComponentRecord::Blank();
+    r = ComponentRecord::blank();
     r.setKind(kind);
     r.setTolerance(tolerance);
     c.setName(i, name);

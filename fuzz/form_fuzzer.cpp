@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     nodlux::MemoryTerminal terminal((data[0] & 16) != 0);
     nodlux::Toolkit toolkit(terminal);
     nodlux::FormTables forms(toolkit);
-    forms.SetRefusalBell((data[0] & 32) != 0);
+    forms.setRefusalBell((data[0] & 32) != 0);
     forms.Create_Tables(1);
     forms.Activate_Table(1);
     forms.SetEscapeLeaves(escapeLeaves);

@@ -48,16 +48,16 @@ class AdmittanceMatrix {
 // circuit's stamps write, and which may become non-zero in its reduction.
 class EntryPattern {
   public:
-    void insert(int row, int column) { rows_[Index(row)][Word(column)] |= Bit(column); }
+    void insert(int row, int column) { rows_[index(row)][word(column)] |= bit(column); }
     bool contains(int row, int column) const {
-        return (rows_[Index(row)][Word(column)] & Bit(column)) != 0;
+        return (rows_[index(row)][word(column)] & bit(column)) != 0;
     }
     bool operator==(const EntryPattern&) const = default;
 
   private:
-    static std::size_t Index(int n) { return static_cast<std::size_t>(n); }
-    static std::size_t Word(int column) { return static_cast<std::size_t>(column) / 64; }
-    static std::uint64_t Bit(int column) { return std::uint64_t{1} << (column % 64); }
+    static std::size_t index(int n) { return static_cast<std::size_t>(n); }
+    static std::size_t word(int column) { return static_cast<std::size_t>(column) / 64; }
+    static std::uint64_t bit(int column) { return std::uint64_t{1} << (column % 64); }
 
     std::array<std::array<std::uint64_t, 2>, kMatrixNodes + 1> rows_{};
 };

@@ -269,13 +269,13 @@ void RunPassesInTurn(const RunShape& shape, RandomStream& stream, ResultStore& s
 
 // The impedance values of PointResults: the ones that carry over from point to
 // point (and from pass to pass) when a point does not compute them.
-enum ImpedanceBit : std::uint8_t { kZinP = 1, kZinQ = 2, kZoutP = 4, kZoutQ = 8, kAllFour = 15 };
+enum ImpedanceBit : std::uint8_t { ZinP = 1, ZinQ = 2, ZoutP = 4, ZoutQ = 8, AllFour = 15 };
 
 // Which of them a point writes: all four when it computes the impedances,
 // the two magnitudes when it is undefined (they become the marker).
 std::uint8_t WrittenImpedances(bool defined, bool impedances) {
-    if (!defined) return kZinP | kZoutP;
-    return impedances ? kAllFour : 0;
+    if (!defined) return ZinP | ZoutP;
+    return impedances ? AllFour : 0;
 }
 
 struct ImpedanceField {
@@ -284,10 +284,10 @@ struct ImpedanceField {
     LimitPair ResultStore::*limits;
 };
 constexpr ImpedanceField kImpedanceFields[] = {
-    {kZinP, &PointResults::zinP, &ResultStore::zinP},
-    {kZinQ, &PointResults::zinQ, &ResultStore::zinQ},
-    {kZoutP, &PointResults::zoutP, &ResultStore::zoutP},
-    {kZoutQ, &PointResults::zoutQ, &ResultStore::zoutQ},
+    {ZinP, &PointResults::zinP, &ResultStore::zinP},
+    {ZinQ, &PointResults::zinQ, &ResultStore::zinQ},
+    {ZoutP, &PointResults::zoutP, &ResultStore::zoutP},
+    {ZoutQ, &PointResults::zoutQ, &ResultStore::zoutQ},
 };
 constexpr LimitPair ResultStore::*kTransferLimits[] = {&ResultStore::phase, &ResultStore::magnitude,
                                                        &ResultStore::delay};
@@ -326,7 +326,7 @@ BatchResult RunBatch(const RunShape& shape, std::uint32_t seed, int firstPass, i
     }
     // At the start of the run the carried values are known: those of a fresh
     // RunState.
-    batch.written = runStart ? kAllFour : 0;
+    batch.written = runStart ? AllFour : 0;
     RandomStream stream(seed);
     RunState state;
     for (int pass = firstPass; pass < endPass; ++pass) {

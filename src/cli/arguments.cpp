@@ -9,8 +9,9 @@ namespace nodlux {
 namespace {
 
 const OptionDeclaration* FindOption(const CommandDeclaration& command, std::string_view name) {
-    const auto found = std::find_if(command.options.begin(), command.options.end(),
-                                    [&](const OptionDeclaration& o) { return o.name == name; });
+    const auto found =
+        std::find_if(command.options.begin(), command.options.end(),
+                     [&](const OptionDeclaration& option) { return option.name == name; });
     return found == command.options.end() ? nullptr : &*found;
 }
 

@@ -20,179 +20,180 @@ using namespace colour;
 namespace {
 
 PopUpMenuRecord ComponentMenu(bool colourDisplay) {
-    PopUpMenuRecord m;
-    m.titles = {"Select", "Component"};
+    PopUpMenuRecord menu;
+    menu.titles = {"Select", "Component"};
     for (const ComponentKindEntry& kind : ComponentKindEntries())
-        m.items.emplace_back(kind.menuItem);
-    m.columns = 1;
-    m.hotKeyMode = kHotKeysChoose;
-    m.centred = true;
-    m.topRow = 7;
-    m.frameStyle = 5;
-    m.innerMargin = 5;
-    m.escapeAllowed = true;
+        menu.items.emplace_back(kind.menuItem);
+    menu.columns = 1;
+    menu.hotKeyMode = kHotKeysChoose;
+    menu.centred = true;
+    menu.topRow = 7;
+    menu.frameStyle = 5;
+    menu.innerMargin = 5;
+    menu.escapeAllowed = true;
     if (colourDisplay) {
-        m.highlightFg = kWhite;
-        m.highlightBg = kBlue;
-        m.itemFg = kLightGrey;
-        m.itemBg = kRed;
-        m.frameFg = kCyan;
+        menu.highlightFg = kWhite;
+        menu.highlightBg = kBlue;
+        menu.itemFg = kLightGrey;
+        menu.itemBg = kRed;
+        menu.frameFg = kCyan;
     } else {
-        m.highlightFg = kWhite;
-        m.highlightBg = kBlack;
-        m.itemFg = kWhite;
-        m.itemBg = kLightGrey;
-        m.frameFg = kWhite;
+        menu.highlightFg = kWhite;
+        menu.highlightBg = kBlack;
+        menu.itemFg = kWhite;
+        menu.itemBg = kLightGrey;
+        menu.frameFg = kWhite;
     }
-    return m;
+    return menu;
 }
 
 } // namespace
 
-LatestAnswer NewCircuit(Program& p) {
-    SetTitle(p, "New Circuit ");
-    ResetCircuit(p);
-    AskDescription(p);
-    p.editing.currentIndex = 1;
-    ClearStatusLine(p);
+LatestAnswer NewCircuit(Program& program) {
+    SetTitle(program, "New Circuit ");
+    ResetCircuit(program);
+    AskDescription(program);
+    program.editing.currentIndex = 1;
+    ClearStatusLine(program);
     bool tolerance = true;
-    p.tk.AskYesNo(1, 25, "Tolerance Entries (y)/n ", 0, tolerance);
-    ClearStatusLine(p);
-    StatusHint(p, "Esc to Quit");
-    p.circuit.settings.toleranceEntries = tolerance;
-    return EnterComponents(p);
+    program.toolkit.AskYesNo(1, 25, "Tolerance Entries (y)/n ", 0, tolerance);
+    ClearStatusLine(program);
+    StatusHint(program, "Esc to Quit");
+    program.circuit.settings.toleranceEntries = tolerance;
+    return EnterComponents(program);
 }
 
-LatestAnswer NewCircuitCommand(Program& p) {
-    return NewCircuit(p);
+LatestAnswer NewCircuitCommand(Program& program) {
+    return NewCircuit(program);
 }
 
-LatestAnswer EnterComponents(Program& p) {
-    EditingState& e = p.editing;
-    DrawWorkArea(p);
-    ClearOutputWindow(p);
+LatestAnswer EnterComponents(Program& program) {
+    EditingState& editing = program.editing;
+    DrawWorkArea(program);
+    ClearOutputWindow(program);
     LatestAnswer latest;
-    while (e.currentIndex <= kMaxComponents &&
-           p.circuit.entry(e.currentIndex).kind() == ComponentKind::EmptySlot) {
-        if (!SelectComponentKind(p)) break;
-        p.flags.circuitChanged = true;
-        if (const LatestAnswer answer = EditComponent(p, EntryMode::New)) latest = answer;
-        ++e.currentIndex;
-        if (e.currentIndex > kMaxComponents) {
-            StatusMessage(p, "No Room ");
-            if (p.beep()) p.tk.Bell();
-            p.tk.Delay(2000);
+    while (editing.currentIndex <= kMaxComponents &&
+           program.circuit.entry(editing.currentIndex).kind() == ComponentKind::EmptySlot) {
+        if (!SelectComponentKind(program)) break;
+        program.flags.circuitChanged = true;
+        if (const LatestAnswer answer = EditComponent(program, EntryMode::New)) latest = answer;
+        ++editing.currentIndex;
+        if (editing.currentIndex > kMaxComponents) {
+            StatusMessage(program, "No Room ");
+            if (program.beep()) program.toolkit.bell();
+            program.toolkit.delay(2000);
         }
     }
     return latest;
 }
 
-std::optional<ComponentKind> SelectComponentKind(Program& p) {
-    Toolkit& tk = p.tk;
-    const int col = tk.CursorColumn(), row = tk.CursorRow();
-    StatusHint(p, "Esc To Cancel");
-    DrawWorkArea(p);
+std::optional<ComponentKind> SelectComponentKind(Program& program) {
+    Toolkit& toolkit = program.toolkit;
+    const int col = toolkit.CursorColumn(), row = toolkit.CursorRow();
+    StatusHint(program, "Esc To Cancel");
+    DrawWorkArea(program);
     int pick = 1;
     bool escaped = false;
-    PopUpMenu(tk, ComponentMenu(tk.IsColourDisplay()), true, pick, escaped);
-    ClearStatusLine(p);
-    DrawWorkArea(p);
-    tk.MoveCursor(col, row);
+    PopUpMenu(toolkit, ComponentMenu(toolkit.IsColourDisplay()), true, pick, escaped);
+    ClearStatusLine(program);
+    DrawWorkArea(program);
+    toolkit.MoveCursor(col, row);
     if (escaped) {
-        AskOutputNode(p);
-        DrawWorkArea(p);
-        ClearOutputWindow(p);
+        AskOutputNode(program);
+        DrawWorkArea(program);
+        ClearOutputWindow(program);
         return std::nullopt;
     }
-    const int index = p.editing.currentIndex;
+    const int index = program.editing.currentIndex;
     const ComponentKindEntry& picked = ComponentKindEntries()[static_cast<std::size_t>(pick - 1)];
     const ComponentKind kind = picked.kind;
     // The numbers a form left with Esc kept in the slot are offered again to
     // a kind of the same form; to any other they mean nothing (a capacitor
     // would read a transistor's hie as its nodes), so it starts blank.
-    const ComponentKind held = p.editing.givenBackKind;
-    p.editing.givenBackKind = ComponentKind::EmptySlot;
+    const ComponentKind held = program.editing.givenBackKind;
+    program.editing.givenBackKind = ComponentKind::EmptySlot;
     if (held == ComponentKind::EmptySlot ||
         ComponentForm(held).table != ComponentForm(kind).table) {
-        p.circuit.entry(index) = ComponentRecord::Blank();
-        p.circuit.setName(index, "");
+        program.circuit.entry(index) = ComponentRecord::blank();
+        program.circuit.setName(index, "");
     }
-    ComponentRecord& r = p.circuit.entry(index);
-    r.setKind(kind);
-    if (picked.startValues) picked.startValues(r);
+    ComponentRecord& record = program.circuit.entry(index);
+    record.setKind(kind);
+    if (picked.startValues) picked.startValues(record);
     return kind;
 }
 
-LatestAnswer EditComponent(Program& p, EntryMode mode) {
-    const ComponentRecord before = p.circuit.entry(p.editing.currentIndex);
+LatestAnswer EditComponent(Program& program, EntryMode mode) {
+    const ComponentRecord before = program.circuit.entry(program.editing.currentIndex);
     LatestAnswer modelLoaded;
-    if (IsActiveDevice(before.kind())) modelLoaded = OfferModelFile(p);
-    RunComponentForm(p, before, mode, modelLoaded.value_or(false));
-    if (p.circuit.componentCount < p.editing.currentIndex)
-        p.circuit.componentCount = static_cast<std::int16_t>(p.editing.currentIndex);
+    if (IsActiveDevice(before.kind())) modelLoaded = OfferModelFile(program);
+    RunComponentForm(program, before, mode, modelLoaded.value_or(false));
+    if (program.circuit.componentCount < program.editing.currentIndex)
+        program.circuit.componentCount = static_cast<std::int16_t>(program.editing.currentIndex);
     return modelLoaded;
 }
 
-bool OfferModelFile(Program& p) {
-    ClearStatusLine(p);
-    p.tk.AskYesNo(1, 25, "Do You Wish To a Load Model File", 0, p.editing.loadModelAnswer);
-    ClearStatusLine(p);
-    return p.editing.loadModelAnswer && LoadModelFile(p);
+bool OfferModelFile(Program& program) {
+    ClearStatusLine(program);
+    program.toolkit.AskYesNo(1, 25, "Do You Wish To a Load Model File", 0,
+                             program.editing.loadModelAnswer);
+    ClearStatusLine(program);
+    return program.editing.loadModelAnswer && LoadModelFile(program);
 }
 
-bool LoadModelFile(Program& p) {
-    Toolkit& tk = p.tk;
-    const int col = tk.CursorColumn(), row = tk.CursorRow();
+bool LoadModelFile(Program& program) {
+    Toolkit& toolkit = program.toolkit;
+    const int col = toolkit.CursorColumn(), row = toolkit.CursorRow();
     bool read = false;
-    ComponentRecord& record = p.circuit.entry(p.editing.currentIndex);
-    SetTitle(p, "Load a Model File");
-    const auto [status, name] = PickFile(tk, EntryOfKind(record.kind()).modelFiles,
-                                         DirectoryOfPathText(p), PickerOptions(p));
+    ComponentRecord& record = program.circuit.entry(program.editing.currentIndex);
+    SetTitle(program, "Load a Model File");
+    const auto [status, name] = PickFile(toolkit, EntryOfKind(record.kind()).modelFiles,
+                                         DirectoryOfPathText(program), PickerOptions(program));
     if (status == PickFileStatus::Chosen) {
         const std::string failure = ApplyModelFile(name, record);
         if (failure.empty())
             read = true;
         else
-            TimedMessage(p, failure);
+            TimedMessage(program, failure);
     }
-    SetTitle(p, kProgramTitle);
-    DrawWorkArea(p);
-    tk.MoveCursor(col, row);
+    SetTitle(program, kProgramTitle);
+    DrawWorkArea(program);
+    toolkit.MoveCursor(col, row);
     return read;
 }
 
-std::optional<int> PickComponent(Program& p) {
-    StatusHint(p, "Esc To Cancel");
-    const Circuit& c = p.circuit;
-    const int count = c.componentCount;
-    const PickListResult result =
-        PickFromList(p.tk, std::span<const std::string>(c.names.data() + 1, kMaxComponents),
-                     static_cast<int>(kNameLength), count);
-    DrawWorkArea(p);
-    ClearOutputWindow(p);
+std::optional<int> PickComponent(Program& program) {
+    StatusHint(program, "Esc To Cancel");
+    const Circuit& circuit = program.circuit;
+    const int count = circuit.componentCount;
+    const PickListResult result = PickFromList(
+        program.toolkit, std::span<const std::string>(circuit.names.data() + 1, kMaxComponents),
+        static_cast<int>(kNameLength), count);
+    DrawWorkArea(program);
+    ClearOutputWindow(program);
     if (result.key == keys::kEsc || result.entry == 0) return std::nullopt;
     return result.entry;
 }
 
-void AskDescription(Program& p) {
-    p.tk.AskText(1, 25, static_cast<int>(kDescriptionLength), "Enter Circuit Description: ", 0,
-                 p.circuit.description);
-    ClearStatusLine(p);
-    p.flags.circuitChanged = true;
+void AskDescription(Program& program) {
+    program.toolkit.AskText(1, 25, static_cast<int>(kDescriptionLength),
+                            "Enter Circuit Description: ", 0, program.circuit.description);
+    ClearStatusLine(program);
+    program.flags.circuitChanged = true;
 }
 
-void AskOutputNode(Program& p) {
-    Circuit& c = p.circuit;
-    if (c.nodeCount <= 0) return;
+void AskOutputNode(Program& program) {
+    Circuit& circuit = program.circuit;
+    if (circuit.nodeCount <= 0) return;
     // The highest node is proposed. Esc keeps the output node the circuit
     // has; a circuit without one yet (just entered) takes the proposal.
-    const std::int16_t before = c.outputNode;
-    int node = c.nodeCount;
-    if (p.tk.AskInteger(1, 25, 3, "Output node No? ", 0, node, 1, c.nodeCount))
-        c.outputNode = static_cast<std::int16_t>(node);
-    else if (before < 1 || before > c.nodeCount)
-        c.outputNode = c.nodeCount;
-    if (c.outputNode != before) p.flags.circuitChanged = true;
+    const std::int16_t before = circuit.outputNode;
+    int node = circuit.nodeCount;
+    if (program.toolkit.AskInteger(1, 25, 3, "Output node No? ", 0, node, 1, circuit.nodeCount))
+        circuit.outputNode = static_cast<std::int16_t>(node);
+    else if (before < 1 || before > circuit.nodeCount)
+        circuit.outputNode = circuit.nodeCount;
+    if (circuit.outputNode != before) program.flags.circuitChanged = true;
 }
 
 } // namespace nodlux

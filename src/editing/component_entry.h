@@ -16,28 +16,28 @@ namespace nodlux {
 
 class Program;
 
-LatestAnswer NewCircuit(Program& p);
+LatestAnswer NewCircuit(Program& program);
 // File, New.
-LatestAnswer NewCircuitCommand(Program& p);
+LatestAnswer NewCircuitCommand(Program& program);
 // Adds components from slot CurrentIndex on, until Esc in the component menu
 // or until slot 500 is used.
-LatestAnswer EnterComponents(Program& p);
+LatestAnswer EnterComponents(Program& program);
 // The component menu for slot CurrentIndex: sets its Kind and returns it;
 // none after Esc, which ends the entry (the output node is then asked for).
-std::optional<ComponentKind> SelectComponentKind(Program& p);
+std::optional<ComponentKind> SelectComponentKind(Program& program);
 // The entry form for the Kind of slot CurrentIndex, after the model-file offer
 // for a transistor, opamp or FET; returns whether that offer read a file (none
 // for the other kinds).
-LatestAnswer EditComponent(Program& p, EntryMode mode);
+LatestAnswer EditComponent(Program& program, EntryMode mode);
 // Asks whether to load a model file, proposing the previous answer, and loads
 // one on a yes; returns whether a file was read.
-bool OfferModelFile(Program& p);
+bool OfferModelFile(Program& program);
 // Fills slot CurrentIndex from a model file the user picks; returns whether
 // one was read.
-bool LoadModelFile(Program& p);
+bool LoadModelFile(Program& program);
 // The pick list of the circuit's components: the entry picked, none after Esc.
-std::optional<int> PickComponent(Program& p);
-void AskDescription(Program& p);
-void AskOutputNode(Program& p);
+std::optional<int> PickComponent(Program& program);
+void AskDescription(Program& program);
+void AskOutputNode(Program& program);
 
 } // namespace nodlux

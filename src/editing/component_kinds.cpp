@@ -6,8 +6,8 @@ namespace nodlux {
 
 namespace {
 
-bool NamedWithValue(const ComponentRecord& r) {
-    return r.value() > 0 && !r.name().empty();
+bool NamedWithValue(const ComponentRecord& record) {
+    return record.value() > 0 && !record.name().empty();
 }
 
 constexpr ComponentKindEntry kKinds[] = {
@@ -16,28 +16,29 @@ constexpr ComponentKindEntry kKinds[] = {
      nullptr},
     {ComponentKind::Inductor, "  Inductor", kPassiveTable, "INDUCTOR", "", NamedWithValue, nullptr},
     {ComponentKind::Transistor, "  Transistor", kTransistorTable, "TRANSISTOR", "*.TRN",
-     [](const ComponentRecord& r) {
-         return r.hie() > 0 && !r.name().empty() && r.hoe() > 0 && r.hfe() > 0 && r.ic() != 0;
+     [](const ComponentRecord& record) {
+         return record.hie() > 0 && !record.name().empty() && record.hoe() > 0 &&
+                record.hfe() > 0 && record.ic() != 0;
      },
      nullptr},
     {ComponentKind::Opamp, "  Opamp", kOpampTable, "OPAMP", "*.AMP",
-     [](const ComponentRecord& r) {
-         return r.rin() > 0 && r.rout() > 0 && !r.name().empty() && r.openLoopGain() != 0 &&
-                r.omegaGbw() != 0;
+     [](const ComponentRecord& record) {
+         return record.rin() > 0 && record.rout() > 0 && !record.name().empty() &&
+                record.openLoopGain() != 0 && record.omegaGbw() != 0;
      },
      // So that the form's decibels (0 dB) are defined.
-     [](ComponentRecord& r) { r.setOpenLoopGain(1.0); }},
+     [](ComponentRecord& record) { record.setOpenLoopGain(1.0); }},
     {ComponentKind::Fet, "  Fet", kFetTable, "FET", "*.FET",
-     [](const ComponentRecord& r) {
-         return r.gm() > 0 && !r.name().empty() && r.cgs() > 0 && r.cgd() != 0;
+     [](const ComponentRecord& record) {
+         return record.gm() > 0 && !record.name().empty() && record.cgs() > 0 && record.cgd() != 0;
      },
      nullptr},
     {ComponentKind::TransmissionLine, "  Line", kLineTable, " Transmission Line ", "",
-     [](const ComponentRecord& r) { return r.z0() > 0; }, nullptr},
+     [](const ComponentRecord& record) { return record.z0() > 0; }, nullptr},
     {ComponentKind::Transformer, "  Xformer", kTransformerTable, "TRANSFORMER", "",
-     [](const ComponentRecord& r) { return r.turnsRatio() > 0; }, nullptr},
+     [](const ComponentRecord& record) { return record.turnsRatio() > 0; }, nullptr},
     {ComponentKind::CurrentSource, "  Source", kCurrentSourceTable, "CURRENT SOURCE", "",
-     [](const ComponentRecord& r) { return r.current() > 0; }, nullptr},
+     [](const ComponentRecord& record) { return record.current() > 0; }, nullptr},
 };
 
 static_assert(kKinds[0].kind == ComponentKind::Resistor); // for EntryOfKind

@@ -9,32 +9,32 @@ namespace nodlux {
 
 namespace {
 
-void ListToChannel(Program& p) {
-    SetTitle(p, "List Data");
-    DrawWorkArea(p);
-    ClearOutputWindow(p);
-    ListCircuit(p.circuit, p.channel.sink());
+void ListToChannel(Program& program) {
+    SetTitle(program, "List Data");
+    DrawWorkArea(program);
+    ClearOutputWindow(program);
+    ListCircuit(program.circuit, program.channel.sink());
 }
 
 // The listing after the banner, then two line ends so that the last line
 // clears the print head. They go in the same print job as the listing: a job
 // of their own would cost the spooler a page of its own.
-void PrintCircuitListing(Program& p) {
-    OpenPrinterOutput(p);
-    ListToChannel(p);
-    TextSink& printer = p.channel.sink();
+void PrintCircuitListing(Program& program) {
+    OpenPrinterOutput(program);
+    ListToChannel(program);
+    TextSink& printer = program.channel.sink();
     printer.endLine();
     printer.endLine();
-    ClosePrinterOutput(p);
+    ClosePrinterOutput(program);
 }
 
 } // namespace
 
-void DataCommand(Program& p, DataItem item) {
+void DataCommand(Program& program, DataItem item) {
     if (item == DataItem::Display)
-        ListToChannel(p);
+        ListToChannel(program);
     else if (item == DataItem::Print)
-        PrintCircuitListing(p);
+        PrintCircuitListing(program);
 }
 
 } // namespace nodlux

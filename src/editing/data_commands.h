@@ -7,6 +7,6 @@ class Program;
 // The Data menu's items, numbered as the menu shows them.
 enum class DataItem { Display = 1, Print };
 
-void DataCommand(Program& p, DataItem item);
+void DataCommand(Program& program, DataItem item);
 
 } // namespace nodlux

@@ -22,11 +22,11 @@ namespace {
 // Fields 1 to n in a cycle: Enter, Tab and Down go on, Shift-Tab and Up back.
 void PlaceCycle(FormTables& forms, const FormLayout& form, int last, int referenceColumn) {
     for (int id = 1; id <= last; ++id) {
-        const FieldLayout& f = form.fields[static_cast<std::size_t>(id - 1)];
+        const FieldLayout& field = form.fields[static_cast<std::size_t>(id - 1)];
         const int previous = id == 1 ? last : id - 1;
         const int next = id == last ? 1 : id + 1;
-        const int col = (id == 1 && referenceColumn != 0) ? referenceColumn : f.col;
-        forms.Add_Field(id, previous, next, previous, next, col, f.row);
+        const int col = (id == 1 && referenceColumn != 0) ? referenceColumn : field.col;
+        forms.Add_Field(id, previous, next, previous, next, col, field.row);
     }
 }
 
@@ -37,81 +37,82 @@ void PlaceFields(FormTables& forms, const FormLayout& form, bool changeMode) {
     if (changeMode) PlaceCycle(forms, form, form.changeModeLast, form.changeModeReferenceColumn);
 }
 
-void BindFields(FormTables& forms, const FormLayout& form, FormTableVariables& v) {
-    for (const FieldLayout& f : form.fields) {
-        const auto id = static_cast<std::size_t>(f.id);
-        const std::string_view picture = PictureOf(f);
-        switch (f.kind) {
+void BindFields(FormTables& forms, const FormLayout& form, FormTableVariables& variables) {
+    for (const FieldLayout& field : form.fields) {
+        const auto id = static_cast<std::size_t>(field.id);
+        const std::string_view picture = PictureOf(field);
+        switch (field.kind) {
         case FieldKind::Name:
         case FieldKind::Device:
         case FieldKind::PlainText:
-            forms.BindText(f.id, &v.text[id], picture);
+            forms.BindText(field.id, &variables.text[id], picture);
             break;
         case FieldKind::ValueText:
-            forms.BindText(f.id, &v.text[id], picture);
-            forms.SetAllowedCharacters(f.id, kEngValueCharacters);
+            forms.BindText(field.id, &variables.text[id], picture);
+            forms.SetAllowedCharacters(field.id, kEngValueCharacters);
             break;
         case FieldKind::Node:
-            forms.BindInteger(f.id, &v.node[id], picture, 0, kMaxNodes);
+            forms.BindInteger(field.id, &variables.node[id], picture, 0, kMaxNodes);
             break;
         case FieldKind::Real:
-            forms.BindReal(f.id, &v.real[id], picture, f.min, f.max);
+            forms.BindReal(field.id, &variables.real[id], picture, field.min, field.max);
             break;
         }
     }
 }
 
-void DefineComponentTable(Program& p, const FormLayout& form) {
-    FormTables& forms = p.forms;
+void DefineComponentTable(Program& program, const FormLayout& form) {
+    FormTables& forms = program.forms;
     forms.Activate_Table(form.table);
     forms.SetEscapeLeaves(true);
     forms.Create_Fields(static_cast<int>(form.fields.size()));
     PlaceFields(forms, form, false);
-    BindFields(forms, form, p.formVariables.table(form.table));
+    BindFields(forms, form, program.formVariables.table(form.table));
 }
 
-void DrawFormWindow(Program& p, const FormLayout& form, ComponentKind kind) {
-    Toolkit& tk = p.tk;
-    tk.OpenWindow(form.x1, form.y1, form.x2, form.y2, kBlack, kLightGrey, 1);
-    tk.PutTextBetween(form.x1, form.x2, form.y1, kBlack, kLightGrey, FormTitle(kind));
-    tk.PutTextBetween(form.x1, form.x2, form.y2, kBlack, kLightGrey, " F10 to Quit ");
+void DrawFormWindow(Program& program, const FormLayout& form, ComponentKind kind) {
+    Toolkit& toolkit = program.toolkit;
+    toolkit.OpenWindow(form.x1, form.y1, form.x2, form.y2, kBlack, kLightGrey, 1);
+    toolkit.PutTextBetween(form.x1, form.x2, form.y1, kBlack, kLightGrey, FormTitle(kind));
+    toolkit.PutTextBetween(form.x1, form.x2, form.y2, kBlack, kLightGrey, " F10 to Quit ");
     for (const FormLabel& label : form.labels)
-        tk.PutText(label.col, label.row, kBlack, kLightGrey, label.text);
+        toolkit.PutText(label.col, label.row, kBlack, kLightGrey, label.text);
 }
 
 } // namespace
 
-void DefineEntryForms(Program& p) {
-    FormTables& forms = p.forms;
+void DefineEntryForms(Program& program) {
+    FormTables& forms = program.forms;
     forms.Create_Tables(kFormTableCount);
     forms.SetFieldDefaults(kEmptyFieldsAllowed);
-    DefineSweepTable(p);
-    DefineComponentTable(p, FormOfTable(kPassiveTable));
+    DefineSweepTable(program);
+    DefineComponentTable(program, FormOfTable(kPassiveTable));
     forms.SetFieldDefaults(kNumbersRightAligned);
     for (const int table : {kTransformerTable, kLineTable, kTransistorTable, kCurrentSourceTable,
                             kOpampTable, kFetTable})
-        DefineComponentTable(p, FormOfTable(table));
+        DefineComponentTable(program, FormOfTable(table));
 }
 
-void RunComponentForm(Program& p, const ComponentRecord& before, EntryMode mode, bool modelLoaded) {
-    Circuit& circuit = p.circuit;
-    FormTables& forms = p.forms;
-    const int index = p.editing.currentIndex;
+void RunComponentForm(Program& program, const ComponentRecord& before, EntryMode mode,
+                      bool modelLoaded) {
+    Circuit& circuit = program.circuit;
+    FormTables& forms = program.forms;
+    const int index = program.editing.currentIndex;
     const ComponentKind kind = circuit.entry(index).kind();
     const FormLayout& form = ComponentForm(kind);
-    FormTableVariables& variables = p.formVariables.table(form.table);
+    FormTableVariables& variables = program.formVariables.table(form.table);
     const bool changeMode = mode == EntryMode::Change;
     const int firstField = modelLoaded ? form.referenceField : 1;
 
-    DrawFormWindow(p, form, kind);
+    DrawFormWindow(program, form, kind);
     forms.Activate_Table(form.table);
     PlaceFields(forms, form, changeMode);
-    forms.SetRefusalBell(p.beep());
+    forms.setRefusalBell(program.beep());
 
     bool escaped = false;
     for (;;) {
         LoadFormVariables(form, circuit.entry(index), variables);
-        StatusHint(p, "Esc To Cancel");
+        StatusHint(program, "Esc To Cancel");
         forms.ShowAllFields();
         escaped = forms.RunForm(firstField) == FormEnd::Cancelled;
         if (escaped) {
@@ -119,9 +120,9 @@ void RunComponentForm(Program& p, const ComponentRecord& before, EntryMode mode,
                 circuit.entry(index) = before;
                 circuit.names.at(static_cast<std::size_t>(index)) = before.name();
             } else {
-                p.editing.givenBackKind = kind;
+                program.editing.givenBackKind = kind;
                 circuit.entry(index).setKind(ComponentKind::EmptySlot);
-                --p.editing.currentIndex;
+                --program.editing.currentIndex;
             }
             break;
         }
@@ -131,8 +132,8 @@ void RunComponentForm(Program& p, const ComponentRecord& before, EntryMode mode,
     if (!escaped)
         for (const auto node : circuit.entry(index).nodes())
             circuit.nodeCount = std::max(circuit.nodeCount, node);
-    p.tk.CloseWindow();
-    ClearStatusLine(p);
+    program.toolkit.CloseWindow();
+    ClearStatusLine(program);
 }
 
 } // namespace nodlux

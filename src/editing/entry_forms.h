@@ -10,7 +10,7 @@ namespace nodlux {
 class Program;
 
 // Defines the eight form tables at start-up.
-void DefineEntryForms(Program& p);
+void DefineEntryForms(Program& program);
 
 // A form for a new entry (New Circuit, Add, Replace) or for Change, where
 // the node fields cannot be reached.
@@ -19,6 +19,7 @@ enum class EntryMode { New, Change };
 // The form for the kind of entry CurrentIndex; it starts at its circuit
 // reference when a model file was just loaded into the entry. Esc in Change
 // mode puts back the record given (taken before any model file was loaded).
-void RunComponentForm(Program& p, const ComponentRecord& before, EntryMode mode, bool modelLoaded);
+void RunComponentForm(Program& program, const ComponentRecord& before, EntryMode mode,
+                      bool modelLoaded);
 
 } // namespace nodlux

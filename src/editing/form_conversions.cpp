@@ -16,91 +16,91 @@ using Q = Quantity;
 constexpr double kTwoPi = 2 * std::numbers::pi;
 
 // The stored number behind a quantity, in the record's own unit.
-double StoredNumber(const ComponentRecord& r, Q q) {
-    switch (q) {
+double StoredNumber(const ComponentRecord& record, Q quantity) {
+    switch (quantity) {
     case Q::Tolerance:
-        return r.tolerance();
+        return record.tolerance();
     case Q::Value:
-        return r.value();
+        return record.value();
     case Q::CurrentMilliamps:
-        return r.current();
+        return record.current();
     case Q::TransitionHertz:
-        return r.omegaT();
+        return record.omegaT();
     case Q::Hie:
-        return r.hie();
+        return record.hie();
     case Q::Hoe:
-        return r.hoe();
+        return record.hoe();
     case Q::Hfe:
-        return r.hfe();
+        return record.hfe();
     case Q::Ic:
-        return r.ic();
+        return record.ic();
     case Q::Rin:
-        return r.rin();
+        return record.rin();
     case Q::Rout:
-        return r.rout();
+        return record.rout();
     case Q::GainDecibels:
-        return r.openLoopGain();
+        return record.openLoopGain();
     case Q::GainBandwidthHertz:
-        return r.omegaGbw();
+        return record.omegaGbw();
     case Q::Gm:
-        return r.gm();
+        return record.gm();
     case Q::Cgs:
-        return r.cgs();
+        return record.cgs();
     case Q::Cgd:
-        return r.cgd();
+        return record.cgd();
     case Q::TurnsRatio:
-        return r.turnsRatio();
+        return record.turnsRatio();
     case Q::Z0:
-        return r.z0();
+        return record.z0();
     case Q::Length:
-        return r.length();
+        return record.length();
     case Q::Er:
-        return r.er();
+        return record.er();
     default:
         return 0;
     }
 }
 
-bool SetStoredNumber(ComponentRecord& r, Q q, double v) {
-    switch (q) {
+bool SetStoredNumber(ComponentRecord& record, Q quantity, double value) {
+    switch (quantity) {
     case Q::Tolerance:
-        return r.setTolerance(v);
+        return record.setTolerance(value);
     case Q::Value:
-        return r.setValue(v);
+        return record.setValue(value);
     case Q::CurrentMilliamps:
-        return r.setCurrent(v);
+        return record.setCurrent(value);
     case Q::TransitionHertz:
-        return r.setOmegaT(v);
+        return record.setOmegaT(value);
     case Q::Hie:
-        return r.setHie(v);
+        return record.setHie(value);
     case Q::Hoe:
-        return r.setHoe(v);
+        return record.setHoe(value);
     case Q::Hfe:
-        return r.setHfe(v);
+        return record.setHfe(value);
     case Q::Ic:
-        return r.setIc(v);
+        return record.setIc(value);
     case Q::Rin:
-        return r.setRin(v);
+        return record.setRin(value);
     case Q::Rout:
-        return r.setRout(v);
+        return record.setRout(value);
     case Q::GainDecibels:
-        return r.setOpenLoopGain(v);
+        return record.setOpenLoopGain(value);
     case Q::GainBandwidthHertz:
-        return r.setOmegaGbw(v);
+        return record.setOmegaGbw(value);
     case Q::Gm:
-        return r.setGm(v);
+        return record.setGm(value);
     case Q::Cgs:
-        return r.setCgs(v);
+        return record.setCgs(value);
     case Q::Cgd:
-        return r.setCgd(v);
+        return record.setCgd(value);
     case Q::TurnsRatio:
-        return r.setTurnsRatio(v);
+        return record.setTurnsRatio(value);
     case Q::Z0:
-        return r.setZ0(v);
+        return record.setZ0(value);
     case Q::Length:
-        return r.setLength(v);
+        return record.setLength(value);
     case Q::Er:
-        return r.setEr(v);
+        return record.setEr(value);
     default:
         return false;
     }
@@ -144,83 +144,83 @@ bool StoreShownNumber(ComponentRecord& record, Quantity quantity, double shown) 
     return SetStoredNumber(record, quantity, stored);
 }
 
-std::int16_t NodeOf(const ComponentRecord& r, Quantity q) {
-    switch (q) {
+std::int16_t NodeOf(const ComponentRecord& record, Quantity quantity) {
+    switch (quantity) {
     case Q::FromNode:
-        return r.fromNode();
+        return record.fromNode();
     case Q::ToNode:
-        return r.toNode();
+        return record.toNode();
     case Q::ControlPlusNode:
-        return r.controlPlusNode();
+        return record.controlPlusNode();
     case Q::ControlMinusNode:
-        return r.controlMinusNode();
+        return record.controlMinusNode();
     case Q::BaseNode:
-        return r.baseNode();
+        return record.baseNode();
     case Q::EmitterNode:
-        return r.emitterNode();
+        return record.emitterNode();
     case Q::CollectorNode:
-        return r.collectorNode();
+        return record.collectorNode();
     case Q::NonInvertingNode:
-        return r.nonInvertingNode();
+        return record.nonInvertingNode();
     case Q::InvertingNode:
-        return r.invertingNode();
+        return record.invertingNode();
     case Q::OpampOutputNode:
-        return r.opampOutputNode();
+        return record.opampOutputNode();
     case Q::GateNode:
-        return r.gateNode();
+        return record.gateNode();
     case Q::DrainNode:
-        return r.drainNode();
+        return record.drainNode();
     case Q::SourceNode:
-        return r.sourceNode();
+        return record.sourceNode();
     case Q::PrimaryFromNode:
-        return r.primaryFromNode();
+        return record.primaryFromNode();
     case Q::PrimaryToNode:
-        return r.primaryToNode();
+        return record.primaryToNode();
     case Q::SecondaryFromNode:
-        return r.secondaryFromNode();
+        return record.secondaryFromNode();
     case Q::SecondaryToNode:
-        return r.secondaryToNode();
+        return record.secondaryToNode();
     default:
         return 0;
     }
 }
 
-void SetNode(ComponentRecord& r, Quantity q, std::int16_t n) {
-    switch (q) {
+void SetNode(ComponentRecord& record, Quantity quantity, std::int16_t node) {
+    switch (quantity) {
     case Q::FromNode:
-        return r.setFromNode(n);
+        return record.setFromNode(node);
     case Q::ToNode:
-        return r.setToNode(n);
+        return record.setToNode(node);
     case Q::ControlPlusNode:
-        return r.setControlPlusNode(n);
+        return record.setControlPlusNode(node);
     case Q::ControlMinusNode:
-        return r.setControlMinusNode(n);
+        return record.setControlMinusNode(node);
     case Q::BaseNode:
-        return r.setBaseNode(n);
+        return record.setBaseNode(node);
     case Q::EmitterNode:
-        return r.setEmitterNode(n);
+        return record.setEmitterNode(node);
     case Q::CollectorNode:
-        return r.setCollectorNode(n);
+        return record.setCollectorNode(node);
     case Q::NonInvertingNode:
-        return r.setNonInvertingNode(n);
+        return record.setNonInvertingNode(node);
     case Q::InvertingNode:
-        return r.setInvertingNode(n);
+        return record.setInvertingNode(node);
     case Q::OpampOutputNode:
-        return r.setOpampOutputNode(n);
+        return record.setOpampOutputNode(node);
     case Q::GateNode:
-        return r.setGateNode(n);
+        return record.setGateNode(node);
     case Q::DrainNode:
-        return r.setDrainNode(n);
+        return record.setDrainNode(node);
     case Q::SourceNode:
-        return r.setSourceNode(n);
+        return record.setSourceNode(node);
     case Q::PrimaryFromNode:
-        return r.setPrimaryFromNode(n);
+        return record.setPrimaryFromNode(node);
     case Q::PrimaryToNode:
-        return r.setPrimaryToNode(n);
+        return record.setPrimaryToNode(node);
     case Q::SecondaryFromNode:
-        return r.setSecondaryFromNode(n);
+        return record.setSecondaryFromNode(node);
     case Q::SecondaryToNode:
-        return r.setSecondaryToNode(n);
+        return record.setSecondaryToNode(node);
     default:
         return;
     }
@@ -234,61 +234,63 @@ double ValueTextNumber(std::string_view text) {
 }
 
 void LoadFormVariables(const FormLayout& form, const ComponentRecord& record,
-                       FormTableVariables& v) {
-    for (const FieldLayout& f : form.fields) {
-        const auto id = static_cast<std::size_t>(f.id);
-        switch (f.kind) {
+                       FormTableVariables& variables) {
+    for (const FieldLayout& field : form.fields) {
+        const auto id = static_cast<std::size_t>(field.id);
+        switch (field.kind) {
         case FieldKind::Name:
-            v.text[id] = record.name();
+            variables.text[id] = record.name();
             break;
         case FieldKind::Device:
-            v.text[id] = record.device();
+            variables.text[id] = record.device();
             break;
         case FieldKind::ValueText:
         case FieldKind::PlainText:
-            v.text[id] = FormatEngValue(ShownNumber(record, f.quantity));
+            variables.text[id] = FormatEngValue(ShownNumber(record, field.quantity));
             break;
         case FieldKind::Node:
-            v.node[id] = NodeOf(record, f.quantity);
+            variables.node[id] = NodeOf(record, field.quantity);
             break;
         case FieldKind::Real:
-            v.real[id] = ShownNumber(record, f.quantity);
+            variables.real[id] = ShownNumber(record, field.quantity);
             break;
         }
     }
 }
 
-bool StoreFormVariables(const FormLayout& form, const FormTableVariables& v, Circuit& circuit,
-                        int index) {
+bool StoreFormVariables(const FormLayout& form, const FormTableVariables& variables,
+                        Circuit& circuit, int index) {
     ComponentRecord& record = circuit.entry(index);
     bool allFit = true;
-    for (const FieldLayout& f : form.fields) {
-        const auto id = static_cast<std::size_t>(f.id);
-        switch (f.kind) {
+    for (const FieldLayout& field : form.fields) {
+        const auto id = static_cast<std::size_t>(field.id);
+        switch (field.kind) {
         case FieldKind::Name:
-            circuit.setName(index, std::string_view(v.text[id]).substr(0, kNameLength));
+            circuit.setName(index, std::string_view(variables.text[id]).substr(0, kNameLength));
             break;
         case FieldKind::Device:
-            record.setDevice(std::string_view(v.text[id]).substr(0, 8));
+            record.setDevice(std::string_view(variables.text[id]).substr(0, 8));
             break;
         case FieldKind::ValueText:
         case FieldKind::PlainText:
-            allFit = StoreShownNumber(record, f.quantity, ValueTextNumber(v.text[id])) && allFit;
+            allFit =
+                StoreShownNumber(record, field.quantity, ValueTextNumber(variables.text[id])) &&
+                allFit;
             break;
         case FieldKind::Node:
-            SetNode(record, f.quantity, v.node[id]);
+            SetNode(record, field.quantity, variables.node[id]);
             break;
         case FieldKind::Real:
-            allFit = StoreShownNumber(record, f.quantity, v.real[id]) && allFit;
+            allFit = StoreShownNumber(record, field.quantity, variables.real[id]) && allFit;
             break;
         }
     }
     return allFit;
 }
 
-bool ComponentCheck(const ComponentRecord& r) {
-    const ComponentKindEntry* entry = FindComponentKind(r.kind());
-    return entry == nullptr || entry->check(r);
+bool ComponentCheck(const ComponentRecord& record) {
+    const ComponentKindEntry* entry = FindComponentKind(record.kind());
+    return entry == nullptr || entry->check(record);
 }
 
 } // namespace nodlux

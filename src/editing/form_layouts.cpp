@@ -20,14 +20,14 @@ FieldLayout NameAt(int id, int col, int row) {
 FieldLayout DeviceAt(int id, int col, int row) {
     return {id, col, row, K::Device, Q::Device};
 }
-FieldLayout NodeAt(int id, int col, int row, Q q) {
-    return {id, col, row, K::Node, q};
+FieldLayout NodeAt(int id, int col, int row, Q quantity) {
+    return {id, col, row, K::Node, quantity};
 }
-FieldLayout ValueAt(int id, int col, int row, Q q, std::string_view picture) {
-    return {id, col, row, K::ValueText, q, picture};
+FieldLayout ValueAt(int id, int col, int row, Q quantity, std::string_view picture) {
+    return {id, col, row, K::ValueText, quantity, picture};
 }
-FieldLayout RealAt(int id, int col, int row, Q q, std::string_view picture, double max) {
-    return {id, col, row, K::Real, q, picture, 0, max};
+FieldLayout RealAt(int id, int col, int row, Q quantity, std::string_view picture, double max) {
+    return {id, col, row, K::Real, quantity, picture, 0, max};
 }
 
 const FormLayout kPassive{

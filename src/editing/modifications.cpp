@@ -14,112 +14,113 @@ namespace {
 
 constexpr int kNoticeMs = 1500;
 
-void Notice(Program& p, const std::string& text) {
-    p.tk.PutTextCentred(25, kWhite, p.screen.statusColour, text);
+void Notice(Program& program, const std::string& text) {
+    program.toolkit.PutTextCentred(25, kWhite, program.screen.statusColour, text);
 }
 
-void BellIfBeep(Program& p) {
-    if (p.beep()) p.tk.Bell();
+void BellIfBeep(Program& program) {
+    if (program.beep()) program.toolkit.bell();
 }
 
 // Picks a component for Change, Delete or Replace and makes it the current
 // entry; 0 after Esc.
-int PickForModification(Program& p) {
-    const int index = PickComponent(p).value_or(0);
-    p.editing.currentIndex = index;
+int PickForModification(Program& program) {
+    const int index = PickComponent(program).value_or(0);
+    program.editing.currentIndex = index;
     return index;
 }
 
 } // namespace
 
-LatestAnswer ModifyCommand(Program& p, ModifyItem item) {
+LatestAnswer ModifyCommand(Program& program, ModifyItem item) {
     switch (item) {
     case ModifyItem::Add:
-        return AddComponents(p);
+        return AddComponents(program);
     case ModifyItem::Change:
-        return ChangeComponent(p);
+        return ChangeComponent(program);
     case ModifyItem::Delete:
-        DeleteComponent(p);
+        DeleteComponent(program);
         break;
     case ModifyItem::Name:
-        AskDescription(p);
+        AskDescription(program);
         break;
     case ModifyItem::Output:
-        AskOutputNode(p);
+        AskOutputNode(program);
         break;
     case ModifyItem::Replace:
-        return ReplaceComponent(p);
+        return ReplaceComponent(program);
     default:
         break;
     }
     return std::nullopt;
 }
 
-LatestAnswer AddComponents(Program& p) {
-    SetTitle(p, "Add Modification");
-    p.editing.currentIndex = p.circuit.componentCount + 1;
-    if (p.editing.currentIndex > kMaxComponents) {
-        StatusMessage(p, "No Room ");
+LatestAnswer AddComponents(Program& program) {
+    SetTitle(program, "Add Modification");
+    program.editing.currentIndex = program.circuit.componentCount + 1;
+    if (program.editing.currentIndex > kMaxComponents) {
+        StatusMessage(program, "No Room ");
         return std::nullopt;
     }
-    return EnterComponents(p);
+    return EnterComponents(program);
 }
 
-LatestAnswer ChangeComponent(Program& p) {
-    SetTitle(p, "Change Modification");
-    const int index = PickForModification(p);
+LatestAnswer ChangeComponent(Program& program) {
+    SetTitle(program, "Change Modification");
+    const int index = PickForModification(program);
     if (index == 0) return std::nullopt;
-    if (p.circuit.entry(index).deleted() != 0) {
-        BellIfBeep(p);
-        StatusMessage(p, "Cannot change a Deleted component....Use Replace Command");
-        p.tk.Delay(kNoticeMs);
+    if (program.circuit.entry(index).deleted() != 0) {
+        BellIfBeep(program);
+        StatusMessage(program, "Cannot change a Deleted component....Use Replace Command");
+        program.toolkit.delay(kNoticeMs);
         return std::nullopt;
     }
-    DrawWorkArea(p);
-    ClearOutputWindow(p);
-    const LatestAnswer answer = EditComponent(p, EntryMode::Change);
-    p.flags.circuitChanged = true;
+    DrawWorkArea(program);
+    ClearOutputWindow(program);
+    const LatestAnswer answer = EditComponent(program, EntryMode::Change);
+    program.flags.circuitChanged = true;
     return answer;
 }
 
-void DeleteComponent(Program& p) {
-    SetTitle(p, "Delete Modification");
-    const int index = PickForModification(p);
-    if (index == 0 || p.circuit.entry(index).deleted() != 0) return;
-    p.circuit.markDeleted(index);
-    BellIfBeep(p);
-    Notice(p, "Component " + std::to_string(index) + " has been deleted");
-    RecountNodes(p);
-    p.tk.Delay(kNoticeMs);
-    p.flags.circuitChanged = p.circuit.nodeCount != 0;
+void DeleteComponent(Program& program) {
+    SetTitle(program, "Delete Modification");
+    const int index = PickForModification(program);
+    if (index == 0 || program.circuit.entry(index).deleted() != 0) return;
+    program.circuit.markDeleted(index);
+    BellIfBeep(program);
+    Notice(program, "Component " + std::to_string(index) + " has been deleted");
+    RecountNodes(program);
+    program.toolkit.delay(kNoticeMs);
+    program.flags.circuitChanged = program.circuit.nodeCount != 0;
 }
 
-void RecountNodes(Program& p) {
-    p.circuit.recountNodes();
+void RecountNodes(Program& program) {
+    program.circuit.recountNodes();
 }
 
-LatestAnswer ReplaceComponent(Program& p) {
-    SetTitle(p, "Replace Modifications");
-    const int index = PickForModification(p);
+LatestAnswer ReplaceComponent(Program& program) {
+    SetTitle(program, "Replace Modifications");
+    const int index = PickForModification(program);
     if (index == 0) return std::nullopt;
-    if (p.circuit.entry(index).deleted() == 0) {
-        Notice(p,
+    if (program.circuit.entry(index).deleted() == 0) {
+        Notice(program,
                "Component " + std::to_string(index) + " Still exists, use Change or Delete first");
-        BellIfBeep(p);
-        p.tk.Delay(kNoticeMs);
+        BellIfBeep(program);
+        program.toolkit.delay(kNoticeMs);
         return std::nullopt;
     }
-    p.circuit.entry(index) = ComponentRecord::Blank();
-    p.circuit.setName(index, "");
-    if (!SelectComponentKind(p)) {
-        p.circuit.markDeleted(index);
+    program.circuit.entry(index) = ComponentRecord::blank();
+    program.circuit.setName(index, "");
+    if (!SelectComponentKind(program)) {
+        program.circuit.markDeleted(index);
         return std::nullopt;
     }
-    p.flags.circuitChanged = true;
+    program.flags.circuitChanged = true;
     // The form behaves as for a new component.
-    const LatestAnswer answer = EditComponent(p, EntryMode::New);
+    const LatestAnswer answer = EditComponent(program, EntryMode::New);
     // Esc in the form gave the slot back.
-    if (p.circuit.entry(index).kind() == ComponentKind::EmptySlot) p.circuit.markDeleted(index);
+    if (program.circuit.entry(index).kind() == ComponentKind::EmptySlot)
+        program.circuit.markDeleted(index);
     return answer;
 }
 

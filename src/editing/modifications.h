@@ -12,13 +12,13 @@ enum class ModifyItem { Add = 1, Change, Delete, Name, Output, Replace };
 
 // Returns the latest answer given (see LatestAnswer): that of a model-file
 // offer.
-LatestAnswer ModifyCommand(Program& p, ModifyItem item);
+LatestAnswer ModifyCommand(Program& program, ModifyItem item);
 
-LatestAnswer AddComponents(Program& p);
-LatestAnswer ChangeComponent(Program& p);
-void DeleteComponent(Program& p);
-LatestAnswer ReplaceComponent(Program& p);
+LatestAnswer AddComponents(Program& program);
+LatestAnswer ChangeComponent(Program& program);
+void DeleteComponent(Program& program);
+LatestAnswer ReplaceComponent(Program& program);
 // The node count from the live entries; the output node is lowered to it.
-void RecountNodes(Program& p);
+void RecountNodes(Program& program);
 
 } // namespace nodlux

@@ -22,10 +22,10 @@ struct SweepVerdict {
 SweepVerdict CheckSweepForm(SweepKind kind, const SweepSettings& sweep);
 
 // Places and binds form table 1 (at start-up, with empty fields allowed).
-void DefineSweepTable(Program& p);
+void DefineSweepTable(Program& program);
 
-// Runs the form on p.sweep; returns false when it was left with Esc, true
+// Runs the form on program.sweep; returns false when it was left with Esc, true
 // when F10 confirmed a sweep that passes CheckSweepForm.
-bool SweepForm(Program& p);
+bool SweepForm(Program& program);
 
 } // namespace nodlux

@@ -94,13 +94,13 @@ void SetGraphTitle(GraphScreen& screen, std::string_view title) {
 }
 
 GraphExtremes FindExtremes(const GraphPointSet& points, int count) {
-    GraphExtremes e{points[1].x, points[1].y, points[1].y};
+    GraphExtremes extremes{points[1].x, points[1].y, points[1].y};
     for (int i = 2; i <= count; ++i) {
-        e.largestX = std::max(e.largestX, points[i].x);
-        e.smallestY = std::min(e.smallestY, points[i].y);
-        e.largestY = std::max(e.largestY, points[i].y);
+        extremes.largestX = std::max(extremes.largestX, points[i].x);
+        extremes.smallestY = std::min(extremes.smallestY, points[i].y);
+        extremes.largestY = std::max(extremes.largestY, points[i].y);
     }
-    return e;
+    return extremes;
 }
 
 void FitWorld(GraphWorld& world, const GraphPointSet& points, int count) {
@@ -131,12 +131,12 @@ void FitWorld(GraphWorld& world, const GraphPointSet& points, int count) {
 }
 
 GraphMapping ComputeMapping(const GraphWindow& window, const GraphWorld& world) {
-    GraphMapping m;
-    m.ax = ((window.x2 - window.x1) * 8 + 7) / (world.xMax - world.xMin);
-    m.bx = 8 * window.x1 - world.xMin * m.ax;
-    m.ay = (window.y2 - window.y1) / (world.yMax - world.yMin);
-    m.by = window.y1 - world.yMin * m.ay;
-    return m;
+    GraphMapping mapping;
+    mapping.ax = ((window.x2 - window.x1) * 8 + 7) / (world.xMax - world.xMin);
+    mapping.bx = 8 * window.x1 - world.xMin * mapping.ax;
+    mapping.ay = (window.y2 - window.y1) / (world.yMax - world.yMin);
+    mapping.by = window.y1 - world.yMin * mapping.ay;
+    return mapping;
 }
 
 int MapX(const GraphMapping& mapping, double x) {
@@ -191,47 +191,47 @@ void DrawTickLabel(GraphScreen& screen, int x, int y, double value) {
 }
 
 void DrawGraphFrame(GraphScreen& screen) {
-    GraphicsDevice& d = screen.device;
-    d.setColour(screen.colours.headerBar);
-    for (int row = 0; row <= 10; ++row) d.line(0, row, screen.w, row);
-    d.setColour(screen.colours.title);
-    d.setTextCentred(true);
-    d.text(screen.w / 2, 3, screen.title);
-    d.setColour(screen.colours.border);
-    d.rectangle(0, 0, screen.w, screen.h);
+    GraphicsDevice& device = screen.device;
+    device.setColour(screen.colours.headerBar);
+    for (int row = 0; row <= 10; ++row) device.line(0, row, screen.w, row);
+    device.setColour(screen.colours.title);
+    device.setTextCentred(true);
+    device.text(screen.w / 2, 3, screen.title);
+    device.setColour(screen.colours.border);
+    device.rectangle(0, 0, screen.w, screen.h);
 }
 
 void DrawAxes(GraphScreen& screen) {
-    GraphicsDevice& d = screen.device;
+    GraphicsDevice& device = screen.device;
     const int h = screen.h;
     const AxisLayout layout = ComputeAxisLayout(screen.w, h);
     const GraphWorld& world = screen.world;
     const int axisY = h - 16;
 
     DrawGraphFrame(screen);
-    d.setColour(screen.colours.axes);
-    d.line(kAxisLeft, axisY, kAxisLeft, kAxisTop);
-    d.line(kAxisLeft, axisY, 8 * screen.c - 8, axisY);
+    device.setColour(screen.colours.axes);
+    device.line(kAxisLeft, axisY, kAxisLeft, kAxisTop);
+    device.line(kAxisLeft, axisY, 8 * screen.c - 8, axisY);
 
     if (layout.ticks) {
-        d.line(kAxisLeft, axisY, kAxisLeft - 4, axisY);
-        d.line(kAxisLeft, axisY, kAxisLeft, axisY + 4);
+        device.line(kAxisLeft, axisY, kAxisLeft - 4, axisY);
+        device.line(kAxisLeft, axisY, kAxisLeft, axisY + 4);
 
         const int yCount = static_cast<int>(layout.yRows.size());
         for (int i = 1; i <= yCount; ++i) {
             const int y = layout.yRows[static_cast<std::size_t>(i - 1)];
             if (y <= 27) continue;
-            d.line(kAxisLeft, y, kAxisLeft - 4, y);
+            device.line(kAxisLeft, y, kAxisLeft - 4, y);
             if (i % layout.labelEvery == 0) {
                 DrawTickLabel(screen, 20, y + 3,
                               world.yMin + i * (world.yMax - world.yMin) / yCount);
-                d.setColour(screen.colours.axes);
+                device.setColour(screen.colours.axes);
             }
         }
-        d.line(kAxisLeft, layout.yLastRow, kAxisLeft - 4, layout.yLastRow);
+        device.line(kAxisLeft, layout.yLastRow, kAxisLeft - 4, layout.yLastRow);
         DrawTickLabel(screen, 20, layout.yLastRow, world.yMax);
-        d.setColour(screen.colours.axes);
-        d.line(kAxisLeft, axisY, kAxisLeft, kAxisTop);
+        device.setColour(screen.colours.axes);
+        device.line(kAxisLeft, axisY, kAxisLeft, kAxisTop);
         DrawTickLabel(screen, 20, h - 16, world.yMin);
 
         // Logarithmic sweeps plot ln(f), so their labels show e to the value.
@@ -241,15 +241,15 @@ void DrawAxes(GraphScreen& screen) {
         const int xCount = static_cast<int>(layout.xColumns.size());
         for (int i = 1; i <= xCount; ++i) {
             const int x = layout.xColumns[static_cast<std::size_t>(i - 1)];
-            d.setColour(screen.colours.axes);
-            if (x < 8 * screen.c - 7) d.line(x, axisY, x, axisY + 4);
+            device.setColour(screen.colours.axes);
+            if (x < 8 * screen.c - 7) device.line(x, axisY, x, axisY + 4);
             if (i % 3 == 0)
                 DrawTickLabel(screen, x + 24, h - 6,
                               xLabel(world.xMin + i * (world.xMax - world.xMin) / xCount));
         }
         DrawTickLabel(screen, 38, h - 6, xLabel(world.xMin));
-        d.setColour(screen.colours.axes);
-        d.line(layout.xRight, axisY, layout.xRight, axisY + 4);
+        device.setColour(screen.colours.axes);
+        device.line(layout.xRight, axisY, layout.xRight, axisY + 4);
         DrawTickLabel(screen, layout.xRight - 10, h - 6, xLabel(world.xMax));
     }
     screen.mapping = ComputeMapping(screen.window, screen.world);

@@ -59,7 +59,7 @@ GraphColours ChooseGraphColours(bool colourScreen);
 
 // Everything a graph screen keeps from opening graphics to leaving them.
 struct GraphScreen {
-    explicit GraphScreen(GraphicsDevice& d) : device(d) {}
+    explicit GraphScreen(GraphicsDevice& target) : device(target) {}
 
     GraphicsDevice& device;
     int w = 0; // largest pixel x

@@ -150,17 +150,17 @@ FrequencyUnit ChooseFrequencyUnit(double largestFrequency) {
 }
 
 ValueUnit ChooseDelayUnit(double smallestDelay) {
-    const double d = std::fabs(smallestDelay);
-    if (d <= 1e-9) return {"pS", 1e12};
-    if (d <= 0.000001) return {"nS", 1e9};
-    if (d <= 0.001) return {"uS", 1000000};
+    const double magnitude = std::fabs(smallestDelay);
+    if (magnitude <= 1e-9) return {"pS", 1e12};
+    if (magnitude <= 0.000001) return {"nS", 1e9};
+    if (magnitude <= 0.001) return {"uS", 1000000};
     return {" mS", 1000};
 }
 
 ValueUnit ChooseImpedanceUnit(double smallestValue) {
-    const double d = std::fabs(smallestValue);
-    if (d >= 1000000) return {"Meg", 0.000001};
-    if (d >= 1000) return {"K", 0.001};
+    const double magnitude = std::fabs(smallestValue);
+    if (magnitude >= 1000000) return {"Meg", 0.000001};
+    if (magnitude >= 1000) return {"K", 0.001};
     return {"ohm", 1};
 }
 
@@ -172,22 +172,22 @@ std::string LoadImpedanceCurves(GraphPointSet& points, int n, const LimitPair& s
 }
 
 void PlotGraph(GraphScreen& screen, const GraphPointSet& points, int n, bool toleranceRun) {
-    GraphicsDevice& d = screen.device;
+    GraphicsDevice& device = screen.device;
     FitWorld(screen.world, points, 2 * n);
     screen.mapping = ComputeMapping(screen.window, screen.world);
     DrawAxes(screen);
 
-    d.setColour(screen.colours.tickLabels);
-    d.text(4 * screen.c, screen.h - 8, screen.xUnit);
-    d.text(25, 15, screen.yUnit);
+    device.setColour(screen.colours.tickLabels);
+    device.text(4 * screen.c, screen.h - 8, screen.xUnit);
+    device.text(25, 15, screen.yUnit);
 
     // The curves map into the plot area between the axes.
     const GraphWindow graphWindow = screen.window;
     screen.window = GraphWindow{6, 26, screen.c - 2, screen.h - 16};
     screen.mapping = ComputeMapping(screen.window, screen.world);
-    d.setColour(toleranceRun ? screen.colours.upperCurve : screen.colours.singleCurve);
+    device.setColour(toleranceRun ? screen.colours.upperCurve : screen.colours.singleCurve);
     DrawCurve(screen, points, n, 0);
-    d.setColour(toleranceRun ? screen.colours.lowerCurve : screen.colours.singleCurve);
+    device.setColour(toleranceRun ? screen.colours.lowerCurve : screen.colours.singleCurve);
     DrawCurve(screen, points, n, n);
     screen.window = graphWindow;
     screen.mapping = ComputeMapping(screen.window, screen.world);
@@ -232,15 +232,16 @@ bool RunGraphSequence(GraphicsDevice& device, const ResultStore& store, const Se
         case Loading::Delay: {
             // The first sample has no delay; the lower half keeps its x values,
             // so the world still spans every frequency.
-            const int m = n - 1;
-            for (int i = 1; i <= m; ++i) {
+            const int delayPoints = n - 1;
+            for (int i = 1; i <= delayPoints; ++i) {
                 points[i] = {sampleX[static_cast<std::size_t>(i) + 1], At(series.upper, i + 1)};
-                points[m + i].y = At(series.lower, i + 1);
+                points[delayPoints + i].y = At(series.lower, i + 1);
             }
-            const ValueUnit delayUnit = ChooseDelayUnit(FindExtremes(points, 2 * m).smallestY);
+            const ValueUnit delayUnit =
+                ChooseDelayUnit(FindExtremes(points, 2 * delayPoints).smallestY);
             screen.yUnit = delayUnit.caption;
-            ScaleY(points, 2 * m, delayUnit.factor);
-            PlotGraph(screen, points, m, toleranceRun);
+            ScaleY(points, 2 * delayPoints, delayUnit.factor);
+            PlotGraph(screen, points, delayPoints, toleranceRun);
             for (int i = 1; i <= n; ++i) points[i].x = sampleX[static_cast<std::size_t>(i)];
             break;
         }

@@ -18,15 +18,15 @@ bool IsInk(const GraphColours& colours, int colour) {
 
 std::vector<std::uint8_t> PrintGraphHardCopy(const GraphicsDevice& device,
                                              const GraphColours& colours) {
-    const int w = device.maxX();
+    const int lastX = device.maxX();
     const int rows = device.maxY() + 1;
-    const int columns = w + 1;
+    const int columns = lastX + 1;
     std::vector<std::uint8_t> out = {kEsc, '3', 24};
 
     auto band = [&](int top, int height) {
         out.insert(out.end(), {kEsc, '*', 6, static_cast<std::uint8_t>(columns & 0xFF),
                                static_cast<std::uint8_t>((columns >> 8) & 0xFF)});
-        for (int x = 0; x <= w; ++x) {
+        for (int x = 0; x <= lastX; ++x) {
             std::uint8_t byte = 0;
             for (int k = 0; k < height; ++k)
                 if (IsInk(colours, device.pixel(x, top + k)))

@@ -19,7 +19,8 @@ PngImage EncodePng(const RasterDevice& raster) {
                     static_cast<std::size_t>(x)] =
                 static_cast<png_byte>(raster.paletteIndexAt(x, y));
     std::vector<png_byte> colourMap;
-    for (const RgbColour& c : kPcPalette) colourMap.insert(colourMap.end(), {c.r, c.g, c.b});
+    for (const RgbColour& rgb : kPcPalette)
+        colourMap.insert(colourMap.end(), {rgb.r, rgb.g, rgb.b});
 
     png_image image;
     std::memset(&image, 0, sizeof image);

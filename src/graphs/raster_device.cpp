@@ -92,18 +92,23 @@ void RasterDevice::text(int x, int y, std::string_view text) {
     DrawnText record{x,  y, std::string(text), colour_, centred_, left, top, fontScale_, 0, 0,
                      -1, -1};
     bool any = false;
-    for (const StrokeSegment& s : TextSegments(text, left, top, fontScale_)) {
-        line(s.x1, s.y1, s.x2, s.y2);
-        const int l = std::min(s.x1, s.x2), r = std::max(s.x1, s.x2);
-        const int t = std::min(s.y1, s.y2), b = std::max(s.y1, s.y2);
+    for (const StrokeSegment& segment : TextSegments(text, left, top, fontScale_)) {
+        line(segment.x1, segment.y1, segment.x2, segment.y2);
+        const int leftmost = std::min(segment.x1, segment.x2);
+        const int rightmost = std::max(segment.x1, segment.x2);
+        const int topmost = std::min(segment.y1, segment.y2);
+        const int bottommost = std::max(segment.y1, segment.y2);
         if (!any) {
-            record.inkLeft = l, record.inkRight = r, record.inkTop = t, record.inkBottom = b;
+            record.inkLeft = leftmost;
+            record.inkRight = rightmost;
+            record.inkTop = topmost;
+            record.inkBottom = bottommost;
             any = true;
         } else {
-            record.inkLeft = std::min(record.inkLeft, l);
-            record.inkRight = std::max(record.inkRight, r);
-            record.inkTop = std::min(record.inkTop, t);
-            record.inkBottom = std::max(record.inkBottom, b);
+            record.inkLeft = std::min(record.inkLeft, leftmost);
+            record.inkRight = std::max(record.inkRight, rightmost);
+            record.inkTop = std::min(record.inkTop, topmost);
+            record.inkBottom = std::max(record.inkBottom, bottommost);
         }
     }
     texts_.push_back(std::move(record));

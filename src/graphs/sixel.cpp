@@ -38,9 +38,9 @@ std::string EncodeSixel(const RasterDevice& raster, int targetWidth, int targetH
 
     std::string out = "\x1bP0;1;0q\"1;1;" + std::to_string(width) + ";" + std::to_string(height);
     for (std::size_t i = 0; i < kPcPalette.size(); ++i) {
-        const RgbColour& c = kPcPalette[i];
-        out += "#" + std::to_string(i) + ";2;" + std::to_string(c.r * 100 / 255) + ";" +
-               std::to_string(c.g * 100 / 255) + ";" + std::to_string(c.b * 100 / 255);
+        const RgbColour& rgb = kPcPalette[i];
+        out += "#" + std::to_string(i) + ";2;" + std::to_string(rgb.r * 100 / 255) + ";" +
+               std::to_string(rgb.g * 100 / 255) + ";" + std::to_string(rgb.b * 100 / 255);
     }
 
     std::vector<std::uint8_t> bits(static_cast<std::size_t>(width));
@@ -54,12 +54,12 @@ std::string EncodeSixel(const RasterDevice& raster, int targetWidth, int targetH
         for (int colour = 0; colour < 16; ++colour) {
             if (!present[static_cast<std::size_t>(colour)]) continue;
             for (int x = 0; x < width; ++x) {
-                std::uint8_t b = 0;
+                std::uint8_t pattern = 0;
                 for (int k = 0; k < 6 && top + k < height; ++k)
                     if (image[static_cast<std::size_t>(top + k) * static_cast<std::size_t>(width) +
                               static_cast<std::size_t>(x)] == colour)
-                        b = static_cast<std::uint8_t>(b | (1 << k));
-                bits[static_cast<std::size_t>(x)] = b;
+                        pattern = static_cast<std::uint8_t>(pattern | (1 << k));
+                bits[static_cast<std::size_t>(x)] = pattern;
             }
             if (!firstColour) out += '$'; // back to the start of the band
             firstColour = false;

@@ -24,9 +24,9 @@ void AppendPoint(std::string& out, double x, double y, char separator) {
 
 // "#RRGGBB" of the palette colour a colour number shows as.
 std::string ColourText(const RasterDevice& raster, int colour) {
-    const RgbColour& c = kPcPalette[static_cast<std::size_t>(raster.paletteIndexOf(colour))];
+    const RgbColour& rgb = kPcPalette[static_cast<std::size_t>(raster.paletteIndexOf(colour))];
     char buffer[8];
-    std::snprintf(buffer, sizeof buffer, "#%02X%02X%02X", c.r, c.g, c.b);
+    std::snprintf(buffer, sizeof buffer, "#%02X%02X%02X", rgb.r, rgb.g, rgb.b);
     return buffer;
 }
 
@@ -54,24 +54,24 @@ std::string EscapedText(std::string_view text) {
 // draw a dot everywhere, so dots are one-pixel butt-capped lines of their own.
 class LinePaths {
   public:
-    void add(SvgPoint a, SvgPoint b) {
-        const bool continues = open_ && a.x == end_.x && a.y == end_.y;
-        if (a.x == b.x && a.y == b.y) {
+    void add(SvgPoint from, SvgPoint to) {
+        const bool continues = open_ && from.x == end_.x && from.y == end_.y;
+        if (from.x == to.x && from.y == to.y) {
             if (continues) return; // the end cap covers it
             dots_ += 'M';
-            AppendPoint(dots_, a.x - 0.5, a.y, ' ');
+            AppendPoint(dots_, from.x - 0.5, from.y, ' ');
             dots_ += 'L';
-            AppendPoint(dots_, a.x + 0.5, a.y, ' ');
+            AppendPoint(dots_, from.x + 0.5, from.y, ' ');
             return;
         }
         if (!continues) {
             lines_ += 'M';
-            AppendPoint(lines_, a.x, a.y, ' ');
+            AppendPoint(lines_, from.x, from.y, ' ');
         }
         lines_ += 'L';
-        AppendPoint(lines_, b.x, b.y, ' ');
+        AppendPoint(lines_, to.x, to.y, ' ');
         open_ = true;
-        end_ = b;
+        end_ = to;
     }
 
     void write(std::string& out, const std::string& colour) const {
@@ -150,12 +150,13 @@ std::string EncodeSvg(const SvgDevice& device) {
             WritePolyline(out, shape.points, colour);
             break;
         case SvgShape::Kind::Text: {
-            const DrawnText& t = shape.text;
+            const DrawnText& drawn = shape.text;
             LinePaths paths;
-            for (const StrokeSegment& s : TextSegments(t.text, t.left, t.top, t.scale))
-                paths.add({s.x1, s.y1}, {s.x2, s.y2});
+            for (const StrokeSegment& segment :
+                 TextSegments(drawn.text, drawn.left, drawn.top, drawn.scale))
+                paths.add({segment.x1, segment.y1}, {segment.x2, segment.y2});
             paths.write(out, colour);
-            WriteTextLayerEntry(textLayer, t, colour);
+            WriteTextLayerEntry(textLayer, drawn, colour);
             break;
         }
         }

@@ -10,13 +10,13 @@ void Circuit::setName(int i, std::string_view name) {
 }
 
 void Circuit::markDeleted(int i) {
-    entry(i) = ComponentRecord::Blank();
+    entry(i) = ComponentRecord::blank();
     entry(i).setDeleted(1);
     setName(i, kDeletedName);
 }
 
 void Circuit::clear() {
-    table.fill(ComponentRecord::Blank());
+    table.fill(ComponentRecord::blank());
     names.fill(std::string());
     componentCount = 0;
     nodeCount = 0;
@@ -32,9 +32,9 @@ void Circuit::clear() {
 void Circuit::recountNodes() {
     int highest = 0;
     for (int i = 1; i <= componentCount; ++i) {
-        const auto& r = entry(i);
-        if (!r.isLive()) continue;
-        for (const auto n : r.nodes()) highest = std::max<int>(highest, n);
+        const auto& record = entry(i);
+        if (!record.isLive()) continue;
+        for (const auto node : record.nodes()) highest = std::max<int>(highest, node);
     }
     nodeCount = static_cast<std::int16_t>(highest);
     if (outputNode > nodeCount) outputNode = nodeCount;

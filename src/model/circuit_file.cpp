@@ -26,19 +26,20 @@ constexpr std::size_t kLoadRAt = 38;
 constexpr std::size_t kLoadXAt = 44;
 constexpr std::size_t kDescriptionAt = 50;
 
-// Record number n (0 is the header) of a file held in memory.
-ComponentRecord RecordAt(const std::string& bytes, std::size_t n) {
+// Record `number` (0 is the header) of a file held in memory.
+ComponentRecord RecordAt(const std::string& bytes, std::size_t number) {
     RecordBytes record;
-    std::copy_n(bytes.begin() + static_cast<long>(n * kRecordSize), kRecordSize, record.begin());
+    std::copy_n(bytes.begin() + static_cast<long>(number * kRecordSize), kRecordSize,
+                record.begin());
     return ComponentRecord(record);
 }
 
 // A setting byte is 0 or 1; anything else means the header is damaged.
 std::optional<std::string> CheckFlag(const ComponentRecord& header, std::size_t offset,
                                      const char* setting) {
-    const int v = header.bytes()[offset];
-    if (v <= 1) return std::nullopt;
-    return std::string("the ") + setting + " setting in the header is " + std::to_string(v) +
+    const int value = header.bytes()[offset];
+    if (value <= 1) return std::nullopt;
+    return std::string("the ") + setting + " setting in the header is " + std::to_string(value) +
            ", not 0 or 1";
 }
 
@@ -61,8 +62,8 @@ std::optional<std::string> CheckHeader(const ComponentRecord& header) {
                  {kSweepAt, "sweep"},
                  {kReturnLossAt, "return loss"},
                  {kImpedancesAt, "impedances"}};
-    for (const auto& f : flags)
-        if (auto fault = CheckFlag(header, f.offset, f.setting)) return fault;
+    for (const auto& flag : flags)
+        if (auto fault = CheckFlag(header, flag.offset, flag.setting)) return fault;
     // The Config dialogue keeps reference resistances positive; the analysis relies on it.
     if (!(header.realAt(kGeneratorRAt) > 0)) return "the generator resistance is not positive";
     if (!(header.realAt(kLoadRAt) > 0)) return "the load resistance is not positive";
@@ -127,14 +128,14 @@ CircuitFileResult ReadCircuitFile(const std::filesystem::path& path) {
     circuit.nodeCount = static_cast<std::int16_t>(nodeCount);
     circuit.outputNode = header.int16At(kOutputNodeAt);
     circuit.description = header.textAt(kDescriptionAt, kDescriptionLength);
-    const auto& b = header.bytes();
-    circuit.settings.toleranceEntries = b[kToleranceEntriesAt] != 0;
-    circuit.settings.beep = b[kBeepAtSaveAt] != 0;
-    circuit.settings.format = static_cast<ImpedanceFormat>(b[kFormatAt]);
-    circuit.settings.sweep = static_cast<SweepKind>(b[kSweepAt]);
-    circuit.settings.returnLoss = b[kReturnLossAt] != 0;
+    const auto& headerBytes = header.bytes();
+    circuit.settings.toleranceEntries = headerBytes[kToleranceEntriesAt] != 0;
+    circuit.settings.beep = headerBytes[kBeepAtSaveAt] != 0;
+    circuit.settings.format = static_cast<ImpedanceFormat>(headerBytes[kFormatAt]);
+    circuit.settings.sweep = static_cast<SweepKind>(headerBytes[kSweepAt]);
+    circuit.settings.returnLoss = headerBytes[kReturnLossAt] != 0;
     // Return loss is derived from the impedances, so it brings them along.
-    circuit.settings.impedances = b[kImpedancesAt] != 0 || circuit.settings.returnLoss;
+    circuit.settings.impedances = headerBytes[kImpedancesAt] != 0 || circuit.settings.returnLoss;
     circuit.references.generatorR = header.realAt(kGeneratorRAt);
     circuit.references.generatorX = header.realAt(kGeneratorXAt);
     circuit.references.loadR = header.realAt(kLoadRAt);
@@ -154,24 +155,25 @@ std::string WriteCircuitFile(const std::filesystem::path& path, const Circuit& c
     header.setInt16At(kNodeCountAt, circuit.nodeCount);
     header.setInt16At(kComponentCountAt, circuit.componentCount);
     header.setInt16At(kOutputNodeAt, circuit.outputNode);
-    auto& b = header.bytes();
-    const auto& s = circuit.settings;
-    b[kToleranceEntriesAt] = s.toleranceEntries ? 1 : 0;
-    b[kBeepAtSaveAt] = s.beep ? 1 : 0;
-    b[kFormatAt] = s.format == ImpedanceFormat::Cartesian ? 1 : 0;
-    b[kSweepAt] = s.sweep == SweepKind::Linear ? 1 : 0;
-    b[kReturnLossAt] = s.returnLoss ? 1 : 0;
-    b[kImpedancesAt] = s.impedances ? 1 : 0;
-    const auto& r = circuit.references;
-    if (!header.setRealAt(kGeneratorRAt, r.generatorR) ||
-        !header.setRealAt(kGeneratorXAt, r.generatorX) || !header.setRealAt(kLoadRAt, r.loadR) ||
-        !header.setRealAt(kLoadXAt, r.loadX))
+    auto& headerBytes = header.bytes();
+    const auto& settings = circuit.settings;
+    headerBytes[kToleranceEntriesAt] = settings.toleranceEntries ? 1 : 0;
+    headerBytes[kBeepAtSaveAt] = settings.beep ? 1 : 0;
+    headerBytes[kFormatAt] = settings.format == ImpedanceFormat::Cartesian ? 1 : 0;
+    headerBytes[kSweepAt] = settings.sweep == SweepKind::Linear ? 1 : 0;
+    headerBytes[kReturnLossAt] = settings.returnLoss ? 1 : 0;
+    headerBytes[kImpedancesAt] = settings.impedances ? 1 : 0;
+    const auto& references = circuit.references;
+    if (!header.setRealAt(kGeneratorRAt, references.generatorR) ||
+        !header.setRealAt(kGeneratorXAt, references.generatorX) ||
+        !header.setRealAt(kLoadRAt, references.loadR) ||
+        !header.setRealAt(kLoadXAt, references.loadX))
         return "cannot write " + path.string() + ": a reference impedance is out of range";
     header.setTextAt(kDescriptionAt, kDescriptionLength, circuit.description);
 
     std::string bytes;
     bytes.reserve(static_cast<std::size_t>(count + 1) * kRecordSize);
-    bytes.append(b.begin(), b.end());
+    bytes.append(headerBytes.begin(), headerBytes.end());
     for (int i = 1; i <= count; ++i) {
         const auto& record = circuit.entry(i).bytes();
         bytes.append(record.begin(), record.end());

@@ -7,25 +7,25 @@
 
 namespace nodlux {
 
-ComponentRecord ComponentRecord::Blank() {
-    ComponentRecord r;
-    r.setKind(ComponentKind::EmptySlot);
-    r.setRealAt(53, 1.0); // collector current of a new transistor: 1 mA
-    return r;
+ComponentRecord ComponentRecord::blank() {
+    ComponentRecord record;
+    record.setKind(ComponentKind::EmptySlot);
+    record.setRealAt(53, 1.0); // collector current of a new transistor: 1 mA
+    return record;
 }
 
 bool ComponentRecord::isLive() const {
     if (deleted() != 0) return false;
-    const auto k = kindByte();
-    return k <= 7 || k == 10;
+    const auto kind = kindByte();
+    return kind <= 7 || kind == 10;
 }
 
 double ComponentRecord::realAt(std::size_t offset) const {
     return DecodeReal6(std::span<const std::uint8_t, 6>(bytes_.data() + offset, 6));
 }
 
-bool ComponentRecord::setRealAt(std::size_t offset, double v) {
-    const auto encoded = EncodeReal6(v);
+bool ComponentRecord::setRealAt(std::size_t offset, double value) {
+    const auto encoded = EncodeReal6(value);
     if (!encoded) return false;
     std::copy(encoded->begin(), encoded->end(), bytes_.begin() + offset);
     return true;
@@ -35,10 +35,10 @@ std::int16_t ComponentRecord::int16At(std::size_t offset) const {
     return static_cast<std::int16_t>(bytes_[offset] | (bytes_[offset + 1] << 8));
 }
 
-void ComponentRecord::setInt16At(std::size_t offset, std::int16_t v) {
-    const auto u = static_cast<std::uint16_t>(v);
-    bytes_[offset] = static_cast<std::uint8_t>(u & 0xFF);
-    bytes_[offset + 1] = static_cast<std::uint8_t>(u >> 8);
+void ComponentRecord::setInt16At(std::size_t offset, std::int16_t value) {
+    const auto bits = static_cast<std::uint16_t>(value);
+    bytes_[offset] = static_cast<std::uint8_t>(bits & 0xFF);
+    bytes_[offset + 1] = static_cast<std::uint8_t>(bits >> 8);
 }
 
 std::string ComponentRecord::textAt(std::size_t offset, std::size_t maxLength) const {

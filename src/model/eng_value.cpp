@@ -69,52 +69,52 @@ Conversion ConvertDecimal(std::string_view text) {
 
 double Multiplier(char letter) {
     // Each multiplier is the Real6 nearest to its power of ten.
-    static const double kilo = *RoundToReal6(1.0e3);
-    static const double mega = *RoundToReal6(1.0e6);
-    static const double giga = *RoundToReal6(1.0e9);
-    static const double milli = *RoundToReal6(1.0e-3);
-    static const double micro = *RoundToReal6(1.0e-6);
-    static const double nano = *RoundToReal6(1.0e-9);
-    static const double pico = *RoundToReal6(1.0e-12);
+    static const double kKilo = *RoundToReal6(1.0e3);
+    static const double kMega = *RoundToReal6(1.0e6);
+    static const double kGiga = *RoundToReal6(1.0e9);
+    static const double kMilli = *RoundToReal6(1.0e-3);
+    static const double kMicro = *RoundToReal6(1.0e-6);
+    static const double kNano = *RoundToReal6(1.0e-9);
+    static const double kPico = *RoundToReal6(1.0e-12);
     switch (letter) {
     case 'm':
-        return milli;
+        return kMilli;
     case 'M':
-        return mega;
+        return kMega;
     case 'K':
     case 'k':
-        return kilo;
+        return kKilo;
     case 'G':
     case 'g':
-        return giga;
+        return kGiga;
     case 'U':
     case 'u':
-        return micro;
+        return kMicro;
     case 'N':
     case 'n':
-        return nano;
+        return kNano;
     case 'P':
     case 'p':
-        return pico;
+        return kPico;
     default:
         return 1.0;
     }
 }
 
-double StoredValue(double v) {
-    const auto rounded = RoundToReal6(v);
+double StoredValue(double value) {
+    const auto rounded = RoundToReal6(value);
     return rounded ? *rounded : 0.0;
 }
 
-std::string TwoDecimals(double v) {
+std::string TwoDecimals(double value) {
     char buffer[400];
-    std::snprintf(buffer, sizeof buffer, "%.2f", v);
+    std::snprintf(buffer, sizeof buffer, "%.2f", value);
     return buffer;
 }
 
-std::string Width5(double v, int decimals) {
+std::string Width5(double value, int decimals) {
     char buffer[400];
-    std::snprintf(buffer, sizeof buffer, "%5.*f", decimals, v);
+    std::snprintf(buffer, sizeof buffer, "%5.*f", decimals, value);
     return buffer;
 }
 
@@ -126,12 +126,12 @@ double ParseEngValue(std::string_view typed) {
     if (first.number) return StoredValue(*first.number);
     if (text.empty()) return 0.0;
 
-    const std::size_t p = first.stop;
-    const char letter = p <= text.size() ? text[p - 1] : '\0';
-    if (text.find('.') != std::string::npos || p >= text.size()) {
-        text.resize(p - 1);
+    const std::size_t stop = first.stop;
+    const char letter = stop <= text.size() ? text[stop - 1] : '\0';
+    if (text.find('.') != std::string::npos || stop >= text.size()) {
+        text.resize(stop - 1);
     } else {
-        text[p - 1] = '.'; // 4K7 reads as 4.7
+        text[stop - 1] = '.'; // 4K7 reads as 4.7
     }
     const Conversion second = ConvertDecimal(text);
     if (!second.number) return 0.0;

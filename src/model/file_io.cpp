@@ -94,8 +94,8 @@ Destination Resolve(const std::filesystem::path& path) {
         if (errno == ENOENT) return {Destination::Kind::NewFile, path, {}, -1, {}};
         return Refuse(Reason("write", path, errno));
     }
-    Destination d;
-    if (::stat(path.c_str(), &d.info) != 0) {
+    Destination destination;
+    if (::stat(path.c_str(), &destination.info) != 0) {
         if (S_ISLNK(own.st_mode) && errno == ENOENT) return Refuse(shown + " is a link to nothing");
         if (errno == ELOOP) return Refuse(shown + " is a loop of links");
         return Refuse(Reason("write", path, errno));
@@ -104,44 +104,45 @@ Destination Resolve(const std::filesystem::path& path) {
     // as the caller wished (a shell's >> appends): write to it as it is.
     for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
         struct stat held {};
-        if (::fstat(fd, &held) == 0 && SameFile(held, d.info) && !S_ISDIR(d.info.st_mode)) {
-            d.kind = Destination::Kind::Descriptor;
-            d.descriptor = fd;
-            return d;
+        if (::fstat(fd, &held) == 0 && SameFile(held, destination.info) &&
+            !S_ISDIR(destination.info.st_mode)) {
+            destination.kind = Destination::Kind::Descriptor;
+            destination.descriptor = fd;
+            return destination;
         }
     }
-    if (S_ISREG(d.info.st_mode)) {
-        d.kind = Destination::Kind::File;
-        d.file = path;
+    if (S_ISREG(destination.info.st_mode)) {
+        destination.kind = Destination::Kind::File;
+        destination.file = path;
         if (S_ISLNK(own.st_mode)) {
             // The temporary goes beside the file itself, so that the rename
             // replaces the file and leaves the link.
             char* resolved = ::realpath(path.c_str(), nullptr);
             struct stat found {};
-            const bool named =
-                resolved != nullptr && ::stat(resolved, &found) == 0 && SameFile(found, d.info);
-            if (resolved != nullptr) d.file = resolved;
+            const bool named = resolved != nullptr && ::stat(resolved, &found) == 0 &&
+                               SameFile(found, destination.info);
+            if (resolved != nullptr) destination.file = resolved;
             std::free(resolved);
             if (!named) return Refuse(shown + " is a link to a file that has no name to replace");
         }
-        return d;
+        return destination;
     }
-    if (S_ISCHR(d.info.st_mode) || S_ISFIFO(d.info.st_mode)) {
-        d.kind = Destination::Kind::Stream;
-        d.file = path;
-        return d;
+    if (S_ISCHR(destination.info.st_mode) || S_ISFIFO(destination.info.st_mode)) {
+        destination.kind = Destination::Kind::Stream;
+        destination.file = path;
+        return destination;
     }
-    return Refuse(shown + " is " + KindText(d.info.st_mode));
+    return Refuse(shown + " is " + KindText(destination.info.st_mode));
 }
 
 // Writes straight through to a device or FIFO; a FIFO waits for its reader.
-std::string WriteThrough(const Destination& d, const std::filesystem::path& path,
+std::string WriteThrough(const Destination& destination, const std::filesystem::path& path,
                          std::string_view bytes) {
-    if (d.kind == Destination::Kind::Descriptor) {
-        if (WriteAll(d.descriptor, bytes) != 0) return Reason("write", path, errno);
+    if (destination.kind == Destination::Kind::Descriptor) {
+        if (WriteAll(destination.descriptor, bytes) != 0) return Reason("write", path, errno);
         return {};
     }
-    const FileDescriptor fd(::open(d.file.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+    const FileDescriptor fd(::open(destination.file.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
     if (fd.get() < 0) return Reason("open", path, errno);
     struct stat opened {};
     if (::fstat(fd.get(), &opened) != 0) return Reason("write", path, errno);
@@ -186,13 +187,13 @@ std::optional<std::pair<std::string_view, pid_t>> ParseTemporary(std::string_vie
 
 int WriteAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n > 0) {
-            bytes.remove_prefix(static_cast<std::size_t>(n));
-        } else if (n < 0 && errno == EINTR) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(written));
+        } else if (written < 0 && errno == EINTR) {
             continue;
         } else {
-            if (n == 0) errno = EIO;
+            if (written == 0) errno = EIO;
             return errno;
         }
     }
@@ -216,13 +217,13 @@ FilePrefix ReadFilePrefix(const std::filesystem::path& path, std::size_t maxByte
     std::size_t total = 0;
     while (total < maxBytes) {
         if (bytes.size() == total) bytes.resize(std::min(maxBytes, total + kChunk));
-        const ssize_t n = ::read(fd.get(), bytes.data() + total, bytes.size() - total);
-        if (n < 0) {
+        const ssize_t count = ::read(fd.get(), bytes.data() + total, bytes.size() - total);
+        if (count < 0) {
             if (errno == EINTR) continue;
             return {{}, "cannot read " + name + ": " + std::strerror(errno)};
         }
-        if (n == 0) break;
-        total += static_cast<std::size_t>(n);
+        if (count == 0) break;
+        total += static_cast<std::size_t>(count);
     }
     bytes.resize(total);
     return {std::move(bytes), {}};
@@ -262,19 +263,21 @@ FileSetReplacement::~FileSetReplacement() {
 }
 
 void FileSetReplacement::discard() {
-    for (const Pending& p : pending_) ::unlink(p.temporary.c_str());
+    for (const Pending& pending : pending_) ::unlink(pending.temporary.c_str());
     pending_.clear();
 }
 
 std::string FileSetReplacement::add(const std::filesystem::path& path, std::string_view bytes) {
-    const Destination d = Resolve(path);
-    if (d.kind == Destination::Kind::Refused) return d.reason;
-    if (d.kind != Destination::Kind::NewFile && d.kind != Destination::Kind::File)
-        return path.string() + " is " + KindText(d.info.st_mode) + ", not a file";
+    const Destination destination = Resolve(path);
+    if (destination.kind == Destination::Kind::Refused) return destination.reason;
+    if (destination.kind != Destination::Kind::NewFile &&
+        destination.kind != Destination::Kind::File)
+        return path.string() + " is " + KindText(destination.info.st_mode) + ", not a file";
 
-    const std::filesystem::path directory =
-        d.file.has_parent_path() ? d.file.parent_path() : std::filesystem::path(".");
-    const std::string name = d.file.filename().string();
+    const std::filesystem::path directory = destination.file.has_parent_path()
+                                                ? destination.file.parent_path()
+                                                : std::filesystem::path(".");
+    const std::string name = destination.file.filename().string();
     RemoveStaleTemporaries(directory, [&](std::string_view target) { return target == name; });
     const std::string pattern =
         (directory / ("." + name + "." + std::to_string(::getpid()) + ".XXXXXX")).string();
@@ -291,14 +294,14 @@ std::string FileSetReplacement::add(const std::filesystem::path& path, std::stri
         ::unlink(temporary.data());
         return Reason(action, path, error);
     };
-    const bool replacing = d.kind == Destination::Kind::File;
+    const bool replacing = destination.kind == Destination::Kind::File;
     // The owner and group of the file replaced, where the writer may give the
     // new one away (root may; others only to a group of their own); then its
     // mode, which a change of owner may have cut.
-    if (replacing && ::fchown(fd, d.info.st_uid, d.info.st_gid) != 0) {
+    if (replacing && ::fchown(fd, destination.info.st_uid, destination.info.st_gid) != 0) {
         // Refused: the new file is the writer's.
     }
-    const mode_t mode = replacing ? d.info.st_mode & 07777 : NewFileMode();
+    const mode_t mode = replacing ? destination.info.st_mode & 07777 : NewFileMode();
     if (::fchmod(fd, mode) != 0 || Injected(fault_, ReplaceStep::Write) ||
         WriteAll(fd, bytes) != 0 || Injected(fault_, ReplaceStep::Sync) || ::fsync(fd) != 0) {
         const int error = errno;
@@ -307,22 +310,22 @@ std::string FileSetReplacement::add(const std::filesystem::path& path, std::stri
     }
     const bool closed = ::close(fd) == 0;
     if (!closed || Injected(fault_, ReplaceStep::Close)) return fail("write", errno);
-    pending_.push_back({temporary.data(), d.file, path});
+    pending_.push_back({temporary.data(), destination.file, path});
     return {};
 }
 
 std::string FileSetReplacement::commit() {
     std::set<std::filesystem::path> directories;
     for (std::size_t i = 0; i < pending_.size(); ++i) {
-        const Pending& p = pending_[i];
+        const Pending& pending = pending_[i];
         if (Injected(fault_, ReplaceStep::Rename) ||
-            ::rename(p.temporary.c_str(), p.target.c_str()) != 0) {
-            const std::string reason = Reason("replace", p.named, errno);
+            ::rename(pending.temporary.c_str(), pending.target.c_str()) != 0) {
+            const std::string reason = Reason("replace", pending.named, errno);
             pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(i));
             discard();
             return reason;
         }
-        directories.insert(p.target.has_parent_path() ? p.target.parent_path() : ".");
+        directories.insert(pending.target.has_parent_path() ? pending.target.parent_path() : ".");
     }
     pending_.clear();
     // Make the renames themselves durable; the new files are complete either way.
@@ -335,13 +338,13 @@ std::string FileSetReplacement::commit() {
 
 std::string ReplaceFileContents(const std::filesystem::path& path, std::string_view bytes,
                                 const ReplaceFault& fault) {
-    const Destination d = Resolve(path);
-    switch (d.kind) {
+    const Destination destination = Resolve(path);
+    switch (destination.kind) {
     case Destination::Kind::Refused:
-        return d.reason;
+        return destination.reason;
     case Destination::Kind::Stream:
     case Destination::Kind::Descriptor:
-        return WriteThrough(d, path, bytes);
+        return WriteThrough(destination, path, bytes);
     case Destination::Kind::NewFile:
     case Destination::Kind::File:
         break;

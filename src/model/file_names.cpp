@@ -62,13 +62,13 @@ bool CompleteFileName(std::string& name, std::string_view extension) {
 }
 
 fs::path ResolveUserPath(std::string_view text, const fs::path& base) {
-    std::string t(text);
+    std::string rest(text);
     fs::path result = base;
-    if (t.size() >= 2 && std::isalpha(static_cast<unsigned char>(t[0])) && t[1] == ':') {
+    if (rest.size() >= 2 && std::isalpha(static_cast<unsigned char>(rest[0])) && rest[1] == ':') {
         result = "/";
-        t.erase(0, 2);
+        rest.erase(0, 2);
     }
-    if (!t.empty() && IsSeparator(t[0])) result = "/";
+    if (!rest.empty() && IsSeparator(rest[0])) result = "/";
     std::string part;
     auto take = [&] {
         if (part.empty() || part == ".") {
@@ -79,7 +79,7 @@ fs::path ResolveUserPath(std::string_view text, const fs::path& base) {
         }
         part.clear();
     };
-    for (const char c : t) {
+    for (const char c : rest) {
         if (IsSeparator(c))
             take();
         else

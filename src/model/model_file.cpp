@@ -28,17 +28,17 @@ class Lines {
             text.remove_prefix(end + 1);
         }
     }
-    // Line n, counted from 1.
-    std::string_view operator[](std::size_t n) const {
-        return n <= lines_.size() ? lines_[n - 1] : std::string_view();
+    // Line `number`, counted from 1.
+    std::string_view operator[](std::size_t number) const {
+        return number <= lines_.size() ? lines_[number - 1] : std::string_view();
     }
 
   private:
     std::vector<std::string_view> lines_;
 };
 
-double Number(const Lines& lines, std::size_t n) {
-    return ParseEngValue(lines[n]);
+double Number(const Lines& lines, std::size_t number) {
+    return ParseEngValue(lines[number]);
 }
 
 double AngularFrequency(double hertz) {

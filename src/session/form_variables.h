@@ -17,7 +17,7 @@ struct FormTableVariables {
 
 struct FormVariables {
     std::array<FormTableVariables, 9> tables{}; // tables 1 to 8
-    FormTableVariables& table(int t) { return tables.at(static_cast<std::size_t>(t)); }
+    FormTableVariables& table(int number) { return tables.at(static_cast<std::size_t>(number)); }
 };
 
 } // namespace nodlux

@@ -24,13 +24,13 @@ struct ScreenState {
 // the press-any-key pause.
 class OutputWindowSink : public TextSink {
   public:
-    OutputWindowSink(Toolkit& tk, ScreenState& screen) : tk_(tk), screen_(screen) {}
-    void write(std::string_view text) override { tk_.ConsoleWrite(text); }
-    void endLine() override { tk_.ConsoleNewLine(); }
+    OutputWindowSink(Toolkit& toolkit, ScreenState& screen) : toolkit_(toolkit), screen_(screen) {}
+    void write(std::string_view text) override { toolkit_.consoleWrite(text); }
+    void endLine() override { toolkit_.consoleNewLine(); }
     bool pausePage() override;
 
   private:
-    Toolkit& tk_;
+    Toolkit& toolkit_;
     ScreenState& screen_;
 };
 

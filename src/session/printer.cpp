@@ -87,7 +87,7 @@ PrintOutcome Spool(const std::string& program, std::string_view bytes, PrintMode
         args.emplace_back("raw");
     }
     std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
+    for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
 
     int input[2];
@@ -140,18 +140,18 @@ PrintOutcome Spool(const std::string& program, std::string_view bytes, PrintMode
 
 } // namespace
 
-Printer Printer::System(std::string searchPath) {
+Printer Printer::system(std::string searchPath) {
     Printer printer;
     printer.searchPath_ = std::move(searchPath);
     return printer;
 }
 
-Printer Printer::System() {
+Printer Printer::system() {
     const char* path = std::getenv("PATH");
-    return System(path != nullptr ? path : "");
+    return system(path != nullptr ? path : "");
 }
 
-Printer Printer::ToPath(std::string path) {
+Printer Printer::toPath(std::string path) {
     Printer printer;
     printer.path_ = std::move(path);
     return printer;

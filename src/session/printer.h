@@ -28,11 +28,11 @@ class Printer {
   public:
     // The spooler when `lp` is found on the search path (a list of folders
     // separated by ':'), else PRINTER.PRN in the current directory.
-    static Printer System(std::string searchPath);
+    static Printer system(std::string searchPath);
     // As above with $PATH.
-    static Printer System();
+    static Printer system();
     // Everything appended to this file or device.
-    static Printer ToPath(std::string path);
+    static Printer toPath(std::string path);
 
     // Hands one job over; the spooler runs without a shell and gets the
     // bytes on its standard input.

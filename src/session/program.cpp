@@ -4,25 +4,26 @@
 
 namespace nodlux {
 
-Program::Program(Terminal& terminal) : tk(terminal) {
+Program::Program(Terminal& terminal) : toolkit(terminal) {
     std::error_code ec;
     startDirectory = std::filesystem::current_path(ec);
     if (ec) startDirectory = "/";
 }
 
-void ResetCircuit(Program& p) {
-    p.circuit.clear();
-    p.screen.circuitFileText.clear();
-    p.sweep.startOmega = p.sweep.endOmega = 0;
-    p.sweep.startFrequency = p.sweep.endFrequency = 0;
-    p.sweep.stepCount = 0;
-    p.results.resultsAvailable = false;
-    p.flags.circuitChanged = false;
-    p.channel.close();
-    const bool colourDisplay = p.tk.IsColourDisplay();
-    p.tk.SetPromptColours({colour::kWhite, p.screen.statusColour, colour::kWhite, colour::kBlack});
-    p.tk.SetMenuColours({colour::kBlack, colour::kLightGrey, colour::kWhite, colour::kBlack,
-                         colourDisplay ? colour::kRed : colour::kWhite});
+void ResetCircuit(Program& program) {
+    program.circuit.clear();
+    program.screen.circuitFileText.clear();
+    program.sweep.startOmega = program.sweep.endOmega = 0;
+    program.sweep.startFrequency = program.sweep.endFrequency = 0;
+    program.sweep.stepCount = 0;
+    program.results.resultsAvailable = false;
+    program.flags.circuitChanged = false;
+    program.channel.close();
+    const bool colourDisplay = program.toolkit.IsColourDisplay();
+    program.toolkit.setPromptColours(
+        {colour::kWhite, program.screen.statusColour, colour::kWhite, colour::kBlack});
+    program.toolkit.setMenuColours({colour::kBlack, colour::kLightGrey, colour::kWhite,
+                                    colour::kBlack, colourDisplay ? colour::kRed : colour::kWhite});
 }
 
 } // namespace nodlux

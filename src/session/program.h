@@ -36,9 +36,9 @@ class Program {
   public:
     explicit Program(Terminal& terminal);
 
-    Toolkit tk;
+    Toolkit toolkit;
     // The entry forms' tables and the variables their fields are bound to.
-    FormTables forms{tk};
+    FormTables forms{toolkit};
     FormVariables formVariables;
     Circuit circuit;
     SweepSettings sweep;
@@ -50,7 +50,7 @@ class Program {
     // Where the printer's output goes; the channel's print jobs end there.
     PrintJobHandler printJob;
     // The output window, where the results channel writes by default.
-    OutputWindowSink outputWindow{tk, screen};
+    OutputWindowSink outputWindow{toolkit, screen};
     ResultsChannel channel{outputWindow, printJob};
     MenuBarDefinition mainMenu;
     std::filesystem::path startDirectory;
@@ -65,6 +65,6 @@ class Program {
 };
 
 // Empties the circuit and restores the working defaults.
-void ResetCircuit(Program& p);
+void ResetCircuit(Program& program);
 
 } // namespace nodlux

@@ -16,19 +16,19 @@ class Program;
 
 inline constexpr char kProgramTitle[] = "N O D L U X  Version 3.0";
 
-void SetTitle(Program& p, std::string_view text);
-void DrawWorkArea(Program& p);
-void ClearOutputWindow(Program& p);
-void ClearStatusLine(Program& p);
-void StatusMessage(Program& p, std::string_view text);
-void TimedMessage(Program& p, std::string_view text);
+void SetTitle(Program& program, std::string_view text);
+void DrawWorkArea(Program& program);
+void ClearOutputWindow(Program& program);
+void ClearStatusLine(Program& program);
+void StatusMessage(Program& program, std::string_view text);
+void TimedMessage(Program& program, std::string_view text);
 // Three bell characters when Beep is on.
-void BeepThrice(Program& p);
-void PressAnyKeyPause(Program& p);
+void BeepThrice(Program& program);
+void PressAnyKeyPause(Program& program);
 // Makes the console window the whole screen.
-void UseWholeScreen(Program& p);
+void UseWholeScreen(Program& program);
 // Writes "Esc To Cancel" and similar hints centred on the status line.
-void StatusHint(Program& p, std::string_view text);
+void StatusHint(Program& program, std::string_view text);
 
 // The answer a command leaves as the user's latest one: that of its last
 // yes/no question, yes once it asked for a file name, or whether a model file
@@ -39,21 +39,21 @@ using LatestAnswer = std::optional<bool>;
 // Asks for a file name until a valid one or none is given: a refused name
 // is shown its message and asked for again. The name ends in "." and the
 // extension; none after Esc or an empty name.
-std::optional<std::string> AskFileName(Program& p, std::string_view extension);
+std::optional<std::string> AskFileName(Program& program, std::string_view extension);
 
 // Results files and the printer, through the results channel.
-void OpenResultsFile(Program& p);
-void CloseResultsFile(Program& p);
-void OpenPrinterOutput(Program& p);
-void ClosePrinterOutput(Program& p);
-void WriteBanner(Program& p);
+void OpenResultsFile(Program& program);
+void CloseResultsFile(Program& program);
+void OpenPrinterOutput(Program& program);
+void ClosePrinterOutput(Program& program);
+void WriteBanner(Program& program);
 
-void ShowTitleScreen(Program& p);
+void ShowTitleScreen(Program& program);
 
 // The directory that CurrentPathText names (up to its last separator), where
 // the file pickers start; the start directory when it names none.
-std::filesystem::path DirectoryOfPathText(const Program& p);
+std::filesystem::path DirectoryOfPathText(const Program& program);
 // The file picker in the program's colours.
-FilePickerOptions PickerOptions(const Program& p);
+FilePickerOptions PickerOptions(const Program& program);
 
 } // namespace nodlux

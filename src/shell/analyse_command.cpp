@@ -20,39 +20,40 @@ namespace {
 
 constexpr double kTwoPi = 2 * std::numbers::pi;
 
-void ShowSweepBox(Toolkit& tk, std::uint8_t status, SweepKind kind, const SweepPlan& plan,
+void ShowSweepBox(Toolkit& toolkit, std::uint8_t status, SweepKind kind, const SweepPlan& plan,
                   int stepCount) {
-    tk.GrowFramedArea(20, 12, 60, 20, kWhite, status, 4);
-    tk.PutTextCentred(14, kWhite, status, kind == SweepKind::Linear ? "Linear Sweep" : "Log Sweep");
-    tk.PutText(24, 16, kWhite, status, "Start Frequency = ");
-    tk.PutText(42, 16, kWhite, status, FrequencyText(plan.startOmega));
-    tk.PutText(24, 17, kWhite, status, "End Frequency   = ");
-    tk.PutText(42, 17, kWhite, status, FrequencyText(plan.endOmega));
-    tk.PutText(24, 18, kWhite, status, "Number of Steps = " + IntToText(stepCount));
+    toolkit.GrowFramedArea(20, 12, 60, 20, kWhite, status, 4);
+    toolkit.PutTextCentred(14, kWhite, status,
+                           kind == SweepKind::Linear ? "Linear Sweep" : "Log Sweep");
+    toolkit.PutText(24, 16, kWhite, status, "Start Frequency = ");
+    toolkit.PutText(42, 16, kWhite, status, FrequencyText(plan.startOmega));
+    toolkit.PutText(24, 17, kWhite, status, "End Frequency   = ");
+    toolkit.PutText(42, 17, kWhite, status, FrequencyText(plan.endOmega));
+    toolkit.PutText(24, 18, kWhite, status, "Number of Steps = " + IntToText(stepCount));
 }
 
 // The progress text is computed at every point; the terminal is shown it at
 // most about 20 times a second, and always at the end.
 class ProgressDisplay {
   public:
-    ProgressDisplay(Toolkit& tk, std::uint8_t status)
-        : tk_(tk), status_(status), last_(std::chrono::steady_clock::now()) {}
+    ProgressDisplay(Toolkit& toolkit, std::uint8_t status)
+        : toolkit_(toolkit), status_(status), last_(std::chrono::steady_clock::now()) {}
     void show(double percent) {
         // Millions of points may report; only a changed text is drawn.
         std::string text = ProgressText(percent);
         if (text != shown_) {
-            tk_.PutText(39, 20, colour::kWhite, status_, text);
+            toolkit_.PutText(39, 20, colour::kWhite, status_, text);
             shown_ = std::move(text);
         }
         const auto now = std::chrono::steady_clock::now();
         if (now - last_ >= std::chrono::milliseconds(50)) {
-            tk_.Flush();
+            toolkit_.flush();
             last_ = now;
         }
     }
 
   private:
-    Toolkit& tk_;
+    Toolkit& toolkit_;
     std::uint8_t status_;
     std::chrono::steady_clock::time_point last_;
     std::string shown_;
@@ -60,67 +61,69 @@ class ProgressDisplay {
 
 // The run in its progress box, with the Monte Carlo pass on the status line;
 // false when the run refused the sweep.
-bool RunWithProgress(Toolkit& tk, std::uint8_t status, const Circuit& circuit,
+bool RunWithProgress(Toolkit& toolkit, std::uint8_t status, const Circuit& circuit,
                      const SweepSettings& sweep, RandomStream& random, ResultStore& results) {
-    tk.GrowFramedArea(37, 19, 44, 21, kWhite, status, 1);
-    tk.PutText(39, 20, kWhite, status, " 0.0%");
-    tk.Flush();
-    ProgressDisplay progress(tk, status);
+    toolkit.GrowFramedArea(37, 19, 44, 21, kWhite, status, 1);
+    toolkit.PutText(39, 20, kWhite, status, " 0.0%");
+    toolkit.flush();
+    ProgressDisplay progress(toolkit, status);
     AnalysisObserver observer;
     observer.passStarted = [&](int pass, int passes) {
-        if (passes > 1) tk.PutTextCentred(25, kWhite, status, MonteCarloRunText(pass, passes));
+        if (passes > 1) toolkit.PutTextCentred(25, kWhite, status, MonteCarloRunText(pass, passes));
     };
     observer.progress = [&](double percent) { progress.show(percent); };
     if (!RunAnalysis(circuit, sweep, random, results, observer)) return false;
-    tk.Flush();
+    toolkit.flush();
     return true;
 }
 
 // "Press SpaceBar to continue", then one key that the message's own wait did
 // not already take.
-void SpaceBarPause(Program& p) {
-    StatusMessage(p, "Press SpaceBar to continue");
-    p.tk.ReadKeyCode();
+void SpaceBarPause(Program& program) {
+    StatusMessage(program, "Press SpaceBar to continue");
+    program.toolkit.ReadKeyCode();
 }
 
 } // namespace
 
-void AnalyseCommand(Program& p) {
-    if (p.circuit.nodeCount == 0) {
-        TimedMessage(p, kNoCircuitText);
+void AnalyseCommand(Program& program) {
+    if (program.circuit.nodeCount == 0) {
+        TimedMessage(program, kNoCircuitText);
         return;
     }
-    if (const auto refusal = CheckCircuitForAnalysis(p.circuit)) {
-        BeepThrice(p);
-        StatusMessage(p, *refusal);
-        p.tk.WaitOrKey(3000);
+    if (const auto refusal = CheckCircuitForAnalysis(program.circuit)) {
+        BeepThrice(program);
+        StatusMessage(program, *refusal);
+        program.toolkit.WaitOrKey(3000);
         return;
     }
-    SetTitle(p, "Analyse Data");
-    SweepSettings& sweep = p.sweep;
+    SetTitle(program, "Analyse Data");
+    SweepSettings& sweep = program.sweep;
     sweep.startFrequency = sweep.startOmega / kTwoPi;
     sweep.endFrequency = sweep.endOmega / kTwoPi;
     sweep.tolerancePasses = 1;
     if (sweep.stepCount == 0) sweep.stepCount = 1;
-    UseWholeScreen(p);
-    if (!SweepForm(p)) return;
+    UseWholeScreen(program);
+    if (!SweepForm(program)) return;
 
-    const SweepKind kind = p.circuit.settings.sweep;
+    const SweepKind kind = program.circuit.settings.sweep;
     const SweepPlan plan = PlanSweep(sweep, kind);
-    ShowSweepBox(p.tk, p.screen.statusColour, kind, plan, sweep.stepCount);
+    ShowSweepBox(program.toolkit, program.screen.statusColour, kind, plan, sweep.stepCount);
     sweep.startOmega = plan.startOmega;
     sweep.endOmega = plan.endOmega;
-    SetTitle(p, "Analysing " + PrintableText(p.circuit.description) + " Circuit - Please Wait!");
-    if (!RunWithProgress(p.tk, p.screen.statusColour, p.circuit, sweep, p.random, p.results))
+    SetTitle(program,
+             "Analysing " + PrintableText(program.circuit.description) + " Circuit - Please Wait!");
+    if (!RunWithProgress(program.toolkit, program.screen.statusColour, program.circuit, sweep,
+                         program.random, program.results))
         return;
 
-    ShowTransmissionTable(p);
-    if (p.circuit.settings.impedances) {
-        SpaceBarPause(p);
-        ShowImpedanceTable(p);
-        if (p.circuit.settings.returnLoss) {
-            SpaceBarPause(p);
-            ShowReturnLossTable(p);
+    ShowTransmissionTable(program);
+    if (program.circuit.settings.impedances) {
+        SpaceBarPause(program);
+        ShowImpedanceTable(program);
+        if (program.circuit.settings.returnLoss) {
+            SpaceBarPause(program);
+            ShowReturnLossTable(program);
         }
     }
 }

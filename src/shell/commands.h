@@ -29,16 +29,16 @@ enum class ConfigItem {
 enum class ResultsItem { Display = 1, File, Print, Export };
 
 // Those that ask for a file name return the answer they leave as the latest.
-void LoadCircuitCommand(Program& p);
-LatestAnswer SaveCircuitCommand(Program& p);
-void ConfigCommand(Program& p, ConfigItem item);
-void AnalyseCommand(Program& p);
-LatestAnswer ResultsCommand(Program& p, ResultsItem item);
+void LoadCircuitCommand(Program& program);
+LatestAnswer SaveCircuitCommand(Program& program);
+void ConfigCommand(Program& program, ConfigItem item);
+void AnalyseCommand(Program& program);
+LatestAnswer ResultsCommand(Program& program, ResultsItem item);
 // The latest run as a CSV or Touchstone file.
 LatestAnswer ExportCommand(Program& program);
-void GraphCommand(Program& p);
+void GraphCommand(Program& program);
 
 // Start-up work of the graphs: the graphics probe.
-bool ProbeGraphics(Program& p);
+bool ProbeGraphics(Program& program);
 
 } // namespace nodlux

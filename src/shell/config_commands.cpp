@@ -24,52 +24,53 @@ constexpr ReferenceTexts kOutputTexts{"Set Up Output Reference",
                                       "Enter Output Referance Impedance Real Part",
                                       "Enter Output Referance Impedance Imaginary Part"};
 
-void AskReferenceImpedance(Program& p, bool input) {
-    const ReferenceTexts& t = input ? kInputTexts : kOutputTexts;
-    double& r = input ? p.circuit.references.generatorR : p.circuit.references.loadR;
-    double& x = input ? p.circuit.references.generatorX : p.circuit.references.loadX;
-    SetTitle(p, t.title);
-    UseWholeScreen(p);
+void AskReferenceImpedance(Program& program, bool input) {
+    const ReferenceTexts& texts = input ? kInputTexts : kOutputTexts;
+    double& r = input ? program.circuit.references.generatorR : program.circuit.references.loadR;
+    double& x = input ? program.circuit.references.generatorX : program.circuit.references.loadX;
+    SetTitle(program, texts.title);
+    UseWholeScreen(program);
     std::string text;
-    if (p.tk.AskTextUpper(22, 6, 7, t.realPrompt, 1, text) && !text.empty()) {
-        const double v = std::fabs(ParseEngValue(text));
-        if (v != 0) r = v;
+    if (program.toolkit.AskTextUpper(22, 6, 7, texts.realPrompt, 1, text) && !text.empty()) {
+        const double resistance = std::fabs(ParseEngValue(text));
+        if (resistance != 0) r = resistance;
     }
     text.clear();
-    if (p.tk.AskTextUpper(22, 7, 7, t.imaginaryPrompt, 1, text) && !text.empty())
+    if (program.toolkit.AskTextUpper(22, 7, 7, texts.imaginaryPrompt, 1, text) && !text.empty())
         x = ParseEngValue(text);
-    p.tk.ClearArea(20, 5, 78, 9, colour::kWhite, colour::kBlue);
+    program.toolkit.ClearArea(20, 5, 78, 9, colour::kWhite, colour::kBlue);
 }
 
-void ApplyConfigItem(Program& p, ConfigItem item) {
-    Settings& s = p.circuit.settings;
+void ApplyConfigItem(Program& program, ConfigItem item) {
+    Settings& settings = program.circuit.settings;
     switch (item) {
     case ConfigItem::Format:
-        s.format = s.format == ImpedanceFormat::Polar ? ImpedanceFormat::Cartesian
-                                                      : ImpedanceFormat::Polar;
+        settings.format = settings.format == ImpedanceFormat::Polar ? ImpedanceFormat::Cartesian
+                                                                    : ImpedanceFormat::Polar;
         break;
     case ConfigItem::Generator:
-        AskReferenceImpedance(p, true);
+        AskReferenceImpedance(program, true);
         break;
     case ConfigItem::Load:
-        AskReferenceImpedance(p, false);
+        AskReferenceImpedance(program, false);
         break;
     case ConfigItem::ReturnLoss:
-        s.returnLoss = !s.returnLoss;
-        if (s.returnLoss) s.impedances = true;
+        settings.returnLoss = !settings.returnLoss;
+        if (settings.returnLoss) settings.impedances = true;
         break;
     case ConfigItem::Impedances:
-        s.impedances = !s.impedances;
-        if (!s.impedances) s.returnLoss = false;
+        settings.impedances = !settings.impedances;
+        if (!settings.impedances) settings.returnLoss = false;
         break;
     case ConfigItem::Sweep:
-        s.sweep = s.sweep == SweepKind::Logarithmic ? SweepKind::Linear : SweepKind::Logarithmic;
+        settings.sweep =
+            settings.sweep == SweepKind::Logarithmic ? SweepKind::Linear : SweepKind::Logarithmic;
         break;
     case ConfigItem::Tolerance:
-        s.toleranceEntries = !s.toleranceEntries;
+        settings.toleranceEntries = !settings.toleranceEntries;
         break;
     case ConfigItem::Beep:
-        s.beep = !s.beep;
+        settings.beep = !settings.beep;
         break;
     default:
         break;
@@ -78,16 +79,16 @@ void ApplyConfigItem(Program& p, ConfigItem item) {
 
 } // namespace
 
-void ConfigCommand(Program& p, ConfigItem item) {
-    const Settings settings = p.circuit.settings;
-    const ReferenceImpedances references = p.circuit.references;
-    ApplyConfigItem(p, item);
+void ConfigCommand(Program& program, ConfigItem item) {
+    const Settings settings = program.circuit.settings;
+    const ReferenceImpedances references = program.circuit.references;
+    ApplyConfigItem(program, item);
     // Every setting, Beep included, is saved with the circuit: one that now
     // differs is an unsaved change, as an edit is. Without nodes there is
     // nothing to save.
-    if (p.circuit.nodeCount != 0 &&
-        (p.circuit.settings != settings || p.circuit.references != references))
-        p.flags.circuitChanged = true;
+    if (program.circuit.nodeCount != 0 &&
+        (program.circuit.settings != settings || program.circuit.references != references))
+        program.flags.circuitChanged = true;
 }
 
 } // namespace nodlux

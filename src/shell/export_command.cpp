@@ -64,7 +64,7 @@ std::optional<int> Choose(Program& program, const PopUpMenuRecord& menu) {
     StatusHint(program, "Esc To Cancel");
     int pick = 1;
     bool escaped = false;
-    PopUpMenu(program.tk, menu, true, pick, escaped);
+    PopUpMenu(program.toolkit, menu, true, pick, escaped);
     ClearStatusLine(program);
     if (escaped) return std::nullopt;
     return pick;
@@ -105,7 +105,7 @@ struct ReferenceAnswer {
 // One real reference for both ports, or none to keep the run's; asked again
 // after a text that is not a resistance. Empty after Esc.
 std::optional<ReferenceAnswer> AskReference(Program& program) {
-    Toolkit& toolkit = program.tk;
+    Toolkit& toolkit = program.toolkit;
     const int width = static_cast<int>(sizeof kReferencePrompt - 1) + kReferenceFieldLength;
     const int col = (kScreenColumns - width) / 2 + 1;
     std::string text;
@@ -134,7 +134,7 @@ std::optional<ReferenceAnswer> AskReference(Program& program) {
 
 // The text in the output window, broken between words to its width.
 void WriteWrapped(Program& program, std::string_view text) {
-    Toolkit& toolkit = program.tk;
+    Toolkit& toolkit = program.toolkit;
     constexpr std::size_t width = 76; // a blank on each side of the window's 78
     while (!text.empty()) {
         std::size_t cut = text.size();
@@ -142,9 +142,9 @@ void WriteWrapped(Program& program, std::string_view text) {
             cut = text.rfind(' ', width);
             if (cut == std::string_view::npos || cut == 0) cut = width;
         }
-        toolkit.ConsoleWrite(" ");
-        toolkit.ConsoleWrite(text.substr(0, cut));
-        toolkit.ConsoleNewLine();
+        toolkit.consoleWrite(" ");
+        toolkit.consoleWrite(text.substr(0, cut));
+        toolkit.consoleNewLine();
         text.remove_prefix(cut);
         while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
     }
@@ -156,7 +156,7 @@ void TellFailure(Program& program, const std::string& text, std::string_view sum
     WriteWrapped(program, text);
     BeepThrice(program);
     StatusMessage(program, text.size() <= 78 ? std::string_view(text) : summary);
-    program.tk.WaitOrKey(2000);
+    program.toolkit.WaitOrKey(2000);
 }
 
 // Where the file went: the whole path in the output window; on the status
@@ -168,11 +168,11 @@ void TellWritten(Program& program, const std::string& what, const std::string& p
     StatusMessage(program,
                   lead +
                       (path.size() <= room ? path : "..." + path.substr(path.size() - (room - 3))));
-    program.tk.WaitOrKey(2000);
+    program.toolkit.WaitOrKey(2000);
 }
 
 std::string TodayText(Program& program) {
-    const std::time_t t = Terminal::Clock::to_time_t(program.tk.Now());
+    const std::time_t t = Terminal::Clock::to_time_t(program.toolkit.now());
     std::tm local{};
     localtime_r(&t, &local);
     return DateText(local);
@@ -222,7 +222,7 @@ LatestAnswer ExportCommand(Program& program) {
     if (!program.results.resultsAvailable) {
         StatusMessage(program, " No Results Available");
         BeepThrice(program);
-        program.tk.Delay(2000);
+        program.toolkit.delay(2000);
         return std::nullopt;
     }
     SetTitle(program, "Export Results");

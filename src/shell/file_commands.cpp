@@ -16,79 +16,80 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void ShowRefusal(Program& p, const std::string& message) {
-    BeepThrice(p);
-    StatusMessage(p, message);
-    p.tk.WaitOrKey(2000);
+void ShowRefusal(Program& program, const std::string& message) {
+    BeepThrice(program);
+    StatusMessage(program, message);
+    program.toolkit.WaitOrKey(2000);
 }
 
-void WriteSummary(Program& p) {
-    DrawWorkArea(p);
-    ClearOutputWindow(p);
-    TextSink& out = p.channel.sink();
-    out.line(PrintableText(p.circuit.description));
-    out.line("No of nodes " + std::to_string(p.circuit.nodeCount));
-    out.line("No of components " + std::to_string(p.circuit.componentCount));
-    out.line("Output node " + std::to_string(p.circuit.outputNode));
+void WriteSummary(Program& program) {
+    DrawWorkArea(program);
+    ClearOutputWindow(program);
+    TextSink& out = program.channel.sink();
+    out.line(PrintableText(program.circuit.description));
+    out.line("No of nodes " + std::to_string(program.circuit.nodeCount));
+    out.line("No of components " + std::to_string(program.circuit.componentCount));
+    out.line("Output node " + std::to_string(program.circuit.outputNode));
 }
 
 } // namespace
 
-void LoadCircuitCommand(Program& p) {
-    SetTitle(p, "Load a Circuit File");
-    UseWholeScreen(p);
-    const auto [status, picked] = PickFile(p.tk, "*.CIR", DirectoryOfPathText(p), PickerOptions(p));
+void LoadCircuitCommand(Program& program) {
+    SetTitle(program, "Load a Circuit File");
+    UseWholeScreen(program);
+    const auto [status, picked] =
+        PickFile(program.toolkit, "*.CIR", DirectoryOfPathText(program), PickerOptions(program));
     if (status == PickFileStatus::Chosen) {
         CircuitFileResult read = ReadCircuitFile(picked);
         if (auto* error = std::get_if<CircuitFileError>(&read)) {
-            ShowRefusal(p, error->message);
+            ShowRefusal(program, error->message);
         } else {
-            p.screen.currentPathText = CircuitFileText(picked).substr(0, 80);
-            ResetCircuit(p);
-            p.screen.circuitFileText = CircuitFileText(picked);
-            StatusMessage(p, "Please Wait. Loading circuit definition...");
-            const bool beep = p.circuit.settings.beep; // Beep is the user's, not the file's
-            p.circuit = std::move(std::get<Circuit>(read));
-            p.circuit.settings.beep = beep;
+            program.screen.currentPathText = CircuitFileText(picked).substr(0, 80);
+            ResetCircuit(program);
+            program.screen.circuitFileText = CircuitFileText(picked);
+            StatusMessage(program, "Please Wait. Loading circuit definition...");
+            const bool beep = program.circuit.settings.beep; // Beep is the user's, not the file's
+            program.circuit = std::move(std::get<Circuit>(read));
+            program.circuit.settings.beep = beep;
         }
     }
-    SetTitle(p, kProgramTitle);
-    if (p.circuit.nodeCount > 0) WriteSummary(p);
+    SetTitle(program, kProgramTitle);
+    if (program.circuit.nodeCount > 0) WriteSummary(program);
 }
 
-LatestAnswer SaveCircuitCommand(Program& p) {
-    if (p.circuit.nodeCount == 0) {
-        TimedMessage(p, "Nothing To Save");
-        SetTitle(p, kProgramTitle);
+LatestAnswer SaveCircuitCommand(Program& program) {
+    if (program.circuit.nodeCount == 0) {
+        TimedMessage(program, "Nothing To Save");
+        SetTitle(program, kProgramTitle);
         return std::nullopt;
     }
-    SetTitle(p, "SAVE CIRCUIT");
-    const std::optional<std::string> name = AskFileName(p, "CIR");
+    SetTitle(program, "SAVE CIRCUIT");
+    const std::optional<std::string> name = AskFileName(program, "CIR");
     if (!name) {
-        SetTitle(p, kProgramTitle);
+        SetTitle(program, kProgramTitle);
         return true;
     }
-    UseWholeScreen(p);
-    const fs::path path = ResolveUserPath(*name, p.startDirectory);
+    UseWholeScreen(program);
+    const fs::path path = ResolveUserPath(*name, program.startDirectory);
     // Y is proposed (and kept after Esc): the name was just accepted.
     bool overwrite = true;
     std::error_code ec;
     if (fs::exists(path, ec))
-        p.tk.AskYesNo(24, 12, "File Already Exists, Overwrite? ", 1, overwrite);
-    DrawWorkArea(p);
-    ClearOutputWindow(p);
+        program.toolkit.AskYesNo(24, 12, "File Already Exists, Overwrite? ", 1, overwrite);
+    DrawWorkArea(program);
+    ClearOutputWindow(program);
     // Only a circuit written counts as saved: a declined overwrite or a
     // failed write leaves the change for Quit, New and Load to ask about.
     if (overwrite) {
-        const std::string failure = WriteCircuitFile(path, p.circuit, p.writeFault);
+        const std::string failure = WriteCircuitFile(path, program.circuit, program.writeFault);
         if (failure.empty()) {
-            p.flags.circuitChanged = false;
-            p.screen.circuitFileText = CircuitFileText(path);
+            program.flags.circuitChanged = false;
+            program.screen.circuitFileText = CircuitFileText(path);
         } else {
-            ShowRefusal(p, failure);
+            ShowRefusal(program, failure);
         }
     }
-    SetTitle(p, kProgramTitle);
+    SetTitle(program, kProgramTitle);
     return overwrite;
 }
 

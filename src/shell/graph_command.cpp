@@ -17,8 +17,8 @@ void ShowCells(Terminal& terminal, const RasterDevice& raster) {
     const CellPicture picture = RenderCells(raster, kScreenColumns, kScreenRows);
     for (int row = 1; row <= kScreenRows; ++row)
         for (int col = 1; col <= kScreenColumns; ++col) {
-            const GraphCell& c = picture.at(col, row);
-            terminal.put(col, row, c.ch, c.fg, c.bg);
+            const GraphCell& cell = picture.at(col, row);
+            terminal.put(col, row, cell.ch, cell.fg, cell.bg);
         }
     terminal.flush();
 }
@@ -35,30 +35,31 @@ void ShowPixels(Terminal& terminal, const RasterDevice& raster) {
 
 } // namespace
 
-bool ProbeGraphics(Program& p) {
-    Terminal& terminal = p.tk.terminal();
-    p.pixelGraphics = terminal.probePixelGraphics();
+bool ProbeGraphics(Program& program) {
+    Terminal& terminal = program.toolkit.terminal();
+    program.pixelGraphics = terminal.probePixelGraphics();
     RasterDevice probe;
-    return (p.pixelGraphics || terminal.canShowCellGraphics()) && ProbeGraphics(probe);
+    return (program.pixelGraphics || terminal.canShowCellGraphics()) && ProbeGraphics(probe);
 }
 
-void GraphCommand(Program& p) {
-    if (const std::string refusal = GraphRefusal(p.results, p.flags.graphicsAvailable);
+void GraphCommand(Program& program) {
+    if (const std::string refusal = GraphRefusal(program.results, program.flags.graphicsAvailable);
         !refusal.empty()) {
-        StatusMessage(p, refusal);
-        BeepThrice(p);
-        p.tk.Delay(2000);
+        StatusMessage(program, refusal);
+        BeepThrice(program);
+        program.toolkit.delay(2000);
         return;
     }
-    Terminal& terminal = p.tk.terminal();
+    Terminal& terminal = program.toolkit.terminal();
     // The whole text screen is put back as it was afterwards; no clock runs
     // over the graphs.
-    p.tk.OpenWindow(1, 1, kScreenColumns, kScreenRows, colour::kWhite, colour::kBlack, 0);
-    const auto hook = p.tk.IdleHook();
-    p.tk.SetIdleHook(nullptr);
+    program.toolkit.OpenWindow(1, 1, kScreenColumns, kScreenRows, colour::kWhite, colour::kBlack,
+                               0);
+    const auto hook = program.toolkit.idleHook();
+    program.toolkit.SetIdleHook(nullptr);
     RasterDevice raster;
     auto showAndReadKey = [&] {
-        if (p.pixelGraphics)
+        if (program.pixelGraphics)
             ShowPixels(terminal, raster);
         else
             ShowCells(terminal, raster);
@@ -67,16 +68,16 @@ void GraphCommand(Program& p) {
     };
     std::string printFailure;
     auto print = [&](const std::vector<std::uint8_t>& bytes) {
-        if (!p.printJob) return;
-        const std::string outcome = p.printJob(std::string(bytes.begin(), bytes.end()), true);
+        if (!program.printJob) return;
+        const std::string outcome = program.printJob(std::string(bytes.begin(), bytes.end()), true);
         if (!outcome.empty()) printFailure = outcome;
     };
-    RunGraphSequence(raster, p.results, p.circuit.settings, showAndReadKey, print);
-    p.tk.SetIdleHook(hook);
-    p.tk.CloseWindow();
+    RunGraphSequence(raster, program.results, program.circuit.settings, showAndReadKey, print);
+    program.toolkit.SetIdleHook(hook);
+    program.toolkit.CloseWindow();
     terminal.invalidate();
-    p.tk.Flush();
-    if (!printFailure.empty()) StatusMessage(p, printFailure);
+    program.toolkit.flush();
+    if (!printFailure.empty()) StatusMessage(program, printFailure);
 }
 
 } // namespace nodlux

@@ -13,12 +13,12 @@
 namespace nodlux {
 
 int RunInteractive(const std::optional<std::string>& printerPath) {
-    if (!NcursesTerminal::StdinIsTerminal()) {
+    if (!NcursesTerminal::stdinIsTerminal()) {
         std::cerr << "nodlux: the interactive program needs a terminal on its standard input\n"
                      "(the batch commands do not: see nodlux --help)\n";
         return 1;
     }
-    const Printer printer = printerPath ? Printer::ToPath(*printerPath) : Printer::System();
+    const Printer printer = printerPath ? Printer::toPath(*printerPath) : Printer::system();
     try {
         NcursesTerminal terminal;
         auto program = std::make_unique<Program>(terminal);

@@ -13,17 +13,17 @@ using namespace colour;
 
 namespace {
 
-std::string Fixed72(double v) {
+std::string Fixed72(double value) {
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%7.2f", v);
+    std::snprintf(buffer, sizeof buffer, "%7.2f", value);
     return buffer;
 }
 
 // Steps 1 to 3 of the impedance text: ohms, kilohms or megohms.
-std::string ScaledOhms(double r) {
-    if (r > 1000000) return Fixed72(r / 1000000) + "M ";
-    if (r > 1000) return Fixed72(r / 1000) + "K ";
-    return Fixed72(r);
+std::string ScaledOhms(double ohms) {
+    if (ohms > 1000000) return Fixed72(ohms / 1000000) + "M ";
+    if (ohms > 1000) return Fixed72(ohms / 1000) + "K ";
+    return Fixed72(ohms);
 }
 
 std::string Cut(std::string text, std::size_t length) {
@@ -34,15 +34,15 @@ std::string Cut(std::string text, std::size_t length) {
 } // namespace
 
 std::string ImpedanceText(double r, double x) {
-    std::string s = ScaledOhms(r) + (x < 0 ? " -  j" : " +  j");
-    return Cut(s + ScaledOhms(x < 0 ? -x : x), 25);
+    std::string text = ScaledOhms(r) + (x < 0 ? " -  j" : " +  j");
+    return Cut(text + ScaledOhms(x < 0 ? -x : x), 25);
 }
 
-void BuildMainMenu(Program& p) {
-    const Settings& s = p.circuit.settings;
-    const ReferenceImpedances& z = p.circuit.references;
-    MenuBarDefinition& m = p.mainMenu;
-    m.fill(std::string());
+void BuildMainMenu(Program& program) {
+    const Settings& settings = program.circuit.settings;
+    const ReferenceImpedances& references = program.circuit.references;
+    MenuBarDefinition& menu = program.mainMenu;
+    menu.fill(std::string());
     const std::string entries[] = {
         "\\File",
         "New  ",
@@ -58,15 +58,15 @@ void BuildMainMenu(Program& p) {
         "Replace ",
         "\\Config",
         std::string("Format               ") +
-            (s.format == ImpedanceFormat::Polar ? "    Polar" : "Cartesian"),
-        "Generator " + ImpedanceText(z.generatorR, z.generatorX),
-        "Load      " + ImpedanceText(z.loadR, z.loadX),
-        std::string("ReturnLoss                 ") + (s.returnLoss ? "Yes" : " No"),
-        std::string("Impedances                 ") + (s.impedances ? "Yes" : " No"),
+            (settings.format == ImpedanceFormat::Polar ? "    Polar" : "Cartesian"),
+        "Generator " + ImpedanceText(references.generatorR, references.generatorX),
+        "Load      " + ImpedanceText(references.loadR, references.loadX),
+        std::string("ReturnLoss                 ") + (settings.returnLoss ? "Yes" : " No"),
+        std::string("Impedances                 ") + (settings.impedances ? "Yes" : " No"),
         std::string("Sweep              ") +
-            (s.sweep == SweepKind::Logarithmic ? "Logarithmic" : "     Linear"),
-        std::string("Tolerance                  ") + (s.toleranceEntries ? " On" : "Off"),
-        std::string("Beep                       ") + (s.beep ? " On" : "Off"),
+            (settings.sweep == SweepKind::Logarithmic ? "Logarithmic" : "     Linear"),
+        std::string("Tolerance                  ") + (settings.toleranceEntries ? " On" : "Off"),
+        std::string("Beep                       ") + (settings.beep ? " On" : "Off"),
         "\\ Data ",
         "Display ",
         "Print   ",
@@ -80,36 +80,37 @@ void BuildMainMenu(Program& p) {
         "\\\\",
     };
     int i = 1;
-    for (const auto& e : entries) m[static_cast<std::size_t>(i++)] = Cut(e, kMenuEntryLength);
+    for (const auto& entry : entries)
+        menu[static_cast<std::size_t>(i++)] = Cut(entry, kMenuEntryLength);
 
-    p.tk.SetClockPlace(68, 1, kBlack, kLightGrey);
-    p.tk.ClearArea(68, 1, 80, 1, kBlack, kLightGrey);
-    p.tk.ClearRow(25, kWhite, p.screen.statusColour);
-    p.tk.SetIdleHook([&tk = p.tk] { tk.ShowClock(); });
+    program.toolkit.setClockPlace(68, 1, kBlack, kLightGrey);
+    program.toolkit.ClearArea(68, 1, 80, 1, kBlack, kLightGrey);
+    program.toolkit.ClearRow(25, kWhite, program.screen.statusColour);
+    program.toolkit.SetIdleHook([&toolkit = program.toolkit] { toolkit.ShowClock(); });
 }
 
-std::optional<bool> ConfirmDiscard(Program& p, bool proposed) {
-    if (p.circuit.nodeCount <= 0) return std::nullopt;
-    SetTitle(p, "Exit To Dos?");
+std::optional<bool> ConfirmDiscard(Program& program, bool proposed) {
+    if (program.circuit.nodeCount <= 0) return std::nullopt;
+    SetTitle(program, "Exit To Dos?");
     bool answer = proposed;
-    p.tk.AskYesNo(1, 25, "All changes Lost (y)/n ", 0, answer);
-    ClearStatusLine(p);
+    program.toolkit.AskYesNo(1, 25, "All changes Lost (y)/n ", 0, answer);
+    ClearStatusLine(program);
     return answer;
 }
 
 namespace {
 
-LatestAnswer ModifyGuard(Program& p, ModifyItem item) {
+LatestAnswer ModifyGuard(Program& program, ModifyItem item) {
     LatestAnswer answer;
-    if (p.circuit.nodeCount == 0) {
-        BeepThrice(p);
-        StatusMessage(p, " No circuit to modify...Please Enter or Load circuit details");
-        p.tk.Delay(2000);
+    if (program.circuit.nodeCount == 0) {
+        BeepThrice(program);
+        StatusMessage(program, " No circuit to modify...Please Enter or Load circuit details");
+        program.toolkit.delay(2000);
     } else {
-        answer = ModifyCommand(p, item);
+        answer = ModifyCommand(program, item);
     }
-    DrawWorkArea(p);
-    ClearOutputWindow(p);
+    DrawWorkArea(program);
+    ClearOutputWindow(program);
     return answer;
 }
 
@@ -119,14 +120,14 @@ template <typename Item> bool Within(int sub, Item first, Item last) {
 }
 
 // Runs the command picked; returns whether the program ends.
-bool Dispatch(Program& p, MainLoopState& loop, const MenuPick& pick) {
+bool Dispatch(Program& program, MainLoopState& loop, const MenuPick& pick) {
     const auto keep = [&loop](LatestAnswer answer) {
         if (answer) loop.latestAnswer = *answer;
     };
     // A changed circuit is discarded only after a yes to the question.
     const auto mayDiscard = [&] {
-        if (!p.flags.circuitChanged) return true;
-        const std::optional<bool> answer = ConfirmDiscard(p, loop.latestAnswer);
+        if (!program.flags.circuitChanged) return true;
+        const std::optional<bool> answer = ConfirmDiscard(program, loop.latestAnswer);
         keep(answer);
         return answer.value_or(true);
     };
@@ -135,13 +136,13 @@ bool Dispatch(Program& p, MainLoopState& loop, const MenuPick& pick) {
     case MenuHeading::File:
         switch (static_cast<FileItem>(sub)) {
         case FileItem::New:
-            if (mayDiscard()) keep(NewCircuitCommand(p));
+            if (mayDiscard()) keep(NewCircuitCommand(program));
             break;
         case FileItem::Load:
-            if (mayDiscard()) LoadCircuitCommand(p);
+            if (mayDiscard()) LoadCircuitCommand(program);
             break;
         case FileItem::Save:
-            keep(SaveCircuitCommand(p));
+            keep(SaveCircuitCommand(program));
             break;
         case FileItem::Quit:
             return mayDiscard();
@@ -149,36 +150,36 @@ bool Dispatch(Program& p, MainLoopState& loop, const MenuPick& pick) {
         break;
     case MenuHeading::Modify:
         if (Within(sub, ModifyItem::Add, ModifyItem::Replace))
-            keep(ModifyGuard(p, static_cast<ModifyItem>(sub)));
+            keep(ModifyGuard(program, static_cast<ModifyItem>(sub)));
         break;
     case MenuHeading::Config:
         if (Within(sub, ConfigItem::Format, ConfigItem::Beep)) {
-            ConfigCommand(p, static_cast<ConfigItem>(sub));
-            BuildMainMenu(p);
+            ConfigCommand(program, static_cast<ConfigItem>(sub));
+            BuildMainMenu(program);
         }
         break;
     case MenuHeading::Data:
         if (Within(sub, DataItem::Display, DataItem::Print)) {
-            SetTitle(p, kProgramTitle);
-            if (p.circuit.nodeCount == 0)
-                TimedMessage(p, "Nothing to List");
+            SetTitle(program, kProgramTitle);
+            if (program.circuit.nodeCount == 0)
+                TimedMessage(program, "Nothing to List");
             else
-                DataCommand(p, static_cast<DataItem>(sub));
+                DataCommand(program, static_cast<DataItem>(sub));
         }
         break;
     case MenuHeading::Analyse:
-        if (sub == 0) AnalyseCommand(p);
+        if (sub == 0) AnalyseCommand(program);
         break;
     case MenuHeading::Results:
         if (Within(sub, ResultsItem::Display, ResultsItem::Print))
-            keep(ResultsCommand(p, static_cast<ResultsItem>(sub)));
+            keep(ResultsCommand(program, static_cast<ResultsItem>(sub)));
         else if (sub == static_cast<int>(ResultsItem::Export))
-            keep(ExportCommand(p));
+            keep(ExportCommand(program));
         break;
     case MenuHeading::Graph:
         if (sub == 0) {
-            GraphCommand(p);
-            p.tk.HideCursor();
+            GraphCommand(program);
+            program.toolkit.HideCursor();
         }
         break;
     default:
@@ -189,31 +190,31 @@ bool Dispatch(Program& p, MainLoopState& loop, const MenuPick& pick) {
 
 } // namespace
 
-bool MainMenuPass(Program& p, MainLoopState& loop) {
-    DrawWorkArea(p);
-    BuildMainMenu(p);
-    const MenuPick pick = p.tk.PullDownMenu(p.mainMenu, loop.heading);
+bool MainMenuPass(Program& program, MainLoopState& loop) {
+    DrawWorkArea(program);
+    BuildMainMenu(program);
+    const MenuPick pick = program.toolkit.PullDownMenu(program.mainMenu, loop.heading);
     loop.heading = pick.heading;
-    return Dispatch(p, loop, pick);
+    return Dispatch(program, loop, pick);
 }
 
-int RunProgram(Program& p) {
-    const bool colourDisplay = p.tk.IsColourDisplay();
-    p.screen.statusColour = colourDisplay ? kRed : kBlack;
-    p.screen.workAreaColour = colourDisplay ? kBlue : kBlack;
-    p.flags.graphicsAvailable = ProbeGraphics(p);
-    p.circuit.settings.beep = true;
-    p.tk.HideCursor();
-    ShowTitleScreen(p);
-    ResetCircuit(p);
-    DefineEntryForms(p);
-    DrawWorkArea(p);
-    ClearOutputWindow(p);
+int RunProgram(Program& program) {
+    const bool colourDisplay = program.toolkit.IsColourDisplay();
+    program.screen.statusColour = colourDisplay ? kRed : kBlack;
+    program.screen.workAreaColour = colourDisplay ? kBlue : kBlack;
+    program.flags.graphicsAvailable = ProbeGraphics(program);
+    program.circuit.settings.beep = true;
+    program.toolkit.HideCursor();
+    ShowTitleScreen(program);
+    ResetCircuit(program);
+    DefineEntryForms(program);
+    DrawWorkArea(program);
+    ClearOutputWindow(program);
     MainLoopState loop;
-    while (!MainMenuPass(p, loop)) {
+    while (!MainMenuPass(program, loop)) {
     }
-    p.tk.ShowCursor();
-    p.tk.Flush();
+    program.toolkit.ShowCursor();
+    program.toolkit.flush();
     return 0;
 }
 

@@ -10,11 +10,11 @@ class Program;
 // The menu text of a complex reference impedance (at most 25 characters).
 std::string ImpedanceText(double r, double x);
 
-void BuildMainMenu(Program& p);
+void BuildMainMenu(Program& program);
 // Whether a command that discards the circuit may go on: the answer to "All
 // changes Lost", which proposes `proposed` and keeps it after Esc; none,
 // without a question, when the circuit has no nodes to lose.
-std::optional<bool> ConfirmDiscard(Program& p, bool proposed);
+std::optional<bool> ConfirmDiscard(Program& program, bool proposed);
 
 // What the main loop keeps from one pass to the next: the heading that the
 // menu highlights first, and the latest answer the user gave (see
@@ -25,10 +25,10 @@ struct MainLoopState {
 };
 // One pass of the main loop; returns whether the program ends: Quit was
 // picked and the circuit may be discarded.
-bool MainMenuPass(Program& p, MainLoopState& loop);
+bool MainMenuPass(Program& program, MainLoopState& loop);
 
 // The whole interactive run: start-up, the main loop until Quit. Returns the
 // exit code.
-int RunProgram(Program& p);
+int RunProgram(Program& program);
 
 } // namespace nodlux

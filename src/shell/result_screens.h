@@ -6,8 +6,8 @@ class Program;
 
 // Each sets its title, redraws the work area, clears the output window and
 // writes its table to the results channel.
-void ShowTransmissionTable(Program& p);
-void ShowImpedanceTable(Program& p);
-void ShowReturnLossTable(Program& p);
+void ShowTransmissionTable(Program& program);
+void ShowImpedanceTable(Program& program);
+void ShowReturnLossTable(Program& program);
 
 } // namespace nodlux

@@ -10,90 +10,91 @@ namespace nodlux {
 
 namespace {
 
-void PrepareTableScreen(Program& p, const char* title) {
-    SetTitle(p, title);
-    DrawWorkArea(p);
-    ClearOutputWindow(p);
+void PrepareTableScreen(Program& program, const char* title) {
+    SetTitle(program, title);
+    DrawWorkArea(program);
+    ClearOutputWindow(program);
 }
 
-Settings Shown(const Program& p) {
-    return ShownSettings(p.circuit.settings, p.results);
+Settings Shown(const Program& program) {
+    return ShownSettings(program.circuit.settings, program.results);
 }
 
-void DisplayResults(Program& p) {
-    ShowTransmissionTable(p);
-    if (Shown(p).impedances) {
-        PressAnyKeyPause(p);
-        ShowImpedanceTable(p);
+void DisplayResults(Program& program) {
+    ShowTransmissionTable(program);
+    if (Shown(program).impedances) {
+        PressAnyKeyPause(program);
+        ShowImpedanceTable(program);
     }
-    if (Shown(p).returnLoss) {
-        PressAnyKeyPause(p);
-        ShowReturnLossTable(p);
+    if (Shown(program).returnLoss) {
+        PressAnyKeyPause(program);
+        ShowReturnLossTable(program);
     }
 }
 
-void FileResults(Program& p) {
-    PrepareTableScreen(p, "Storing Transmission Results");
-    OpenResultsFile(p);
-    if (!p.channel.fileOutput()) return; // no file was opened
-    WriteResultsFileBody(p.channel.sink(), p.results, Shown(p), p.circuit.description);
-    CloseResultsFile(p);
+void FileResults(Program& program) {
+    PrepareTableScreen(program, "Storing Transmission Results");
+    OpenResultsFile(program);
+    if (!program.channel.fileOutput()) return; // no file was opened
+    WriteResultsFileBody(program.channel.sink(), program.results, Shown(program),
+                         program.circuit.description);
+    CloseResultsFile(program);
 }
 
-void PrintResults(Program& p) {
-    PrepareTableScreen(p, "Printing Transmission Results");
-    p.channel.beginPrintJob();
-    const Settings shown = Shown(p);
+void PrintResults(Program& program) {
+    PrepareTableScreen(program, "Printing Transmission Results");
+    program.channel.beginPrintJob();
+    const Settings shown = Shown(program);
     auto printTable = [&](const char* heading, auto&& writeTable) {
-        p.channel.writeToPrinterPort(std::string(heading) + PrintableText(p.circuit.description) +
-                                     "\r\n");
-        OpenPrinterOutput(p);
-        writeTable(p.channel.sink());
-        ClosePrinterOutput(p);
-        p.channel.writeToPrinterPort("\r\n\r\n");
+        program.channel.writeToPrinterPort(std::string(heading) +
+                                           PrintableText(program.circuit.description) + "\r\n");
+        OpenPrinterOutput(program);
+        writeTable(program.channel.sink());
+        ClosePrinterOutput(program);
+        program.channel.writeToPrinterPort("\r\n\r\n");
     };
     printTable("Transmission Results for ",
-               [&](TextSink& sink) { WriteTransmissionTable(sink, p.results); });
+               [&](TextSink& sink) { WriteTransmissionTable(sink, program.results); });
     if (shown.impedances)
         printTable("Impedance Results for ",
-                   [&](TextSink& sink) { WriteImpedanceTable(sink, p.results); });
+                   [&](TextSink& sink) { WriteImpedanceTable(sink, program.results); });
     if (shown.returnLoss)
         printTable("Return Loss Results for ",
-                   [&](TextSink& sink) { WriteReturnLossTable(sink, p.results); });
-    if (const std::string outcome = p.channel.endPrintJob(); !outcome.empty())
-        StatusMessage(p, outcome);
+                   [&](TextSink& sink) { WriteReturnLossTable(sink, program.results); });
+    if (const std::string outcome = program.channel.endPrintJob(); !outcome.empty())
+        StatusMessage(program, outcome);
 }
 
 } // namespace
 
-void ShowTransmissionTable(Program& p) {
-    PrepareTableScreen(p, "Transmission Results");
-    WriteTransmissionTable(p.channel.sink(), p.results);
+void ShowTransmissionTable(Program& program) {
+    PrepareTableScreen(program, "Transmission Results");
+    WriteTransmissionTable(program.channel.sink(), program.results);
 }
 
-void ShowImpedanceTable(Program& p) {
-    PrepareTableScreen(p, "Impedance Results");
-    WriteImpedanceTable(p.channel.sink(), p.results);
+void ShowImpedanceTable(Program& program) {
+    PrepareTableScreen(program, "Impedance Results");
+    WriteImpedanceTable(program.channel.sink(), program.results);
 }
 
-void ShowReturnLossTable(Program& p) {
-    PrepareTableScreen(p, "Return Loss Results");
-    WriteReturnLossTable(p.channel.sink(), p.results);
+void ShowReturnLossTable(Program& program) {
+    PrepareTableScreen(program, "Return Loss Results");
+    WriteReturnLossTable(program.channel.sink(), program.results);
 }
 
-LatestAnswer ResultsCommand(Program& p, ResultsItem item) {
+LatestAnswer ResultsCommand(Program& program, ResultsItem item) {
     if (item != ResultsItem::Display && item != ResultsItem::File && item != ResultsItem::Print)
         return std::nullopt;
-    if (!p.results.resultsAvailable) {
-        StatusMessage(p, " No Results Available");
-        BeepThrice(p);
-        p.tk.Delay(2000);
+    if (!program.results.resultsAvailable) {
+        StatusMessage(program, " No Results Available");
+        BeepThrice(program);
+        program.toolkit.delay(2000);
         return std::nullopt;
     }
-    if (item == ResultsItem::Display) DisplayResults(p);
-    if (item == ResultsItem::Print) PrintResults(p);
+    if (item == ResultsItem::Display) DisplayResults(program);
+    if (item == ResultsItem::Print) PrintResults(program);
     if (item != ResultsItem::File) return std::nullopt;
-    FileResults(p);
+    FileResults(program);
     return true; // a file name was asked for
 }
 

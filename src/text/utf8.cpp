@@ -45,11 +45,11 @@ std::u32string DecodeUtf8(std::string_view text) {
         }
         bool valid = i + static_cast<std::size_t>(extra) < text.size();
         for (int k = 1; valid && k <= extra; ++k) {
-            const auto b = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
-            if ((b & 0xC0) != 0x80)
+            const auto byte = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
+            if ((byte & 0xC0) != 0x80)
                 valid = false;
             else
-                c = (c << 6) | (b & 0x3F);
+                c = (c << 6) | (byte & 0x3F);
         }
         if (!valid) {
             out += U'\uFFFD';

@@ -131,23 +131,24 @@ bool EnterDirectory(Toolkit& toolkit, FilePickerState& state, const FilePickerSt
 
 bool MaskMatches(std::string_view name, std::string_view mask) {
     // Greedy match with one point of return for the latest "*".
-    std::size_t n = 0, m = 0, starMask = std::string_view::npos, starName = 0;
-    while (n < name.size()) {
-        if (m < mask.size() && (mask[m] == '?' || FoldAscii(mask[m]) == FoldAscii(name[n]))) {
-            ++n;
-            ++m;
-        } else if (m < mask.size() && mask[m] == '*') {
-            starMask = m++;
-            starName = n;
+    std::size_t atName = 0, atMask = 0, starMask = std::string_view::npos, starName = 0;
+    while (atName < name.size()) {
+        if (atMask < mask.size() &&
+            (mask[atMask] == '?' || FoldAscii(mask[atMask]) == FoldAscii(name[atName]))) {
+            ++atName;
+            ++atMask;
+        } else if (atMask < mask.size() && mask[atMask] == '*') {
+            starMask = atMask++;
+            starName = atName;
         } else if (starMask != std::string_view::npos) {
-            m = starMask + 1;
-            n = ++starName;
+            atMask = starMask + 1;
+            atName = ++starName;
         } else {
             return false;
         }
     }
-    while (m < mask.size() && mask[m] == '*') ++m;
-    return m == mask.size();
+    while (atMask < mask.size() && mask[atMask] == '*') ++atMask;
+    return atMask == mask.size();
 }
 
 std::optional<DirectoryListing> ReadPickerDirectory(const fs::path& dir, std::string_view mask) {

@@ -29,13 +29,13 @@ std::string CompactG(double value, int precision) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.*G", precision, value);
     std::string text = buffer;
-    const std::size_t e = text.find('E');
-    if (e == std::string::npos) return text;
-    std::string exponent = text.substr(e + 1);
+    const std::size_t exponentAt = text.find('E');
+    if (exponentAt == std::string::npos) return text;
+    std::string exponent = text.substr(exponentAt + 1);
     const bool negative = !exponent.empty() && exponent[0] == '-';
     if (!exponent.empty() && (exponent[0] == '-' || exponent[0] == '+')) exponent.erase(0, 1);
     exponent.erase(0, std::min(exponent.find_first_not_of('0'), exponent.size() - 1));
-    return text.substr(0, e) + "E" + (negative ? "-" : "") + exponent;
+    return text.substr(0, exponentAt) + "E" + (negative ? "-" : "") + exponent;
 }
 
 bool IsDigit(char c) {
@@ -43,24 +43,24 @@ bool IsDigit(char c) {
 }
 
 // A decimal number: sign, digits with an optional point, optional exponent.
-bool IsRealSyntax(const std::string& t) {
+bool IsRealSyntax(const std::string& text) {
     std::size_t i = 0;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
     std::size_t digits = 0;
-    while (i < t.size() && IsDigit(t[i])) ++i, ++digits;
-    if (i < t.size() && t[i] == '.') {
+    while (i < text.size() && IsDigit(text[i])) ++i, ++digits;
+    if (i < text.size() && text[i] == '.') {
         ++i;
-        while (i < t.size() && IsDigit(t[i])) ++i, ++digits;
+        while (i < text.size() && IsDigit(text[i])) ++i, ++digits;
     }
     if (digits == 0) return false;
-    if (i < t.size() && (t[i] == 'E' || t[i] == 'e')) {
+    if (i < text.size() && (text[i] == 'E' || text[i] == 'e')) {
         ++i;
-        if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
         std::size_t exponentDigits = 0;
-        while (i < t.size() && IsDigit(t[i])) ++i, ++exponentDigits;
+        while (i < text.size() && IsDigit(text[i])) ++i, ++exponentDigits;
         if (exponentDigits == 0) return false;
     }
-    return i == t.size();
+    return i == text.size();
 }
 
 // The real a text holds; empty when it is no number or beyond a double
@@ -117,10 +117,10 @@ void FormTables::Create_Tables(int count) {
     active_ = 0;
 }
 
-void FormTables::Activate_Table(int t) {
-    if (t < 1 || t > static_cast<int>(tables_.size()))
-        throw std::out_of_range("Activate_Table: no table " + std::to_string(t));
-    active_ = t;
+void FormTables::Activate_Table(int table) {
+    if (table < 1 || table > static_cast<int>(tables_.size()))
+        throw std::out_of_range("Activate_Table: no table " + std::to_string(table));
+    active_ = table;
 }
 
 FormTables::Table& FormTables::table() {
@@ -137,11 +137,11 @@ FormTables::Field& FormTables::field(int id) {
 }
 
 const FormTables::Field& FormTables::field(int id) const {
-    const Table& t = table();
-    if (id < 1 || id > static_cast<int>(t.fields.size()))
+    const Table& active = table();
+    if (id < 1 || id > static_cast<int>(active.fields.size()))
         throw std::out_of_range("form table " + std::to_string(active_) + ": no field " +
                                 std::to_string(id));
-    return t.fields[static_cast<std::size_t>(id - 1)];
+    return active.fields[static_cast<std::size_t>(id - 1)];
 }
 
 void FormTables::SetMessageRow(int row) {
@@ -162,17 +162,17 @@ void FormTables::Create_Fields(int count) {
 
 void FormTables::Add_Field(int id, int up, int down, int left, int right, int col, int row) {
     const int count = static_cast<int>(table().fields.size());
-    for (const int n : {up, down, left, right})
-        if (n < 0 || n > count)
-            throw std::out_of_range("Add_Field: no neighbour " + std::to_string(n));
-    Field& f = field(id);
-    f.up = up;
-    f.down = down;
-    f.left = left;
-    f.right = right;
-    f.col = col;
-    f.row = row;
-    f.placed = true;
+    for (const int neighbour : {up, down, left, right})
+        if (neighbour < 0 || neighbour > count)
+            throw std::out_of_range("Add_Field: no neighbour " + std::to_string(neighbour));
+    Field& added = field(id);
+    added.up = up;
+    added.down = down;
+    added.left = left;
+    added.right = right;
+    added.col = col;
+    added.row = row;
+    added.placed = true;
 }
 
 void FormTables::Add_Message(int id, int col, int row, std::string_view text) {
@@ -190,56 +190,56 @@ void FormTables::SetForbiddenCharacters(int id, std::string_view characters) {
 void FormTables::BindText(int id, std::string* variable, std::string_view picture) {
     if (variable == nullptr || picture.empty())
         throw std::invalid_argument("BindText: a variable and a picture are needed");
-    Field& f = field(id);
-    f.kind = Kind::Text;
-    f.text = variable;
-    f.picture = picture;
+    Field& bound = field(id);
+    bound.kind = Kind::Text;
+    bound.text = variable;
+    bound.picture = picture;
 }
 
 void FormTables::BindInteger(int id, std::int16_t* variable, std::string_view picture, int min,
                              int max) {
     if (variable == nullptr || picture.empty())
         throw std::invalid_argument("BindInteger: a variable and a picture are needed");
-    Field& f = field(id);
-    f.kind = Kind::Integer;
-    f.integer = variable;
-    f.picture = picture;
+    Field& bound = field(id);
+    bound.kind = Kind::Integer;
+    bound.integer = variable;
+    bound.picture = picture;
     // Bounds beyond 16 bits could store a value the variable cannot hold.
-    constexpr int lo = std::numeric_limits<std::int16_t>::min();
-    constexpr int hi = std::numeric_limits<std::int16_t>::max();
-    f.min = std::clamp(min, lo, hi);
-    f.max = std::clamp(max, lo, hi);
+    constexpr int lowest = std::numeric_limits<std::int16_t>::min();
+    constexpr int highest = std::numeric_limits<std::int16_t>::max();
+    bound.min = std::clamp(min, lowest, highest);
+    bound.max = std::clamp(max, lowest, highest);
 }
 
 void FormTables::BindReal(int id, double* variable, std::string_view picture, double min,
                           double max) {
     if (variable == nullptr || picture.empty())
         throw std::invalid_argument("BindReal: a variable and a picture are needed");
-    Field& f = field(id);
-    f.kind = Kind::Real;
-    f.real = variable;
-    f.picture = picture;
-    f.min = min;
-    f.max = max;
+    Field& bound = field(id);
+    bound.kind = Kind::Real;
+    bound.real = variable;
+    bound.picture = picture;
+    bound.min = min;
+    bound.max = max;
 }
 
-std::string FormTables::EditText(const Field& f) const {
-    switch (f.kind) {
+std::string FormTables::editText(const Field& field) const {
+    switch (field.kind) {
     case Kind::Integer:
-        return IntToText(*f.integer);
+        return IntToText(*field.integer);
     case Kind::Real:
-        return RealFieldText(*f.real, static_cast<int>(f.picture.size()));
+        return RealFieldText(*field.real, static_cast<int>(field.picture.size()));
     case Kind::Text:
         break;
     }
-    return f.text != nullptr ? *f.text : f.own;
+    return field.text != nullptr ? *field.text : field.own;
 }
 
-void FormTables::DrawField(const Field& f, bool current, const FieldEdit* edit) {
-    const int width = static_cast<int>(f.picture.size());
+void FormTables::drawField(const Field& field, bool current, const FieldEdit* edit) {
+    const int width = static_cast<int>(field.picture.size());
     const std::uint8_t fg = current ? colours_.currentFg : colours_.fieldFg;
     const std::uint8_t bg = current ? colours_.currentBg : colours_.fieldBg;
-    const bool right = f.rightAligned && f.kind != Kind::Text;
+    const bool right = field.rightAligned && field.kind != Kind::Text;
     std::u32string cells(static_cast<std::size_t>(width), U' ');
     int cursor = 0;
     if (edit != nullptr) {
@@ -256,28 +256,29 @@ void FormTables::DrawField(const Field& f, bool current, const FieldEdit* edit) 
             cursor = edit->pos - first;
         }
     } else {
-        const std::u32string text = FitToWidth(DecodeUtf8(EditText(f)), width);
+        const std::u32string text = FitToWidth(DecodeUtf8(editText(field)), width);
         const int offset = right ? width - static_cast<int>(text.size()) : 0;
         std::copy(text.begin(), text.end(), cells.begin() + offset);
     }
-    PutCells(toolkit_, f.col, f.row, fg, bg, cells);
-    if (current) toolkit_.MoveCursor(f.col + std::clamp(cursor, 0, width - 1), f.row);
+    PutCells(toolkit_, field.col, field.row, fg, bg, cells);
+    if (current) toolkit_.MoveCursor(field.col + std::clamp(cursor, 0, width - 1), field.row);
 }
 
 void FormTables::ShowAllFields() {
-    for (const Field& f : table().fields)
-        if (f.placed) DrawField(f, false, nullptr);
+    for (const Field& field : table().fields)
+        if (field.placed) drawField(field, false, nullptr);
 }
 
-bool FormTables::AcceptsKey(const Field& f, int pos, int key, char& c) const {
+bool FormTables::acceptsKey(const Field& field, int pos, int key, char& c) const {
     if (key < 32 || key > 126) return false;
     c = static_cast<char>(key);
-    const std::size_t at = std::min(static_cast<std::size_t>(pos), f.picture.size() - 1);
-    switch (f.picture[at]) {
+    const std::size_t at = std::min(static_cast<std::size_t>(pos), field.picture.size() - 1);
+    switch (field.picture[at]) {
     case '#': {
         const bool sign = c == '-' || c == '+';
         const bool realPart = c == '.' || c == 'E' || c == 'e';
-        if (!(IsDigit(c) || (f.kind != Kind::Text && sign) || (f.kind == Kind::Real && realPart)))
+        if (!(IsDigit(c) || (field.kind != Kind::Text && sign) ||
+              (field.kind == Kind::Real && realPart)))
             return false;
         break;
     }
@@ -287,71 +288,72 @@ bool FormTables::AcceptsKey(const Field& f, int pos, int key, char& c) const {
     default:
         break;
     }
-    if (!f.allowed.empty() && f.allowed.find(c) == std::string::npos) return false;
-    return f.forbidden.find(c) == std::string::npos;
+    if (!field.allowed.empty() && field.allowed.find(c) == std::string::npos) return false;
+    return field.forbidden.find(c) == std::string::npos;
 }
 
-void FormTables::Refuse(const std::string& message) {
+void FormTables::refuse(const std::string& message) {
     SavedRow saved(toolkit_.terminal(), table().messageRow);
     toolkit_.ClearRow(table().messageRow, colours_.messageFg, colours_.messageBg);
     toolkit_.PutTextCentred(table().messageRow, colours_.messageFg, colours_.messageBg, message);
-    if (refusalBell_) toolkit_.Bell();
+    if (refusalBell_) toolkit_.bell();
     toolkit_.ReadKeyCode();
 }
 
-bool FormTables::Store(Field& f, const FieldEdit& edit) {
-    switch (f.kind) {
+bool FormTables::store(Field& field, const FieldEdit& edit) {
+    switch (field.kind) {
     case Kind::Text:
-        if (edit.changed) (f.text != nullptr ? *f.text : f.own) = edit.text;
+        if (edit.changed) (field.text != nullptr ? *field.text : field.own) = edit.text;
         return true;
     case Kind::Integer: {
-        long long value = *f.integer;
+        long long value = *field.integer;
         if (edit.changed) {
             const std::string text(Trimmed(edit.text));
-            const std::optional<long long> parsed =
-                text.empty() && f.emptyAllowed ? std::optional<long long>(0) : ParseInteger(text);
+            const std::optional<long long> parsed = text.empty() && field.emptyAllowed
+                                                        ? std::optional<long long>(0)
+                                                        : ParseInteger(text);
             if (!parsed) {
-                Refuse(kInvalidNumber);
+                refuse(kInvalidNumber);
                 return false;
             }
             value = *parsed;
         }
-        if (value < f.min || value > f.max) {
-            Refuse(RangeRefusal(IntToText(static_cast<long>(f.min)),
-                                IntToText(static_cast<long>(f.max))));
+        if (value < field.min || value > field.max) {
+            refuse(RangeRefusal(IntToText(static_cast<long>(field.min)),
+                                IntToText(static_cast<long>(field.max))));
             return false;
         }
-        *f.integer = static_cast<std::int16_t>(value);
+        *field.integer = static_cast<std::int16_t>(value);
         return true;
     }
     case Kind::Real: {
-        double value = *f.real;
+        double value = *field.real;
         if (edit.changed) {
             const std::string text(Trimmed(edit.text));
             const std::optional<double> parsed =
-                text.empty() && f.emptyAllowed ? std::optional<double>(0.0) : ParseReal(text);
+                text.empty() && field.emptyAllowed ? std::optional<double>(0.0) : ParseReal(text);
             if (!parsed) {
-                Refuse(kInvalidNumber);
+                refuse(kInvalidNumber);
                 return false;
             }
             value = *parsed;
         } else if (!std::isfinite(value)) {
-            Refuse(kInvalidNumber);
+            refuse(kInvalidNumber);
             return false;
         }
-        if (!InsideBounds(value, f.min, f.max)) {
-            Refuse(RangeRefusal(BoundText(f.min), BoundText(f.max)));
+        if (!InsideBounds(value, field.min, field.max)) {
+            refuse(RangeRefusal(BoundText(field.min), BoundText(field.max)));
             return false;
         }
         // A value let in by the slack is the bound it was meant to be.
-        if (edit.changed) *f.real = std::clamp(value, f.min, f.max);
+        if (edit.changed) *field.real = std::clamp(value, field.min, field.max);
         return true;
     }
     }
     return true;
 }
 
-void FormTables::ShowMessage(const Message& message) {
+void FormTables::showMessage(const Message& message) {
     if (message.col == 0) {
         toolkit_.ClearRow(message.row, colours_.messageFg, colours_.messageBg);
         toolkit_.PutTextCentred(message.row, colours_.messageFg, colours_.messageBg, message.text);
@@ -361,42 +363,42 @@ void FormTables::ShowMessage(const Message& message) {
     }
 }
 
-FormTables::FieldEdit FormTables::EnterField(int id) const {
-    FieldEdit edit{id, EditText(field(id)), 0, false, true};
+FormTables::FieldEdit FormTables::enterField(int id) const {
+    FieldEdit edit{id, editText(field(id)), 0, false, true};
     edit.pos = static_cast<int>(edit.text.size());
     return edit;
 }
 
-void FormTables::DrawEdit(const FieldEdit& edit) {
-    DrawField(field(edit.field), true, &edit);
+void FormTables::drawEdit(const FieldEdit& edit) {
+    drawField(field(edit.field), true, &edit);
 }
 
-FormTables::FormStep FormTables::FormKey(FieldEdit& edit, int key) const {
+FormTables::FormStep FormTables::formKey(FieldEdit& edit, int key) const {
     using Outcome = FormStep::Outcome;
-    const Field& f = field(edit.field);
+    const Field& current = field(edit.field);
     const bool fresh = std::exchange(edit.fresh, false);
     const int length = static_cast<int>(edit.text.size());
     int target = 0;
     switch (key) {
     case keys::kEnter:
     case keys::kTab:
-        target = f.right;
+        target = current.right;
         break;
     case keys::kShiftTab:
-        target = f.left;
+        target = current.left;
         break;
     case keys::kUp:
-        target = f.up;
+        target = current.up;
         break;
     case keys::kDown:
-        target = f.down;
+        target = current.down;
         break;
     case keys::kF10:
         return {Outcome::Finish, 0};
     case keys::kEsc:
         if (table().escapeLeaves) return {Outcome::Cancel, 0};
         // Esc that does not leave takes back the edit of this field.
-        edit = EnterField(edit.field);
+        edit = enterField(edit.field);
         break;
     case keys::kBackspace:
         if (edit.pos > 0) {
@@ -424,13 +426,13 @@ FormTables::FormStep FormTables::FormKey(FieldEdit& edit, int key) const {
         break;
     default: {
         char c = 0;
-        if (fresh && AcceptsKey(f, 0, key, c)) {
+        if (fresh && acceptsKey(current, 0, key, c)) {
             edit.text.clear();
             edit.pos = 0;
             edit.changed = true;
         }
-        if (static_cast<int>(edit.text.size()) < static_cast<int>(f.picture.size()) &&
-            AcceptsKey(f, edit.pos, key, c)) {
+        if (static_cast<int>(edit.text.size()) < static_cast<int>(current.picture.size()) &&
+            acceptsKey(current, edit.pos, key, c)) {
             edit.text.insert(static_cast<std::size_t>(edit.pos++), 1, c);
             edit.changed = true;
         }
@@ -442,14 +444,14 @@ FormTables::FormStep FormTables::FormKey(FieldEdit& edit, int key) const {
     return {Outcome::Leave, target};
 }
 
-FormTables::FormStep FormTables::RunField(FieldEdit& edit) {
-    Field& f = field(edit.field);
+FormTables::FormStep FormTables::runField(FieldEdit& edit) {
+    Field& current = field(edit.field);
     for (;;) {
-        DrawEdit(edit);
-        const FormStep step = FormKey(edit, toolkit_.ReadKeyCode());
+        drawEdit(edit);
+        const FormStep step = formKey(edit, toolkit_.ReadKeyCode());
         if (step.outcome == FormStep::Outcome::Stay) continue;
         // A refused value keeps the cursor in the field with the text as typed.
-        if (step.outcome == FormStep::Outcome::Cancel || Store(f, edit)) return step;
+        if (step.outcome == FormStep::Outcome::Cancel || store(current, edit)) return step;
     }
 }
 
@@ -458,19 +460,19 @@ FormEnd FormTables::RunForm(int start) {
         throw std::out_of_range("RunForm: field " + std::to_string(start) + " is not placed");
     const bool cursorWasVisible = toolkit_.terminal().cursorVisible();
     toolkit_.ShowCursor();
-    FieldEdit edit = EnterField(start);
+    FieldEdit edit = enterField(start);
     for (;;) {
-        const Field& f = field(edit.field);
+        const Field& current = field(edit.field);
         std::optional<SavedRow> messageRow;
-        if (!f.message.text.empty()) {
-            messageRow.emplace(toolkit_.terminal(), f.message.row);
-            ShowMessage(f.message);
+        if (!current.message.text.empty()) {
+            messageRow.emplace(toolkit_.terminal(), current.message.row);
+            showMessage(current.message);
         }
-        const FormStep step = RunField(edit);
-        DrawField(f, false, nullptr);
+        const FormStep step = runField(edit);
+        drawField(current, false, nullptr);
         if (messageRow) messageRow->restore();
         if (step.outcome == FormStep::Outcome::Leave) {
-            edit = EnterField(step.target);
+            edit = enterField(step.target);
             continue;
         }
         const bool finished = step.outcome == FormStep::Outcome::Finish;

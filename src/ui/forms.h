@@ -64,7 +64,7 @@ class FormTables {
 
     const FormColours& colours() const { return colours_; }
     // Whether a refusal rings the bell first (the program's Beep setting).
-    void SetRefusalBell(bool on) { refusalBell_ = on; }
+    void setRefusalBell(bool on) { refusalBell_ = on; }
 
     // Tables 1 to count, all empty, message row 24, Esc not leaving.
     void Create_Tables(int count);
@@ -130,12 +130,12 @@ class FormTables {
         int target = 0;
     };
     // Field id as its variable holds it, the cursor after the text.
-    FieldEdit EnterField(int id) const;
+    FieldEdit enterField(int id) const;
     // The field in the current colours with the cursor in it.
-    void DrawEdit(const FieldEdit& edit);
+    void drawEdit(const FieldEdit& edit);
     // Editing keys change the edit and stay; Enter, Tab, Shift-Tab, Up and
     // Down leave for the neighbour (they stay where it is 0 or not placed).
-    FormStep FormKey(FieldEdit& edit, int key) const;
+    FormStep formKey(FieldEdit& edit, int key) const;
 
   private:
     enum class Kind { Text, Integer, Real };
@@ -168,15 +168,15 @@ class FormTables {
     const Table& table() const;
     Field& field(int id);
     const Field& field(int id) const;
-    void DrawField(const Field& f, bool current, const FieldEdit* edit);
-    void ShowMessage(const Message& message);
-    bool AcceptsKey(const Field& f, int pos, int key, char& c) const;
-    std::string EditText(const Field& f) const;
+    void drawField(const Field& field, bool current, const FieldEdit* edit);
+    void showMessage(const Message& message);
+    bool acceptsKey(const Field& field, int pos, int key, char& c) const;
+    std::string editText(const Field& field) const;
     // Keys in the current field until one leaves it (stored) or ends the form.
-    FormStep RunField(FieldEdit& edit);
+    FormStep runField(FieldEdit& edit);
     // Checks the field's text and stores it; false after a refusal.
-    bool Store(Field& f, const FieldEdit& edit);
-    void Refuse(const std::string& message);
+    bool store(Field& field, const FieldEdit& edit);
+    void refuse(const std::string& message);
 
     Toolkit& toolkit_;
     FormColours colours_;

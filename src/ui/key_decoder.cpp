@@ -26,14 +26,14 @@ bool IsNamedKeyCode(int code) {
     return std::find(kNamedKeyCodes.begin(), kNamedKeyCodes.end(), code) != kNamedKeyCodes.end();
 }
 
-bool IsParameterByte(unsigned char b) {
-    return b >= 0x30 && b <= 0x3F;
+bool IsParameterByte(unsigned char byte) {
+    return byte >= 0x30 && byte <= 0x3F;
 }
-bool IsIntermediateByte(unsigned char b) {
-    return b >= 0x20 && b <= 0x2F;
+bool IsIntermediateByte(unsigned char byte) {
+    return byte >= 0x20 && byte <= 0x2F;
 }
-bool IsFinalByte(unsigned char b) {
-    return b >= 0x40 && b <= 0x7E;
+bool IsFinalByte(unsigned char byte) {
+    return byte >= 0x40 && byte <= 0x7E;
 }
 
 // A parameter byte of a sequence: a key's parameters are digits and ';', and

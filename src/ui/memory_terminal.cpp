@@ -11,7 +11,7 @@ void MemoryTerminal::pushKey(int code) {
 }
 
 void MemoryTerminal::pushKeys(std::initializer_list<int> codes) {
-    for (const int c : codes) pushKey(c);
+    for (const int code : codes) pushKey(code);
 }
 
 void MemoryTerminal::pushText(std::string_view text) {

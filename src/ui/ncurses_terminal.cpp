@@ -66,20 +66,21 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 SignalState g_signalState;
 
 void RestoreTerminalNow() {
-    SignalState& s = g_signalState;
-    if (!s.active.exchange(false)) return;
+    SignalState& state = g_signalState;
+    if (!state.active.exchange(false)) return;
     std::size_t done = 0;
-    while (done < s.resetLength) {
-        const ssize_t n = ::write(s.outFd, s.resetBytes + done, s.resetLength - done);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
+    while (done < state.resetLength) {
+        const ssize_t written =
+            ::write(state.outFd, state.resetBytes + done, state.resetLength - done);
+        if (written > 0) {
+            done += static_cast<std::size_t>(written);
+        } else if (written < 0 && errno == EINTR) {
             continue;
         } else {
             break;
         }
     }
-    ::tcsetattr(s.ttyFd, TCSANOW, &s.savedModes);
+    ::tcsetattr(state.ttyFd, TCSANOW, &state.savedModes);
 }
 
 void OnEndingOrFatalSignal(int sig) {
@@ -94,7 +95,7 @@ void OnEndingOrFatalSignal(int sig) {
 
 void Wake() {
     const char byte = 'w';
-    [[maybe_unused]] const ssize_t n = ::write(g_signalState.wakeFd, &byte, 1);
+    [[maybe_unused]] const ssize_t written = ::write(g_signalState.wakeFd, &byte, 1);
 }
 
 void OnResize(int) {
@@ -154,11 +155,11 @@ void RemoveHandlers() {
 void AppendResetCapability(const char* name) {
     const char* value = ::tigetstr(const_cast<char*>(name));
     if (value == nullptr || value == reinterpret_cast<char*>(-1)) return;
-    SignalState& s = g_signalState;
+    SignalState& state = g_signalState;
     const std::size_t length = std::strlen(value);
-    if (s.resetLength + length > sizeof s.resetBytes) return;
-    std::memcpy(s.resetBytes + s.resetLength, value, length);
-    s.resetLength += length;
+    if (state.resetLength + length > sizeof state.resetBytes) return;
+    std::memcpy(state.resetBytes + state.resetLength, value, length);
+    state.resetLength += length;
 }
 
 bool HasCapability(const char* name) {
@@ -272,7 +273,7 @@ bool LocaleCanShow(char32_t ch) {
 
 } // namespace
 
-bool NcursesTerminal::StdinIsTerminal() {
+bool NcursesTerminal::stdinIsTerminal() {
     return ::isatty(0) == 1;
 }
 
@@ -365,16 +366,16 @@ void NcursesTerminal::setUpColours() {
         }
     }
     if (colourMode_ == ColourMode::None) return;
-    // Pair fg * n + bg for every combination; pair 0, black on black,
+    // Pair fg * colours + bg for every combination; pair 0, black on black,
     // cannot be defined, only assumed.
     ::assume_default_colors(COLOR_BLACK, COLOR_BLACK);
-    const int n = colourMode_ == ColourMode::Sixteen ? 16 : 8;
-    for (int fg = 0; fg < n; ++fg) {
-        for (int bg = 0; bg < n; ++bg) {
+    const int colours = colourMode_ == ColourMode::Sixteen ? 16 : 8;
+    for (int fg = 0; fg < colours; ++fg) {
+        for (int bg = 0; bg < colours; ++bg) {
             if (fg == 0 && bg == 0) continue;
-            const short f = static_cast<short>(kCursesColour[fg & 7] + (fg & 8));
-            const short b = static_cast<short>(kCursesColour[bg & 7] + (bg & 8));
-            ::init_pair(static_cast<short>(fg * n + bg), f, b);
+            const short foreground = static_cast<short>(kCursesColour[fg & 7] + (fg & 8));
+            const short background = static_cast<short>(kCursesColour[bg & 7] + (bg & 8));
+            ::init_pair(static_cast<short>(fg * colours + bg), foreground, background);
         }
     }
 }
@@ -382,13 +383,13 @@ void NcursesTerminal::setUpColours() {
 void NcursesTerminal::armRestore() {
     // What a signal handler sends to give the screen back.
     // CAN first ends an escape sequence (or a picture) cut off half-way.
-    SignalState& s = g_signalState;
-    s.resetBytes[0] = '\x18';
-    s.resetLength = 1;
+    SignalState& state = g_signalState;
+    state.resetBytes[0] = '\x18';
+    state.resetLength = 1;
     AppendResetCapability("sgr0");
     AppendResetCapability("cnorm");
     AppendResetCapability(HasCapability("rmcup") ? "rmcup" : "clear");
-    s.active = true;
+    state.active = true;
 }
 
 NcursesTerminal::~NcursesTerminal() {
@@ -456,8 +457,9 @@ void NcursesTerminal::draw(bool explicitFlush) {
     for (int row = 1; row <= kScreenRows; ++row) {
         for (int col = 1; col <= kScreenColumns; ++col) {
             const int index = (row - 1) * kScreenColumns + (col - 1);
-            const Cell c = cell(col, row);
-            if (repaintAll_ || !(c == shown_[static_cast<std::size_t>(index)])) drawCell(index, c);
+            const Cell wanted = cell(col, row);
+            if (repaintAll_ || !(wanted == shown_[static_cast<std::size_t>(index)]))
+                drawCell(index, wanted);
         }
     }
     repaintAll_ = false;
@@ -473,27 +475,27 @@ void NcursesTerminal::draw(bool explicitFlush) {
     ::doupdate();
 }
 
-void NcursesTerminal::drawCell(int index, const Cell& c) {
-    shown_[static_cast<std::size_t>(index)] = c;
+void NcursesTerminal::drawCell(int index, const Cell& cell) {
+    shown_[static_cast<std::size_t>(index)] = cell;
     const int y = index / kScreenColumns;
     const int x = index % kScreenColumns;
     attr_t attributes = A_NORMAL;
     short pair = 0;
     switch (colourMode_) {
     case ColourMode::Sixteen:
-        pair = static_cast<short>((c.fg & 15) * 16 + (c.bg & 15));
+        pair = static_cast<short>((cell.fg & 15) * 16 + (cell.bg & 15));
         break;
     case ColourMode::Eight:
-        pair = static_cast<short>((c.fg & 7) * 8 + (c.bg & 7));
-        if (c.fg & 8) attributes |= A_BOLD;
+        pair = static_cast<short>((cell.fg & 7) * 8 + (cell.bg & 7));
+        if (cell.fg & 8) attributes |= A_BOLD;
         break;
     case ColourMode::None:
         // Light on dark is normal, anything on a light background reversed.
-        if ((c.bg & 15) != 0) attributes |= A_REVERSE;
-        if ((c.fg & 8) && (c.bg & 15) == 0) attributes |= A_BOLD;
+        if ((cell.bg & 15) != 0) attributes |= A_REVERSE;
+        if ((cell.fg & 8) && (cell.bg & 15) == 0) attributes |= A_BOLD;
         break;
     }
-    char32_t ch = c.ch;
+    char32_t ch = cell.ch;
     if (ch < 0x20 || (ch >= 0x7F && ch < 0xA0)) ch = U' ';
     if (ch >= 0x80 && !utf8_) {
         if (const chtype alternate = AlternateCharacter(ch); alternate != 0) {
@@ -544,31 +546,31 @@ void NcursesTerminal::readInput(int waitMs) {
     if (fds[1].revents != 0) serviceSignals();
     if (fds[0].revents == 0) return;
     unsigned char buffer[512];
-    const ssize_t n = ::read(inputFd_, buffer, sizeof buffer);
-    if (n > 0) {
-        for (ssize_t i = 0; i < n; ++i) {
-            const unsigned char b = buffer[i];
-            decoder_.feed(b);
+    const ssize_t count = ::read(inputFd_, buffer, sizeof buffer);
+    if (count > 0) {
+        for (ssize_t i = 0; i < count; ++i) {
+            const unsigned char byte = buffer[i];
+            decoder_.feed(byte);
             // Collect CSI sequences for the replies awaitReply looks for.
-            if (b == 0x1B) {
+            if (byte == 0x1B) {
                 replyState_ = 1;
                 replyBuffer_.clear();
             } else if (replyState_ == 1) {
-                replyState_ = b == '[' ? 2 : 0;
+                replyState_ = byte == '[' ? 2 : 0;
             } else if (replyState_ == 2) {
-                if (b >= 0x40 && b <= 0x7E) {
+                if (byte >= 0x40 && byte <= 0x7E) {
                     if (replies_.size() < 8)
-                        replies_.push_back(replyBuffer_ + static_cast<char>(b));
+                        replies_.push_back(replyBuffer_ + static_cast<char>(byte));
                     replyState_ = 0;
-                } else if (b >= 0x20 && b <= 0x3F && replyBuffer_.size() < 256) {
-                    replyBuffer_ += static_cast<char>(b);
+                } else if (byte >= 0x20 && byte <= 0x3F && replyBuffer_.size() < 256) {
+                    replyBuffer_ += static_cast<char>(byte);
                 } else {
                     replyState_ = 0;
                 }
             }
         }
         escDeadlineMs_ = SteadyMs() + escDelayMs_;
-    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+    } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
         terminalLost();
     }
 }
@@ -629,13 +631,13 @@ void NcursesTerminal::writeRaw(std::string_view bytes) {
     draw(false);
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(outputFd_, bytes.data() + done, bytes.size() - done);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-        } else if (n < 0 && errno == EAGAIN) {
+        const ssize_t written = ::write(outputFd_, bytes.data() + done, bytes.size() - done);
+        if (written > 0) {
+            done += static_cast<std::size_t>(written);
+        } else if (written < 0 && errno == EAGAIN) {
             pollfd out = {outputFd_, POLLOUT, 0};
             ::poll(&out, 1, 100);
-        } else if (!(n < 0 && errno == EINTR)) {
+        } else if (!(written < 0 && errno == EINTR)) {
             break;
         }
     }

@@ -49,7 +49,7 @@ class NcursesTerminal final : public Terminal {
     NcursesTerminal& operator=(const NcursesTerminal&) = delete;
 
     // Whether standard input is a terminal: the interactive program needs one.
-    static bool StdinIsTerminal();
+    static bool stdinIsTerminal();
 
     void flush() override;
     std::optional<int> readKey(int timeoutMs) override;

@@ -12,7 +12,7 @@ PickListResult PickFromList(Toolkit& toolkit, std::span<const std::string> texts
                             int count, const PickListOptions& options) {
     count = std::clamp(count, 0, static_cast<int>(texts.size()));
     if (count == 0) return {keys::kEsc, 0};
-    const ListColours& c = options.colours;
+    const ListColours& colours = options.colours;
     const int length = std::max(1, slotLength);
     const int digits = static_cast<int>(IntToText(count).size());
 
@@ -28,10 +28,10 @@ PickListResult PickFromList(Toolkit& toolkit, std::span<const std::string> texts
     const int y1 = (kScreenRows - rows - 2) / 2 + 1, y2 = y1 + rows + 1;
 
     const bool cursorWasVisible = toolkit.terminal().cursorVisible();
-    toolkit.OpenWindow(x1, y1, x2, y2, c.frameFg, c.bg, 1);
+    toolkit.OpenWindow(x1, y1, x2, y2, colours.frameFg, colours.bg, 1);
     toolkit.HideCursor();
     if (title > 0)
-        PutCells(toolkit, x1 + 1 + (inner - title) / 2, y1, c.frameFg, c.bg,
+        PutCells(toolkit, x1 + 1 + (inner - title) / 2, y1, colours.frameFg, colours.bg,
                  FitToWidth(DecodeUtf8(options.title), inner));
 
     int current = std::clamp(options.start, 1, count) - 1;
@@ -49,17 +49,17 @@ PickListResult PickFromList(Toolkit& toolkit, std::span<const std::string> texts
                 std::copy(name.begin(), name.end(), line.begin() + 2 + digits);
             }
             const bool highlighted = i == current;
-            PutCells(toolkit, x1 + 1, y1 + 1 + r, highlighted ? c.highlightFg : c.fg,
-                     highlighted ? c.highlightBg : c.bg, line);
+            PutCells(toolkit, x1 + 1, y1 + 1 + r, highlighted ? colours.highlightFg : colours.fg,
+                     highlighted ? colours.highlightBg : colours.bg, line);
         }
         if (count > rows) {
             // Where the highlight is in a list longer than the window.
-            toolkit.DrawFrame(x1, y1, x2, y2, c.frameFg, c.bg, 1);
+            toolkit.DrawFrame(x1, y1, x2, y2, colours.frameFg, colours.bg, 1);
             if (title > 0)
-                PutCells(toolkit, x1 + 1 + (inner - title) / 2, y1, c.frameFg, c.bg,
+                PutCells(toolkit, x1 + 1 + (inner - title) / 2, y1, colours.frameFg, colours.bg,
                          FitToWidth(DecodeUtf8(options.title), inner));
             const std::string place = " " + IntToText(current + 1) + "/" + IntToText(count) + " ";
-            toolkit.PutTextBetween(x1 + 1, x2 - 1, y2, c.frameFg, c.bg, place);
+            toolkit.PutTextBetween(x1 + 1, x2 - 1, y2, colours.frameFg, colours.bg, place);
         }
     };
     for (;;) {

@@ -22,53 +22,54 @@ struct Layout {
     int firstItemRow, rowsPerColumn, cellWidth;
 };
 
-Layout Measure(const PopUpMenuRecord& m) {
-    const int columns = std::max(1, m.columns);
-    const int count = static_cast<int>(m.items.size());
+Layout Measure(const PopUpMenuRecord& menu) {
+    const int columns = std::max(1, menu.columns);
+    const int count = static_cast<int>(menu.items.size());
     const int rows = (count + columns - 1) / columns;
     std::size_t widestItem = 0, widestTitle = 0;
-    for (const auto& item : m.items) widestItem = std::max(widestItem, item.size());
-    for (const auto& title : m.titles) widestTitle = std::max(widestTitle, title.size());
-    const int margin = std::max(0, m.innerMargin);
+    for (const auto& item : menu.items) widestItem = std::max(widestItem, item.size());
+    for (const auto& title : menu.titles) widestTitle = std::max(widestTitle, title.size());
+    const int margin = std::max(0, menu.innerMargin);
     const int cellWidth = static_cast<int>(widestItem) + 2 * margin;
     const int inner = std::max(columns * cellWidth, static_cast<int>(widestTitle) + 2);
     const int width = inner + 2;
-    const int titleRows = m.titles.empty() ? 0 : static_cast<int>(m.titles.size()) + 1;
+    const int titleRows = menu.titles.empty() ? 0 : static_cast<int>(menu.titles.size()) + 1;
     const int height = rows + titleRows + 2;
     const int x1 =
-        m.centred ? std::max(1, (kScreenColumns - width) / 2 + 1) : std::max(1, m.leftColumn);
-    const int y1 = std::max(1, m.topRow);
+        menu.centred ? std::max(1, (kScreenColumns - width) / 2 + 1) : std::max(1, menu.leftColumn);
+    const int y1 = std::max(1, menu.topRow);
     return {x1, y1, x1 + width - 1, y1 + height - 1, y1 + 1 + titleRows, rows, cellWidth};
 }
 
 } // namespace
 
-void PopUpMenu(Toolkit& toolkit, const PopUpMenuRecord& m, bool closeWhenDone, int& pick,
+void PopUpMenu(Toolkit& toolkit, const PopUpMenuRecord& menu, bool closeWhenDone, int& pick,
                bool& escaped) {
-    const int count = static_cast<int>(m.items.size());
+    const int count = static_cast<int>(menu.items.size());
     if (count == 0) {
         pick = 0;
         escaped = true;
         return;
     }
-    const Layout l = Measure(m);
-    const int margin = std::max(0, m.innerMargin);
+    const Layout layout = Measure(menu);
+    const int margin = std::max(0, menu.innerMargin);
     const bool cursorWasVisible = toolkit.terminal().cursorVisible();
-    toolkit.OpenWindow(l.x1, l.y1, l.x2, l.y2, m.frameFg, m.itemBg, m.frameStyle);
+    toolkit.OpenWindow(layout.x1, layout.y1, layout.x2, layout.y2, menu.frameFg, menu.itemBg,
+                       menu.frameStyle);
     toolkit.HideCursor();
-    for (std::size_t i = 0; i < m.titles.size(); ++i)
-        toolkit.PutTextBetween(l.x1 + 1, l.x2 - 1, l.y1 + 1 + static_cast<int>(i), m.highlightFg,
-                               m.itemBg, m.titles[i]);
+    for (std::size_t i = 0; i < menu.titles.size(); ++i)
+        toolkit.PutTextBetween(layout.x1 + 1, layout.x2 - 1, layout.y1 + 1 + static_cast<int>(i),
+                               menu.highlightFg, menu.itemBg, menu.titles[i]);
 
     int current = std::clamp(pick, 1, count) - 1;
     const auto drawItem = [&](int i, bool highlighted) {
-        const int col = l.x1 + 1 + (i / l.rowsPerColumn) * l.cellWidth;
-        const int row = l.firstItemRow + i % l.rowsPerColumn;
+        const int col = layout.x1 + 1 + (i / layout.rowsPerColumn) * layout.cellWidth;
+        const int row = layout.firstItemRow + i % layout.rowsPerColumn;
         std::string text = std::string(static_cast<std::size_t>(margin), ' ') +
-                           m.items[static_cast<std::size_t>(i)];
-        text.resize(static_cast<std::size_t>(l.cellWidth), ' ');
-        toolkit.PutText(col, row, highlighted ? m.highlightFg : m.itemFg,
-                        highlighted ? m.highlightBg : m.itemBg, text);
+                           menu.items[static_cast<std::size_t>(i)];
+        text.resize(static_cast<std::size_t>(layout.cellWidth), ' ');
+        toolkit.PutText(col, row, highlighted ? menu.highlightFg : menu.itemFg,
+                        highlighted ? menu.highlightBg : menu.itemBg, text);
     };
     for (int i = 0; i < count; ++i) drawItem(i, i == current);
 
@@ -88,7 +89,7 @@ void PopUpMenu(Toolkit& toolkit, const PopUpMenuRecord& m, bool closeWhenDone, i
             finish(current, false);
             return;
         case keys::kEsc:
-            if (m.escapeAllowed) {
+            if (menu.escapeAllowed) {
                 finish(current, true);
                 return;
             }
@@ -100,10 +101,10 @@ void PopUpMenu(Toolkit& toolkit, const PopUpMenuRecord& m, bool closeWhenDone, i
             moved = (current + 1) % count;
             break;
         case keys::kLeft:
-            moved = std::max(0, current - l.rowsPerColumn);
+            moved = std::max(0, current - layout.rowsPerColumn);
             break;
         case keys::kRight:
-            moved = std::min(count - 1, current + l.rowsPerColumn);
+            moved = std::min(count - 1, current + layout.rowsPerColumn);
             break;
         case keys::kHome:
             moved = 0;
@@ -112,9 +113,9 @@ void PopUpMenu(Toolkit& toolkit, const PopUpMenuRecord& m, bool closeWhenDone, i
             moved = count - 1;
             break;
         default:
-            if (m.hotKeyMode == kHotKeysChoose && key > 32 && key < 127)
+            if (menu.hotKeyMode == kHotKeysChoose && key > 32 && key < 127)
                 for (int i = 0; i < count; ++i)
-                    if (HotKey(m.items[static_cast<std::size_t>(i)]) == std::toupper(key)) {
+                    if (HotKey(menu.items[static_cast<std::size_t>(i)]) == std::toupper(key)) {
                         finish(i, false);
                         return;
                     }

@@ -24,8 +24,8 @@ void SavedRow::restore() {
     if (restored_) return;
     restored_ = true;
     for (int col = 1; col <= kScreenColumns; ++col) {
-        const Cell& c = cells_[static_cast<std::size_t>(col - 1)];
-        terminal_.put(col, row_, c.ch, c.fg, c.bg);
+        const Cell& cell = cells_[static_cast<std::size_t>(col - 1)];
+        terminal_.put(col, row_, cell.ch, cell.fg, cell.bg);
     }
 }
 
@@ -41,8 +41,8 @@ int NextStartingWith(const std::vector<std::u32string>& texts, int from, int key
     const char32_t wanted = FoldAscii(static_cast<char32_t>(key));
     for (int step = 1; step <= count; ++step) {
         const int i = ((from + step) % count + count) % count;
-        const std::u32string& t = texts[static_cast<std::size_t>(i)];
-        if (!t.empty() && FoldAscii(t[0]) == wanted) return i;
+        const std::u32string& text = texts[static_cast<std::size_t>(i)];
+        if (!text.empty() && FoldAscii(text[0]) == wanted) return i;
     }
     return from;
 }

@@ -49,11 +49,11 @@ std::string ColourDigits(const Terminal& terminal, int x1, int y1, int x2, int y
 } // namespace
 
 std::string Terminal::regionBackgrounds(int x1, int y1, int x2, int y2) const {
-    return ColourDigits(*this, x1, y1, x2, y2, [](const Cell& c) { return c.bg; });
+    return ColourDigits(*this, x1, y1, x2, y2, [](const Cell& cell) { return cell.bg; });
 }
 
 std::string Terminal::regionForegrounds(int x1, int y1, int x2, int y2) const {
-    return ColourDigits(*this, x1, y1, x2, y2, [](const Cell& c) { return c.fg; });
+    return ColourDigits(*this, x1, y1, x2, y2, [](const Cell& cell) { return cell.fg; });
 }
 
 } // namespace nodlux

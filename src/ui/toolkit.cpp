@@ -71,19 +71,19 @@ void Toolkit::RecolourArea(int x1, int y1, int x2, int y2, std::uint8_t fg, std:
 
 void Toolkit::DrawFrame(int x1, int y1, int x2, int y2, std::uint8_t fg, std::uint8_t bg,
                         int style) {
-    const FrameChars f = FrameStyle(style);
+    const FrameChars frame = FrameStyle(style);
     for (int col = x1 + 1; col < x2; ++col) {
-        terminal_.put(col, y1, f.h, fg, bg);
-        terminal_.put(col, y2, f.h, fg, bg);
+        terminal_.put(col, y1, frame.h, fg, bg);
+        terminal_.put(col, y2, frame.h, fg, bg);
     }
     for (int row = y1 + 1; row < y2; ++row) {
-        terminal_.put(x1, row, f.v, fg, bg);
-        terminal_.put(x2, row, f.v, fg, bg);
+        terminal_.put(x1, row, frame.v, fg, bg);
+        terminal_.put(x2, row, frame.v, fg, bg);
     }
-    terminal_.put(x1, y1, f.tl, fg, bg);
-    terminal_.put(x2, y1, f.tr, fg, bg);
-    terminal_.put(x1, y2, f.bl, fg, bg);
-    terminal_.put(x2, y2, f.br, fg, bg);
+    terminal_.put(x1, y1, frame.tl, fg, bg);
+    terminal_.put(x2, y1, frame.tr, fg, bg);
+    terminal_.put(x1, y2, frame.bl, fg, bg);
+    terminal_.put(x2, y2, frame.br, fg, bg);
 }
 
 void Toolkit::DrawFramedArea(int x1, int y1, int x2, int y2, std::uint8_t fg, std::uint8_t bg,
@@ -100,7 +100,7 @@ void Toolkit::GrowFramedArea(int x1, int y1, int x2, int y2, std::uint8_t fg, st
     for (int step = 1; step < kSteps; ++step) {
         const int hx = (cx - x1) * step / kSteps, hy = (cy - y1) * step / kSteps;
         DrawFramedArea(cx - hx, cy - hy, cx + hx + 1, cy + hy + 1, fg, bg, style);
-        Flush();
+        flush();
         terminal_.sleep(10);
     }
     DrawFramedArea(x1, y1, x2, y2, fg, bg, style);
@@ -122,8 +122,8 @@ void Toolkit::CloseWindow() {
     std::size_t i = 0;
     for (int row = saved.y1; row <= saved.y2; ++row)
         for (int col = saved.x1; col <= saved.x2; ++col, ++i) {
-            const Cell& c = saved.cells[i];
-            terminal_.put(col, row, c.ch, c.fg, c.bg);
+            const Cell& cell = saved.cells[i];
+            terminal_.put(col, row, cell.ch, cell.fg, cell.bg);
         }
     terminal_.setCursor(saved.cursorCol, saved.cursorRow);
     terminal_.showCursor(saved.cursorVisible);
@@ -138,12 +138,12 @@ int Toolkit::ShowMessageAndWait(int col, int row, std::uint8_t fg, std::uint8_t 
 int Toolkit::ReadKeyCode() {
     for (;;) {
         if (idleHook_) idleHook_();
-        Flush();
+        flush();
         if (const auto key = terminal_.readKey(terminal_.idleTickMs())) return *key;
     }
 }
 
-void Toolkit::SetClockPlace(int col, int row, std::uint8_t fg, std::uint8_t bg) {
+void Toolkit::setClockPlace(int col, int row, std::uint8_t fg, std::uint8_t bg) {
     clockCol_ = col;
     clockRow_ = row;
     clockFg_ = fg;
@@ -151,9 +151,9 @@ void Toolkit::SetClockPlace(int col, int row, std::uint8_t fg, std::uint8_t bg) 
 }
 
 void Toolkit::ShowClock() {
-    const std::time_t t = Terminal::Clock::to_time_t(Now());
+    const std::time_t seconds = Terminal::Clock::to_time_t(now());
     std::tm local{};
-    localtime_r(&t, &local);
+    localtime_r(&seconds, &local);
     // Keep the cursor where the caller had it.
     const int col = CursorColumn(), row = CursorRow();
     PutText(clockCol_, clockRow_, clockFg_, clockBg_, TimeOfDayText(local));
@@ -161,44 +161,44 @@ void Toolkit::ShowClock() {
 }
 
 std::optional<int> Toolkit::WaitOrKey(int ms) {
-    Flush();
-    const auto until = Now() + std::chrono::milliseconds(ms);
+    flush();
+    const auto until = now() + std::chrono::milliseconds(ms);
     for (;;) {
         const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(until - Now()).count();
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - now()).count();
         if (left <= 0) return std::nullopt;
         if (const auto key = terminal_.readKey(static_cast<int>(std::min<long long>(left, 1000))))
             return key;
         if (idleHook_) {
             idleHook_();
-            Flush();
+            flush();
         }
     }
 }
 
-void Toolkit::Delay(int ms) {
-    Flush();
+void Toolkit::delay(int ms) {
+    flush();
     terminal_.sleep(ms);
 }
 
-void Toolkit::SetConsoleWindow(int x1, int y1, int x2, int y2) {
+void Toolkit::setConsoleWindow(int x1, int y1, int x2, int y2) {
     conX1_ = x1;
     conY1_ = y1;
     conX2_ = x2;
     conY2_ = y2;
 }
 
-void Toolkit::ConsoleWrite(std::string_view text) {
+void Toolkit::consoleWrite(std::string_view text) {
     int col = std::clamp(CursorColumn(), conX1_, conX2_ + 1);
     int row = std::clamp(CursorRow(), conY1_, conY2_);
     for (const char c : text) {
         if (c == '\a') {
-            Bell();
+            bell();
             continue;
         }
         if (col > conX2_) {
             MoveCursor(conX1_, row);
-            ConsoleNewLine();
+            consoleNewLine();
             col = CursorColumn();
             row = CursorRow();
         }
@@ -208,7 +208,7 @@ void Toolkit::ConsoleWrite(std::string_view text) {
     MoveCursor(col, row);
 }
 
-void Toolkit::ConsoleNewLine() {
+void Toolkit::consoleNewLine() {
     int row = CursorRow() + 1;
     if (row > conY2_) {
         for (int r = conY1_; r < conY2_; ++r)
@@ -222,18 +222,18 @@ void Toolkit::ConsoleNewLine() {
     MoveCursor(conX1_, row);
 }
 
-void Toolkit::ClearConsole() {
+void Toolkit::clearConsole() {
     ClearArea(conX1_, conY1_, conX2_, conY2_, textFg_, textBg_);
     MoveCursor(conX1_, conY1_);
 }
 
-void Toolkit::PromptFrame(int col, int row, int width, int frameStyle) {
+void Toolkit::promptFrame(int col, int row, int width, int frameStyle) {
     if (frameStyle <= 0) return;
     DrawFramedArea(col - 1, row - 1, col + width, row + 1, promptColours_.fg, promptColours_.bg,
                    frameStyle);
 }
 
-bool Toolkit::EditLine(int col, int row, int width, int maxLength, bool upper, std::string& value) {
+bool Toolkit::editLine(int col, int row, int width, int maxLength, bool upper, std::string& value) {
     if (maxLength < width) maxLength = width;
     std::string text = value.substr(0, static_cast<std::size_t>(maxLength));
     int pos = static_cast<int>(text.size());
@@ -281,21 +281,21 @@ bool Toolkit::EditLine(int col, int row, int width, int maxLength, bool upper, s
 
 bool Toolkit::AskText(int col, int row, int length, std::string_view prompt, int frameStyle,
                       std::string& value, int maxLength) {
-    PromptFrame(col, row, static_cast<int>(prompt.size()) + length, frameStyle);
+    promptFrame(col, row, static_cast<int>(prompt.size()) + length, frameStyle);
     PutText(col, row, promptColours_.fg, promptColours_.bg, prompt);
-    return EditLine(col + static_cast<int>(prompt.size()), row, length, maxLength, false, value);
+    return editLine(col + static_cast<int>(prompt.size()), row, length, maxLength, false, value);
 }
 
 bool Toolkit::AskTextUpper(int col, int row, int length, std::string_view prompt, int frameStyle,
                            std::string& value, int maxLength) {
-    PromptFrame(col, row, static_cast<int>(prompt.size()) + length, frameStyle);
+    promptFrame(col, row, static_cast<int>(prompt.size()) + length, frameStyle);
     PutText(col, row, promptColours_.fg, promptColours_.bg, prompt);
-    return EditLine(col + static_cast<int>(prompt.size()), row, length, maxLength, true, value);
+    return editLine(col + static_cast<int>(prompt.size()), row, length, maxLength, true, value);
 }
 
 bool Toolkit::AskYesNo(int col, int row, std::string_view prompt, int frameStyle, bool& answer) {
     const int width = static_cast<int>(prompt.size()) + 1;
-    PromptFrame(col, row, width, frameStyle);
+    promptFrame(col, row, width, frameStyle);
     PutText(col, row, promptColours_.fg, promptColours_.bg, prompt);
     const int answerCol = col + static_cast<int>(prompt.size());
     bool shown = answer;
@@ -320,11 +320,11 @@ bool Toolkit::AskYesNo(int col, int row, std::string_view prompt, int frameStyle
 
 bool Toolkit::AskInteger(int col, int row, int length, std::string_view prompt, int frameStyle,
                          int& value, int min, int max) {
-    PromptFrame(col, row, static_cast<int>(prompt.size()) + length, frameStyle);
+    promptFrame(col, row, static_cast<int>(prompt.size()) + length, frameStyle);
     std::string text = IntToText(value);
     for (;;) {
         PutText(col, row, promptColours_.fg, promptColours_.bg, prompt);
-        if (!EditLine(col + static_cast<int>(prompt.size()), row, length, length, false, text))
+        if (!editLine(col + static_cast<int>(prompt.size()), row, length, length, false, text))
             return false;
         char* end = nullptr;
         const long parsed = std::strtol(text.c_str(), &end, 10);
@@ -343,7 +343,7 @@ bool Toolkit::AskInteger(int col, int row, int length, std::string_view prompt, 
         for (int c = 1; c <= kScreenColumns; ++c) saved.push_back(terminal_.cell(c, row));
         ClearRow(row, promptColours_.fg, promptColours_.bg);
         PutTextCentred(row, promptColours_.fg, promptColours_.bg, refusal);
-        Bell();
+        bell();
         ReadKeyCode();
         for (int c = 1; c <= kScreenColumns; ++c)
             terminal_.put(c, row, saved[static_cast<std::size_t>(c - 1)].ch,

@@ -71,7 +71,7 @@ class Toolkit {
     // Windows: the region and cursor are saved and given back, newest first.
     void OpenWindow(int x1, int y1, int x2, int y2, std::uint8_t fg, std::uint8_t bg, int style);
     void CloseWindow();
-    int OpenWindowCount() const { return static_cast<int>(windows_.size()); }
+    int openWindowCount() const { return static_cast<int>(windows_.size()); }
     int ShowMessageAndWait(int col, int row, std::uint8_t fg, std::uint8_t bg,
                            std::string_view text);
 
@@ -85,29 +85,29 @@ class Toolkit {
     // Keys and time. ReadKeyCode waits without end, running the idle hook.
     int ReadKeyCode();
     void SetIdleHook(std::function<void()> hook) { idleHook_ = std::move(hook); }
-    const std::function<void()>& IdleHook() const { return idleHook_; }
+    const std::function<void()>& idleHook() const { return idleHook_; }
     // The clock of the idle hook: time of day with " a.m." or " p.m.".
-    void SetClockPlace(int col, int row, std::uint8_t fg, std::uint8_t bg);
+    void setClockPlace(int col, int row, std::uint8_t fg, std::uint8_t bg);
     void ShowClock();
     // Waits up to ms for a key; the key is used up and returned.
     std::optional<int> WaitOrKey(int ms);
-    void Delay(int ms);
-    void Bell() { terminal_.bell(); }
-    Terminal::Clock::time_point Now() const { return terminal_.now(); }
-    void Flush() { terminal_.flush(); }
+    void delay(int ms);
+    void bell() { terminal_.bell(); }
+    Terminal::Clock::time_point now() const { return terminal_.now(); }
+    void flush() { terminal_.flush(); }
 
     // The console window: where plain text output goes, with wrap and scroll.
-    void SetConsoleWindow(int x1, int y1, int x2, int y2);
-    void SetTextColour(std::uint8_t fg, std::uint8_t bg) {
+    void setConsoleWindow(int x1, int y1, int x2, int y2);
+    void setTextColour(std::uint8_t fg, std::uint8_t bg) {
         textFg_ = fg;
         textBg_ = bg;
     }
-    void ConsoleWrite(std::string_view text);
-    void ConsoleNewLine();
-    void ClearConsole();
+    void consoleWrite(std::string_view text);
+    void consoleNewLine();
+    void clearConsole();
 
     // Prompts; each returns false after Esc, which keeps the variable.
-    void SetPromptColours(const PromptColours& c) { promptColours_ = c; }
+    void setPromptColours(const PromptColours& colours) { promptColours_ = colours; }
     // length is the visible width; a longer maxLength scrolls the field.
     bool AskText(int col, int row, int length, std::string_view prompt, int frameStyle,
                  std::string& value, int maxLength = 0);
@@ -120,7 +120,7 @@ class Toolkit {
 
     // The pull-down menu, with heading `highlighted` (from 1) highlighted
     // first; its parts are in ui/pull_down_menu.h.
-    void SetMenuColours(const MenuColours& c) { menuColours_ = c; }
+    void setMenuColours(const MenuColours& colours) { menuColours_ = colours; }
     MenuPick PullDownMenu(const MenuBarDefinition& menu, int highlighted);
 
   private:
@@ -130,8 +130,8 @@ class Toolkit {
         int cursorCol, cursorRow;
         bool cursorVisible;
     };
-    bool EditLine(int col, int row, int width, int maxLength, bool upper, std::string& value);
-    void PromptFrame(int col, int row, int width, int frameStyle);
+    bool editLine(int col, int row, int width, int maxLength, bool upper, std::string& value);
+    void promptFrame(int col, int row, int width, int frameStyle);
 
     Terminal& terminal_;
     std::vector<SavedWindow> windows_;

@@ -89,7 +89,7 @@ Circuit LimitCircuit(std::uint32_t seed) {
             continue;
         }
         ComponentRecord& r = c.entry(i);
-        r = ComponentRecord::Blank();
+        r = ComponentRecord::blank();
         const ComponentKind kind = kinds[i % std::size(kinds)];
         r.setKind(kind);
         c.setName(i, std::string(1, "RCLQUJXGT"[i % std::size(kinds)]) + std::to_string(i % 1000));

@@ -127,7 +127,7 @@ int Run(NcursesTerminal& t) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (!NcursesTerminal::StdinIsTerminal()) {
+    if (!NcursesTerminal::stdinIsTerminal()) {
         std::cerr << "nodlux_terminal_probe: needs a terminal: standard input is not one\n";
         return 2;
     }

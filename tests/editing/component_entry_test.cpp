@@ -221,7 +221,7 @@ TEST(ComponentEntry, ASlotGivenBackByAnotherFormStartsBlank) {
     const Circuit& c = h.program->circuit;
     ASSERT_EQ(c.entry(1).kind(), ComponentKind::Capacitor);
     EXPECT_EQ(Hex(c.entry(1).bytes()), [&] {
-        ComponentRecord expected = ComponentRecord::Blank();
+        ComponentRecord expected = ComponentRecord::blank();
         expected.setKind(ComponentKind::Capacitor);
         expected.setName("C1");
         expected.setValue(c.entry(1).value());

@@ -16,7 +16,7 @@ namespace {
 using Q = Quantity;
 
 ComponentRecord Record(ComponentKind kind) {
-    ComponentRecord r = ComponentRecord::Blank();
+    ComponentRecord r = ComponentRecord::blank();
     r.setKind(kind);
     return r;
 }

@@ -72,7 +72,7 @@ TEST(SweepForm, WindowLabelsAndTheFrequencyTexts) {
     for (const auto& t : texts) EXPECT_EQ(shown->columnOf(t.row, t.text), t.col) << t.text;
     EXPECT_EQ(shown->cell(24, 10).bg, colour::kLightGrey);
     EXPECT_FALSE(run.confirmed);
-    EXPECT_EQ(run.p.tk.OpenWindowCount(), 0);
+    EXPECT_EQ(run.p.toolkit.openWindowCount(), 0);
 }
 
 TEST(SweepForm, LinearEndNotAboveTheStartRingsAndShowsTheFormAgain) {

@@ -78,7 +78,7 @@ TEST(CircuitFile, FixturesReadWithTheirHeaders) {
         for (int i = 1; i <= circuit.componentCount; ++i)
             EXPECT_EQ(circuit.names[static_cast<std::size_t>(i)], circuit.entry(i).name());
         // Entries past the count stay blank.
-        EXPECT_EQ(circuit.entry(circuit.componentCount + 1), ComponentRecord::Blank());
+        EXPECT_EQ(circuit.entry(circuit.componentCount + 1), ComponentRecord::blank());
         EXPECT_EQ(circuit.names[static_cast<std::size_t>(circuit.componentCount + 1)], "");
     }
 }

@@ -41,7 +41,7 @@ ComponentKind KindOf(const std::string& file) {
 }
 
 ComponentRecord RecordOf(ComponentKind kind) {
-    ComponentRecord r = ComponentRecord::Blank();
+    ComponentRecord r = ComponentRecord::blank();
     r.setKind(kind);
     return r;
 }

@@ -36,7 +36,7 @@ TEST(PrinterTest, PathGetsExactlyTheBytesAppended) {
     const TempDir dir;
     const std::string file = dir / "out.prn";
     std::ofstream(file) << "before\n";
-    const Printer printer = Printer::ToPath(file);
+    const Printer printer = Printer::toPath(file);
     PrintJob text(printer, PrintMode::Text);
     text.write("Nodlux AC Circuit Analysis V3.0\r\n");
     const PrintOutcome first = text.close();
@@ -56,7 +56,7 @@ TEST(PrinterTest, WithoutSpoolerPrintsToPrinterPrnInTheCurrentDirectory) {
     WriteScript(dir / "lp", "cat > " + (dir / "caught").string() + "\n");
     const fs::path previous = fs::current_path();
     fs::current_path(dir.path());
-    const Printer printer = Printer::System(emptyBin.path().string() + "::/nonexistent");
+    const Printer printer = Printer::system(emptyBin.path().string() + "::/nonexistent");
     EXPECT_FALSE(printer.spooler().has_value());
     PrintJob job(printer, PrintMode::Text);
     job.write("one\r\n");
@@ -82,7 +82,7 @@ TEST(PrinterTest, SpoolerGetsTheJobOnItsStandardInput) {
         const TempDir bin;
         WriteScript(bin / "lp", "printf '%s\\n' \"$@\" > " + (bin / "args").string() + "\ncat > " +
                                     (bin / "data").string() + "\necho 'request id is lp-1'\n");
-        const Printer printer = Printer::System("/nonexistent:" + bin.path().string());
+        const Printer printer = Printer::system("/nonexistent:" + bin.path().string());
         ASSERT_EQ(printer.spooler(), bin / "lp");
         PrintJob job(printer, c.mode);
         job.write(AllBytes());
@@ -123,7 +123,7 @@ TEST(PrinterTest, FailuresComeBackAsMessages) {
         const TempDir bin;
         if (!c.script.empty()) WriteScript(bin / "lp", c.script);
         const Printer printer =
-            c.script.empty() ? Printer::ToPath(c.path) : Printer::System(bin.path().string());
+            c.script.empty() ? Printer::toPath(c.path) : Printer::system(bin.path().string());
         PrintJob print(printer, PrintMode::Raw);
         print.write(job);
         const PrintOutcome outcome = print.close();
@@ -136,7 +136,7 @@ TEST(PrinterTest, FailuresComeBackAsMessages) {
 TEST(PrinterTest, JobIsHandedOverOnceWhenItEnds) {
     const TempDir dir;
     const std::string file = dir / "out.prn";
-    const Printer printer = Printer::ToPath(file);
+    const Printer printer = Printer::toPath(file);
     {
         PrintJob job(printer, PrintMode::Text);
         job.write("left open");
@@ -155,7 +155,7 @@ TEST(PrinterTest, JobIsHandedOverOnceWhenItEnds) {
 
 TEST(PrinterTest, SinkWritesLinesWithCrLf) {
     const TempDir dir;
-    const Printer printer = Printer::ToPath(dir / "out.prn");
+    const Printer printer = Printer::toPath(dir / "out.prn");
     PrinterSink sink(printer);
     sink.line("Nodlux AC Circuit Analysis V3.0");
     sink.endLine();

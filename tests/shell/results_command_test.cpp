@@ -185,7 +185,7 @@ TEST(ResultsCommand, APrinterThatFailsMidTableSaysSoAndTheProgramGoesOn) {
     Program& p = *h.program;
     LoadAndRun(p, "RC_LOWPASS.CIR", 10, 100000, 20);
     // A device that takes nothing: every write fails with a full disk.
-    const Printer printer = Printer::ToPath("/dev/full");
+    const Printer printer = Printer::toPath("/dev/full");
     p.printJob = [&](const std::string& bytes, bool raw) {
         return printer.submit(bytes, raw ? PrintMode::Raw : PrintMode::Text).message;
     };

@@ -161,7 +161,7 @@ class CircuitBuilder {
         ++circuit_.componentCount;
         const int i = circuit_.componentCount;
         ComponentRecord& r = circuit_.entry(i);
-        r = ComponentRecord::Blank();
+        r = ComponentRecord::blank();
         r.setKind(kind);
         r.setTolerance(tolerance);
         circuit_.setName(i, name);

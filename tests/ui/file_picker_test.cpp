@@ -63,7 +63,7 @@ class FilePickerTest : public ::testing::Test {
         const PickFileResult result = PickFile(toolkit, "*.CIR", start.empty() ? root : start);
         name = result.name;
         EXPECT_EQ(terminal.pendingKeys(), 0u);
-        EXPECT_EQ(toolkit.OpenWindowCount(), 0);
+        EXPECT_EQ(toolkit.openWindowCount(), 0);
         return result.status;
     }
 

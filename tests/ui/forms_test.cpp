@@ -108,7 +108,7 @@ TEST_F(FormTest, NavigationKeysFollowTheNeighbours) {
             EXPECT_EQ(changed[f - 1], f == c.field) << "field " << f << " case to " << c.field;
         EXPECT_EQ(forms.LastFormKey(), kF10);
     }
-    EXPECT_EQ(toolkit.OpenWindowCount(), 1);
+    EXPECT_EQ(toolkit.openWindowCount(), 1);
 }
 
 TEST_F(FormTest, EditingKeysAndPictures) {
@@ -393,7 +393,7 @@ class SmallFormTest : public ::testing::Test {
         toolkit.PutText(2, 2, colour::kBlack, colour::kLightGrey, "Name");
         toolkit.PutText(2, 3, colour::kBlack, colour::kLightGrey, "Value");
         toolkit.PutText(2, 4, colour::kBlack, colour::kLightGrey, "Node");
-        forms.SetRefusalBell(false);
+        forms.setRefusalBell(false);
         forms.Create_Tables(1);
         forms.Activate_Table(1);
         forms.SetMessageRow(6);
@@ -445,11 +445,11 @@ TEST_F(SmallFormTest, AKeyStaysInTheFieldOrAsksToLeaveIt) {
     };
     for (const auto& c : cases) {
         forms.SetEscapeLeaves(c.escapeLeaves);
-        FormTables::FieldEdit edit = forms.EnterField(c.field);
+        FormTables::FieldEdit edit = forms.enterField(c.field);
         std::string outcomes;
         FormTables::FormStep step;
         for (const int key : c.keys) {
-            step = forms.FormKey(edit, key);
+            step = forms.formKey(edit, key);
             outcomes += "SLFC"[static_cast<int>(step.outcome)];
         }
         EXPECT_EQ(outcomes, c.outcomes) << c.text;
@@ -477,9 +477,9 @@ TEST_F(SmallFormTest, DrawsTheFieldsAndTheCurrentOneWithItsCursor) {
                                                        "77777770007777777777\n"
                                                        "77777777777777777777\n"
                                                        "77777777777777777777\n");
-    FormTables::FieldEdit edit = forms.EnterField(2);
-    for (const int key : {kLeft, kLeft, int{'2'}}) forms.FormKey(edit, key);
-    forms.DrawEdit(edit);
+    FormTables::FieldEdit edit = forms.enterField(2);
+    for (const int key : {kLeft, kLeft, int{'2'}}) forms.formKey(edit, key);
+    forms.drawEdit(edit);
     EXPECT_EQ(terminal.regionText(1, 3, 20, 3), " Value 42.7         \n");
     EXPECT_EQ(terminal.regionBackgrounds(1, 3, 20, 3), "77777773333337777777\n");
     EXPECT_EQ(terminal.cursorCol(), 10);

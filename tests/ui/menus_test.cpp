@@ -78,7 +78,7 @@ TEST(PopUpMenu, KeysChooseAndTheScreenComesBack) {
         EXPECT_EQ(escaped, c.escaped);
         EXPECT_EQ(terminal.pendingKeys(), 0u);
         EXPECT_TRUE(Screen(terminal) == before);
-        EXPECT_EQ(toolkit.OpenWindowCount(), 0);
+        EXPECT_EQ(toolkit.openWindowCount(), 0);
     }
 }
 
@@ -93,7 +93,7 @@ TEST(PopUpMenu, LayoutAndColours) {
     PopUpMenu(toolkit, ComponentMenu(), false, pick, escaped);
     EXPECT_EQ(pick, 2);
     // Not closed: the box stays with the choice highlighted until the caller closes it.
-    ASSERT_EQ(toolkit.OpenWindowCount(), 1);
+    ASSERT_EQ(toolkit.openWindowCount(), 1);
     const auto at = [&](int col, int row) { return terminal.cell(col, row); };
     // Centred: the frame's corners have as many columns outside them on each side.
     int left = 1;

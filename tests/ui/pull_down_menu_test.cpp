@@ -182,7 +182,7 @@ TEST(PullDownMenu, TheLoopShowsEachStepAndGivesTheScreenBack) {
     EXPECT_EQ(terminal.regionBackgrounds(1, 1, 20, 1), "77777700000077777777\n")
         << "the bar shows the heading picked";
     EXPECT_TRUE(terminal.cursorVisible());
-    EXPECT_EQ(toolkit.OpenWindowCount(), 0);
+    EXPECT_EQ(toolkit.openWindowCount(), 0);
 
     // Esc gives heading 0; a menu without headings returns at once.
     terminal.pushKey(kEsc);
