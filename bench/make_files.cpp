@@ -19,40 +19,40 @@ namespace {
 // is 25 points per decade.
 constexpr char kNgspiceSweep[] = "ac dec 25 1 10k";
 
-std::string Number(double v) {
+std::string Number(double value) {
     char text[64];
-    std::snprintf(text, sizeof text, "%.15g", v);
+    std::snprintf(text, sizeof text, "%.15g", value);
     return text;
 }
 
 // The ladder's elements as netlist lines: node 1 driven by 1 V, the output
 // loaded by the load reference resistance.
-std::string NetlistBody(const Circuit& c) {
+std::string NetlistBody(const Circuit& circuit) {
     std::ostringstream out;
-    out << c.description << "\nV1 1 0 DC 0 AC 1\n";
-    for (int i = 1; i <= c.componentCount; ++i) {
-        const ComponentRecord& r = c.entry(i);
-        const char letter = r.kind() == ComponentKind::Resistor ? 'R' : 'C';
-        out << letter << i << ' ' << r.fromNode() << ' ' << r.toNode() << ' ' << Number(r.value())
-            << '\n';
+    out << circuit.description << "\nV1 1 0 DC 0 AC 1\n";
+    for (int i = 1; i <= circuit.componentCount; ++i) {
+        const ComponentRecord& record = circuit.entry(i);
+        const char letter = record.kind() == ComponentKind::Resistor ? 'R' : 'C';
+        out << letter << i << ' ' << record.fromNode() << ' ' << record.toNode() << ' '
+            << Number(record.value()) << '\n';
     }
-    out << "RLOAD " << c.outputNode << " 0 " << Number(c.references.loadR) << '\n';
+    out << "RLOAD " << circuit.outputNode << " 0 " << Number(circuit.references.loadR) << '\n';
     return out.str();
 }
 
-std::string SweepNetlist(const Circuit& c) {
-    return NetlistBody(c) + ".control\n" + kNgspiceSweep + "\nquit\n.endc\n.end\n";
+std::string SweepNetlist(const Circuit& circuit) {
+    return NetlistBody(circuit) + ".control\n" + kNgspiceSweep + "\nquit\n.endc\n.end\n";
 }
 
 // Every pass alters every value within its tolerance, uniformly, and sweeps.
-std::string ToleranceNetlist(const Circuit& c, int passes) {
+std::string ToleranceNetlist(const Circuit& circuit, int passes) {
     std::ostringstream out;
-    out << NetlistBody(c) << ".control\nlet run = 0\ndowhile run < " << passes << '\n';
-    for (int i = 1; i <= c.componentCount; ++i) {
-        const ComponentRecord& r = c.entry(i);
-        const char letter = r.kind() == ComponentKind::Resistor ? 'R' : 'C';
-        out << "alter " << letter << i << " = " << Number(r.value()) << "*(1+"
-            << Number(r.tolerance() / 100) << "*sunif(0))\n";
+    out << NetlistBody(circuit) << ".control\nlet run = 0\ndowhile run < " << passes << '\n';
+    for (int i = 1; i <= circuit.componentCount; ++i) {
+        const ComponentRecord& record = circuit.entry(i);
+        const char letter = record.kind() == ComponentKind::Resistor ? 'R' : 'C';
+        out << "alter " << letter << i << " = " << Number(record.value()) << "*(1+"
+            << Number(record.tolerance() / 100) << "*sunif(0))\n";
     }
     out << kNgspiceSweep << "\ndestroy all\nlet run = run + 1\nend\nquit\n.endc\n.end\n";
     return out.str();

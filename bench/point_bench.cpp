@@ -43,18 +43,20 @@ void Run(benchmark::State& state, const Circuit& circuit, const RunOptions& opti
 }
 
 const int kRegistered = [] {
-    static const std::vector<NamedCircuit> circuits = BenchCircuits();
-    for (const NamedCircuit& c : circuits) {
-        const Circuit* circuit = &c.circuit;
-        benchmark::RegisterBenchmark(("plain/" + c.name).c_str(), [circuit](benchmark::State& s) {
+    static const std::vector<NamedCircuit> kCircuits = BenchCircuits();
+    for (const NamedCircuit& named : kCircuits) {
+        const Circuit* circuit = &named.circuit;
+        benchmark::RegisterBenchmark(("plain/" + named.name).c_str(), [circuit](
+                                                                          benchmark::State& state) {
             RunOptions options;
             options.denseReference = true;
-            Run(s, *circuit, options, kDensePasses);
+            Run(state, *circuit, options, kDensePasses);
         })->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("fast/" + c.name).c_str(), [circuit](benchmark::State& s) {
+        benchmark::RegisterBenchmark(("fast/" + named.name).c_str(), [circuit](
+                                                                         benchmark::State& state) {
             RunOptions options;
             options.threads = 1;
-            Run(s, *circuit, options, kSparsePasses);
+            Run(state, *circuit, options, kSparsePasses);
         })->Unit(benchmark::kMillisecond);
     }
     return 0;

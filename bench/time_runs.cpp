@@ -47,12 +47,12 @@ int main(int argc, char** argv) {
     }
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
-        const double t = TimeRun(argv + 2);
-        if (t < 0) {
+        const double seconds = TimeRun(argv + 2);
+        if (seconds < 0) {
             std::fprintf(stderr, "nodlux_time_runs: %s failed\n", argv[2]);
             return 1;
         }
-        times.push_back(t);
+        times.push_back(seconds);
     }
     std::sort(times.begin(), times.end());
     const double median = times.size() % 2 == 1

@@ -17,16 +17,19 @@ bool SameCircuit(const Circuit& a, const Circuit& b) {
     if (a.componentCount != b.componentCount || a.nodeCount != b.nodeCount ||
         a.outputNode != b.outputNode || a.description != b.description)
         return false;
-    const auto& s = a.settings;
-    const auto& t = b.settings;
-    if (s.format != t.format || s.sweep != t.sweep || s.returnLoss != t.returnLoss ||
-        s.impedances != t.impedances || s.toleranceEntries != t.toleranceEntries ||
-        s.beep != t.beep)
+    const auto& settingsA = a.settings;
+    const auto& settingsB = b.settings;
+    if (settingsA.format != settingsB.format || settingsA.sweep != settingsB.sweep ||
+        settingsA.returnLoss != settingsB.returnLoss ||
+        settingsA.impedances != settingsB.impedances ||
+        settingsA.toleranceEntries != settingsB.toleranceEntries ||
+        settingsA.beep != settingsB.beep)
         return false;
-    const auto& r = a.references;
-    const auto& q = b.references;
-    if (r.generatorR != q.generatorR || r.generatorX != q.generatorX || r.loadR != q.loadR ||
-        r.loadX != q.loadX)
+    const auto& referencesA = a.references;
+    const auto& referencesB = b.references;
+    if (referencesA.generatorR != referencesB.generatorR ||
+        referencesA.generatorX != referencesB.generatorX ||
+        referencesA.loadR != referencesB.loadR || referencesA.loadX != referencesB.loadX)
         return false;
     for (int i = 1; i <= a.componentCount; ++i)
         if (a.entry(i) != b.entry(i) ||

@@ -46,8 +46,8 @@ constexpr double kToleranceMin = 0, kToleranceMax = 100;
 constexpr double kValueMin = 1.0e-12, kValueMax = 1.0e12;
 constexpr double kSignedMin = -1.0e6, kSignedMax = 1.0e6;
 
-bool ValueInside(double v, double min, double max) {
-    return std::isfinite(v) && v >= min && v <= max;
+bool ValueInside(double value, double min, double max) {
+    return std::isfinite(value) && value >= min && value <= max;
 }
 
 } // namespace
@@ -82,18 +82,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     forms.Add_Message(3, 0, 22, "Node number 1 to 100");
     forms.Add_Message(5, 10, 23, "Tolerance in percent");
 
-    Variables v;
-    if (unknownValue) v.value = std::numeric_limits<double>::quiet_NaN();
-    forms.BindText(1, &v.freeText, "*****");
-    forms.BindText(2, &v.engText, "!!!!!!!!");
+    Variables variables;
+    if (unknownValue) variables.value = std::numeric_limits<double>::quiet_NaN();
+    forms.BindText(1, &variables.freeText, "*****");
+    forms.BindText(2, &variables.engText, "!!!!!!!!");
     forms.SetAllowedCharacters(2, nodlux::kEngValueCharacters);
     forms.SetForbiddenCharacters(2, "*?");
-    forms.BindInteger(3, &v.node, "###", kNodeMin, kNodeMax);
-    forms.BindInteger(4, &v.passes, "#####", kPassesMin, kPassesMax);
+    forms.BindInteger(3, &variables.node, "###", kNodeMin, kNodeMax);
+    forms.BindInteger(4, &variables.passes, "#####", kPassesMin, kPassesMax);
     // Wide enough for a value a hair beyond its bound.
-    forms.BindReal(5, &v.tolerance, "###############", kToleranceMin, kToleranceMax);
-    forms.BindReal(6, &v.value, "##########", kValueMin, kValueMax);
-    forms.BindReal(7, &v.signedValue, "########", kSignedMin, kSignedMax);
+    forms.BindReal(5, &variables.tolerance, "###############", kToleranceMin, kToleranceMax);
+    forms.BindReal(6, &variables.value, "##########", kValueMin, kValueMax);
+    forms.BindReal(7, &variables.signedValue, "########", kSignedMin, kSignedMax);
     forms.ShowAllFields();
 
     for (std::size_t i = 1; i < size; ++i) terminal.pushKey(KeyOf(data[i]));
@@ -110,23 +110,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     NODLUX_FUZZ_CHECK(forms.LastFormKey() == keys::kF10 || forms.LastFormKey() == keys::kEsc,
                       "the form ended with key %d", forms.LastFormKey());
 
-    NODLUX_FUZZ_CHECK(v.freeText.size() <= 5, "text \"%s\" is wider than its field",
-                      v.freeText.c_str());
-    NODLUX_FUZZ_CHECK(v.engText.size() <= 8, "text \"%s\" is wider than its field",
-                      v.engText.c_str());
-    for (const char c : v.engText)
+    NODLUX_FUZZ_CHECK(variables.freeText.size() <= 5, "text \"%s\" is wider than its field",
+                      variables.freeText.c_str());
+    NODLUX_FUZZ_CHECK(variables.engText.size() <= 8, "text \"%s\" is wider than its field",
+                      variables.engText.c_str());
+    for (const char c : variables.engText)
         NODLUX_FUZZ_CHECK(nodlux::kEngValueCharacters.find(c) != std::string_view::npos &&
                               !(c >= 'a' && c <= 'z'),
-                          "text \"%s\" holds '%c'", v.engText.c_str(), c);
-    NODLUX_FUZZ_CHECK(v.node >= kNodeMin && v.node <= kNodeMax, "node %d stored", v.node);
-    NODLUX_FUZZ_CHECK(v.passes >= kPassesMin && v.passes <= kPassesMax, "passes %d stored",
-                      v.passes);
-    NODLUX_FUZZ_CHECK(ValueInside(v.tolerance, kToleranceMin, kToleranceMax),
-                      "tolerance %.17g stored", v.tolerance);
-    NODLUX_FUZZ_CHECK(ValueInside(v.value, kValueMin, kValueMax) ||
-                          (unknownValue && std::isnan(v.value)),
-                      "value %.17g stored", v.value);
-    NODLUX_FUZZ_CHECK(ValueInside(v.signedValue, kSignedMin, kSignedMax), "value %.17g stored",
-                      v.signedValue);
+                          "text \"%s\" holds '%c'", variables.engText.c_str(), c);
+    NODLUX_FUZZ_CHECK(variables.node >= kNodeMin && variables.node <= kNodeMax, "node %d stored",
+                      variables.node);
+    NODLUX_FUZZ_CHECK(variables.passes >= kPassesMin && variables.passes <= kPassesMax,
+                      "passes %d stored", variables.passes);
+    NODLUX_FUZZ_CHECK(ValueInside(variables.tolerance, kToleranceMin, kToleranceMax),
+                      "tolerance %.17g stored", variables.tolerance);
+    NODLUX_FUZZ_CHECK(ValueInside(variables.value, kValueMin, kValueMax) ||
+                          (unknownValue && std::isnan(variables.value)),
+                      "value %.17g stored", variables.value);
+    NODLUX_FUZZ_CHECK(ValueInside(variables.signedValue, kSignedMin, kSignedMax),
+                      "value %.17g stored", variables.signedValue);
     return 0;
 }

@@ -15,7 +15,7 @@ char32_t FromByte(char c) {
 }
 
 struct FrameChars {
-    char32_t tl, tr, bl, br, h, v;
+    char32_t topLeft, topRight, bottomLeft, bottomRight, horizontal, vertical;
 };
 
 FrameChars FrameStyle(int style) {
@@ -73,17 +73,17 @@ void Toolkit::DrawFrame(int x1, int y1, int x2, int y2, std::uint8_t fg, std::ui
                         int style) {
     const FrameChars frame = FrameStyle(style);
     for (int col = x1 + 1; col < x2; ++col) {
-        terminal_.put(col, y1, frame.h, fg, bg);
-        terminal_.put(col, y2, frame.h, fg, bg);
+        terminal_.put(col, y1, frame.horizontal, fg, bg);
+        terminal_.put(col, y2, frame.horizontal, fg, bg);
     }
     for (int row = y1 + 1; row < y2; ++row) {
-        terminal_.put(x1, row, frame.v, fg, bg);
-        terminal_.put(x2, row, frame.v, fg, bg);
+        terminal_.put(x1, row, frame.vertical, fg, bg);
+        terminal_.put(x2, row, frame.vertical, fg, bg);
     }
-    terminal_.put(x1, y1, frame.tl, fg, bg);
-    terminal_.put(x2, y1, frame.tr, fg, bg);
-    terminal_.put(x1, y2, frame.bl, fg, bg);
-    terminal_.put(x2, y2, frame.br, fg, bg);
+    terminal_.put(x1, y1, frame.topLeft, fg, bg);
+    terminal_.put(x2, y1, frame.topRight, fg, bg);
+    terminal_.put(x1, y2, frame.bottomLeft, fg, bg);
+    terminal_.put(x2, y2, frame.bottomRight, fg, bg);
 }
 
 void Toolkit::DrawFramedArea(int x1, int y1, int x2, int y2, std::uint8_t fg, std::uint8_t bg,

@@ -27,12 +27,13 @@ Circuit Divider() {
 }
 
 // Every array of the store, indexes 1 to 101.
-std::vector<const PointArray*> AllArrays(const ResultStore& s) {
-    std::vector<const PointArray*> arrays{&s.frequency};
-    for (const LimitPair* p : {&s.magnitude, &s.phase, &s.delay, &s.zinP, &s.zinQ, &s.zoutP,
-                               &s.zoutQ, &s.inputRl, &s.outputRl, &s.inputVswr, &s.outputVswr}) {
-        arrays.push_back(&p->upper);
-        arrays.push_back(&p->lower);
+std::vector<const PointArray*> AllArrays(const ResultStore& store) {
+    std::vector<const PointArray*> arrays{&store.frequency};
+    for (const LimitPair* pair :
+         {&store.magnitude, &store.phase, &store.delay, &store.zinP, &store.zinQ, &store.zoutP,
+          &store.zoutQ, &store.inputRl, &store.outputRl, &store.inputVswr, &store.outputVswr}) {
+        arrays.push_back(&pair->upper);
+        arrays.push_back(&pair->lower);
     }
     return arrays;
 }
@@ -104,9 +105,10 @@ TEST(CheckCircuit, RefusesWhatWouldDivideByZeroNamingComponentAndValue) {
          nullptr},
         {"zero ignored when deleted",
          [] {
-             Circuit c = CircuitBuilder().resistor("R1", 1, 1, 2).resistor("R2", 0, 2, 0).build();
-             c.markDeleted(2);
-             return c;
+             Circuit circuit =
+                 CircuitBuilder().resistor("R1", 1, 1, 2).resistor("R2", 0, 2, 0).build();
+             circuit.markDeleted(2);
+             return circuit;
          }(),
          nullptr},
         {"zero gain and current are fine",
@@ -165,9 +167,9 @@ TEST(RunAnalysis, DividerResultsAndOnePassLimitsAreEqual) {
     for (int k = 1; k <= 11; ++k) {
         EXPECT_NEAR(store.magnitude.upper[k], -6.0206, 1e-4);
         EXPECT_NEAR(store.zinP.upper[k], 2000, 0.2);
-        for (const LimitPair* p : {&store.magnitude, &store.phase, &store.delay, &store.zinP,
-                                   &store.zinQ, &store.zoutP, &store.zoutQ})
-            EXPECT_EQ(p->upper[k], p->lower[k]);
+        for (const LimitPair* pair : {&store.magnitude, &store.phase, &store.delay, &store.zinP,
+                                      &store.zinQ, &store.zoutP, &store.zoutQ})
+            EXPECT_EQ(pair->upper[k], pair->lower[k]);
     }
     // One ignored draw per point, nothing else.
     RandomStream replay;
@@ -178,9 +180,9 @@ TEST(RunAnalysis, DividerResultsAndOnePassLimitsAreEqual) {
 TEST(RunAnalysis, RcLowPassHasNegativeDelays) {
     ResultStore store;
     RandomStream stream;
-    const Circuit rc =
+    const Circuit lowPass =
         CircuitBuilder().resistor("R1", 1e3, 1, 2).capacitor("C1", 1e-7, 2, 0).build();
-    ASSERT_TRUE(RunAnalysis(rc, Sweep(10, 1e5, 20), stream, store));
+    ASSERT_TRUE(RunAnalysis(lowPass, Sweep(10, 1e5, 20), stream, store));
     for (int k = 2; k <= 21; ++k) EXPECT_LT(store.delay.upper[k], 0) << k;
 }
 
@@ -192,9 +194,9 @@ TEST(RunAnalysis, OutputNotConnectedIsUndefinedEverywhere) {
     ASSERT_TRUE(RunAnalysis(open, Sweep(100, 1e4, 4), stream, store));
     EXPECT_TRUE(store.overflowFlag);
     for (int k = 1; k <= 5; ++k) {
-        for (const LimitPair* p : {&store.magnitude, &store.phase, &store.delay, &store.zinP,
-                                   &store.zoutP, &store.inputRl, &store.inputVswr})
-            EXPECT_EQ(p->upper[k], kOverflowMarker);
+        for (const LimitPair* pair : {&store.magnitude, &store.phase, &store.delay, &store.zinP,
+                                      &store.zoutP, &store.inputRl, &store.inputVswr})
+            EXPECT_EQ(pair->upper[k], kOverflowMarker);
     }
     // A later defined run clears the flag.
     ASSERT_TRUE(RunAnalysis(Divider(), Sweep(100, 1e4, 4), stream, store));
@@ -204,17 +206,17 @@ TEST(RunAnalysis, OutputNotConnectedIsUndefinedEverywhere) {
 TEST(RunAnalysis, ToleranceRunDrawsInOrderAndKeepsUpperAboveLower) {
     // 1k 10 % resistor divider: a pass draws 1 ignored + 2 per point, then
     // one ignored draw after the pass.
-    const Circuit c = CircuitBuilder()
-                          .resistor("R1", 1e3, 1, 2, 10)
-                          .resistor("R2", 1e3, 2, 0, 10)
-                          .impedances()
-                          .build();
+    const Circuit circuit = CircuitBuilder()
+                                .resistor("R1", 1e3, 1, 2, 10)
+                                .resistor("R2", 1e3, 2, 0, 10)
+                                .impedances()
+                                .build();
     ResultStore store;
     RandomStream stream;
     std::vector<std::pair<int, int>> passes;
     AnalysisObserver observer;
-    observer.passStarted = [&](int n, int of) { passes.emplace_back(n, of); };
-    ASSERT_TRUE(RunAnalysis(c, Sweep(100, 1e4, 4, 3), stream, store, observer));
+    observer.passStarted = [&](int pass, int of) { passes.emplace_back(pass, of); };
+    ASSERT_TRUE(RunAnalysis(circuit, Sweep(100, 1e4, 4, 3), stream, store, observer));
     EXPECT_EQ(passes, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
     RandomStream replay;
     for (int i = 0; i < 3 * (5 * 3 + 1); ++i) replay.DrawInteger(100);
@@ -222,9 +224,9 @@ TEST(RunAnalysis, ToleranceRunDrawsInOrderAndKeepsUpperAboveLower) {
     EXPECT_EQ(store.tolerancePasses, 3);
     bool someSpread = false;
     for (int k = 1; k <= 5; ++k) {
-        for (const LimitPair* p : {&store.magnitude, &store.phase, &store.delay, &store.zinP,
-                                   &store.zinQ, &store.zoutP, &store.zoutQ})
-            EXPECT_GE(p->upper[k], p->lower[k]);
+        for (const LimitPair* pair : {&store.magnitude, &store.phase, &store.delay, &store.zinP,
+                                      &store.zinQ, &store.zoutP, &store.zoutQ})
+            EXPECT_GE(pair->upper[k], pair->lower[k]);
         someSpread = someSpread || store.magnitude.upper[k] > store.magnitude.lower[k];
         // R1 and R2 between 900 and 1098 ohms.
         EXPECT_GE(store.zinP.lower[k], 1800 * 0.9999);
@@ -241,8 +243,9 @@ TEST(RunAnalysis, ProgressRisesToOneHundredPercent) {
         observer.progress = [&](double percent) { seen.push_back(percent); };
         ResultStore store;
         RandomStream stream;
-        const Circuit r = CircuitBuilder().resistor("R1", 1e3, 1, 2).build();
-        ASSERT_TRUE(RunAnalysis(r, Sweep(100, 1e4, c.steps, c.passes), stream, store, observer));
+        const Circuit circuit = CircuitBuilder().resistor("R1", 1e3, 1, 2).build();
+        ASSERT_TRUE(
+            RunAnalysis(circuit, Sweep(100, 1e4, c.steps, c.passes), stream, store, observer));
         ASSERT_EQ(seen.size(), static_cast<std::size_t>((c.steps + 1) * c.passes));
         EXPECT_EQ(ProgressText(seen.front()), " 0.0%");
         EXPECT_EQ(ProgressText(seen.back()), "100.0%");
@@ -270,17 +273,17 @@ TEST(ProgressText, OneDecimalAndAtLeastFiveCharacters) {
 }
 
 TEST(RunAnalysis, ReturnLossAndCartesianAfterTheLastPass) {
-    Circuit c = CircuitBuilder()
-                    .resistor("R1", 50, 1, 2)
-                    .resistor("R2", 50, 2, 0)
-                    .generator(100)
-                    .load(50)
-                    .returnLoss()
-                    .cartesian()
-                    .build();
+    Circuit circuit = CircuitBuilder()
+                          .resistor("R1", 50, 1, 2)
+                          .resistor("R2", 50, 2, 0)
+                          .generator(100)
+                          .load(50)
+                          .returnLoss()
+                          .cartesian()
+                          .build();
     ResultStore store;
     RandomStream stream;
-    ASSERT_TRUE(RunAnalysis(c, Sweep(100, 1e4, 2), stream, store));
+    ASSERT_TRUE(RunAnalysis(circuit, Sweep(100, 1e4, 2), stream, store));
     // Zin = 50 + 50 || 50 = 75 ohm against 100: rho = 1/7.
     EXPECT_NEAR(store.inputVswr.upper[1], (1 + 1.0 / 7) / (1 - 1.0 / 7), 1e-6);
     EXPECT_NEAR(store.zinP.upper[1], 75, 1e-4); // the real part after the conversion
@@ -343,9 +346,9 @@ TEST(RunAnalysis, AwkwardCircuitsKeepTheStoreAndTablesFinite) {
         ResultStore store;
         RandomStream stream;
         ASSERT_TRUE(RunAnalysis(c.circuit, c.sweep, stream, store)) << c.what;
-        for (const PointArray* a : AllArrays(store))
+        for (const PointArray* array : AllArrays(store))
             for (int k = 1; k <= store.pointCount; ++k)
-                ASSERT_TRUE(std::isfinite((*a)[static_cast<std::size_t>(k)]))
+                ASSERT_TRUE(std::isfinite((*array)[static_cast<std::size_t>(k)]))
                     << c.what << " at " << k;
         EXPECT_EQ(store.overflowFlag, c.undefinedPoints) << c.what;
         testing::RecordingSink sink;
@@ -361,10 +364,10 @@ TEST(RunAnalysis, AwkwardCircuitsKeepTheStoreAndTablesFinite) {
 namespace nodlux {
 namespace {
 
-double LowFrequencyPhase(const Circuit& c, double* magnitudeDb = nullptr) {
+double LowFrequencyPhase(const Circuit& circuit, double* magnitudeDb = nullptr) {
     ResultStore store;
     RandomStream stream;
-    EXPECT_TRUE(RunAnalysis(c, Sweep(1e-3, 1, 2), stream, store));
+    EXPECT_TRUE(RunAnalysis(circuit, Sweep(1e-3, 1, 2), stream, store));
     if (magnitudeDb) *magnitudeDb = store.magnitude.upper[1];
     return store.phase.upper[1];
 }
@@ -410,9 +413,9 @@ TEST(RunAnalysis, ImpedanceArraysAreWrittenEvenWhenImpedancesAreOff) {
     ResultStore store;
     store.zinP.upper.fill(7);
     RandomStream stream;
-    Circuit c = Divider();
-    c.settings.impedances = false;
-    ASSERT_TRUE(RunAnalysis(c, Sweep(100, 1e4, 4), stream, store));
+    Circuit circuit = Divider();
+    circuit.settings.impedances = false;
+    ASSERT_TRUE(RunAnalysis(circuit, Sweep(100, 1e4, 4), stream, store));
     for (int k = 1; k <= 5; ++k) EXPECT_EQ(store.zinP.upper[k], 0) << k;
     EXPECT_EQ(store.zinP.upper[6], 7);
 }

@@ -27,19 +27,21 @@ using testing::Sweep;
 // The first difference between two stores, or empty: every array over all
 // its indexes, bit for bit, and the flags and counts.
 std::string StoreDifference(const ResultStore& a, const ResultStore& b) {
-    const auto arrays = [](const ResultStore& s) {
-        std::vector<std::pair<const char*, const PointArray*>> list{{"frequency", &s.frequency}};
-        const std::pair<const char*, const LimitPair*> pairs[] = {{"magnitude", &s.magnitude},
-                                                                  {"phase", &s.phase},
-                                                                  {"delay", &s.delay},
-                                                                  {"zinP", &s.zinP},
-                                                                  {"zinQ", &s.zinQ},
-                                                                  {"zoutP", &s.zoutP},
-                                                                  {"zoutQ", &s.zoutQ},
-                                                                  {"inputRl", &s.inputRl},
-                                                                  {"outputRl", &s.outputRl},
-                                                                  {"inputVswr", &s.inputVswr},
-                                                                  {"outputVswr", &s.outputVswr}};
+    const auto arrays = [](const ResultStore& store) {
+        std::vector<std::pair<const char*, const PointArray*>> list{
+            {"frequency", &store.frequency}};
+        const std::pair<const char*, const LimitPair*> pairs[] = {
+            {"magnitude", &store.magnitude},
+            {"phase", &store.phase},
+            {"delay", &store.delay},
+            {"zinP", &store.zinP},
+            {"zinQ", &store.zinQ},
+            {"zoutP", &store.zoutP},
+            {"zoutQ", &store.zoutQ},
+            {"inputRl", &store.inputRl},
+            {"outputRl", &store.outputRl},
+            {"inputVswr", &store.inputVswr},
+            {"outputVswr", &store.outputVswr}};
         for (const auto& [name, pair] : pairs) {
             list.emplace_back(name, &pair->upper);
             list.emplace_back(name, &pair->lower);
@@ -66,28 +68,28 @@ std::string StoreDifference(const ResultStore& a, const ResultStore& b) {
     return {};
 }
 
-RunOptions Threads(int n) {
-    RunOptions o;
-    o.threads = n;
-    return o;
+RunOptions Threads(int count) {
+    RunOptions options;
+    options.threads = count;
+    return options;
 }
 
 RunOptions DenseReference() {
-    RunOptions o;
-    o.denseReference = true;
-    return o;
+    RunOptions options;
+    options.denseReference = true;
+    return options;
 }
 
 // Runs the sweep twice in a row, the stream carrying on, with the dense
 // reference and with each thread count, and compares stores and streams.
-void ExpectSameAsDenseReference(const Circuit& c, const SweepSettings& sweep,
+void ExpectSameAsDenseReference(const Circuit& circuit, const SweepSettings& sweep,
                                 const std::vector<int>& threadCounts, const std::string& what,
                                 std::uint32_t seed = 0) {
     ResultStore reference;
     RandomStream referenceStream(seed);
     std::vector<ResultStore> referenceRuns;
     for (int run = 0; run < 2; ++run) {
-        ASSERT_TRUE(RunAnalysis(c, sweep, referenceStream, reference, {}, DenseReference()))
+        ASSERT_TRUE(RunAnalysis(circuit, sweep, referenceStream, reference, {}, DenseReference()))
             << what;
         referenceRuns.push_back(reference);
     }
@@ -95,7 +97,7 @@ void ExpectSameAsDenseReference(const Circuit& c, const SweepSettings& sweep,
         ResultStore store;
         RandomStream stream(seed);
         for (int run = 0; run < 2; ++run) {
-            ASSERT_TRUE(RunAnalysis(c, sweep, stream, store, {}, Threads(threads))) << what;
+            ASSERT_TRUE(RunAnalysis(circuit, sweep, stream, store, {}, Threads(threads))) << what;
             EXPECT_EQ(StoreDifference(store, referenceRuns[static_cast<std::size_t>(run)]), "")
                 << what << ", " << threads << " threads, run " << run + 1;
         }
@@ -107,29 +109,29 @@ void ExpectSameAsDenseReference(const Circuit& c, const SweepSettings& sweep,
 // 100 %: a capacitor drawn as 0 F cuts the path, so about a quarter of all
 // points are undefined, among them first points of passes and whole passes.
 Circuit BreakingChain(bool impedances) {
-    CircuitBuilder b;
+    CircuitBuilder builder;
     int node = 1;
     for (int i = 0; i < 30; ++i) {
         const int next = i == 29 ? 2 : i + 3;
-        b.capacitor("C", 1e-9, node, next, 100).resistor("R", 1e4, next, 0, 5);
+        builder.capacitor("C", 1e-9, node, next, 100).resistor("R", 1e4, next, 0, 5);
         node = next;
     }
-    b.resistor("RS", 50, 1, 0, 5).generator(50).load(1e3);
-    if (impedances) b.impedances();
-    return b.build();
+    builder.resistor("RS", 50, 1, 0, 5).generator(50).load(1e3);
+    if (impedances) builder.impedances();
+    return builder.build();
 }
 
 TEST(ParallelRun, RandomCircuitsGiveTheDenseSequentialStoreAndStream) {
     RandomCircuits random(31337);
     const int passCounts[] = {2, 3, 17, 50};
     for (int i = 0; i < 24; ++i) {
-        const Circuit c = random.make({12, 30, true, true, 20});
+        const Circuit circuit = random.make({12, 30, true, true, 20});
         const int passes = passCounts[i % 4];
         const SweepSettings sweep =
-            c.settings.sweep == SweepKind::Linear
+            circuit.settings.sweep == SweepKind::Linear
                 ? Sweep(0, random.logBetween(1e3, 1e9), 1 + i % 9 + 1, passes)
                 : Sweep(random.logBetween(1, 1e3), 1e8, 2 + i % 30, passes);
-        ExpectSameAsDenseReference(c, sweep, {1, 2, 3, 8, 64},
+        ExpectSameAsDenseReference(circuit, sweep, {1, 2, 3, 8, 64},
                                    "random circuit " + std::to_string(i), 1000u * i);
     }
 }
@@ -140,16 +142,16 @@ TEST(ParallelRun, ImpedancesCarriedOverUndefinedPointsAndPasses) {
     // are 0 until the first undefined point of the run and the marker after
     // it. Many short passes, so batches start and end on undefined points.
     for (const bool impedances : {true, false}) {
-        const Circuit c = BreakingChain(impedances);
+        const Circuit circuit = BreakingChain(impedances);
         for (const int steps : {2, 4}) {
             const SweepSettings sweep = Sweep(1e3, 1e6, steps, 300);
             const std::string what = std::string(impedances ? "Impedances on" : "Impedances off") +
                                      ", " + std::to_string(steps) + " steps";
-            ExpectSameAsDenseReference(c, sweep, {1, 2, 5, 64}, what, 4242);
+            ExpectSameAsDenseReference(circuit, sweep, {1, 2, 5, 64}, what, 4242);
             // The case is what it claims: some points undefined, some not.
             ResultStore store;
             RandomStream stream(4242);
-            ASSERT_TRUE(RunAnalysis(c, sweep, stream, store));
+            ASSERT_TRUE(RunAnalysis(circuit, sweep, stream, store));
             EXPECT_TRUE(store.overflowFlag) << what;
             EXPECT_EQ(store.magnitude.lower[1], kOverflowMarker) << what;
             EXPECT_NE(store.magnitude.upper[1], kOverflowMarker) << what;
@@ -169,10 +171,11 @@ TEST(ParallelRun, LargeLadderAndEveryFixtureCircuit) {
         const CircuitFileResult loaded =
             ReadCircuitFile(std::string(NODLUX_FIXTURES) + "/" + name + ".CIR");
         ASSERT_TRUE(std::holds_alternative<Circuit>(loaded)) << name;
-        const Circuit& c = std::get<Circuit>(loaded);
-        const SweepSettings sweep =
-            c.settings.sweep == SweepKind::Linear ? Sweep(1e6, 2e7, 38, 9) : Sweep(1e3, 1e8, 40, 9);
-        ExpectSameAsDenseReference(c, sweep, {1, 3, 16}, name, 77);
+        const Circuit& circuit = std::get<Circuit>(loaded);
+        const SweepSettings sweep = circuit.settings.sweep == SweepKind::Linear
+                                        ? Sweep(1e6, 2e7, 38, 9)
+                                        : Sweep(1e3, 1e8, 40, 9);
+        ExpectSameAsDenseReference(circuit, sweep, {1, 3, 16}, name, 77);
     }
 }
 
@@ -185,19 +188,19 @@ TEST(ParallelRun, ProgressIsReportedOnTheCallingThreadAsInTurn) {
     const auto record = [](const RunOptions& options, std::vector<Call>& calls, bool& otherThread) {
         const std::thread::id caller = std::this_thread::get_id();
         AnalysisObserver observer;
-        observer.passStarted = [&](int n, int of) {
-            calls.push_back({n, of, 0});
+        observer.passStarted = [&](int pass, int of) {
+            calls.push_back({pass, of, 0});
             otherThread = otherThread || std::this_thread::get_id() != caller;
         };
         observer.progress = [&](double percent) {
             calls.push_back({0, 0, percent});
             otherThread = otherThread || std::this_thread::get_id() != caller;
         };
-        const Circuit c =
+        const Circuit circuit =
             CircuitBuilder().resistor("R1", 1e3, 1, 2, 5).capacitor("C1", 1e-7, 2, 0, 10).build();
         ResultStore store;
         RandomStream stream;
-        EXPECT_TRUE(RunAnalysis(c, Sweep(10, 1e5, 4, 150), stream, store, observer, options));
+        EXPECT_TRUE(RunAnalysis(circuit, Sweep(10, 1e5, 4, 150), stream, store, observer, options));
     };
     std::vector<Call> inTurn, shared;
     bool inTurnElsewhere = false, sharedElsewhere = false;

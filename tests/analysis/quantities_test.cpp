@@ -13,16 +13,16 @@ namespace {
 
 using testing::CircuitBuilder;
 
-TwoPort Reduce(const Circuit& c, double omega) {
-    AdmittanceMatrix m;
+TwoPort Reduce(const Circuit& circuit, double omega) {
+    AdmittanceMatrix matrix;
     RandomStream stream;
-    StampCircuit(c, omega, {m, c.outputNode}, Variation{stream, false});
-    return ReduceToTwoPort(m, c.nodeCount);
+    StampCircuit(circuit, omega, {matrix, circuit.outputNode}, Variation{stream, false});
+    return ReduceToTwoPort(matrix, circuit.nodeCount);
 }
 
 Transfer AtPhase(double degrees) {
-    const double a = degrees * M_PI / 180;
-    return {std::cos(a), std::sin(a), 1, true};
+    const double radians = degrees * M_PI / 180;
+    return {std::cos(radians), std::sin(radians), 1, true};
 }
 
 TEST(PhaseDegrees, FourQuadrants) {
@@ -49,18 +49,18 @@ TEST(ReferenceAdmittances, DefaultsAndComplexImpedance) {
 }
 
 TEST(Transfer, DividerGivesMinus6dbAnd2kInput) {
-    const Circuit c =
+    const Circuit circuit =
         CircuitBuilder().resistor("R1", 1000, 1, 2).resistor("R2", 1000, 2, 0).build();
-    const TwoPort tp = Reduce(c, 2 * M_PI * 1000);
-    const ReferenceAdmittances refs = ComputeReferenceAdmittances(c.references);
-    const Transfer t = ComputeTransfer(tp, refs);
-    ASSERT_TRUE(t.defined);
+    const TwoPort twoPort = Reduce(circuit, 2 * M_PI * 1000);
+    const ReferenceAdmittances refs = ComputeReferenceAdmittances(circuit.references);
+    const Transfer transfer = ComputeTransfer(twoPort, refs);
+    ASSERT_TRUE(transfer.defined);
     PointResults results;
     DelayState delay;
-    ComputeTransferQuantities(t, 2 * M_PI * 1000, results, delay);
+    ComputeTransferQuantities(transfer, 2 * M_PI * 1000, results, delay);
     EXPECT_NEAR(results.magnitudeDb, -6.0206, 1e-4);
     EXPECT_NEAR(results.phaseDeg, 0, 1e-12);
-    ComputeImpedances(tp, refs, results);
+    ComputeImpedances(twoPort, refs, results);
     EXPECT_NEAR(results.zinP, 2000, 2000 * 1e-4);
     EXPECT_NEAR(results.zinQ, 0, 1e-9);
     // R2 in parallel with R1 plus the 1e8 source reference.
@@ -76,9 +76,10 @@ TEST(Transfer, UndefinedWhenNothingReachesTheOutputOrTheDivisorVanishes) {
     TwoPort cancel;
     cancel.y21 = {-0.01, 0};
     cancel.y22 = {-0.02, 0};
-    const Transfer t = ComputeTransfer(cancel, refs);
-    EXPECT_FALSE(t.defined);
-    EXPECT_TRUE(std::isfinite(t.x) && std::isfinite(t.y) && std::isfinite(t.magnitude));
+    const Transfer transfer = ComputeTransfer(cancel, refs);
+    EXPECT_FALSE(transfer.defined);
+    EXPECT_TRUE(std::isfinite(transfer.x) && std::isfinite(transfer.y) &&
+                std::isfinite(transfer.magnitude));
 }
 
 TEST(Delay, UnwrapsAcrossHalfTurnAndNeedsADefinedPreviousPhase) {
@@ -110,11 +111,11 @@ TEST(Delay, UnwrapsAcrossHalfTurnAndNeedsADefinedPreviousPhase) {
 
 TEST(Impedances, UndefinedImpedanceGetsTheMarkerAndKeepsTheTransferQuantities) {
     // Delta + Y11 YL = 0: Y11 = Y22 = 0, Y12 Y21 = 0 with a zero load.
-    TwoPort tp;
-    tp.y21 = {1, 0};
+    TwoPort twoPort;
+    twoPort.y21 = {1, 0};
     PointResults results;
     results.magnitudeDb = -3;
-    ComputeImpedances(tp, ReferenceAdmittances{{0, 0}, {0, 0}}, results);
+    ComputeImpedances(twoPort, ReferenceAdmittances{{0, 0}, {0, 0}}, results);
     EXPECT_EQ(results.zinP, kOverflowMarker);
     EXPECT_EQ(results.zinQ, 0);
     EXPECT_EQ(results.zoutP, kOverflowMarker);
@@ -141,9 +142,9 @@ TEST(ReturnLoss, WorkedValuesAndTheLimitsOfTotalMatchAndReflection) {
         {"off -Zref by 1e-60 j", 50, 1e-60 / 50 * 180 / M_PI, {-50, 0}, -1240, -1},
     };
     for (const auto& c : cases) {
-        const ReflectionResult r = ComputeReflection(c.p, c.q, c.ref);
-        EXPECT_NEAR(r.returnLoss, c.returnLoss, 1e-4) << c.what;
-        EXPECT_NEAR(r.vswr, c.vswr, 1e-9 * std::max(1.0, std::fabs(c.vswr))) << c.what;
+        const ReflectionResult reflection = ComputeReflection(c.p, c.q, c.ref);
+        EXPECT_NEAR(reflection.returnLoss, c.returnLoss, 1e-4) << c.what;
+        EXPECT_NEAR(reflection.vswr, c.vswr, 1e-9 * std::max(1.0, std::fabs(c.vswr))) << c.what;
     }
     const ReflectionResult undefined = ComputeReflection(kOverflowMarker, 0, {50, 0});
     EXPECT_EQ(undefined.returnLoss, kOverflowMarker);
@@ -189,10 +190,10 @@ TEST(StoreLimits, FirstPassSetsBothLaterPassesWidenStrictly) {
     ResultStore store;
     const double magnitudes[] = {-3.1, -2.9, -3.0};
     bool first = true;
-    for (const double m : magnitudes) {
-        PointResults r;
-        r.magnitudeDb = m;
-        StoreLimits(store, 5, r, first);
+    for (const double magnitude : magnitudes) {
+        PointResults point;
+        point.magnitudeDb = magnitude;
+        StoreLimits(store, 5, point, first);
         first = false;
     }
     EXPECT_EQ(store.magnitude.upper[5], -2.9);

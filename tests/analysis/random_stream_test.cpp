@@ -73,9 +73,9 @@ TEST(Perturbation, DiscreteResistorOf10PercentTakes100ValuesIn2OhmSteps) {
     EXPECT_DOUBLE_EQ(*seen.begin(), 900);
     EXPECT_DOUBLE_EQ(*seen.rbegin(), 1098);
     double previous = *seen.begin() - 2;
-    for (const double v : seen) {
-        EXPECT_NEAR(v - previous, 2, 1e-9);
-        previous = v;
+    for (const double value : seen) {
+        EXPECT_NEAR(value - previous, 2, 1e-9);
+        previous = value;
     }
     EXPECT_TRUE(seen.count(1000)); // r = 50 draws the value itself
 }
@@ -84,9 +84,9 @@ TEST(Perturbation, ContinuousStaysInsideTheBandAndToleranceZeroStillDraws) {
     RandomStream stream;
     const Variation on{stream, true};
     for (int i = 0; i < 5000; ++i) {
-        const double v = PerturbContinuous(0.01, 20, on);
-        ASSERT_GE(v, 0.008);
-        ASSERT_LT(v, 0.012);
+        const double value = PerturbContinuous(0.01, 20, on);
+        ASSERT_GE(value, 0.008);
+        ASSERT_LT(value, 0.012);
     }
     const std::uint32_t before = stream.seed();
     EXPECT_EQ(PerturbDiscrete(47, 0, on), 47);

@@ -10,38 +10,38 @@ namespace {
 
 using testing::CircuitBuilder;
 
-TwoPort Reduce(const Circuit& c, double omega = 1) {
-    AdmittanceMatrix m;
+TwoPort Reduce(const Circuit& circuit, double omega = 1) {
+    AdmittanceMatrix matrix;
     RandomStream stream;
-    StampCircuit(c, omega, {m, c.outputNode}, Variation{stream, false});
-    return ReduceToTwoPort(m, c.nodeCount);
+    StampCircuit(circuit, omega, {matrix, circuit.outputNode}, Variation{stream, false});
+    return ReduceToTwoPort(matrix, circuit.nodeCount);
 }
 
 TEST(Solver, ThreeOneOhmResistorsInARow) {
-    const TwoPort tp = Reduce(CircuitBuilder()
-                                  .resistor("R1", 1, 1, 3)
-                                  .resistor("R2", 1, 3, 4)
-                                  .resistor("R3", 1, 4, 2)
-                                  .build());
-    EXPECT_NEAR(tp.y11.re, 1.0 / 3, 1e-15);
-    EXPECT_NEAR(tp.y22.re, 1.0 / 3, 1e-15);
-    EXPECT_NEAR(tp.y12.re, -1.0 / 3, 1e-15);
-    EXPECT_NEAR(tp.y21.re, -1.0 / 3, 1e-15);
-    EXPECT_EQ(tp.y11.im, 0);
+    const TwoPort twoPort = Reduce(CircuitBuilder()
+                                       .resistor("R1", 1, 1, 3)
+                                       .resistor("R2", 1, 3, 4)
+                                       .resistor("R3", 1, 4, 2)
+                                       .build());
+    EXPECT_NEAR(twoPort.y11.re, 1.0 / 3, 1e-15);
+    EXPECT_NEAR(twoPort.y22.re, 1.0 / 3, 1e-15);
+    EXPECT_NEAR(twoPort.y12.re, -1.0 / 3, 1e-15);
+    EXPECT_NEAR(twoPort.y21.re, -1.0 / 3, 1e-15);
+    EXPECT_EQ(twoPort.y11.im, 0);
 }
 
 TEST(Solver, TwoNodesAreTheStampedMatrixItself) {
-    const Circuit c =
+    const Circuit circuit =
         CircuitBuilder().resistor("R1", 1000, 1, 2).capacitor("C1", 1e-6, 2, 0).build();
-    AdmittanceMatrix m;
+    AdmittanceMatrix matrix;
     RandomStream stream;
-    StampCircuit(c, 1000, {m, 2}, Variation{stream, false});
-    const AdmittanceMatrix before = m;
-    const TwoPort tp = ReduceToTwoPort(m, 2);
-    EXPECT_EQ(tp.y11, before.at(1, 1));
-    EXPECT_EQ(tp.y12, before.at(1, 2));
-    EXPECT_EQ(tp.y21, before.at(2, 1));
-    EXPECT_EQ(tp.y22, before.at(2, 2));
+    StampCircuit(circuit, 1000, {matrix, 2}, Variation{stream, false});
+    const AdmittanceMatrix before = matrix;
+    const TwoPort twoPort = ReduceToTwoPort(matrix, 2);
+    EXPECT_EQ(twoPort.y11, before.at(1, 1));
+    EXPECT_EQ(twoPort.y12, before.at(1, 2));
+    EXPECT_EQ(twoPort.y21, before.at(2, 1));
+    EXPECT_EQ(twoPort.y22, before.at(2, 2));
 }
 
 TEST(Solver, UnusedNodeIsEliminatedWithoutEffect) {
@@ -68,26 +68,26 @@ TEST(Solver, HighestNodeFirstAndComplexPivot) {
     // R from 1 to 3, C from 3 to 2: Y21 = -1/(R + 1/(jwC)), checked exactly
     // against the complex formula.
     const double r = 100, c = 1e-6, omega = 1e4;
-    const TwoPort tp =
+    const TwoPort twoPort =
         Reduce(CircuitBuilder().resistor("R", r, 1, 3).capacitor("C", c, 3, 2).build(), omega);
     const double b = omega * CircuitBuilder().capacitor("C", c, 1, 2).build().entry(1).value();
     // Series admittance G jB / (G + jB).
     const double g = 1 / r;
     const double re = g * b * b / (g * g + b * b), im = g * g * b / (g * g + b * b);
-    EXPECT_NEAR(tp.y11.re, re, 1e-15);
-    EXPECT_NEAR(tp.y11.im, im, 1e-15);
-    EXPECT_NEAR(tp.y21.re, -re, 1e-15);
-    EXPECT_NEAR(tp.y21.im, -im, 1e-15);
+    EXPECT_NEAR(twoPort.y11.re, re, 1e-15);
+    EXPECT_NEAR(twoPort.y11.im, im, 1e-15);
+    EXPECT_NEAR(twoPort.y21.re, -re, 1e-15);
+    EXPECT_NEAR(twoPort.y21.im, -im, 1e-15);
 }
 
 TEST(Solver, NodeCountOneLeavesRowOneEmpty) {
     // Everything between node 1 and ground with output node 1: after the
     // renumbering the stamps sit at matrix node 2.
-    const Circuit c = CircuitBuilder().resistor("R1", 1000, 1, 0).output(1).build();
-    const TwoPort tp = Reduce(c);
-    EXPECT_EQ(tp.y11, (ComplexValue{}));
-    EXPECT_EQ(tp.y21, (ComplexValue{}));
-    EXPECT_DOUBLE_EQ(tp.y22.re, 0.001);
+    const Circuit circuit = CircuitBuilder().resistor("R1", 1000, 1, 0).output(1).build();
+    const TwoPort twoPort = Reduce(circuit);
+    EXPECT_EQ(twoPort.y11, (ComplexValue{}));
+    EXPECT_EQ(twoPort.y21, (ComplexValue{}));
+    EXPECT_DOUBLE_EQ(twoPort.y22.re, 0.001);
 }
 
 } // namespace

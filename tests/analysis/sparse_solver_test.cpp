@@ -26,19 +26,20 @@ bool SameBits(const TwoPort& a, const TwoPort& b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-std::string Text(const TwoPort& t) {
+std::string Text(const TwoPort& twoPort) {
     std::ostringstream out;
     out.precision(17);
-    for (const ComplexValue& v : {t.y11, t.y12, t.y21, t.y22}) out << v.re << "," << v.im << " ";
+    for (const ComplexValue& value : {twoPort.y11, twoPort.y12, twoPort.y21, twoPort.y22})
+        out << value.re << "," << value.im << " ";
     return out.str();
 }
 
 // The dense reference at one point: the records stamped as they are and the
 // whole matrix reduced.
-TwoPort DenseTwoPort(const Circuit& c, double omega, RandomStream& stream, bool varied) {
-    AdmittanceMatrix m;
-    StampCircuit(c, omega, {m, c.outputNode}, Variation{stream, varied});
-    return ReduceToTwoPort(m, c.nodeCount);
+TwoPort DenseTwoPort(const Circuit& circuit, double omega, RandomStream& stream, bool varied) {
+    AdmittanceMatrix matrix;
+    StampCircuit(circuit, omega, {matrix, circuit.outputNode}, Variation{stream, varied});
+    return ReduceToTwoPort(matrix, circuit.nodeCount);
 }
 
 struct LaneResult {
@@ -48,10 +49,10 @@ struct LaneResult {
 };
 
 // The lanes at their points, as a tolerance pass stamps and reduces a group.
-LaneResult LaneTwoPorts(const Circuit& c, const std::array<double, kSolverLanes>& omega,
+LaneResult LaneTwoPorts(const Circuit& circuit, const std::array<double, kSolverLanes>& omega,
                         const std::array<std::uint32_t, kSolverLanes>& seeds, bool varied,
                         int count) {
-    const CircuitPlan plan(c);
+    const CircuitPlan plan(circuit);
     SparseSolver solver(plan.reduction);
     LanePoints points;
     points.omega = omega;
@@ -68,19 +69,19 @@ LaneResult LaneTwoPorts(const Circuit& c, const std::array<double, kSolverLanes>
 
 // Compares every lane of a group with the dense reference at the same point
 // and stream position.
-void ExpectLanesMatchDense(const Circuit& c, const std::array<double, kSolverLanes>& omega,
+void ExpectLanesMatchDense(const Circuit& circuit, const std::array<double, kSolverLanes>& omega,
                            bool varied, std::uint32_t seed, int count, const std::string& what) {
     std::array<std::uint32_t, kSolverLanes> seeds{};
     for (std::size_t l = 0; l < kSolverLanes; ++l) seeds[l] = SeedAfter(seed, 1000 * l);
-    const LaneResult lanes = LaneTwoPorts(c, omega, seeds, varied, count);
+    const LaneResult lanes = LaneTwoPorts(circuit, omega, seeds, varied, count);
     for (int lane = 0; lane < count; ++lane) {
-        const auto l = static_cast<std::size_t>(lane);
-        RandomStream stream(seeds[l]);
-        const TwoPort dense = DenseTwoPort(c, omega[l], stream, varied);
-        EXPECT_TRUE(SameBits(lanes.twoPorts[l], dense))
-            << what << " lane " << lane << " omega " << omega[l] << "\n sparse "
-            << Text(lanes.twoPorts[l]) << "\n dense  " << Text(dense);
-        EXPECT_EQ(lanes.endSeeds[l], stream.seed()) << what << " lane " << lane;
+        const auto laneIndex = static_cast<std::size_t>(lane);
+        RandomStream stream(seeds[laneIndex]);
+        const TwoPort dense = DenseTwoPort(circuit, omega[laneIndex], stream, varied);
+        EXPECT_TRUE(SameBits(lanes.twoPorts[laneIndex], dense))
+            << what << " lane " << lane << " omega " << omega[laneIndex] << "\n sparse "
+            << Text(lanes.twoPorts[laneIndex]) << "\n dense  " << Text(dense);
+        EXPECT_EQ(lanes.endSeeds[laneIndex], stream.seed()) << what << " lane " << lane;
     }
 }
 
@@ -98,16 +99,16 @@ TEST(SparseSolver, RandomCircuitsOfEveryKindMatchTheDenseFormBitForBit) {
         {"100 % tolerances", {10, 30, true, true, 100}, 20},
     };
     RandomCircuits random(20240611);
-    for (const auto& s : shapes) {
-        for (int i = 0; i < s.circuits; ++i) {
-            const Circuit c = random.make(s.shape);
-            const std::string what = std::string(s.what) + " #" + std::to_string(i);
+    for (const auto& shape : shapes) {
+        for (int i = 0; i < shape.circuits; ++i) {
+            const Circuit circuit = random.make(shape.shape);
+            const std::string what = std::string(shape.what) + " #" + std::to_string(i);
             const double f = random.logBetween(1, 1e9);
             const std::array<double, kSolverLanes> omega = {2 * M_PI * f, 2 * M_PI * f * 1.37, 0,
                                                             2 * M_PI * f * 1e-3};
             const auto seed = static_cast<std::uint32_t>(random.engine()());
-            ExpectLanesMatchDense(c, omega, true, seed, kSolverLanes, what + " varied");
-            ExpectLanesMatchDense(c, omega, false, seed, 1 + i % kSolverLanes, what);
+            ExpectLanesMatchDense(circuit, omega, true, seed, kSolverLanes, what + " varied");
+            ExpectLanesMatchDense(circuit, omega, false, seed, 1 + i % kSolverLanes, what);
         }
     }
 }
@@ -123,8 +124,8 @@ TEST(SparseSolver, EveryPointOfEveryPassOfAToleranceRunMatchesTheDenseForm) {
                                 random.make({100, 200, true, false, 10})};
     constexpr int kPasses = 5, kPoints = 41;
     for (std::size_t n = 0; n < std::size(circuits); ++n) {
-        const Circuit& c = circuits[n];
-        const CircuitPlan plan(c);
+        const Circuit& circuit = circuits[n];
+        const CircuitPlan plan(circuit);
         SparseSolver solver(plan.reduction);
         const std::uint64_t perPoint = 1 + static_cast<std::uint64_t>(plan.drawsPerPoint);
         RandomStream dense(2024);
@@ -135,24 +136,26 @@ TEST(SparseSolver, EveryPointOfEveryPassOfAToleranceRunMatchesTheDenseForm) {
                 LanePoints points;
                 points.varied = true;
                 for (int lane = 0; lane < kSolverLanes; ++lane) {
-                    const auto l = static_cast<std::size_t>(lane);
-                    points.omega[l] = 2 * M_PI * 1e3 * std::pow(1.3, first + lane);
-                    points.streams[l] = RandomStream(
+                    const auto laneIndex = static_cast<std::size_t>(lane);
+                    points.omega[laneIndex] = 2 * M_PI * 1e3 * std::pow(1.3, first + lane);
+                    points.streams[laneIndex] = RandomStream(
                         SeedAfter(passSeed, perPoint * static_cast<std::uint64_t>(first + lane)));
-                    points.streams[l].DrawInteger(100);
+                    points.streams[laneIndex].DrawInteger(100);
                 }
                 solver.clear();
                 plan.laneStamps.stamp(points, solver);
                 std::array<TwoPort, kSolverLanes> twoPorts;
                 solver.reduce(count, twoPorts);
                 for (int lane = 0; lane < count; ++lane) {
-                    const auto l = static_cast<std::size_t>(lane);
+                    const auto laneIndex = static_cast<std::size_t>(lane);
                     dense.DrawInteger(100);
-                    const TwoPort reference = DenseTwoPort(c, points.omega[l], dense, true);
-                    ASSERT_TRUE(SameBits(twoPorts[l], reference))
+                    const TwoPort reference =
+                        DenseTwoPort(circuit, points.omega[laneIndex], dense, true);
+                    ASSERT_TRUE(SameBits(twoPorts[laneIndex], reference))
                         << "circuit " << n << " pass " << pass << " point " << first + lane
-                        << "\n sparse " << Text(twoPorts[l]) << "\n dense  " << Text(reference);
-                    ASSERT_EQ(points.streams[l].seed(), dense.seed());
+                        << "\n sparse " << Text(twoPorts[laneIndex]) << "\n dense  "
+                        << Text(reference);
+                    ASSERT_EQ(points.streams[laneIndex].seed(), dense.seed());
                 }
             }
             dense.DrawInteger(100);
@@ -165,8 +168,8 @@ TEST(SparseSolver, EveryPointOfEveryPassOfAToleranceRunMatchesTheDenseForm) {
 TEST(SparseSolver, SinglePointMatchesTheDensePointResults) {
     RandomCircuits random(7);
     for (int i = 0; i < 40; ++i) {
-        const Circuit c = random.make({25, 60, true, true, 15});
-        const CircuitPlan plan(c);
+        const Circuit circuit = random.make({25, 60, true, true, 15});
+        const CircuitPlan plan(circuit);
         SparseSolver solver(plan.reduction);
         AdmittanceMatrix matrix;
         RunState sparseState, denseState;
@@ -174,8 +177,8 @@ TEST(SparseSolver, SinglePointMatchesTheDensePointResults) {
         for (const double omega : {0.0, 1e3, 1e6, 1e9}) {
             const bool sparse =
                 AnalysePoint(plan, omega, Variation{sparseStream, true}, solver, sparseState);
-            const bool dense = AnalysePoint(c, omega, plan.references, Variation{denseStream, true},
-                                            matrix, denseState);
+            const bool dense = AnalysePoint(circuit, omega, plan.references,
+                                            Variation{denseStream, true}, matrix, denseState);
             EXPECT_EQ(sparse, dense) << i;
             EXPECT_EQ(
                 std::memcmp(&sparseState.results, &denseState.results, sizeof sparseState.results),
@@ -198,9 +201,9 @@ TEST(SparseSolver, NonFiniteEntriesHandTheLaneToTheDenseForm) {
     EntryPattern pattern;
     const int links[][2] = {{1, 3}, {3, 4}, {4, 5}, {5, 2}, {2, 3}, {3, 5}};
     for (int n = 1; n <= 6; ++n) pattern.insert(n, n);
-    for (const auto& l : links) {
-        pattern.insert(l[0], l[1]);
-        pattern.insert(l[1], l[0]);
+    for (const auto& link : links) {
+        pattern.insert(link[0], link[1]);
+        pattern.insert(link[1], link[0]);
     }
     const ReductionPlan plan(pattern, 6);
     SparseSolver solver(plan);
@@ -227,33 +230,35 @@ TEST(SparseSolver, NonFiniteEntriesHandTheLaneToTheDenseForm) {
         solver.clear();
         std::array<AdmittanceMatrix, kSolverLanes> dense;
         for (int lane = 0; lane < kSolverLanes; ++lane) {
-            LaneMatrix m = solver.lane(lane);
+            LaneMatrix matrix = solver.lane(lane);
             double value = 1;
             for (int r = 1; r <= 6; ++r) {
                 for (int c = 1; c <= 6; ++c) {
                     if (!pattern.contains(r, c)) continue;
                     value = -value * 1.25;
                     const double re = r == c ? 10 + r : value, im = r == c ? 0.5 : value / 3;
-                    m.re(r, c) = dense[static_cast<std::size_t>(lane)].re(r, c) = re;
-                    m.im(r, c) = dense[static_cast<std::size_t>(lane)].im(r, c) = im;
+                    matrix.re(r, c) = dense[static_cast<std::size_t>(lane)].re(r, c) = re;
+                    matrix.im(r, c) = dense[static_cast<std::size_t>(lane)].im(r, c) = im;
                 }
             }
-            const LaneCase& lc = group[lane];
-            if (lc.row != 0) {
-                m.re(lc.row, lc.column) =
-                    dense[static_cast<std::size_t>(lane)].re(lc.row, lc.column) = lc.re;
-                m.im(lc.row, lc.column) =
-                    dense[static_cast<std::size_t>(lane)].im(lc.row, lc.column) = lc.im;
+            const LaneCase& laneCase = group[lane];
+            if (laneCase.row != 0) {
+                matrix.re(laneCase.row, laneCase.column) =
+                    dense[static_cast<std::size_t>(lane)].re(laneCase.row, laneCase.column) =
+                        laneCase.re;
+                matrix.im(laneCase.row, laneCase.column) =
+                    dense[static_cast<std::size_t>(lane)].im(laneCase.row, laneCase.column) =
+                        laneCase.im;
             }
-            if (lc.dense) ++expectedFallbacks;
+            if (laneCase.dense) ++expectedFallbacks;
         }
         std::array<TwoPort, kSolverLanes> twoPorts;
         solver.reduce(kSolverLanes, twoPorts);
         for (int lane = 0; lane < kSolverLanes; ++lane) {
-            const auto l = static_cast<std::size_t>(lane);
-            const TwoPort reference = ReduceToTwoPort(dense[l], 6);
-            EXPECT_TRUE(SameBits(twoPorts[l], reference))
-                << group[lane].what << "\n sparse " << Text(twoPorts[l]) << "\n dense  "
+            const auto laneIndex = static_cast<std::size_t>(lane);
+            const TwoPort reference = ReduceToTwoPort(dense[laneIndex], 6);
+            EXPECT_TRUE(SameBits(twoPorts[laneIndex], reference))
+                << group[lane].what << "\n sparse " << Text(twoPorts[laneIndex]) << "\n dense  "
                 << Text(reference);
         }
         EXPECT_EQ(solver.denseFallbacks(), expectedFallbacks) << group[0].what;
@@ -263,14 +268,14 @@ TEST(SparseSolver, NonFiniteEntriesHandTheLaneToTheDenseForm) {
 TEST(SparseSolver, PlanKeepsStampedEntriesAndAddsTheFillIn) {
     // A star: node 3 joins nodes 1, 2 and 4; eliminating 4 adds nothing,
     // eliminating 3 couples 1 and 2.
-    const Circuit c = CircuitBuilder()
-                          .resistor("R1", 1, 1, 3)
-                          .resistor("R2", 1, 3, 2)
-                          .resistor("R3", 1, 3, 4)
-                          .build();
-    const EntryPattern stamped = StampedEntries(c);
+    const Circuit circuit = CircuitBuilder()
+                                .resistor("R1", 1, 1, 3)
+                                .resistor("R2", 1, 3, 2)
+                                .resistor("R3", 1, 3, 4)
+                                .build();
+    const EntryPattern stamped = StampedEntries(circuit);
     EXPECT_FALSE(stamped.contains(1, 2));
-    const ReductionPlan plan(stamped, c.nodeCount);
+    const ReductionPlan plan(stamped, circuit.nodeCount);
     EXPECT_TRUE(plan.pattern().contains(1, 2));
     EXPECT_TRUE(plan.pattern().contains(2, 1));
     EXPECT_FALSE(plan.pattern().contains(1, 4));

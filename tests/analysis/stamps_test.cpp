@@ -22,21 +22,21 @@ struct Entry {
     double re, im;
     bool operator==(const Entry&) const = default;
 };
-std::vector<Entry> NonZero(const AdmittanceMatrix& m) {
+std::vector<Entry> NonZero(const AdmittanceMatrix& matrix) {
     std::vector<Entry> entries;
     for (int r = 1; r <= kMatrixNodes; ++r)
         for (int c = 1; c <= kMatrixNodes; ++c)
-            if (m.re(r, c) != 0 || m.im(r, c) != 0)
-                entries.push_back({r, c, m.re(r, c), m.im(r, c)});
+            if (matrix.re(r, c) != 0 || matrix.im(r, c) != 0)
+                entries.push_back({r, c, matrix.re(r, c), matrix.im(r, c)});
     return entries;
 }
 
 std::vector<Entry> Stamped(const Circuit& circuit, double omega, RandomStream* stream = nullptr) {
-    AdmittanceMatrix m;
+    AdmittanceMatrix matrix;
     RandomStream local;
     const Variation variation{stream ? *stream : local, stream != nullptr};
-    StampCircuit(circuit, omega, {m, circuit.outputNode}, variation);
-    return NonZero(m);
+    StampCircuit(circuit, omega, {matrix, circuit.outputNode}, variation);
+    return NonZero(matrix);
 }
 
 TEST(MapNode, OutputNodeTradesPlacesWithNode2) {
@@ -48,28 +48,29 @@ TEST(MapNode, OutputNodeTradesPlacesWithNode2) {
 }
 
 TEST(Stamps, ElementaryPatterns) {
-    AdmittanceMatrix m;
-    const StampTarget target{m, 2};
+    AdmittanceMatrix matrix;
+    const StampTarget target{matrix, 2};
     StampResistance(target, 1000, 1, 0);
-    EXPECT_EQ(NonZero(m), (std::vector<Entry>{{1, 1, 0.001, 0}}));
+    EXPECT_EQ(NonZero(matrix), (std::vector<Entry>{{1, 1, 0.001, 0}}));
 
-    m.clear();
+    matrix.clear();
     StampSusceptance(target, 0.5, 1, 3);
-    EXPECT_EQ(NonZero(m), (std::vector<Entry>{
-                              {1, 1, 0, 0.5}, {1, 3, 0, -0.5}, {3, 1, 0, -0.5}, {3, 3, 0, 0.5}}));
+    EXPECT_EQ(
+        NonZero(matrix),
+        (std::vector<Entry>{{1, 1, 0, 0.5}, {1, 3, 0, -0.5}, {3, 1, 0, -0.5}, {3, 3, 0, 0.5}}));
 
     // g (V(3) - V(4)) from node 1 to ground: +g at [1][3], -g at [1][4].
-    m.clear();
+    matrix.clear();
     StampTransconductance(target, 0.02, 3, 4, 1, 0);
-    EXPECT_EQ(NonZero(m), (std::vector<Entry>{{1, 3, 0.02, 0}, {1, 4, -0.02, 0}}));
+    EXPECT_EQ(NonZero(matrix), (std::vector<Entry>{{1, 3, 0.02, 0}, {1, 4, -0.02, 0}}));
 
     // A stamp between a node and itself, or ground and ground, adds nothing.
-    m.clear();
-    m.re(3, 3) = 0.1;
+    matrix.clear();
+    matrix.re(3, 3) = 0.1;
     StampResistance(target, 3, 3, 3);
     StampSusceptance(target, 7, 3, 3);
     StampResistance(target, 10, 0, 0);
-    EXPECT_EQ(NonZero(m), (std::vector<Entry>{{3, 3, 0.1, 0}}));
+    EXPECT_EQ(NonZero(matrix), (std::vector<Entry>{{3, 3, 0.1, 0}}));
 }
 
 TEST(Stamps, OutputNodeRenumbering) {
@@ -88,11 +89,11 @@ TEST(Stamps, OutputNodeRenumbering) {
 }
 
 TEST(Stamps, DeletedEntryAddsAndDrawsNothing) {
-    const Circuit c = CircuitBuilder().resistor("R1", 1000, 1, 2, 10).deleted().build();
-    Circuit plain = c;
+    const Circuit circuit = CircuitBuilder().resistor("R1", 1000, 1, 2, 10).deleted().build();
+    Circuit plain = circuit;
     plain.componentCount = 1;
     RandomStream a, b;
-    EXPECT_EQ(Stamped(c, 10, &a), Stamped(plain, 10, &b));
+    EXPECT_EQ(Stamped(circuit, 10, &a), Stamped(plain, 10, &b));
     EXPECT_EQ(a.seed(), b.seed());
 }
 
@@ -113,9 +114,10 @@ TEST(Stamps, LineAtHalfWavelengthStaysFinite) {
     const double length = 100;
     const double omega = M_PI * 3.0e8 / ((length / 100) * std::sqrt(er));
     ASSERT_EQ(std::cos((length / 100) * omega * std::sqrt(er) / 3.0e8), -1);
-    for (const Entry& e :
+    for (const Entry& entry :
          Stamped(CircuitBuilder().line("T1", length, 50, er, 1, 2).build(), omega)) {
-        EXPECT_TRUE(std::isfinite(e.re) && std::isfinite(e.im)) << e.row << "," << e.column;
+        EXPECT_TRUE(std::isfinite(entry.re) && std::isfinite(entry.im))
+            << entry.row << "," << entry.column;
     }
 }
 
@@ -159,18 +161,18 @@ TEST(Stamps, DrawOrderPerKind) {
         circuits.push_back(CircuitBuilder().resistor("R", 1e3, 1, 2, 5).build());
         circuits.back().entry(1).bytes()[13] = kind;
     }
-    for (Circuit& c : circuits) {
-        const int kind = c.entry(1).kindByte();
+    for (Circuit& circuit : circuits) {
+        const int kind = circuit.entry(1).kindByte();
         for (const double tolerance : {0.0, 20.0}) {
-            c.entry(1).setTolerance(tolerance);
-            const auto counted = static_cast<std::uint64_t>(DrawsPerPoint(c));
+            circuit.entry(1).setTolerance(tolerance);
+            const auto counted = static_cast<std::uint64_t>(DrawsPerPoint(circuit));
             for (const double omega : {0.0, 1e3, 1e9}) {
                 RandomStream varied(777), still(777);
-                Stamped(c, omega, &varied);
+                Stamped(circuit, omega, &varied);
                 EXPECT_EQ(varied.seed(), SeedAfter(777, counted))
                     << "kind " << kind << " tolerance " << tolerance << " omega " << omega;
-                AdmittanceMatrix m;
-                StampCircuit(c, omega, {m, c.outputNode}, Variation{still, false});
+                AdmittanceMatrix matrix;
+                StampCircuit(circuit, omega, {matrix, circuit.outputNode}, Variation{still, false});
                 EXPECT_EQ(still.seed(), 777u) << "kind " << kind;
             }
         }
@@ -244,25 +246,26 @@ TEST(LaneStamps, EveryKindOnEveryLaneIsItsStampBitForBit) {
             solver.clear();
             laneStamps.stamp(points, solver);
             for (int lane = 0; lane < kSolverLanes; ++lane) {
-                const auto l = static_cast<std::size_t>(lane);
+                const auto laneIndex = static_cast<std::size_t>(lane);
                 SCOPED_TRACE(std::string(c.what) + (varied ? " varied" : "") + " lane " +
                              std::to_string(lane));
-                AdmittanceMatrix m;
-                RandomStream stream(static_cast<std::uint32_t>(1000 + 77 * l));
-                StampCircuit(circuit, omega[l], {m, circuit.outputNode}, Variation{stream, varied});
-                EXPECT_EQ(points.streams[l].seed(), stream.seed());
+                AdmittanceMatrix dense;
+                RandomStream stream(static_cast<std::uint32_t>(1000 + 77 * laneIndex));
+                StampCircuit(circuit, omega[laneIndex], {dense, circuit.outputNode},
+                             Variation{stream, varied});
+                EXPECT_EQ(points.streams[laneIndex].seed(), stream.seed());
                 const LaneMatrix matrix = solver.lane(lane);
                 for (int row = 1; row <= circuit.nodeCount; ++row) {
                     for (int column = 1; column <= circuit.nodeCount; ++column) {
                         if (!plan.pattern().contains(row, column)) {
-                            EXPECT_TRUE(m.re(row, column) == 0 && m.im(row, column) == 0);
+                            EXPECT_TRUE(dense.re(row, column) == 0 && dense.im(row, column) == 0);
                             continue;
                         }
-                        EXPECT_TRUE(sameBits(matrix.re(row, column), m.re(row, column)) &&
-                                    sameBits(matrix.im(row, column), m.im(row, column)))
+                        EXPECT_TRUE(sameBits(matrix.re(row, column), dense.re(row, column)) &&
+                                    sameBits(matrix.im(row, column), dense.im(row, column)))
                             << "[" << row << "][" << column << "] lanes " << matrix.re(row, column)
-                            << ", " << matrix.im(row, column) << " stamp " << m.re(row, column)
-                            << ", " << m.im(row, column);
+                            << ", " << matrix.im(row, column) << " stamp " << dense.re(row, column)
+                            << ", " << dense.im(row, column);
                     }
                 }
             }
@@ -282,28 +285,28 @@ TEST(Stamps, ToleranceVariesTheRightQuantity) {
             if (probe.DrawInteger(100) == 50) break;
         }
     }
-    const Circuit c = CircuitBuilder().fet("J", 0.01, 5e-12, 2e-12, 1, 3, 0, 100).build();
-    AdmittanceMatrix m;
+    const Circuit circuit = CircuitBuilder().fet("J", 0.01, 5e-12, 2e-12, 1, 3, 0, 100).build();
+    AdmittanceMatrix matrix;
     RandomStream stream(seed);
-    StampCircuit(c, 1e6, {m, 2}, Variation{stream, true});
-    EXPECT_DOUBLE_EQ(m.im(1, 1), 1e6 * c.entry(1).cgd());
+    StampCircuit(circuit, 1e6, {matrix, 2}, Variation{stream, true});
+    EXPECT_DOUBLE_EQ(matrix.im(1, 1), 1e6 * circuit.entry(1).cgd());
 }
 
 TEST(Stamps, TransformerHoldsTheSecondaryAtNTimesThePrimary) {
     // Primary driven between node 1 and ground, secondary open at node 2.
-    const Circuit c = CircuitBuilder().transformer("X1", 2, 1, 0, 2, 0).build();
-    AdmittanceMatrix m;
+    const Circuit circuit = CircuitBuilder().transformer("X1", 2, 1, 0, 2, 0).build();
+    AdmittanceMatrix matrix;
     RandomStream stream;
-    StampCircuit(c, 1, {m, 2}, Variation{stream, false});
-    const TwoPort tp = ReduceToTwoPort(m, c.nodeCount);
+    StampCircuit(circuit, 1, {matrix, 2}, Variation{stream, false});
+    const TwoPort twoPort = ReduceToTwoPort(matrix, circuit.nodeCount);
     // Open secondary: V2 / V1 = -Y21 / Y22.
-    EXPECT_NEAR(-tp.y21.re / tp.y22.re, 2.0, 2e-8);
+    EXPECT_NEAR(-twoPort.y21.re / twoPort.y22.re, 2.0, 2e-8);
 }
 
 TEST(Stamps, ShortCircuitsForZeroResistanceAndInductorAtZeroHertz) {
-    AdmittanceMatrix m;
-    StampResistance({m, 2}, 0, 1, 0);
-    EXPECT_EQ(m.re(1, 1), kShortCircuitAdmittance);
+    AdmittanceMatrix matrix;
+    StampResistance({matrix, 2}, 0, 1, 0);
+    EXPECT_EQ(matrix.re(1, 1), kShortCircuitAdmittance);
     const auto entries = Stamped(CircuitBuilder().inductor("L", 1e-3, 1, 0).build(), 0);
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].im, -kShortCircuitAdmittance);

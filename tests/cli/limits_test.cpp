@@ -52,8 +52,8 @@ class FormValues {
     }
     // A gain in dB from 0 to the field's 764, stored as a ratio.
     double gainRatio() { return std::pow(10.0, (uniform() < 0.1 ? 764 : uniform(0, 140)) / 20); }
-    double uniform(double lo = 0, double hi = 1) {
-        return std::uniform_real_distribution<double>(lo, hi)(rng_);
+    double uniform(double low = 0, double high = 1) {
+        return std::uniform_real_distribution<double>(low, high)(rng_);
     }
 
   private:
@@ -65,120 +65,123 @@ class FormValues {
 };
 
 // The record setters refuse what a Real6 does not hold; a form would too.
-void Set(bool (ComponentRecord::*setter)(double), ComponentRecord& r, double v) {
-    if (!(r.*setter)(v)) (r.*setter)(v > 0 ? 1.7e38 : -1.7e38);
+void Set(bool (ComponentRecord::*setter)(double), ComponentRecord& record, double value) {
+    if (!(record.*setter)(value)) (record.*setter)(value > 0 ? 1.7e38 : -1.7e38);
 }
 
 Circuit LimitCircuit(std::uint32_t seed) {
-    FormValues v(seed);
-    Circuit c;
-    c.description = "Limits " + std::to_string(seed);
-    c.settings.toleranceEntries = true;
-    c.settings.impedances = true;
-    c.settings.returnLoss = seed % 2 == 0;
-    c.settings.format = seed % 2 == 1 ? ImpedanceFormat::Cartesian : ImpedanceFormat::Polar;
-    c.references = {v.positive(50), v.any(50), v.positive(50), v.any(50)};
+    FormValues values(seed);
+    Circuit circuit;
+    circuit.description = "Limits " + std::to_string(seed);
+    circuit.settings.toleranceEntries = true;
+    circuit.settings.impedances = true;
+    circuit.settings.returnLoss = seed % 2 == 0;
+    circuit.settings.format = seed % 2 == 1 ? ImpedanceFormat::Cartesian : ImpedanceFormat::Polar;
+    circuit.references = {values.positive(50), values.any(50), values.positive(50), values.any(50)};
     const ComponentKind kinds[] = {
         ComponentKind::Resistor,    ComponentKind::Capacitor,     ComponentKind::Inductor,
         ComponentKind::Transistor,  ComponentKind::Opamp,         ComponentKind::Fet,
         ComponentKind::Transformer, ComponentKind::CurrentSource, ComponentKind::TransmissionLine};
     for (int i = 1; i <= kMaxComponents; ++i) {
         if (i % 61 == 0) {
-            c.componentCount = static_cast<std::int16_t>(i);
-            c.markDeleted(i);
+            circuit.componentCount = static_cast<std::int16_t>(i);
+            circuit.markDeleted(i);
             continue;
         }
-        ComponentRecord& r = c.entry(i);
-        r = ComponentRecord::blank();
+        ComponentRecord& record = circuit.entry(i);
+        record = ComponentRecord::blank();
         const ComponentKind kind = kinds[i % std::size(kinds)];
-        r.setKind(kind);
-        c.setName(i, std::string(1, "RCLQUJXGT"[i % std::size(kinds)]) + std::to_string(i % 1000));
+        record.setKind(kind);
+        circuit.setName(i, std::string(1, "RCLQUJXGT"[i % std::size(kinds)]) +
+                               std::to_string(i % 1000));
         // Chain every component onto node i's neighbourhood so that all 100
         // nodes are used, with random nodes mixed in.
         const auto near = [&](int k) {
-            return v.uniform() < 0.7 ? static_cast<std::int16_t>((i + k) % 101) : v.node();
+            return values.uniform() < 0.7 ? static_cast<std::int16_t>((i + k) % 101)
+                                          : values.node();
         };
         switch (kind) {
         case ComponentKind::Resistor:
         case ComponentKind::Capacitor:
         case ComponentKind::Inductor:
-            Set(&ComponentRecord::setValue, r,
-                v.positive(kind == ComponentKind::Resistor    ? 1e3
-                           : kind == ComponentKind::Capacitor ? 1e-9
-                                                              : 1e-6));
-            Set(&ComponentRecord::setTolerance, r, v.tolerance());
-            r.setFromNode(near(0));
-            r.setToNode(v.uniform() < 0.5 ? 0 : near(1));
+            Set(&ComponentRecord::setValue, record,
+                values.positive(kind == ComponentKind::Resistor    ? 1e3
+                                : kind == ComponentKind::Capacitor ? 1e-9
+                                                                   : 1e-6));
+            Set(&ComponentRecord::setTolerance, record, values.tolerance());
+            record.setFromNode(near(0));
+            record.setToNode(values.uniform() < 0.5 ? 0 : near(1));
             break;
         case ComponentKind::Transistor:
-            r.setDevice("BC107");
-            Set(&ComponentRecord::setOmegaT, r, 2 * M_PI * v.nonZero(300e6));
-            Set(&ComponentRecord::setHie, r, v.positive(2e3));
-            Set(&ComponentRecord::setHoe, r, v.positive(2e-5));
-            Set(&ComponentRecord::setHfe, r, v.positive(150));
-            Set(&ComponentRecord::setTolerance, r, v.tolerance());
-            Set(&ComponentRecord::setIc, r, v.positive(1e-3));
-            r.setBaseNode(near(0));
-            r.setEmitterNode(near(1));
-            r.setCollectorNode(near(2));
+            record.setDevice("BC107");
+            Set(&ComponentRecord::setOmegaT, record, 2 * M_PI * values.nonZero(300e6));
+            Set(&ComponentRecord::setHie, record, values.positive(2e3));
+            Set(&ComponentRecord::setHoe, record, values.positive(2e-5));
+            Set(&ComponentRecord::setHfe, record, values.positive(150));
+            Set(&ComponentRecord::setTolerance, record, values.tolerance());
+            Set(&ComponentRecord::setIc, record, values.positive(1e-3));
+            record.setBaseNode(near(0));
+            record.setEmitterNode(near(1));
+            record.setCollectorNode(near(2));
             break;
         case ComponentKind::Opamp:
-            r.setDevice("LM741");
-            Set(&ComponentRecord::setRin, r, v.positive(2e6));
-            Set(&ComponentRecord::setRout, r, v.positive(75));
-            Set(&ComponentRecord::setOpenLoopGain, r, v.gainRatio());
-            Set(&ComponentRecord::setOmegaGbw, r, 2 * M_PI * v.nonZero(1e6));
-            Set(&ComponentRecord::setTolerance, r, v.tolerance());
-            r.setNonInvertingNode(near(0));
-            r.setInvertingNode(near(1));
-            r.setOpampOutputNode(near(2));
+            record.setDevice("LM741");
+            Set(&ComponentRecord::setRin, record, values.positive(2e6));
+            Set(&ComponentRecord::setRout, record, values.positive(75));
+            Set(&ComponentRecord::setOpenLoopGain, record, values.gainRatio());
+            Set(&ComponentRecord::setOmegaGbw, record, 2 * M_PI * values.nonZero(1e6));
+            Set(&ComponentRecord::setTolerance, record, values.tolerance());
+            record.setNonInvertingNode(near(0));
+            record.setInvertingNode(near(1));
+            record.setOpampOutputNode(near(2));
             break;
         case ComponentKind::Fet:
-            r.setDevice("J310");
-            Set(&ComponentRecord::setGm, r, v.positive(1e-2));
-            Set(&ComponentRecord::setTolerance, r, v.tolerance());
-            Set(&ComponentRecord::setCgs, r, v.positive(5e-12));
-            Set(&ComponentRecord::setCgd, r, v.nonZero(2e-12));
-            r.setGateNode(near(0));
-            r.setDrainNode(near(1));
-            r.setSourceNode(near(2));
+            record.setDevice("J310");
+            Set(&ComponentRecord::setGm, record, values.positive(1e-2));
+            Set(&ComponentRecord::setTolerance, record, values.tolerance());
+            Set(&ComponentRecord::setCgs, record, values.positive(5e-12));
+            Set(&ComponentRecord::setCgd, record, values.nonZero(2e-12));
+            record.setGateNode(near(0));
+            record.setDrainNode(near(1));
+            record.setSourceNode(near(2));
             break;
         case ComponentKind::Transformer:
-            Set(&ComponentRecord::setTurnsRatio, r, v.positive(2));
-            r.setPrimaryFromNode(near(0));
-            r.setPrimaryToNode(v.uniform() < 0.5 ? 0 : near(1));
-            r.setSecondaryFromNode(near(2));
-            r.setSecondaryToNode(v.uniform() < 0.5 ? 0 : near(3));
+            Set(&ComponentRecord::setTurnsRatio, record, values.positive(2));
+            record.setPrimaryFromNode(near(0));
+            record.setPrimaryToNode(values.uniform() < 0.5 ? 0 : near(1));
+            record.setSecondaryFromNode(near(2));
+            record.setSecondaryToNode(values.uniform() < 0.5 ? 0 : near(3));
             break;
         case ComponentKind::CurrentSource:
-            Set(&ComponentRecord::setCurrent, r, v.positive(5e-3));
-            r.setFromNode(near(0));
-            r.setToNode(near(1));
-            r.setControlPlusNode(near(2));
-            r.setControlMinusNode(v.uniform() < 0.5 ? 0 : near(3));
+            Set(&ComponentRecord::setCurrent, record, values.positive(5e-3));
+            record.setFromNode(near(0));
+            record.setToNode(near(1));
+            record.setControlPlusNode(near(2));
+            record.setControlMinusNode(values.uniform() < 0.5 ? 0 : near(3));
             break;
         default:
-            Set(&ComponentRecord::setZ0, r, v.positive(50));
-            Set(&ComponentRecord::setLength, r, v.uniform() < 0.1 ? 0 : v.positive(10));
-            Set(&ComponentRecord::setEr, r, v.uniform() < 0.1 ? 0 : v.positive(2));
-            r.setFromNode(near(0));
-            r.setToNode(near(1));
+            Set(&ComponentRecord::setZ0, record, values.positive(50));
+            Set(&ComponentRecord::setLength, record,
+                values.uniform() < 0.1 ? 0 : values.positive(10));
+            Set(&ComponentRecord::setEr, record, values.uniform() < 0.1 ? 0 : values.positive(2));
+            record.setFromNode(near(0));
+            record.setToNode(near(1));
             break;
         }
-        c.componentCount = static_cast<std::int16_t>(i);
+        circuit.componentCount = static_cast<std::int16_t>(i);
     }
-    c.recountNodes();
-    c.outputNode = static_cast<std::int16_t>(1 + seed % 100);
-    return c;
+    circuit.recountNodes();
+    circuit.outputNode = static_cast<std::int16_t>(1 + seed % 100);
+    return circuit;
 }
 
 // Words of a table that are no numbers: nan, inf, infinity in any case.
 bool HoldsNonNumber(const std::string& text, std::string& found) {
-    static const std::regex word(R"((^|[^A-Za-z])(nan|inf|infinity)([^A-Za-z]|$))",
-                                 std::regex::icase);
-    std::smatch m;
-    if (!std::regex_search(text, m, word)) return false;
-    found = text.substr(static_cast<std::size_t>(std::max<long>(0, m.position(0) - 60)), 140);
+    static const std::regex kWord(R"((^|[^A-Za-z])(nan|inf|infinity)([^A-Za-z]|$))",
+                                  std::regex::icase);
+    std::smatch match;
+    if (!std::regex_search(text, match, kWord)) return false;
+    found = text.substr(static_cast<std::size_t>(std::max<long>(0, match.position(0) - 60)), 140);
     return true;
 }
 

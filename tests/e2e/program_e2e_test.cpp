@@ -16,67 +16,67 @@ const fs::path kFixtures = NODLUX_FIXTURES;
 
 TEST(ProgramE2e, StartsShowsTheMenuAndQuitsCleanly) {
     TempDir dir;
-    ProgramSession p(dir.path());
-    TmuxSession& s = p.s;
+    ProgramSession session(dir.path());
+    TmuxSession& tmux = session.tmux;
     // The title bar comes first; the prompt on row 25 is the last thing drawn.
-    ASSERT_TRUE(s.waitFor("Press Any Key")) << s.screenText();
-    EXPECT_NE(s.row(7).find("Nodlux"), std::string::npos) << s.screenText();
-    EXPECT_NE(s.row(18).find("No of Frequencies..100"), std::string::npos);
-    s.sendKeys({"Space"});
-    ASSERT_TRUE(s.waitFor("Analyse")) << s.screenText();
+    ASSERT_TRUE(tmux.waitFor("Press Any Key")) << tmux.screenText();
+    EXPECT_NE(tmux.row(7).find("Nodlux"), std::string::npos) << tmux.screenText();
+    EXPECT_NE(tmux.row(18).find("No of Frequencies..100"), std::string::npos);
+    tmux.sendKeys({"Space"});
+    ASSERT_TRUE(tmux.waitFor("Analyse")) << tmux.screenText();
     for (const char* heading : {"File", "Modify", "Config", "Data", "Results", "Graph"})
-        EXPECT_NE(s.row(1).find(heading), std::string::npos) << heading;
-    s.sendKeys({"c"});
-    EXPECT_TRUE(s.waitFor("Sweep              Logarithmic")) << s.screenText();
-    s.sendKeys({"Right", "Right", "Right", "Right", "Right", "Right"}); // every heading
-    s.sendKeys({"Escape"});
-    s.sendKeys({"m", "a"});
-    EXPECT_TRUE(s.waitFor("No circuit to modify")) << s.screenText();
-    EXPECT_TRUE(s.waitForAbsence("No circuit to modify"));
-    s.sendKeys({"f", "q"});
-    ASSERT_TRUE(s.waitFor("EXIT:0")) << s.screenText();
-    s.sendText("echo MODES:$(stty -a | tr ' ;' '\\n\\n' | grep -c -x -e echo -e icanon)");
-    s.sendKeys({"Enter"});
-    EXPECT_TRUE(s.waitFor("MODES:2")) << s.screenText();
+        EXPECT_NE(tmux.row(1).find(heading), std::string::npos) << heading;
+    tmux.sendKeys({"c"});
+    EXPECT_TRUE(tmux.waitFor("Sweep              Logarithmic")) << tmux.screenText();
+    tmux.sendKeys({"Right", "Right", "Right", "Right", "Right", "Right"}); // every heading
+    tmux.sendKeys({"Escape"});
+    tmux.sendKeys({"m", "a"});
+    EXPECT_TRUE(tmux.waitFor("No circuit to modify")) << tmux.screenText();
+    EXPECT_TRUE(tmux.waitForAbsence("No circuit to modify"));
+    tmux.sendKeys({"f", "q"});
+    ASSERT_TRUE(tmux.waitFor("EXIT:0")) << tmux.screenText();
+    tmux.sendText("echo MODES:$(stty -a | tr ' ;' '\\n\\n' | grep -c -x -e echo -e icanon)");
+    tmux.sendKeys({"Enter"});
+    EXPECT_TRUE(tmux.waitFor("MODES:2")) << tmux.screenText();
 }
 
 TEST(ProgramE2e, LoadsAFixtureThroughThePickerAndSavesItUnderANewName) {
     TempDir dir;
     fs::copy_file(kFixtures / "RC_LOWPASS.CIR", dir.path() / "RC_LOWPASS.CIR");
-    ProgramSession p(dir.path());
-    TmuxSession& s = p.s;
-    ASSERT_TRUE(s.waitFor("Version 3.0")) << s.screenText();
-    s.sendKeys({"Space"});
-    ASSERT_TRUE(s.waitFor("Analyse"));
-    s.sendKeys({"f", "l"});
-    ASSERT_TRUE(s.waitFor("RC_LOWPASS.CIR")) << s.screenText();
-    s.sendKeys({"End", "Enter"});
-    ASSERT_TRUE(s.waitFor("No of components 2")) << s.screenText();
-    EXPECT_TRUE(s.waitFor("No of nodes 2"));
-    s.sendKeys({"f", "s"});
-    ASSERT_TRUE(s.waitFor("Enter FileName:")) << s.screenText();
+    ProgramSession session(dir.path());
+    TmuxSession& tmux = session.tmux;
+    ASSERT_TRUE(tmux.waitFor("Version 3.0")) << tmux.screenText();
+    tmux.sendKeys({"Space"});
+    ASSERT_TRUE(tmux.waitFor("Analyse"));
+    tmux.sendKeys({"f", "l"});
+    ASSERT_TRUE(tmux.waitFor("RC_LOWPASS.CIR")) << tmux.screenText();
+    tmux.sendKeys({"End", "Enter"});
+    ASSERT_TRUE(tmux.waitFor("No of components 2")) << tmux.screenText();
+    EXPECT_TRUE(tmux.waitFor("No of nodes 2"));
+    tmux.sendKeys({"f", "s"});
+    ASSERT_TRUE(tmux.waitFor("Enter FileName:")) << tmux.screenText();
     // The prompt proposes the loaded file's path; replace its name.
-    for (int i = 0; i < 10; ++i) s.sendKeys({"BSpace"});
-    s.sendText("copy");
-    s.sendKeys({"Enter"});
-    ASSERT_TRUE(s.waitForAbsence("Enter FileName:")) << s.screenText();
-    s.sendKeys({"f", "q"});
-    ASSERT_TRUE(s.waitFor("EXIT:0")) << s.screenText();
+    for (int i = 0; i < 10; ++i) tmux.sendKeys({"BSpace"});
+    tmux.sendText("copy");
+    tmux.sendKeys({"Enter"});
+    ASSERT_TRUE(tmux.waitForAbsence("Enter FileName:")) << tmux.screenText();
+    tmux.sendKeys({"f", "q"});
+    ASSERT_TRUE(tmux.waitFor("EXIT:0")) << tmux.screenText();
     EXPECT_EQ(ReadBytes(dir.path() / "COPY.CIR"), ReadBytes(kFixtures / "RC_LOWPASS.CIR"));
 }
 
 // Starts the program in dir and passes the title screen.
-void StartAtTheMenu(ProgramSession& p) {
-    ASSERT_TRUE(p.s.waitFor("Version 3.0")) << p.s.screenText();
-    p.s.sendKeys({"Space"});
-    ASSERT_TRUE(p.s.waitFor("Analyse")) << p.s.screenText();
+void StartAtTheMenu(ProgramSession& session) {
+    ASSERT_TRUE(session.tmux.waitFor("Version 3.0")) << session.tmux.screenText();
+    session.tmux.sendKeys({"Space"});
+    ASSERT_TRUE(session.tmux.waitFor("Analyse")) << session.tmux.screenText();
 }
 
-void LoadOnlyCircuit(TmuxSession& s, const char* name) {
-    s.sendKeys({"f", "l"});
-    ASSERT_TRUE(s.waitFor(name)) << s.screenText();
-    s.sendKeys({"End", "Enter"});
-    ASSERT_TRUE(s.waitFor("Output node")) << s.screenText();
+void LoadOnlyCircuit(TmuxSession& tmux, const char* name) {
+    tmux.sendKeys({"f", "l"});
+    ASSERT_TRUE(tmux.waitFor(name)) << tmux.screenText();
+    tmux.sendKeys({"End", "Enter"});
+    ASSERT_TRUE(tmux.waitFor("Output node")) << tmux.screenText();
 }
 
 std::string WithoutDateLine(const std::string& text) {
@@ -91,35 +91,36 @@ TEST(ProgramE2e, ToleranceRunOfAFixtureStoredAsTheBatchCommandWritesIt) {
     // On one thread and with the most passes, so that the run lasts long
     // enough for the progress box to be seen counting; the batch command
     // below shares its passes out and must still store the same.
-    ProgramSession p(dir.path(), "NODLUX_THREADS=1 ");
-    TmuxSession& s = p.s;
-    StartAtTheMenu(p);
-    LoadOnlyCircuit(s, "LC_LADDER.CIR");
-    s.sendKeys({"a"});
-    ASSERT_TRUE(s.waitFor("Start Frequency:")) << s.screenText();
-    s.sendText("1M");
-    s.sendKeys({"Enter"});
-    s.sendText("20M");
-    s.sendKeys({"Enter"});
-    s.sendText("38");
-    s.sendKeys({"Enter"});
-    s.sendText("32767");
-    s.sendKeys({"F10"});
+    ProgramSession session(dir.path(), "NODLUX_THREADS=1 ");
+    TmuxSession& tmux = session.tmux;
+    StartAtTheMenu(session);
+    LoadOnlyCircuit(tmux, "LC_LADDER.CIR");
+    tmux.sendKeys({"a"});
+    ASSERT_TRUE(tmux.waitFor("Start Frequency:")) << tmux.screenText();
+    tmux.sendText("1M");
+    tmux.sendKeys({"Enter"});
+    tmux.sendText("20M");
+    tmux.sendKeys({"Enter"});
+    tmux.sendText("38");
+    tmux.sendKeys({"Enter"});
+    tmux.sendText("32767");
+    tmux.sendKeys({"F10"});
     // The run is too quick to watch its progress box reliably here; the
     // in-memory screen tests read it at every flush.
-    ASSERT_TRUE(s.waitFor("Transmission Results", 60s)) << s.screenText();
+    ASSERT_TRUE(tmux.waitFor("Transmission Results", 60s)) << tmux.screenText();
     // Through the pauses of the tables back to the menu.
-    for (int i = 0; i < 16 && !s.waitFor("Return Loss Results", 300ms); ++i) s.sendKeys({"Space"});
-    for (int i = 0; i < 6; ++i) s.sendKeys({"Space"});
-    s.sendKeys({"Escape", "Escape"});
-    s.sendKeys({"r", "f"});
-    ASSERT_TRUE(s.waitFor("Enter FileName:")) << s.screenText();
-    s.sendKeys({"Enter"}); // the proposed name: the circuit's, with LST
-    ASSERT_TRUE(s.waitUntil([&](const std::vector<std::string>&) {
+    for (int i = 0; i < 16 && !tmux.waitFor("Return Loss Results", 300ms); ++i)
+        tmux.sendKeys({"Space"});
+    for (int i = 0; i < 6; ++i) tmux.sendKeys({"Space"});
+    tmux.sendKeys({"Escape", "Escape"});
+    tmux.sendKeys({"r", "f"});
+    ASSERT_TRUE(tmux.waitFor("Enter FileName:")) << tmux.screenText();
+    tmux.sendKeys({"Enter"}); // the proposed name: the circuit's, with LST
+    ASSERT_TRUE(tmux.waitUntil([&](const std::vector<std::string>&) {
         return fs::exists(dir.path() / "LC_LADDER.LST");
-    })) << s.screenText();
-    s.sendKeys({"f", "q"});
-    ASSERT_TRUE(s.waitFor("EXIT:0")) << s.screenText();
+    })) << tmux.screenText();
+    tmux.sendKeys({"f", "q"});
+    ASSERT_TRUE(tmux.waitFor("EXIT:0")) << tmux.screenText();
     // From a fresh start the batch command draws the same random values.
     const fs::path batch = dir.path() / "batch.lst";
     const std::string command = kBinary + " analyse " + (dir.path() / "LC_LADDER.CIR").string() +
@@ -135,29 +136,29 @@ TEST(ProgramE2e, ToleranceRunOfAFixtureStoredAsTheBatchCommandWritesIt) {
 TEST(ProgramE2e, SingleRunFileMatchesTheBatchCommand) {
     TempDir dir;
     fs::copy_file(kFixtures / "RC_LOWPASS.CIR", dir.path() / "RC_LOWPASS.CIR");
-    ProgramSession p(dir.path());
-    TmuxSession& s = p.s;
-    StartAtTheMenu(p);
-    LoadOnlyCircuit(s, "RC_LOWPASS.CIR");
-    s.sendKeys({"a"});
-    ASSERT_TRUE(s.waitFor("Start Frequency:")) << s.screenText();
-    s.sendText("10");
-    s.sendKeys({"Enter"});
-    s.sendText("100K");
-    s.sendKeys({"Enter"});
-    s.sendText("20");
-    s.sendKeys({"F10"});
-    ASSERT_TRUE(s.waitFor("Transmission Results")) << s.screenText();
-    EXPECT_TRUE(s.waitFor("Press Any Key To Continue"));
-    for (int i = 0; i < 8; ++i) s.sendKeys({"Space"});
-    s.sendKeys({"Escape", "Escape", "r", "f"});
-    ASSERT_TRUE(s.waitFor("Enter FileName:")) << s.screenText();
-    s.sendKeys({"Enter"});
-    ASSERT_TRUE(s.waitUntil([&](const std::vector<std::string>&) {
+    ProgramSession session(dir.path());
+    TmuxSession& tmux = session.tmux;
+    StartAtTheMenu(session);
+    LoadOnlyCircuit(tmux, "RC_LOWPASS.CIR");
+    tmux.sendKeys({"a"});
+    ASSERT_TRUE(tmux.waitFor("Start Frequency:")) << tmux.screenText();
+    tmux.sendText("10");
+    tmux.sendKeys({"Enter"});
+    tmux.sendText("100K");
+    tmux.sendKeys({"Enter"});
+    tmux.sendText("20");
+    tmux.sendKeys({"F10"});
+    ASSERT_TRUE(tmux.waitFor("Transmission Results")) << tmux.screenText();
+    EXPECT_TRUE(tmux.waitFor("Press Any Key To Continue"));
+    for (int i = 0; i < 8; ++i) tmux.sendKeys({"Space"});
+    tmux.sendKeys({"Escape", "Escape", "r", "f"});
+    ASSERT_TRUE(tmux.waitFor("Enter FileName:")) << tmux.screenText();
+    tmux.sendKeys({"Enter"});
+    ASSERT_TRUE(tmux.waitUntil([&](const std::vector<std::string>&) {
         return fs::exists(dir.path() / "RC_LOWPASS.LST");
-    })) << s.screenText();
-    s.sendKeys({"f", "q"});
-    ASSERT_TRUE(s.waitFor("EXIT:0")) << s.screenText();
+    })) << tmux.screenText();
+    tmux.sendKeys({"f", "q"});
+    ASSERT_TRUE(tmux.waitFor("EXIT:0")) << tmux.screenText();
     const fs::path batch = dir.path() / "batch.lst";
     const std::string command = kBinary + " analyse " + (dir.path() / "RC_LOWPASS.CIR").string() +
                                 " --start 10 --end 100K --steps 20 --output " + batch.string();
@@ -168,54 +169,54 @@ TEST(ProgramE2e, SingleRunFileMatchesTheBatchCommand) {
 
 TEST(ProgramE2e, BuildsADividerFromNothingSavesAndListsIt) {
     TempDir dir;
-    ProgramSession p(dir.path());
-    TmuxSession& s = p.s;
-    StartAtTheMenu(p);
-    s.sendKeys({"f", "n"});
-    ASSERT_TRUE(s.waitFor("Enter Circuit Description:")) << s.screenText();
-    s.sendText("Divider");
-    s.sendKeys({"Enter"});
-    ASSERT_TRUE(s.waitFor("Tolerance Entries (y)/n")) << s.screenText();
-    s.sendKeys({"n"});
-    ASSERT_TRUE(s.waitFor("Component")) << s.screenText();
-    s.sendKeys({"r"});
-    ASSERT_TRUE(s.waitFor("RESISTOR")) << s.screenText();
-    s.sendText("R1");
-    s.sendKeys({"Tab"});
-    s.sendText("1K");
-    s.sendKeys({"Tab", "Tab"});
-    s.sendText("1");
-    s.sendKeys({"Tab"});
-    s.sendText("2");
-    s.sendKeys({"F10"});
-    ASSERT_TRUE(s.waitFor("Select")) << s.screenText();
-    s.sendKeys({"r"});
-    ASSERT_TRUE(s.waitFor("RESISTOR")) << s.screenText();
-    s.sendText("R2");
-    s.sendKeys({"Tab"});
-    s.sendText("1K");
-    s.sendKeys({"Tab", "Tab"});
-    s.sendText("2");
-    s.sendKeys({"Tab"});
-    s.sendText("0");
-    s.sendKeys({"F10"});
-    ASSERT_TRUE(s.waitFor("Select")) << s.screenText();
-    s.sendKeys({"Escape"});
-    ASSERT_TRUE(s.waitFor("Output node No?")) << s.screenText();
-    s.sendKeys({"Enter"});
-    s.sendKeys({"f", "s"});
-    ASSERT_TRUE(s.waitFor("Enter FileName:")) << s.screenText();
-    s.sendText("divider");
-    s.sendKeys({"Enter"});
-    ASSERT_TRUE(s.waitUntil([&](const std::vector<std::string>&) {
+    ProgramSession session(dir.path());
+    TmuxSession& tmux = session.tmux;
+    StartAtTheMenu(session);
+    tmux.sendKeys({"f", "n"});
+    ASSERT_TRUE(tmux.waitFor("Enter Circuit Description:")) << tmux.screenText();
+    tmux.sendText("Divider");
+    tmux.sendKeys({"Enter"});
+    ASSERT_TRUE(tmux.waitFor("Tolerance Entries (y)/n")) << tmux.screenText();
+    tmux.sendKeys({"n"});
+    ASSERT_TRUE(tmux.waitFor("Component")) << tmux.screenText();
+    tmux.sendKeys({"r"});
+    ASSERT_TRUE(tmux.waitFor("RESISTOR")) << tmux.screenText();
+    tmux.sendText("R1");
+    tmux.sendKeys({"Tab"});
+    tmux.sendText("1K");
+    tmux.sendKeys({"Tab", "Tab"});
+    tmux.sendText("1");
+    tmux.sendKeys({"Tab"});
+    tmux.sendText("2");
+    tmux.sendKeys({"F10"});
+    ASSERT_TRUE(tmux.waitFor("Select")) << tmux.screenText();
+    tmux.sendKeys({"r"});
+    ASSERT_TRUE(tmux.waitFor("RESISTOR")) << tmux.screenText();
+    tmux.sendText("R2");
+    tmux.sendKeys({"Tab"});
+    tmux.sendText("1K");
+    tmux.sendKeys({"Tab", "Tab"});
+    tmux.sendText("2");
+    tmux.sendKeys({"Tab"});
+    tmux.sendText("0");
+    tmux.sendKeys({"F10"});
+    ASSERT_TRUE(tmux.waitFor("Select")) << tmux.screenText();
+    tmux.sendKeys({"Escape"});
+    ASSERT_TRUE(tmux.waitFor("Output node No?")) << tmux.screenText();
+    tmux.sendKeys({"Enter"});
+    tmux.sendKeys({"f", "s"});
+    ASSERT_TRUE(tmux.waitFor("Enter FileName:")) << tmux.screenText();
+    tmux.sendText("divider");
+    tmux.sendKeys({"Enter"});
+    ASSERT_TRUE(tmux.waitUntil([&](const std::vector<std::string>&) {
         return fs::exists(dir.path() / "DIVIDER.CIR");
-    })) << s.screenText();
-    s.sendKeys({"d", "d"});
-    ASSERT_TRUE(s.waitFor("Component   2 ...... R2")) << s.screenText();
-    EXPECT_TRUE(s.waitFor("RESISTOR 1.00k ohms"));
-    EXPECT_TRUE(s.waitFor("From node   2  To node  0"));
-    s.sendKeys({"f", "q"});
-    ASSERT_TRUE(s.waitFor("EXIT:0")) << s.screenText();
+    })) << tmux.screenText();
+    tmux.sendKeys({"d", "d"});
+    ASSERT_TRUE(tmux.waitFor("Component   2 ...... R2")) << tmux.screenText();
+    EXPECT_TRUE(tmux.waitFor("RESISTOR 1.00k ohms"));
+    EXPECT_TRUE(tmux.waitFor("From node   2  To node  0"));
+    tmux.sendKeys({"f", "q"});
+    ASSERT_TRUE(tmux.waitFor("EXIT:0")) << tmux.screenText();
     // What was typed is what the independent encoder wrote, apart from the
     // header's settings (this circuit has Impedances off).
     const std::string made = ReadBytes(dir.path() / "DIVIDER.CIR");
@@ -227,23 +228,23 @@ TEST(ProgramE2e, BuildsADividerFromNothingSavesAndListsIt) {
 TEST(ProgramE2e, ShowsTheGraphScreensAndComesBackToTheMenu) {
     TempDir dir;
     fs::copy_file(kFixtures / "DIVIDER.CIR", dir.path() / "DIVIDER.CIR");
-    ProgramSession p(dir.path());
-    TmuxSession& s = p.s;
-    StartAtTheMenu(p);
-    LoadOnlyCircuit(s, "DIVIDER.CIR");
-    s.sendKeys({"a"});
-    ASSERT_TRUE(s.waitFor("Start Frequency:")) << s.screenText();
-    s.sendText("100");
-    s.sendKeys({"Enter"});
-    s.sendText("10K");
-    s.sendKeys({"Enter"});
-    s.sendText("10");
-    s.sendKeys({"F10"});
-    ASSERT_TRUE(s.waitFor("Press SpaceBar to continue")) << s.screenText();
-    s.sendKeys({"Space", "Space"});
-    ASSERT_TRUE(s.waitFor("Output Impedance")) << s.screenText();
-    s.sendKeys({"g"});
-    ASSERT_TRUE(s.waitFor("Magnitude vs Frequency")) << s.screenText();
+    ProgramSession session(dir.path());
+    TmuxSession& tmux = session.tmux;
+    StartAtTheMenu(session);
+    LoadOnlyCircuit(tmux, "DIVIDER.CIR");
+    tmux.sendKeys({"a"});
+    ASSERT_TRUE(tmux.waitFor("Start Frequency:")) << tmux.screenText();
+    tmux.sendText("100");
+    tmux.sendKeys({"Enter"});
+    tmux.sendText("10K");
+    tmux.sendKeys({"Enter"});
+    tmux.sendText("10");
+    tmux.sendKeys({"F10"});
+    ASSERT_TRUE(tmux.waitFor("Press SpaceBar to continue")) << tmux.screenText();
+    tmux.sendKeys({"Space", "Space"});
+    ASSERT_TRUE(tmux.waitFor("Output Impedance")) << tmux.screenText();
+    tmux.sendKeys({"g"});
+    ASSERT_TRUE(tmux.waitFor("Magnitude vs Frequency")) << tmux.screenText();
     const char* titles[] = {"Phase vs Frequency",
                             "Time Delay vs Frequency",
                             "Input Impedance Magnitude vs Frequency",
@@ -251,15 +252,15 @@ TEST(ProgramE2e, ShowsTheGraphScreensAndComesBackToTheMenu) {
                             "Output Impedance Magnitude vs Frequency",
                             "Output Impedance Phase vs Frequency"};
     for (const char* title : titles) {
-        s.sendKeys({"Space"});
-        EXPECT_TRUE(s.waitFor(title)) << title << "\n" << s.screenText();
+        tmux.sendKeys({"Space"});
+        EXPECT_TRUE(tmux.waitFor(title)) << title << "\n" << tmux.screenText();
     }
-    s.sendKeys({"Space"});
+    tmux.sendKeys({"Space"});
     // The text screen as it was: the impedance table under the menu bar.
-    ASSERT_TRUE(s.waitForAbsence("vs Frequency")) << s.screenText();
-    EXPECT_TRUE(s.waitFor("Output Impedance")) << s.screenText();
-    s.sendKeys({"f", "q"});
-    ASSERT_TRUE(s.waitFor("EXIT:0")) << s.screenText();
+    ASSERT_TRUE(tmux.waitForAbsence("vs Frequency")) << tmux.screenText();
+    EXPECT_TRUE(tmux.waitFor("Output Impedance")) << tmux.screenText();
+    tmux.sendKeys({"f", "q"});
+    ASSERT_TRUE(tmux.waitFor("EXIT:0")) << tmux.screenText();
 }
 
 TEST(ProgramE2e, NeedsATerminal) {

@@ -20,21 +20,21 @@ using testing::TempDir;
 // text run first in the same shell (a limit, say).
 struct ProgramSession {
     explicit ProgramSession(const std::filesystem::path& dir, const std::string& setup = "")
-        : s("sh", Options(dir)) {
-        s.sendText("PS1='prompt> '");
-        s.sendKeys({"Enter"});
-        s.waitFor("prompt>");
+        : tmux("sh", tmuxOptions(dir)) {
+        tmux.sendText("PS1='prompt> '");
+        tmux.sendKeys({"Enter"});
+        tmux.waitFor("prompt>");
         // Through sh -c: an interactive shell drops the rest of a command line
         // whose command died of SIGINT.
-        s.sendText("sh -c '" + setup + NODLUX_BINARY + "; echo EXIT:$?'");
-        s.sendKeys({"Enter"});
+        tmux.sendText("sh -c '" + setup + NODLUX_BINARY + "; echo EXIT:$?'");
+        tmux.sendKeys({"Enter"});
     }
-    static TmuxOptions Options(const std::filesystem::path& dir) {
-        TmuxOptions o;
-        o.workingDirectory = dir.string();
-        return o;
+    static TmuxOptions tmuxOptions(const std::filesystem::path& dir) {
+        TmuxOptions options;
+        options.workingDirectory = dir.string();
+        return options;
     }
-    TmuxSession s;
+    TmuxSession tmux;
 };
 
 } // namespace nodlux::e2e

@@ -26,13 +26,13 @@ const fs::path kFixtures = NODLUX_FIXTURES;
 // largest sweep and tolerance run on one thread that a signal always comes in
 // the middle.
 Circuit LadderCircuit() {
-    testing::CircuitBuilder b;
-    b.description("RC ladder of 100 nodes").output(100);
-    for (int n = 1; n < 100; ++n) b.resistor("R" + std::to_string(n), 100, n, n + 1, 5);
-    for (int n = 2; n <= 100; ++n) b.capacitor("C" + std::to_string(n), 1e-9, n, 0, 10);
-    Circuit c = b.build();
-    c.settings.toleranceEntries = true;
-    return c;
+    testing::CircuitBuilder builder;
+    builder.description("RC ladder of 100 nodes").output(100);
+    for (int n = 1; n < 100; ++n) builder.resistor("R" + std::to_string(n), 100, n, n + 1, 5);
+    for (int n = 2; n <= 100; ++n) builder.capacitor("C" + std::to_string(n), 1e-9, n, 0, 10);
+    Circuit circuit = builder.build();
+    circuit.settings.toleranceEntries = true;
+    return circuit;
 }
 
 // Every file of the directory with its size and a digest of its bytes.
@@ -77,54 +77,54 @@ struct ShellPrompts {
 
 // The shell after the program ended: it reads lines again, with echo and
 // canonical input on as before.
-void ExpectUsableTerminal(const TmuxSession& s, int status) {
-    ASSERT_TRUE(s.waitFor("EXIT:" + std::to_string(status), 10s)) << s.screenText();
-    EXPECT_TRUE(s.waitForAbsence("N O D L U X", 2s)) << "still on the program's screen\n"
-                                                     << s.screenText();
+void ExpectUsableTerminal(const TmuxSession& tmux, int status) {
+    ASSERT_TRUE(tmux.waitFor("EXIT:" + std::to_string(status), 10s)) << tmux.screenText();
+    EXPECT_TRUE(tmux.waitForAbsence("N O D L U X", 2s)) << "still on the program's screen\n"
+                                                        << tmux.screenText();
     // Keys typed for the program that it never read reach the shell: end
     // that line on its own first, and wait for the prompt after it.
-    ASSERT_TRUE(s.waitUntil([](const auto& lines) { return ShellPrompts(lines).waiting; }))
-        << s.screenText();
-    const int prompts = ShellPrompts(s.screen()).count;
-    s.sendKeys({"Enter"});
-    ASSERT_TRUE(s.waitUntil([&](const auto& lines) {
+    ASSERT_TRUE(tmux.waitUntil([](const auto& lines) { return ShellPrompts(lines).waiting; }))
+        << tmux.screenText();
+    const int prompts = ShellPrompts(tmux.screen()).count;
+    tmux.sendKeys({"Enter"});
+    ASSERT_TRUE(tmux.waitUntil([&](const auto& lines) {
         const ShellPrompts now(lines);
         return now.waiting && now.count > prompts;
-    })) << s.screenText();
-    s.sendText("echo MODES:$(stty -a | tr ' ;' '\\n\\n' | grep -c -x -e echo -e icanon -e isig "
-               "-e icrnl -e opost)");
-    s.sendKeys({"Enter"});
-    EXPECT_TRUE(s.waitFor("MODES:5")) << s.screenText();
-    s.sendText("echo typed$((40+2))");
-    s.sendKeys({"Enter"});
-    EXPECT_TRUE(s.waitFor("typed42")) << s.screenText();
+    })) << tmux.screenText();
+    tmux.sendText("echo MODES:$(stty -a | tr ' ;' '\\n\\n' | grep -c -x -e echo -e icanon -e isig "
+                  "-e icrnl -e opost)");
+    tmux.sendKeys({"Enter"});
+    EXPECT_TRUE(tmux.waitFor("MODES:5")) << tmux.screenText();
+    tmux.sendText("echo typed$((40+2))");
+    tmux.sendKeys({"Enter"});
+    EXPECT_TRUE(tmux.waitFor("typed42")) << tmux.screenText();
 }
 
 // Starts the program on the ladder and brings it to the moment of the signal.
 enum class Moment { Menu, Form, ToleranceRun };
 
-void Reach(const TmuxSession& s, Moment moment) {
-    ASSERT_TRUE(s.waitFor("Version 3.0")) << s.screenText();
-    s.sendKeys({"Space"});
-    ASSERT_TRUE(s.waitFor("Analyse")) << s.screenText();
-    s.sendKeys({"f", "l"});
-    ASSERT_TRUE(s.waitFor("LADDER.CIR")) << s.screenText();
-    s.sendKeys({"End", "Enter"});
-    ASSERT_TRUE(s.waitFor("No of components 198")) << s.screenText();
+void Reach(const TmuxSession& tmux, Moment moment) {
+    ASSERT_TRUE(tmux.waitFor("Version 3.0")) << tmux.screenText();
+    tmux.sendKeys({"Space"});
+    ASSERT_TRUE(tmux.waitFor("Analyse")) << tmux.screenText();
+    tmux.sendKeys({"f", "l"});
+    ASSERT_TRUE(tmux.waitFor("LADDER.CIR")) << tmux.screenText();
+    tmux.sendKeys({"End", "Enter"});
+    ASSERT_TRUE(tmux.waitFor("No of components 198")) << tmux.screenText();
     if (moment == Moment::Menu) return;
-    s.sendKeys({"a"});
-    ASSERT_TRUE(s.waitFor("No of Tolerance Passes")) << s.screenText();
-    s.sendText("100");
-    s.sendKeys({"Enter"});
-    s.sendText("10M");
-    s.sendKeys({"Enter", "BSpace"});
-    s.sendText("100");
+    tmux.sendKeys({"a"});
+    ASSERT_TRUE(tmux.waitFor("No of Tolerance Passes")) << tmux.screenText();
+    tmux.sendText("100");
+    tmux.sendKeys({"Enter"});
+    tmux.sendText("10M");
+    tmux.sendKeys({"Enter", "BSpace"});
+    tmux.sendText("100");
     if (moment == Moment::Form) return;
-    s.sendKeys({"Enter", "BSpace"});
-    s.sendText("32767");
-    s.sendKeys({"F10"});
-    ASSERT_TRUE(s.waitFor("Please Wait!")) << s.screenText();
-    ASSERT_TRUE(s.waitFor("Monte Carlo")) << s.screenText();
+    tmux.sendKeys({"Enter", "BSpace"});
+    tmux.sendText("32767");
+    tmux.sendKeys({"F10"});
+    ASSERT_TRUE(tmux.waitFor("Please Wait!")) << tmux.screenText();
+    ASSERT_TRUE(tmux.waitFor("Monte Carlo")) << tmux.screenText();
 }
 
 TEST(SignalsE2e, EndingSignalsRestoreTheTerminalAndLeaveTheFilesAlone) {
@@ -145,13 +145,13 @@ TEST(SignalsE2e, EndingSignalsRestoreTheTerminalAndLeaveTheFilesAlone) {
             TempDir dir;
             ASSERT_EQ(WriteCircuitFile(dir.path() / "LADDER.CIR", ladder), "");
             const auto before = Contents(dir.path());
-            ProgramSession p(dir.path(), "NODLUX_THREADS=1 ");
-            Reach(p.s, at.moment);
+            ProgramSession session(dir.path(), "NODLUX_THREADS=1 ");
+            Reach(session.tmux, at.moment);
             if (::testing::Test::HasFatalFailure()) return;
             const int pid = ProgramPid(dir.path());
-            ASSERT_GT(pid, 0) << p.s.screenText();
+            ASSERT_GT(pid, 0) << session.tmux.screenText();
             ASSERT_EQ(::kill(pid, sig.signal), 0);
-            ExpectUsableTerminal(p.s, 128 + sig.signal);
+            ExpectUsableTerminal(session.tmux, 128 + sig.signal);
             EXPECT_EQ(Contents(dir.path()), before);
         }
     }
@@ -159,16 +159,16 @@ TEST(SignalsE2e, EndingSignalsRestoreTheTerminalAndLeaveTheFilesAlone) {
 
 TEST(SignalsE2e, CtrlCTypedIsAnOrdinaryKey) {
     TempDir dir;
-    ProgramSession p(dir.path());
-    TmuxSession& s = p.s;
-    ASSERT_TRUE(s.waitFor("Version 3.0")) << s.screenText();
-    s.sendKeys({"Space"});
-    ASSERT_TRUE(s.waitFor("Analyse")) << s.screenText();
-    s.sendKeys({"C-c", "C-\\\\", "C-z"});
-    s.sendKeys({"c"});
-    EXPECT_TRUE(s.waitFor("Sweep              Logarithmic")) << s.screenText();
-    s.sendKeys({"Escape", "f", "q"});
-    ExpectUsableTerminal(s, 0);
+    ProgramSession session(dir.path());
+    TmuxSession& tmux = session.tmux;
+    ASSERT_TRUE(tmux.waitFor("Version 3.0")) << tmux.screenText();
+    tmux.sendKeys({"Space"});
+    ASSERT_TRUE(tmux.waitFor("Analyse")) << tmux.screenText();
+    tmux.sendKeys({"C-c", "C-\\\\", "C-z"});
+    tmux.sendKeys({"c"});
+    EXPECT_TRUE(tmux.waitFor("Sweep              Logarithmic")) << tmux.screenText();
+    tmux.sendKeys({"Escape", "f", "q"});
+    ExpectUsableTerminal(tmux, 0);
 }
 
 TEST(SignalsE2e, AFileSizeLimitFailsTheSaveWithAMessageAndTheProgramGoesOn) {
@@ -176,24 +176,24 @@ TEST(SignalsE2e, AFileSizeLimitFailsTheSaveWithAMessageAndTheProgramGoesOn) {
     fs::copy_file(kFixtures / "ALL_KINDS.CIR", dir.path() / "ALL_KINDS.CIR");
     const auto before = Contents(dir.path());
     // 512 bytes: less than the circuit's 1296.
-    ProgramSession p(dir.path(), "ulimit -f 1; ");
-    TmuxSession& s = p.s;
-    ASSERT_TRUE(s.waitFor("Version 3.0")) << s.screenText();
-    s.sendKeys({"Space"});
-    ASSERT_TRUE(s.waitFor("Analyse")) << s.screenText();
-    s.sendKeys({"f", "l"});
-    ASSERT_TRUE(s.waitFor("ALL_KINDS.CIR")) << s.screenText();
-    s.sendKeys({"End", "Enter"});
-    ASSERT_TRUE(s.waitFor("No of components")) << s.screenText();
-    s.sendKeys({"f", "s"});
-    ASSERT_TRUE(s.waitFor("Enter FileName:")) << s.screenText();
-    for (int i = 0; i < 9; ++i) s.sendKeys({"BSpace"});
-    s.sendText("BIG");
-    s.sendKeys({"Enter"});
-    EXPECT_TRUE(s.waitFor("File too large")) << s.screenText();
-    EXPECT_TRUE(s.waitForAbsence("File too large")) << s.screenText();
-    s.sendKeys({"f", "q", "y"});
-    ExpectUsableTerminal(s, 0);
+    ProgramSession session(dir.path(), "ulimit -f 1; ");
+    TmuxSession& tmux = session.tmux;
+    ASSERT_TRUE(tmux.waitFor("Version 3.0")) << tmux.screenText();
+    tmux.sendKeys({"Space"});
+    ASSERT_TRUE(tmux.waitFor("Analyse")) << tmux.screenText();
+    tmux.sendKeys({"f", "l"});
+    ASSERT_TRUE(tmux.waitFor("ALL_KINDS.CIR")) << tmux.screenText();
+    tmux.sendKeys({"End", "Enter"});
+    ASSERT_TRUE(tmux.waitFor("No of components")) << tmux.screenText();
+    tmux.sendKeys({"f", "s"});
+    ASSERT_TRUE(tmux.waitFor("Enter FileName:")) << tmux.screenText();
+    for (int i = 0; i < 9; ++i) tmux.sendKeys({"BSpace"});
+    tmux.sendText("BIG");
+    tmux.sendKeys({"Enter"});
+    EXPECT_TRUE(tmux.waitFor("File too large")) << tmux.screenText();
+    EXPECT_TRUE(tmux.waitForAbsence("File too large")) << tmux.screenText();
+    tmux.sendKeys({"f", "q", "y"});
+    ExpectUsableTerminal(tmux, 0);
     EXPECT_EQ(Contents(dir.path()), before);
 }
 

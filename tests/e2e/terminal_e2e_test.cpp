@@ -18,13 +18,13 @@ const std::string kProbe = NODLUX_TERMINAL_PROBE;
 
 // The probe's process id from its screen, once the whole row is drawn, and
 // only when that process is the probe: signals must reach nothing else.
-int ProbePid(const TmuxSession& s) {
+int ProbePid(const TmuxSession& tmux) {
     int pid = 0;
-    s.waitUntil([&](const std::vector<std::string>& lines) {
-        std::smatch m;
-        static const std::regex row("^║ PID ([0-9]+) +║$");
-        if (lines.size() < 3 || !std::regex_match(lines[2], m, row)) return false;
-        pid = std::stoi(m[1]);
+    tmux.waitUntil([&](const std::vector<std::string>& lines) {
+        std::smatch match;
+        static const std::regex kRow("^║ PID ([0-9]+) +║$");
+        if (lines.size() < 3 || !std::regex_match(lines[2], match, kRow)) return false;
+        pid = std::stoi(match[1]);
         return true;
     });
     std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
@@ -37,9 +37,9 @@ int ProbePid(const TmuxSession& s) {
 std::u32string Cells(const std::string& utf8) {
     std::u32string out;
     for (std::size_t i = 0; i < utf8.size();) {
-        const unsigned char b = static_cast<unsigned char>(utf8[i]);
-        const int length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-        char32_t c = length == 1 ? b : b & (0x3F >> (length - 1));
+        const unsigned char byte = static_cast<unsigned char>(utf8[i]);
+        const int length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+        char32_t c = length == 1 ? byte : byte & (0x3F >> (length - 1));
         for (int k = 1; k < length && i + k < utf8.size(); ++k)
             c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
         out += c;
@@ -49,12 +49,12 @@ std::u32string Cells(const std::string& utf8) {
 }
 
 TEST(TerminalE2eTest, DrawsTheScreenAt80x25) {
-    TmuxSession s(kProbe);
-    ASSERT_TRUE(s.started()) << s.startError();
-    ASSERT_TRUE(s.waitFor("Terminal probe")) << s.screenText();
-    EXPECT_EQ(s.width(), 80);
-    EXPECT_EQ(s.height(), 25);
-    const auto lines = s.screen();
+    TmuxSession tmux(kProbe);
+    ASSERT_TRUE(tmux.started()) << tmux.startError();
+    ASSERT_TRUE(tmux.waitFor("Terminal probe")) << tmux.screenText();
+    EXPECT_EQ(tmux.width(), 80);
+    EXPECT_EQ(tmux.height(), 25);
+    const auto lines = tmux.screen();
     ASSERT_EQ(lines.size(), 25u);
     EXPECT_EQ(lines[0].find("Terminal probe"), 32u);
     const std::u32string top = Cells(lines[1]);
@@ -69,10 +69,10 @@ TEST(TerminalE2eTest, DrawsTheScreenAt80x25) {
     EXPECT_NE(lines[13].find("Box: ┌─┐ Latin-1: é"), std::string::npos);
     EXPECT_NE(lines[9].find("Colour: yes  UTF-8: yes"), std::string::npos);
     // The cursor where the program put it, shown.
-    EXPECT_EQ(s.format("#{cursor_x},#{cursor_y},#{cursor_flag}"), "2,19,1");
-    s.sendKeys({"h"});
-    ASSERT_TRUE(s.waitFor("Key 1: 104")) << s.screenText();
-    EXPECT_TRUE(s.waitUntil([&](const auto&) { return s.format("#{cursor_flag}") == "0"; }));
+    EXPECT_EQ(tmux.format("#{cursor_x},#{cursor_y},#{cursor_flag}"), "2,19,1");
+    tmux.sendKeys({"h"});
+    ASSERT_TRUE(tmux.waitFor("Key 1: 104")) << tmux.screenText();
+    EXPECT_TRUE(tmux.waitUntil([&](const auto&) { return tmux.format("#{cursor_flag}") == "0"; }));
     // The status line reaches the last cell of the screen.
     const std::u32string status = Cells(lines[24]);
     ASSERT_EQ(status.size(), 80u);
@@ -92,9 +92,9 @@ TEST(TerminalE2eTest, ColoursReachTheTerminal) {
     for (const auto& c : cases) {
         TmuxOptions options;
         options.term = c.term;
-        TmuxSession s(kProbe, options);
-        ASSERT_TRUE(s.waitFor("Terminal probe")) << c.term;
-        const auto lines = s.screen(true);
+        TmuxSession tmux(kProbe, options);
+        ASSERT_TRUE(tmux.waitFor("Terminal probe")) << c.term;
+        const auto lines = tmux.screen(true);
         ASSERT_EQ(lines.size(), 25u) << c.term;
         EXPECT_EQ(lines[0].rfind("\x1b[30m\x1b[47m", 0), 0u) << c.term << ": black on grey title";
         EXPECT_EQ(lines[1].rfind(c.frame, 0), 0u) << c.term;
@@ -105,8 +105,8 @@ TEST(TerminalE2eTest, ColoursReachTheTerminal) {
 }
 
 TEST(TerminalE2eTest, KeysDecodeToTheirCodes) {
-    TmuxSession s(kProbe);
-    ASSERT_TRUE(s.waitFor("Terminal probe")) << s.screenText();
+    TmuxSession tmux(kProbe);
+    ASSERT_TRUE(tmux.waitFor("Terminal probe")) << tmux.screenText();
     const struct {
         std::vector<std::string> keys;
         int code;
@@ -138,117 +138,118 @@ TEST(TerminalE2eTest, KeysDecodeToTheirCodes) {
     };
     int count = 0;
     for (const auto& c : cases) {
-        s.sendKeys(c.keys);
+        tmux.sendKeys(c.keys);
         ++count;
         const std::string expected = "Key " + std::to_string(count) + ": " + std::to_string(c.code);
-        ASSERT_TRUE(s.waitFor(expected, 3s)) << c.keys.front() << "\n" << s.screenText();
+        ASSERT_TRUE(tmux.waitFor(expected, 3s)) << c.keys.front() << "\n" << tmux.screenText();
     }
     // Ctrl-C was only a key: the program still runs.
-    EXPECT_FALSE(s.exitStatus().has_value());
-    s.sendKeys({"q"});
-    EXPECT_EQ(s.waitForExit(), 0);
+    EXPECT_FALSE(tmux.exitStatus().has_value());
+    tmux.sendKeys({"q"});
+    EXPECT_EQ(tmux.waitForExit(), 0);
 }
 
 TEST(TerminalE2eTest, KeyWaitsTimeOut) {
     // The probe counts the time-outs of its 200 ms key waits on the screen.
-    TmuxSession s(kProbe);
-    ASSERT_TRUE(s.waitFor("Ticks: 2")) << s.screenText();
-    ASSERT_TRUE(s.waitFor("Ticks: 4")) << s.screenText();
+    TmuxSession tmux(kProbe);
+    ASSERT_TRUE(tmux.waitFor("Ticks: 2")) << tmux.screenText();
+    ASSERT_TRUE(tmux.waitFor("Ticks: 4")) << tmux.screenText();
 }
 
 TEST(TerminalE2eTest, TooSmallShowsTheNoticeUntilEnlarged) {
-    TmuxSession s(kProbe);
-    ASSERT_TRUE(s.waitFor("Terminal probe")) << s.screenText();
-    s.resize(60, 20);
-    ASSERT_TRUE(s.waitFor("Please enlarge it to at least")) << s.screenText();
-    EXPECT_TRUE(s.waitFor("It has 60 x 20 now.")) << s.screenText();
-    EXPECT_FALSE(s.waitFor("Terminal probe", 100ms));
-    s.sendKeys({"z"}); // typed blind: dropped
-    s.resize(80, 24);
-    ASSERT_TRUE(s.waitFor("It has 80 x 24 now.")) << s.screenText();
-    s.resize(100, 30);
-    ASSERT_TRUE(s.waitFor("Terminal probe")) << s.screenText();
-    EXPECT_FALSE(s.waitFor("Please enlarge", 100ms));
+    TmuxSession tmux(kProbe);
+    ASSERT_TRUE(tmux.waitFor("Terminal probe")) << tmux.screenText();
+    tmux.resize(60, 20);
+    ASSERT_TRUE(tmux.waitFor("Please enlarge it to at least")) << tmux.screenText();
+    EXPECT_TRUE(tmux.waitFor("It has 60 x 20 now.")) << tmux.screenText();
+    EXPECT_FALSE(tmux.waitFor("Terminal probe", 100ms));
+    tmux.sendKeys({"z"}); // typed blind: dropped
+    tmux.resize(80, 24);
+    ASSERT_TRUE(tmux.waitFor("It has 80 x 24 now.")) << tmux.screenText();
+    tmux.resize(100, 30);
+    ASSERT_TRUE(tmux.waitFor("Terminal probe")) << tmux.screenText();
+    EXPECT_FALSE(tmux.waitFor("Please enlarge", 100ms));
     // The 80 x 25 screen sits at the top left; the rest stays empty.
-    EXPECT_EQ(Cells(s.row(2)).size(), 80u);
-    EXPECT_EQ(s.row(26), "");
-    s.sendKeys({"y"});
-    EXPECT_TRUE(s.waitFor("Key 1: 121")) << s.screenText();
+    EXPECT_EQ(Cells(tmux.row(2)).size(), 80u);
+    EXPECT_EQ(tmux.row(26), "");
+    tmux.sendKeys({"y"});
+    EXPECT_TRUE(tmux.waitFor("Key 1: 121")) << tmux.screenText();
 }
 
 TEST(TerminalE2eTest, RawBytesStayUntilTheNextFlush) {
-    TmuxSession s(kProbe);
-    ASSERT_TRUE(s.waitFor("Terminal probe")) << s.screenText();
-    s.sendKeys({"r"});
-    ASSERT_TRUE(s.waitFor("RAW-BYTES")) << s.screenText();
+    TmuxSession tmux(kProbe);
+    ASSERT_TRUE(tmux.waitFor("Terminal probe")) << tmux.screenText();
+    tmux.sendKeys({"r"});
+    ASSERT_TRUE(tmux.waitFor("RAW-BYTES")) << tmux.screenText();
     // Key waits with their time-outs (several of 200 ms) leave it alone...
     // While the raw bytes stand nothing is drawn but by a flush, so no screen
     // can show that the waits went by: a fixed time is the point here.
     std::this_thread::sleep_for(700ms);
-    EXPECT_TRUE(s.waitFor("RAW-BYTES", 50ms)) << s.screenText();
+    EXPECT_TRUE(tmux.waitFor("RAW-BYTES", 50ms)) << tmux.screenText();
     // ...the next flush paints the whole screen again.
-    s.sendKeys({"k"});
-    ASSERT_TRUE(s.waitFor("Key 2: 107")) << s.screenText();
-    EXPECT_TRUE(s.waitForAbsence("RAW-BYTES")) << s.screenText();
-    EXPECT_EQ(Cells(s.row(12)).back(), U'║');
+    tmux.sendKeys({"k"});
+    ASSERT_TRUE(tmux.waitFor("Key 2: 107")) << tmux.screenText();
+    EXPECT_TRUE(tmux.waitForAbsence("RAW-BYTES")) << tmux.screenText();
+    EXPECT_EQ(Cells(tmux.row(12)).back(), U'║');
 }
 
 TEST(TerminalE2eTest, TerminalQueriesAnswerWithoutHanging) {
-    TmuxSession s(kProbe);
-    ASSERT_TRUE(s.waitFor("Terminal probe")) << s.screenText();
-    s.sendKeys({"s"});
-    ASSERT_TRUE(s.waitUntil([](const std::vector<std::string>& lines) {
+    TmuxSession tmux(kProbe);
+    ASSERT_TRUE(tmux.waitFor("Terminal probe")) << tmux.screenText();
+    tmux.sendKeys({"s"});
+    ASSERT_TRUE(tmux.waitUntil([](const std::vector<std::string>& lines) {
         return lines.size() > 11 && (lines[11].find("Sixel: yes") != std::string::npos ||
                                      lines[11].find("Sixel: no") != std::string::npos);
-    })) << s.screenText();
-    s.sendKeys({"p"});
-    ASSERT_TRUE(s.waitFor("Cell: ")) << s.screenText();
+    })) << tmux.screenText();
+    tmux.sendKeys({"p"});
+    ASSERT_TRUE(tmux.waitFor("Cell: ")) << tmux.screenText();
     // The answers did not leak as keys: the next key is number 3.
-    s.sendKeys({"m"});
-    EXPECT_TRUE(s.waitFor("Key 3: 109")) << s.screenText();
+    tmux.sendKeys({"m"});
+    EXPECT_TRUE(tmux.waitFor("Key 3: 109")) << tmux.screenText();
 }
 
 TEST(TerminalE2eTest, WithoutUtf8FramesUseLineDrawing) {
     TmuxOptions options;
     options.environment = {"LC_ALL=C"};
-    TmuxSession s(kProbe, options);
-    ASSERT_TRUE(s.waitFor("Terminal probe")) << s.screenText();
-    EXPECT_TRUE(s.waitFor("UTF-8: no"));
+    TmuxSession tmux(kProbe, options);
+    ASSERT_TRUE(tmux.waitFor("Terminal probe")) << tmux.screenText();
+    EXPECT_TRUE(tmux.waitFor("UTF-8: no"));
     // The frame in the terminal's line-drawing set: shift out, then the
     // letters of its corners and lines. What cannot be shown becomes '?'.
-    const auto coloured = s.screen(true);
+    const auto coloured = tmux.screen(true);
     ASSERT_GE(coloured.size(), 2u);
     EXPECT_NE(coloured[1].find("\x0elqqqq"), std::string::npos) << coloured[1];
     EXPECT_NE(coloured[1].find("qqqk"), std::string::npos) << coloured[1];
-    EXPECT_NE(s.row(14).find("Latin-1: ?"), std::string::npos) << s.row(14);
+    EXPECT_NE(tmux.row(14).find("Latin-1: ?"), std::string::npos) << tmux.row(14);
 }
 
 TEST(TerminalE2eTest, NeedsATerminal) {
-    const ProcessResult r = RunProcess({kProbe}, 10s);
-    EXPECT_FALSE(r.timedOut);
-    EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.errors.find("needs a terminal"), std::string::npos) << r.errors;
+    const ProcessResult result = RunProcess({kProbe}, 10s);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_NE(result.status, 0);
+    EXPECT_NE(result.errors.find("needs a terminal"), std::string::npos) << result.errors;
 }
 
 TEST(TerminalE2eTest, UnknownTerminalTypeIsReported) {
-    TmuxSession s("TERM=no-such-terminal " + kProbe + " 2>&1; echo EXIT:$?; sleep 10");
-    ASSERT_TRUE(s.waitFor("EXIT:1")) << s.screenText();
-    EXPECT_TRUE(s.waitFor("nodlux_terminal_probe: the terminal type is unknown")) << s.screenText();
+    TmuxSession tmux("TERM=no-such-terminal " + kProbe + " 2>&1; echo EXIT:$?; sleep 10");
+    ASSERT_TRUE(tmux.waitFor("EXIT:1")) << tmux.screenText();
+    EXPECT_TRUE(tmux.waitFor("nodlux_terminal_probe: the terminal type is unknown"))
+        << tmux.screenText();
 }
 
 // The terminal after the probe ended: back from the probe's screen, the shell
 // reads lines again, and the modes are those of a shell.
-void ExpectUsableTerminal(const TmuxSession& s, int expectedStatus, const std::string& how) {
-    ASSERT_TRUE(s.waitFor("EXIT:" + std::to_string(expectedStatus))) << how << "\n"
-                                                                     << s.screenText();
-    EXPECT_FALSE(s.waitFor("Terminal probe", 50ms)) << how << ": still on the probe's screen";
-    s.sendText("echo MODES:$(stty -a | tr ' ;' '\\n\\n' | grep -c -x -e echo -e icanon -e isig "
-               "-e icrnl -e opost)");
-    s.sendKeys({"Enter"});
-    EXPECT_TRUE(s.waitFor("MODES:5")) << how << "\n" << s.screenText();
-    s.sendText("echo typed$((40+2))");
-    s.sendKeys({"Enter"});
-    EXPECT_TRUE(s.waitFor("typed42")) << how << "\n" << s.screenText();
+void ExpectUsableTerminal(const TmuxSession& tmux, int expectedStatus, const std::string& how) {
+    ASSERT_TRUE(tmux.waitFor("EXIT:" + std::to_string(expectedStatus))) << how << "\n"
+                                                                        << tmux.screenText();
+    EXPECT_FALSE(tmux.waitFor("Terminal probe", 50ms)) << how << ": still on the probe's screen";
+    tmux.sendText("echo MODES:$(stty -a | tr ' ;' '\\n\\n' | grep -c -x -e echo -e icanon -e isig "
+                  "-e icrnl -e opost)");
+    tmux.sendKeys({"Enter"});
+    EXPECT_TRUE(tmux.waitFor("MODES:5")) << how << "\n" << tmux.screenText();
+    tmux.sendText("echo typed$((40+2))");
+    tmux.sendKeys({"Enter"});
+    EXPECT_TRUE(tmux.waitFor("typed42")) << how << "\n" << tmux.screenText();
 }
 
 TEST(TerminalE2eTest, TerminalIsRestoredHoweverTheProgramEnds) {
@@ -269,50 +270,51 @@ TEST(TerminalE2eTest, TerminalIsRestoredHoweverTheProgramEnds) {
     };
     for (const auto& c : cases) {
         TmuxOptions options;
-        TmuxSession s("sh", options);
-        s.sendText("PS1='prompt> '");
-        s.sendKeys({"Enter"});
-        ASSERT_TRUE(s.waitFor("prompt>")) << c.how << "\n" << s.screenText();
+        TmuxSession tmux("sh", options);
+        tmux.sendText("PS1='prompt> '");
+        tmux.sendKeys({"Enter"});
+        ASSERT_TRUE(tmux.waitFor("prompt>")) << c.how << "\n" << tmux.screenText();
         // Through sh -c: an interactive shell drops the rest of a command line
         // whose command died of SIGINT.
-        s.sendText("ulimit -c 0; sh -c '" + kProbe + "; echo EXIT:$?'");
-        s.sendKeys({"Enter"});
-        ASSERT_TRUE(s.waitFor("Terminal probe")) << c.how << "\n" << s.screenText();
-        if (c.key != nullptr) s.sendKeys({c.key});
+        tmux.sendText("ulimit -c 0; sh -c '" + kProbe + "; echo EXIT:$?'");
+        tmux.sendKeys({"Enter"});
+        ASSERT_TRUE(tmux.waitFor("Terminal probe")) << c.how << "\n" << tmux.screenText();
+        if (c.key != nullptr) tmux.sendKeys({c.key});
         if (c.signal != 0) {
-            const int pid = ProbePid(s);
-            ASSERT_GT(pid, 0) << s.screenText();
+            const int pid = ProbePid(tmux);
+            ASSERT_GT(pid, 0) << tmux.screenText();
             ASSERT_EQ(::kill(pid, c.signal), 0) << c.how;
         }
-        ExpectUsableTerminal(s, c.status, c.how);
+        ExpectUsableTerminal(tmux, c.status, c.how);
     }
 }
 
 TEST(TerminalE2eTest, TerminalIsGivenBackWhileStoppedAndTakenAgainAfter) {
-    TmuxSession s("sh");
-    s.sendText("PS1='prompt> '");
-    s.sendKeys({"Enter"});
-    ASSERT_TRUE(s.waitFor("prompt>")) << s.screenText();
-    s.sendText(kProbe);
-    s.sendKeys({"Enter"});
-    ASSERT_TRUE(s.waitFor("Terminal probe")) << s.screenText();
-    const int pid = ProbePid(s);
-    ASSERT_GT(pid, 0) << s.screenText();
+    TmuxSession tmux("sh");
+    tmux.sendText("PS1='prompt> '");
+    tmux.sendKeys({"Enter"});
+    ASSERT_TRUE(tmux.waitFor("prompt>")) << tmux.screenText();
+    tmux.sendText(kProbe);
+    tmux.sendKeys({"Enter"});
+    ASSERT_TRUE(tmux.waitFor("Terminal probe")) << tmux.screenText();
+    const int pid = ProbePid(tmux);
+    ASSERT_GT(pid, 0) << tmux.screenText();
     ASSERT_EQ(::kill(pid, SIGTSTP), 0);
-    ASSERT_TRUE(s.waitForAbsence("Terminal probe")) << s.screenText();
-    s.sendText("echo MODES:$(stty -a | tr ' ;' '\\n\\n' | grep -c -x -e echo -e icanon -e isig)");
-    s.sendKeys({"Enter"});
-    EXPECT_TRUE(s.waitFor("MODES:3")) << s.screenText();
-    s.sendText("fg");
-    s.sendKeys({"Enter"});
-    ASSERT_TRUE(s.waitFor("Terminal probe")) << s.screenText();
-    s.sendKeys({"Up"});
-    EXPECT_TRUE(s.waitFor("Key 1: 200")) << s.screenText();
-    s.sendKeys({"q"});
-    ASSERT_TRUE(s.waitForAbsence("Terminal probe")) << s.screenText();
-    s.sendText("echo STATUS:$?");
-    s.sendKeys({"Enter"});
-    EXPECT_TRUE(s.waitFor("STATUS:0")) << s.screenText();
+    ASSERT_TRUE(tmux.waitForAbsence("Terminal probe")) << tmux.screenText();
+    tmux.sendText(
+        "echo MODES:$(stty -a | tr ' ;' '\\n\\n' | grep -c -x -e echo -e icanon -e isig)");
+    tmux.sendKeys({"Enter"});
+    EXPECT_TRUE(tmux.waitFor("MODES:3")) << tmux.screenText();
+    tmux.sendText("fg");
+    tmux.sendKeys({"Enter"});
+    ASSERT_TRUE(tmux.waitFor("Terminal probe")) << tmux.screenText();
+    tmux.sendKeys({"Up"});
+    EXPECT_TRUE(tmux.waitFor("Key 1: 200")) << tmux.screenText();
+    tmux.sendKeys({"q"});
+    ASSERT_TRUE(tmux.waitForAbsence("Terminal probe")) << tmux.screenText();
+    tmux.sendText("echo STATUS:$?");
+    tmux.sendKeys({"Enter"});
+    EXPECT_TRUE(tmux.waitFor("STATUS:0")) << tmux.screenText();
 }
 
 } // namespace

@@ -67,11 +67,11 @@ inline ProcessResult RunProcess(const std::vector<std::string>& argv,
     for (char** e = environ; *e != nullptr; ++e)
         if (std::strncmp(*e, "TMUX=", 5) != 0) environment.emplace_back(*e);
     std::vector<char*> envp;
-    for (std::string& e : environment) envp.push_back(e.data());
+    for (std::string& entry : environment) envp.push_back(entry.data());
     envp.push_back(nullptr);
     std::vector<std::string> args = argv;
     std::vector<char*> argp;
-    for (std::string& a : args) argp.push_back(a.data());
+    for (std::string& arg : args) argp.push_back(arg.data());
     argp.push_back(nullptr);
     pid_t pid = -1;
     const int spawned = posix_spawnp(&pid, argp[0], &actions, nullptr, argp.data(), envp.data());
@@ -99,10 +99,10 @@ inline ProcessResult RunProcess(const std::vector<std::string>& argv,
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || fds[i].revents == 0) continue;
             char buffer[4096];
-            const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-            if (n > 0) {
+            const ssize_t count = ::read(fds[i].fd, buffer, sizeof buffer);
+            if (count > 0) {
                 (i == 0 ? result.output : result.errors)
-                    .append(buffer, static_cast<std::size_t>(n));
+                    .append(buffer, static_cast<std::size_t>(count));
             } else {
                 fds[i].fd = -1;
                 --open;
@@ -132,7 +132,7 @@ class TmuxSession {
   public:
     // Starts the command (a shell command line) in a new session.
     explicit TmuxSession(const std::string& command, const TmuxOptions& options = {})
-        : socket_(UniqueSocketName()), directory_(std::filesystem::temp_directory_path() / socket_),
+        : socket_(uniqueSocketName()), directory_(std::filesystem::temp_directory_path() / socket_),
           statusFile_(directory_ / "status") {
         std::vector<std::string> args = {"start-server",
                                          ";",
@@ -158,17 +158,17 @@ class TmuxSession {
             args.push_back("-c");
             args.push_back(options.workingDirectory);
         }
-        for (const std::string& e : options.environment) {
+        for (const std::string& entry : options.environment) {
             args.push_back("-e");
-            args.push_back(e);
+            args.push_back(entry);
         }
         // The shell of the pane writes the status to a file of ours (tmux's
         // own pane status is not always there when its pane is dead).
         std::filesystem::create_directories(directory_);
         args.push_back(command + "\necho $? > '" + statusFile_.string() + "'");
-        const ProcessResult r = tmux(args);
-        started_ = r.status == 0;
-        startError_ = r.errors;
+        const ProcessResult result = tmux(args);
+        started_ = result.status == 0;
+        startError_ = result.errors;
     }
 
     ~TmuxSession() {
@@ -210,10 +210,10 @@ class TmuxSession {
         return all;
     }
     // Row 1 to height, "" beyond what tmux gave.
-    std::string row(int n) const {
+    std::string row(int number) const {
         const auto lines = screen();
-        return n >= 1 && n <= static_cast<int>(lines.size())
-                   ? lines[static_cast<std::size_t>(n - 1)]
+        return number >= 1 && number <= static_cast<int>(lines.size())
+                   ? lines[static_cast<std::size_t>(number - 1)]
                    : std::string();
     }
 
@@ -276,7 +276,7 @@ class TmuxSession {
     }
 
   private:
-    static std::string UniqueSocketName() {
+    static std::string uniqueSocketName() {
         static std::atomic<int> counter{0};
         const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
         return "nodlux-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +

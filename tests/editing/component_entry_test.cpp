@@ -29,13 +29,13 @@ Circuit AllKinds() {
 }
 
 std::string Hex(const RecordBytes& bytes) {
-    std::string s;
+    std::string text;
     char buffer[4];
-    for (const auto b : bytes) {
-        std::snprintf(buffer, sizeof buffer, "%02x ", b);
-        s += buffer;
+    for (const auto byte : bytes) {
+        std::snprintf(buffer, sizeof buffer, "%02x ", byte);
+        text += buffer;
     }
-    return s;
+    return text;
 }
 
 TEST(ComponentEntry, EveryKindThroughItsFormGivesTheFixtureRecord) {
@@ -67,8 +67,8 @@ TEST(ComponentEntry, EveryKindThroughItsFormGivesTheFixtureRecord) {
         SCOPED_TRACE(c.fixtureEntry);
         ProgramHarness h;
         bool titled = false;
-        h.terminal.onRead = [&](const MemoryTerminal& t) {
-            titled = titled || t.rowContains(c.titleRow, c.title);
+        h.terminal.onRead = [&](const MemoryTerminal& terminal) {
+            titled = titled || terminal.rowContains(c.titleRow, c.title);
         };
         StartNewCircuit(h);
         h.terminal.pushKey(c.hotKey);
@@ -83,7 +83,7 @@ TEST(ComponentEntry, EveryKindThroughItsFormGivesTheFixtureRecord) {
         EXPECT_EQ(circuit.componentCount, 1);
         EXPECT_EQ(circuit.names[1], expected.name());
         int highest = 0;
-        for (const auto n : expected.nodes()) highest = std::max<int>(highest, n);
+        for (const auto node : expected.nodes()) highest = std::max<int>(highest, node);
         EXPECT_EQ(circuit.nodeCount, highest);
         EXPECT_EQ(circuit.outputNode, highest); // Enter takes the node proposed
         EXPECT_TRUE(titled) << c.title;
@@ -94,29 +94,29 @@ TEST(ComponentEntry, EscInTheFirstMenuLeavesAnEmptyCircuitWithoutAnOutputQuestio
     ProgramHarness h;
     StartNewCircuit(h, "Empty one", false);
     bool askedForOutput = false, toleranceProposedYes = false;
-    h.terminal.onRead = [&](const MemoryTerminal& t) {
-        askedForOutput = askedForOutput || t.rowContains(25, "Output node No?");
+    h.terminal.onRead = [&](const MemoryTerminal& terminal) {
+        askedForOutput = askedForOutput || terminal.rowContains(25, "Output node No?");
         toleranceProposedYes =
-            toleranceProposedYes || t.columnOf(25, "Tolerance Entries (y)/n Y") == 1;
+            toleranceProposedYes || terminal.columnOf(25, "Tolerance Entries (y)/n Y") == 1;
     };
     h.terminal.pushKey(keys::kEsc);
     EXPECT_EQ(h.run(), -1);
-    const Program& p = *h.program;
+    const Program& program = *h.program;
     EXPECT_TRUE(toleranceProposedYes);
     EXPECT_FALSE(askedForOutput);
-    EXPECT_EQ(p.circuit.description, "Empty one");
-    EXPECT_FALSE(p.circuit.settings.toleranceEntries);
-    EXPECT_EQ(p.circuit.componentCount, 0);
-    EXPECT_EQ(p.circuit.nodeCount, 0);
+    EXPECT_EQ(program.circuit.description, "Empty one");
+    EXPECT_FALSE(program.circuit.settings.toleranceEntries);
+    EXPECT_EQ(program.circuit.componentCount, 0);
+    EXPECT_EQ(program.circuit.nodeCount, 0);
 }
 
 TEST(ComponentEntry, TheComponentMenuAndTheFormWindow) {
     ProgramHarness h;
     StartNewCircuit(h);
     std::optional<MemoryTerminal> menu, form;
-    h.terminal.onRead = [&](const MemoryTerminal& t) {
-        if (!menu && t.rowContains(8, "Select")) menu = t;
-        if (!form && t.rowContains(8, "RESISTOR")) form = t;
+    h.terminal.onRead = [&](const MemoryTerminal& terminal) {
+        if (!menu && terminal.rowContains(8, "Select")) menu = terminal;
+        if (!form && terminal.rowContains(8, "RESISTOR")) form = terminal;
     };
     h.terminal.pushKey('r');
     EXPECT_EQ(h.run(), -1);
@@ -143,7 +143,8 @@ TEST(ComponentEntry, TheComponentMenuAndTheFormWindow) {
         {12, 44, "Tol: "},         {14, 24, "From node: "},         {14, 44, "To node: "},
         {16, 34, " F10 to Quit "}, {25, 34, "Esc To Cancel"},
     };
-    for (const auto& t : texts) EXPECT_EQ(form->columnOf(t.row, t.text), t.col) << t.text;
+    for (const auto& expected : texts)
+        EXPECT_EQ(form->columnOf(expected.row, expected.text), expected.col) << expected.text;
     EXPECT_EQ(form->cell(54, 12).ch, U'%'); // the tolerance field sits inside its label
     EXPECT_EQ(form->cell(30, 12).bg, colour::kLightGrey);
     EXPECT_EQ(form->cell(30, 12).fg, colour::kBlack);
@@ -156,8 +157,8 @@ TEST(ComponentEntry, TheComponentMenuOnAMonochromeDisplay) {
     ProgramHarness h(false);
     StartNewCircuit(h);
     std::optional<MemoryTerminal> menu;
-    h.terminal.onRead = [&](const MemoryTerminal& t) {
-        if (!menu && t.rowContains(8, "Select")) menu = t;
+    h.terminal.onRead = [&](const MemoryTerminal& terminal) {
+        if (!menu && terminal.rowContains(8, "Select")) menu = terminal;
     };
     h.terminal.pushKey(keys::kEsc);
     EXPECT_EQ(h.run(), -1);
@@ -175,8 +176,8 @@ TEST(ComponentEntry, F10WithoutANameShowsTheFormAgainAndEscGivesTheSlotBack) {
     StartNewCircuit(h);
     int menusShown = 0;
     bool menuWasOpen = false;
-    h.terminal.onRead = [&](const MemoryTerminal& t) {
-        const bool open = t.rowContains(8, "Select");
+    h.terminal.onRead = [&](const MemoryTerminal& terminal) {
+        const bool open = terminal.rowContains(8, "Select");
         if (open && !menuWasOpen) ++menusShown;
         menuWasOpen = open;
     };
@@ -190,16 +191,16 @@ TEST(ComponentEntry, F10WithoutANameShowsTheFormAgainAndEscGivesTheSlotBack) {
     h.terminal.pushKey(keys::kF10);
     FinishEntry(h);
     EXPECT_EQ(h.run(), -1);
-    const Circuit& c = h.program->circuit;
+    const Circuit& circuit = h.program->circuit;
     EXPECT_EQ(menusShown, 3);
-    EXPECT_EQ(c.componentCount, 1);
-    ASSERT_EQ(c.entry(1).kind(), ComponentKind::Capacitor);
+    EXPECT_EQ(circuit.componentCount, 1);
+    ASSERT_EQ(circuit.entry(1).kind(), ComponentKind::Capacitor);
     // The numbers stored by the refused F10 stay with the slot and show again.
-    EXPECT_EQ(c.entry(1).value(), 4700);
-    EXPECT_EQ(c.entry(1).fromNode(), 1);
-    EXPECT_EQ(c.entry(1).toNode(), 2);
-    EXPECT_EQ(c.entry(2).kind(), ComponentKind::EmptySlot);
-    EXPECT_EQ(c.nodeCount, 2);
+    EXPECT_EQ(circuit.entry(1).value(), 4700);
+    EXPECT_EQ(circuit.entry(1).fromNode(), 1);
+    EXPECT_EQ(circuit.entry(1).toNode(), 2);
+    EXPECT_EQ(circuit.entry(2).kind(), ComponentKind::EmptySlot);
+    EXPECT_EQ(circuit.nodeCount, 2);
 }
 
 TEST(ComponentEntry, ASlotGivenBackByAnotherFormStartsBlank) {
@@ -218,17 +219,17 @@ TEST(ComponentEntry, ASlotGivenBackByAnotherFormStartsBlank) {
     h.terminal.pushKey(keys::kF10); // the node fields untouched
     FinishEntry(h);
     EXPECT_EQ(h.run(), -1);
-    const Circuit& c = h.program->circuit;
-    ASSERT_EQ(c.entry(1).kind(), ComponentKind::Capacitor);
-    EXPECT_EQ(Hex(c.entry(1).bytes()), [&] {
+    const Circuit& circuit = h.program->circuit;
+    ASSERT_EQ(circuit.entry(1).kind(), ComponentKind::Capacitor);
+    EXPECT_EQ(Hex(circuit.entry(1).bytes()), [&] {
         ComponentRecord expected = ComponentRecord::blank();
         expected.setKind(ComponentKind::Capacitor);
         expected.setName("C1");
-        expected.setValue(c.entry(1).value());
+        expected.setValue(circuit.entry(1).value());
         return Hex(expected.bytes());
     }());
-    EXPECT_EQ(c.nodeCount, 0);
-    ASSERT_EQ(WriteCircuitFile(dir / "C.CIR", c), "");
+    EXPECT_EQ(circuit.nodeCount, 0);
+    ASSERT_EQ(WriteCircuitFile(dir / "C.CIR", circuit), "");
     EXPECT_TRUE(std::holds_alternative<Circuit>(ReadCircuitFile(dir / "C.CIR")));
 }
 
@@ -236,8 +237,9 @@ TEST(ComponentEntry, ANodeAbove100IsRefusedWithTheRangeMessage) {
     ProgramHarness h;
     StartNewCircuit(h);
     std::string refusal;
-    h.terminal.onRead = [&](const MemoryTerminal& t) {
-        if (refusal.empty() && t.rowContains(24, "Error value")) refusal = t.rowText(24);
+    h.terminal.onRead = [&](const MemoryTerminal& terminal) {
+        if (refusal.empty() && terminal.rowContains(24, "Error value"))
+            refusal = terminal.rowText(24);
     };
     h.terminal.pushKey('r');
     TypeFields(h.terminal, {"R1", "1K", "", "101"});
@@ -277,9 +279,9 @@ using testing::WithCircuitAtFirstMenu;
 using testing::WriteBytes;
 
 // The text of a form field's cells.
-std::string FieldText(const MemoryTerminal& t, int col, int row, int width) {
+std::string FieldText(const MemoryTerminal& terminal, int col, int row, int width) {
     std::string text;
-    for (int c = col; c < col + width; ++c) text += static_cast<char>(t.cell(c, row).ch);
+    for (int c = col; c < col + width; ++c) text += static_cast<char>(terminal.cell(c, row).ch);
     return text;
 }
 
@@ -288,8 +290,8 @@ TEST(OpampEntry, TheHotKeyInEitherCaseGivesAnOpampOfZeroDecibels) {
         ProgramHarness h;
         StartNewCircuit(h);
         std::optional<MemoryTerminal> form;
-        h.terminal.onRead = [&](const MemoryTerminal& t) {
-            if (!form && t.rowContains(7, "OPAMP")) form = t;
+        h.terminal.onRead = [&](const MemoryTerminal& terminal) {
+            if (!form && terminal.rowContains(7, "OPAMP")) form = terminal;
         };
         h.terminal.pushKeys({key, 'n'});
         EXPECT_EQ(h.run(), -1);
@@ -303,9 +305,10 @@ TEST(OpampEntry, ADecibelGainIsStoredAsARatioAndShownAgainInDecibels) {
     ProgramHarness h;
     StartNewCircuit(h);
     std::optional<MemoryTerminal> changeForm;
-    h.terminal.onRead = [&](const MemoryTerminal& t) {
-        if (!changeForm && t.rowContains(1, "Change Modification") && t.rowContains(7, "OPAMP"))
-            changeForm = t;
+    h.terminal.onRead = [&](const MemoryTerminal& terminal) {
+        if (!changeForm && terminal.rowContains(1, "Change Modification") &&
+            terminal.rowContains(7, "OPAMP"))
+            changeForm = terminal;
     };
     h.terminal.pushKeys({'o', 'n'});
     TypeFields(h.terminal, {"LM741", "2M", "75", "100", "1M", "", "U1", "2", "0", "3"});
@@ -323,8 +326,9 @@ TEST(OpampEntry, AGainBeyondTheReal6RangeIsRefusedByItsField) {
     ProgramHarness h;
     StartNewCircuit(h);
     std::string refusal;
-    h.terminal.onRead = [&](const MemoryTerminal& t) {
-        if (refusal.empty() && t.rowContains(24, "Error value")) refusal = t.rowText(24);
+    h.terminal.onRead = [&](const MemoryTerminal& terminal) {
+        if (refusal.empty() && terminal.rowContains(24, "Error value"))
+            refusal = terminal.rowText(24);
     };
     h.terminal.pushKeys({'o', 'n'});
     TypeFields(h.terminal, {"", "", "", "765"});
@@ -334,23 +338,24 @@ TEST(OpampEntry, AGainBeyondTheReal6RangeIsRefusedByItsField) {
 }
 
 TEST(OpampEntry, AStoredGainWithoutDecibelsShowsAnEmptyFieldThatMustBeFilled) {
-    Circuit c = Resistors({{1, 2}});
-    ComponentRecord& u = c.entry(2);
-    u.setKind(ComponentKind::Opamp);
-    u.setRin(1e6);
-    u.setRout(75);
-    u.setOmegaGbw(6e6);
-    u.setOpenLoopGain(0); // as a circuit file may hold it
-    c.setName(2, "U1");
-    c.componentCount = 2;
+    Circuit circuit = Resistors({{1, 2}});
+    ComponentRecord& opamp = circuit.entry(2);
+    opamp.setKind(ComponentKind::Opamp);
+    opamp.setRin(1e6);
+    opamp.setRout(75);
+    opamp.setOmegaGbw(6e6);
+    opamp.setOpenLoopGain(0); // as a circuit file may hold it
+    circuit.setName(2, "U1");
+    circuit.componentCount = 2;
     ProgramHarness h;
     h.passTitle();
     std::optional<MemoryTerminal> form;
     int formsShown = 0;
-    WithCircuitAtFirstMenu(h, c, [&](const MemoryTerminal& t) {
-        const bool open = t.rowContains(7, "OPAMP");
-        if (open && !form) form = t;
-        if (open && t.cursorRow() == 9) ++formsShown; // the device field, where each pass starts
+    WithCircuitAtFirstMenu(h, circuit, [&](const MemoryTerminal& terminal) {
+        const bool open = terminal.rowContains(7, "OPAMP");
+        if (open && !form) form = terminal;
+        if (open && terminal.cursorRow() == 9)
+            ++formsShown; // the device field, where each pass starts
     });
     h.terminal.pushKeys({'m', 'c', keys::kDown, keys::kEnter, 'n'});
     h.terminal.pushKey(keys::kF10); // the gain is still unknown: the form again
@@ -379,17 +384,19 @@ TEST(ModelFiles, ALoadedTransistorStartsAtItsCircuitReference) {
     StartNewCircuit(h);
     std::optional<MemoryTerminal> first, afterShiftTab, secondQuestion, picker;
     int questions = 0;
-    h.terminal.onRead = [&](const MemoryTerminal& t) {
-        Program& p = *h.program;
-        if (t.rowContains(1, "New Circuit")) p.screen.currentPathText = models.pathText();
-        if (!picker && t.rowContains(1, "Load a Model File")) picker = t;
-        if (t.rowContains(25, "Do You Wish To a Load Model File") && t.cursorRow() == 25)
-            if (++questions == 2) secondQuestion = t;
-        if (t.rowContains(8, "TRANSISTOR")) {
+    h.terminal.onRead = [&](const MemoryTerminal& terminal) {
+        Program& program = *h.program;
+        if (terminal.rowContains(1, "New Circuit"))
+            program.screen.currentPathText = models.pathText();
+        if (!picker && terminal.rowContains(1, "Load a Model File")) picker = terminal;
+        if (terminal.rowContains(25, "Do You Wish To a Load Model File") &&
+            terminal.cursorRow() == 25)
+            if (++questions == 2) secondQuestion = terminal;
+        if (terminal.rowContains(8, "TRANSISTOR")) {
             if (!first)
-                first = t;
+                first = terminal;
             else if (!afterShiftTab)
-                afterShiftTab = t;
+                afterShiftTab = terminal;
         }
     };
     h.terminal.pushKeys({'t', 'y', 'b', keys::kEnter, keys::kShiftTab, keys::kTab});
@@ -404,9 +411,9 @@ TEST(ModelFiles, ALoadedTransistorStartsAtItsCircuitReference) {
     EXPECT_EQ(FieldText(*first, 32, 11, 7), "250.00M");
     EXPECT_EQ(afterShiftTab->cursorRow(), 14); // the tolerance loaded with the model
     EXPECT_TRUE(secondQuestion->rowContains(25, "Do You Wish To a Load Model FileY"));
-    const Circuit& c = h.program->circuit;
+    const Circuit& circuit = h.program->circuit;
     const Circuit fixture = AllKinds();
-    EXPECT_EQ(Hex(c.entry(1).bytes()), Hex(fixture.entry(6).bytes()));
+    EXPECT_EQ(Hex(circuit.entry(1).bytes()), Hex(fixture.entry(6).bytes()));
 }
 
 TEST(ModelFiles, AFileThatCannotBeReadIsRefusedAndTheFormStartsAtTheTop) {
@@ -416,16 +423,17 @@ TEST(ModelFiles, AFileThatCannotBeReadIsRefusedAndTheFormStartsAtTheTop) {
     std::string refusal;
     std::optional<MemoryTerminal> form;
     bool removed = false;
-    h.terminal.onRead = [&](const MemoryTerminal& t) {
-        Program& p = *h.program;
-        if (t.rowContains(1, "New Circuit")) p.screen.currentPathText = models.pathText();
-        if (!removed && t.rowContains(1, "Load a Model File")) {
+    h.terminal.onRead = [&](const MemoryTerminal& terminal) {
+        Program& program = *h.program;
+        if (terminal.rowContains(1, "New Circuit"))
+            program.screen.currentPathText = models.pathText();
+        if (!removed && terminal.rowContains(1, "Load a Model File")) {
             // Gone between the listing and the choice.
             std::filesystem::remove(models.dir / "J310.FET");
             removed = true;
         }
-        if (refusal.empty() && t.rowContains(25, "J310.FET")) refusal = t.rowText(25);
-        if (!form && t.rowContains(8, "FET")) form = t;
+        if (refusal.empty() && terminal.rowContains(25, "J310.FET")) refusal = terminal.rowText(25);
+        if (!form && terminal.rowContains(8, "FET")) form = terminal;
     };
     h.terminal.pushKeys({'f', 'y', 'j', keys::kEnter});
     h.terminal.pushPause(3000); // the refusal's time on the status line
@@ -446,10 +454,10 @@ TEST(ModelFiles, EscInChangeAfterAModelLoadPutsEveryFieldBack) {
     ProgramHarness h;
     h.passTitle();
     bool loaded = false;
-    WithCircuitAtFirstMenu(h, fixture, [&](const MemoryTerminal& t) {
-        if (t.rowContains(1, "Change Modification"))
+    WithCircuitAtFirstMenu(h, fixture, [&](const MemoryTerminal& terminal) {
+        if (terminal.rowContains(1, "Change Modification"))
             h.program->screen.currentPathText = models.pathText();
-        loaded = loaded || t.rowContains(9, "Device: LM741");
+        loaded = loaded || terminal.rowContains(9, "Device: LM741");
     });
     // U1 (entry 9): LM741.AMP loaded, then Esc.
     h.terminal.pushKeys({'m', 'c', keys::kHome});
@@ -485,33 +493,33 @@ TEST(ChangeComponent, EscAfterAFailedCheckPutsEveryFieldBack) {
         for (const auto text : k.fields) TypeField(h.terminal, text);
         h.terminal.pushKeys({keys::kF10, keys::kEsc});
         EXPECT_EQ(h.run(), -1);
-        const Circuit& c = h.program->circuit;
-        EXPECT_EQ(Hex(c.entry(k.entry).bytes()), Hex(fixture.entry(k.entry).bytes()));
-        EXPECT_EQ(c.names[static_cast<std::size_t>(k.entry)], fixture.entry(k.entry).name());
+        const Circuit& circuit = h.program->circuit;
+        EXPECT_EQ(Hex(circuit.entry(k.entry).bytes()), Hex(fixture.entry(k.entry).bytes()));
+        EXPECT_EQ(circuit.names[static_cast<std::size_t>(k.entry)], fixture.entry(k.entry).name());
     }
 }
 
 TEST(ComponentEntry, NoRoomAfterTheFiveHundredthComponent) {
-    Circuit c;
+    Circuit circuit;
     for (int i = 1; i <= 499; ++i) {
-        c.entry(i).setKind(ComponentKind::Resistor);
-        c.entry(i).setValue(1000);
-        c.entry(i).setFromNode(1);
-        c.setName(i, "R");
+        circuit.entry(i).setKind(ComponentKind::Resistor);
+        circuit.entry(i).setValue(1000);
+        circuit.entry(i).setFromNode(1);
+        circuit.setName(i, "R");
     }
-    c.componentCount = 499;
-    c.nodeCount = 1;
-    c.outputNode = 1;
+    circuit.componentCount = 499;
+    circuit.nodeCount = 1;
+    circuit.outputNode = 1;
     ProgramHarness h;
     h.passTitle();
     int menus = 0;
     std::string notice;
     bool menuWasOpen = false;
-    WithCircuitAtFirstMenu(h, c, [&](const MemoryTerminal& t) {
-        const bool open = t.rowContains(8, "Select");
+    WithCircuitAtFirstMenu(h, circuit, [&](const MemoryTerminal& terminal) {
+        const bool open = terminal.rowContains(8, "Select");
         if (open && !menuWasOpen) ++menus;
         menuWasOpen = open;
-        if (notice.empty() && t.rowContains(25, "No Room")) notice = t.rowText(25);
+        if (notice.empty() && terminal.rowContains(25, "No Room")) notice = terminal.rowText(25);
     });
     h.terminal.pushKeys({'m', 'a', 'r'});
     TypeFields(h.terminal, {"R500", "1K", "", "1", "0"});
@@ -530,8 +538,9 @@ TEST(ModifyNameAndOutput, EditTheDescriptionAndProposeTheHighestNode) {
     ProgramHarness h;
     h.passTitle();
     std::string question;
-    WithCircuitAtFirstMenu(h, Resistors({{1, 2}, {2, 5}}), [&](const MemoryTerminal& t) {
-        if (question.empty() && t.rowContains(25, "Output node No?")) question = t.rowText(25);
+    WithCircuitAtFirstMenu(h, Resistors({{1, 2}, {2, 5}}), [&](const MemoryTerminal& terminal) {
+        if (question.empty() && terminal.rowContains(25, "Output node No?"))
+            question = terminal.rowText(25);
     });
     h.terminal.pushKeys({'m', 'n', keys::kBackspace});
     h.terminal.pushText("ed");

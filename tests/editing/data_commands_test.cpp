@@ -32,9 +32,9 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 // The text of the output window's row (columns 2 to 79), trailing blanks cut.
-std::string WindowRow(const MemoryTerminal& t, int row) {
+std::string WindowRow(const MemoryTerminal& terminal, int row) {
     std::string text;
-    for (int col = 2; col <= 79; ++col) text += static_cast<char>(t.cell(col, row).ch);
+    for (int col = 2; col <= 79; ++col) text += static_cast<char>(terminal.cell(col, row).ch);
     return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
@@ -42,8 +42,8 @@ TEST(DataDisplay, ListsTheCircuitInTheOutputWindow) {
     ProgramHarness h;
     h.passTitle();
     bool paused = false;
-    WithCircuitAtFirstMenu(h, Read("DIVIDER.CIR"), [&](const MemoryTerminal& t) {
-        paused = paused || t.rowContains(25, " Press Any Key To Continue ");
+    WithCircuitAtFirstMenu(h, Read("DIVIDER.CIR"), [&](const MemoryTerminal& terminal) {
+        paused = paused || terminal.rowContains(25, " Press Any Key To Continue ");
     });
     h.terminal.pushKeys({'d', 'd', keys::kEsc}); // Esc closes the menu over the listing
     EXPECT_EQ(h.run(), -1);                      // back in the menu, the listing left on the screen
@@ -64,12 +64,12 @@ TEST(DataDisplay, ThirtyResistorsPauseAfterEveryFourth) {
     ProgramHarness h;
     h.passTitle();
     std::vector<std::string> lastEntryAtPause;
-    WithCircuitAtFirstMenu(h, Resistors(nodes), [&](const MemoryTerminal& t) {
-        if (t.columnOf(25, " Press Any Key To Continue ") != 26) return;
-        EXPECT_TRUE(t.rowContains(1, "List Data"));
+    WithCircuitAtFirstMenu(h, Resistors(nodes), [&](const MemoryTerminal& terminal) {
+        if (terminal.columnOf(25, " Press Any Key To Continue ") != 26) return;
+        EXPECT_TRUE(terminal.rowContains(1, "List Data"));
         for (int row = 23; row >= 3; --row)
-            if (t.rowContains(row, "Component ")) {
-                lastEntryAtPause.push_back(WindowRow(t, row));
+            if (terminal.rowContains(row, "Component ")) {
+                lastEntryAtPause.push_back(WindowRow(terminal, row));
                 break;
             }
     });

@@ -10,19 +10,19 @@ namespace nodlux::testing {
 
 // Replaces the current form field's text (the cursor starts at its end) and
 // goes on to the next field.
-inline void TypeField(MemoryTerminal& t, std::string_view text, int next = keys::kTab) {
-    for (int i = 0; i < 12; ++i) t.pushKey(keys::kBackspace);
-    t.pushText(text);
-    t.pushKey(next);
+inline void TypeField(MemoryTerminal& terminal, std::string_view text, int next = keys::kTab) {
+    for (int i = 0; i < 12; ++i) terminal.pushKey(keys::kBackspace);
+    terminal.pushText(text);
+    terminal.pushKey(next);
 }
 
 // Fills fields from the current one on; empty texts skip a field unchanged.
-inline void TypeFields(MemoryTerminal& t, std::initializer_list<std::string_view> texts) {
+inline void TypeFields(MemoryTerminal& terminal, std::initializer_list<std::string_view> texts) {
     for (const auto text : texts) {
         if (text.empty())
-            t.pushKey(keys::kTab);
+            terminal.pushKey(keys::kTab);
         else
-            TypeField(t, text);
+            TypeField(terminal, text);
     }
 }
 
@@ -46,34 +46,34 @@ inline void FinishEntry(ProgramHarness& h) {
 inline void WithCircuitAtFirstMenu(ProgramHarness& h, const Circuit& circuit,
                                    std::function<void(const MemoryTerminal&)> look = {}) {
     auto placed = std::make_shared<bool>(false);
-    h.terminal.onRead = [&h, circuit, placed, look](const MemoryTerminal& t) {
-        if (!*placed && t.rowContains(1, "Modify")) {
+    h.terminal.onRead = [&h, circuit, placed, look](const MemoryTerminal& terminal) {
+        if (!*placed && terminal.rowContains(1, "Modify")) {
             const bool beep = h.program->circuit.settings.beep;
             h.program->circuit = circuit;
             h.program->circuit.settings.beep = beep;
             *placed = true;
         }
-        if (look) look(t);
+        if (look) look(terminal);
     };
 }
 
 // A circuit of resistors of 1k, each between the two nodes given.
 inline Circuit Resistors(std::initializer_list<std::pair<int, int>> nodes) {
-    Circuit c;
-    c.description = "Resistors";
+    Circuit circuit;
+    circuit.description = "Resistors";
     int i = 0;
     for (const auto& [from, to] : nodes) {
-        ComponentRecord& r = c.entry(++i);
-        r.setKind(ComponentKind::Resistor);
-        r.setValue(1000);
-        r.setFromNode(static_cast<std::int16_t>(from));
-        r.setToNode(static_cast<std::int16_t>(to));
-        c.setName(i, "R" + std::to_string(i));
+        ComponentRecord& record = circuit.entry(++i);
+        record.setKind(ComponentKind::Resistor);
+        record.setValue(1000);
+        record.setFromNode(static_cast<std::int16_t>(from));
+        record.setToNode(static_cast<std::int16_t>(to));
+        circuit.setName(i, "R" + std::to_string(i));
     }
-    c.componentCount = static_cast<std::int16_t>(i);
-    c.recountNodes();
-    c.outputNode = c.nodeCount;
-    return c;
+    circuit.componentCount = static_cast<std::int16_t>(i);
+    circuit.recountNodes();
+    circuit.outputNode = circuit.nodeCount;
+    return circuit;
 }
 
 } // namespace nodlux::testing

@@ -16,9 +16,9 @@ namespace {
 using Q = Quantity;
 
 ComponentRecord Record(ComponentKind kind) {
-    ComponentRecord r = ComponentRecord::blank();
-    r.setKind(kind);
-    return r;
+    ComponentRecord record = ComponentRecord::blank();
+    record.setKind(kind);
+    return record;
 }
 
 TEST(FormConversions, ShownUnitsAgainstStoredUnits) {
@@ -38,119 +38,120 @@ TEST(FormConversions, ShownUnitsAgainstStoredUnits) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shown);
-        ComponentRecord r = Record(c.kind);
-        ASSERT_TRUE(StoreShownNumber(r, c.quantity, c.shown));
-        const double stored = c.quantity == Q::CurrentMilliamps     ? r.current()
-                              : c.quantity == Q::TransitionHertz    ? r.omegaT()
-                              : c.quantity == Q::GainBandwidthHertz ? r.omegaGbw()
-                              : c.quantity == Q::GainDecibels       ? r.openLoopGain()
-                                                                    : r.ic();
+        ComponentRecord record = Record(c.kind);
+        ASSERT_TRUE(StoreShownNumber(record, c.quantity, c.shown));
+        const double stored = c.quantity == Q::CurrentMilliamps     ? record.current()
+                              : c.quantity == Q::TransitionHertz    ? record.omegaT()
+                              : c.quantity == Q::GainBandwidthHertz ? record.omegaGbw()
+                              : c.quantity == Q::GainDecibels       ? record.openLoopGain()
+                                                                    : record.ic();
         EXPECT_EQ(stored, *RoundToReal6(c.stored));
-        EXPECT_NEAR(ShownNumber(r, c.quantity), c.shown, 1e-9 * std::max(1.0, c.shown));
+        EXPECT_NEAR(ShownNumber(record, c.quantity), c.shown, 1e-9 * std::max(1.0, c.shown));
     }
 }
 
 TEST(FormConversions, AGainOfZeroOrBelowHasNoDecibels) {
     for (const double gain : {0.0, -3.0}) {
-        ComponentRecord r = Record(ComponentKind::Opamp);
-        r.setOpenLoopGain(gain);
-        EXPECT_TRUE(std::isnan(ShownNumber(r, Q::GainDecibels))) << gain;
+        ComponentRecord record = Record(ComponentKind::Opamp);
+        record.setOpenLoopGain(gain);
+        EXPECT_TRUE(std::isnan(ShownNumber(record, Q::GainDecibels))) << gain;
         // Left unanswered, the empty field stores nothing.
-        EXPECT_FALSE(StoreShownNumber(r, Q::GainDecibels, ShownNumber(r, Q::GainDecibels)));
-        EXPECT_EQ(r.openLoopGain(), gain);
+        EXPECT_FALSE(
+            StoreShownNumber(record, Q::GainDecibels, ShownNumber(record, Q::GainDecibels)));
+        EXPECT_EQ(record.openLoopGain(), gain);
     }
 }
 
 TEST(FormConversions, TheGainBoundIsTheLastDecibelThatFitsAReal6) {
-    ComponentRecord r = Record(ComponentKind::Opamp);
-    EXPECT_TRUE(StoreShownNumber(r, Q::GainDecibels, kMaxGainDecibels));
-    EXPECT_FALSE(StoreShownNumber(r, Q::GainDecibels, kMaxGainDecibels + 1));
-    EXPECT_NEAR(r.openLoopGain(), std::pow(10.0, kMaxGainDecibels / 20), 1e27);
+    ComponentRecord record = Record(ComponentKind::Opamp);
+    EXPECT_TRUE(StoreShownNumber(record, Q::GainDecibels, kMaxGainDecibels));
+    EXPECT_FALSE(StoreShownNumber(record, Q::GainDecibels, kMaxGainDecibels + 1));
+    EXPECT_NEAR(record.openLoopGain(), std::pow(10.0, kMaxGainDecibels / 20), 1e27);
 }
 
 TEST(FormConversions, AFrequencyWhoseAngularFormOverflowsIsNotStored) {
-    ComponentRecord r = Record(ComponentKind::Transistor);
-    r.setOmegaT(1000);
-    EXPECT_FALSE(StoreShownNumber(r, Q::TransitionHertz, 1e38));
-    EXPECT_EQ(r.omegaT(), 1000);
+    ComponentRecord record = Record(ComponentKind::Transistor);
+    record.setOmegaT(1000);
+    EXPECT_FALSE(StoreShownNumber(record, Q::TransitionHertz, 1e38));
+    EXPECT_EQ(record.omegaT(), 1000);
 }
 
-FormTableVariables Filled(const FormLayout& form, const ComponentRecord& r) {
-    FormTableVariables v;
-    LoadFormVariables(form, r, v);
-    return v;
+FormTableVariables Filled(const FormLayout& form, const ComponentRecord& record) {
+    FormTableVariables variables;
+    LoadFormVariables(form, record, variables);
+    return variables;
 }
 
 TEST(FormVariablesOfARecord, ABlankEntryShowsEmptyTextsAndZeros) {
     const FormLayout& form = ComponentForm(ComponentKind::Resistor);
-    const FormTableVariables v = Filled(form, Record(ComponentKind::Resistor));
-    EXPECT_EQ(v.text[1], "");
-    EXPECT_EQ(v.text[2], ""); // zero is the empty EngValue text
-    EXPECT_EQ(v.real[3], 0);
-    EXPECT_EQ(v.node[4], 0);
-    EXPECT_EQ(v.node[5], 0);
+    const FormTableVariables variables = Filled(form, Record(ComponentKind::Resistor));
+    EXPECT_EQ(variables.text[1], "");
+    EXPECT_EQ(variables.text[2], ""); // zero is the empty EngValue text
+    EXPECT_EQ(variables.real[3], 0);
+    EXPECT_EQ(variables.node[4], 0);
+    EXPECT_EQ(variables.node[5], 0);
     // A new transistor's collector current is 1 mA.
-    const FormTableVariables t =
+    const FormTableVariables transistor =
         Filled(ComponentForm(ComponentKind::Transistor), Record(ComponentKind::Transistor));
-    EXPECT_EQ(t.real[8], 1);
+    EXPECT_EQ(transistor.real[8], 1);
 }
 
 TEST(FormVariablesOfARecord, StoredThroughEngineeringTextsNamesAndNodes) {
     const FormLayout& form = ComponentForm(ComponentKind::Resistor);
-    Circuit c;
-    c.entry(3).setKind(ComponentKind::Resistor);
-    FormTableVariables v;
-    v.text[1] = "RLOADX";
-    v.text[2] = "4K7 "; // a form field may keep trailing blanks
-    v.real[3] = 5;
-    v.node[4] = 7;
-    v.node[5] = 3;
-    EXPECT_TRUE(StoreFormVariables(form, v, c, 3));
-    const ComponentRecord& r = c.entry(3);
-    EXPECT_EQ(r.value(), 4700);
-    EXPECT_EQ(r.name(), "RLOAD");
-    EXPECT_EQ(c.names[3], "RLOAD");
-    EXPECT_EQ(r.tolerance(), 5);
-    EXPECT_EQ(r.fromNode(), 7);
-    EXPECT_EQ(r.toNode(), 3);
+    Circuit circuit;
+    circuit.entry(3).setKind(ComponentKind::Resistor);
+    FormTableVariables variables;
+    variables.text[1] = "RLOADX";
+    variables.text[2] = "4K7 "; // a form field may keep trailing blanks
+    variables.real[3] = 5;
+    variables.node[4] = 7;
+    variables.node[5] = 3;
+    EXPECT_TRUE(StoreFormVariables(form, variables, circuit, 3));
+    const ComponentRecord& record = circuit.entry(3);
+    EXPECT_EQ(record.value(), 4700);
+    EXPECT_EQ(record.name(), "RLOAD");
+    EXPECT_EQ(circuit.names[3], "RLOAD");
+    EXPECT_EQ(record.tolerance(), 5);
+    EXPECT_EQ(record.fromNode(), 7);
+    EXPECT_EQ(record.toNode(), 3);
     // Shown again: the value as its EngValue text.
-    EXPECT_EQ(Filled(form, r).text[2], "4.70k");
+    EXPECT_EQ(Filled(form, record).text[2], "4.70k");
 }
 
 TEST(FormVariablesOfARecord, DeviceNamesAreCutToEightCharacters) {
     const FormLayout& form = ComponentForm(ComponentKind::Fet);
-    Circuit c;
-    c.entry(1).setKind(ComponentKind::Fet);
-    FormTableVariables v = Filled(form, c.entry(1));
-    v.text[1] = "J310LONGER";
-    StoreFormVariables(form, v, c, 1);
-    EXPECT_EQ(c.entry(1).device(), "J310LONG");
+    Circuit circuit;
+    circuit.entry(1).setKind(ComponentKind::Fet);
+    FormTableVariables variables = Filled(form, circuit.entry(1));
+    variables.text[1] = "J310LONGER";
+    StoreFormVariables(form, variables, circuit, 1);
+    EXPECT_EQ(circuit.entry(1).device(), "J310LONG");
 }
 
 TEST(ComponentCheck, EachKindsConditions) {
     const auto make = [](ComponentKind kind, auto fill) {
-        ComponentRecord r = Record(kind);
-        fill(r);
-        return r;
+        ComponentRecord record = Record(kind);
+        fill(record);
+        return record;
     };
-    const auto goodTransistor = [](ComponentRecord& r) {
-        r.setName("Q1");
-        r.setHie(2200);
-        r.setHoe(2e-5);
-        r.setHfe(150);
+    const auto goodTransistor = [](ComponentRecord& record) {
+        record.setName("Q1");
+        record.setHie(2200);
+        record.setHoe(2e-5);
+        record.setHfe(150);
     };
-    const auto goodOpamp = [](ComponentRecord& r) {
-        r.setName("U1");
-        r.setRin(1e6);
-        r.setRout(75);
-        r.setOpenLoopGain(1e5);
-        r.setOmegaGbw(6e6);
+    const auto goodOpamp = [](ComponentRecord& record) {
+        record.setName("U1");
+        record.setRin(1e6);
+        record.setRout(75);
+        record.setOpenLoopGain(1e5);
+        record.setOmegaGbw(6e6);
     };
-    const auto goodFet = [](ComponentRecord& r) {
-        r.setName("J1");
-        r.setGm(0.01);
-        r.setCgs(5e-12);
-        r.setCgd(-2e-12); // only non-zero is asked of Cgd
+    const auto goodFet = [](ComponentRecord& record) {
+        record.setName("J1");
+        record.setGm(0.01);
+        record.setCgs(5e-12);
+        record.setCgd(-2e-12); // only non-zero is asked of Cgd
     };
     using K = ComponentKind;
     const struct {
@@ -158,32 +159,42 @@ TEST(ComponentCheck, EachKindsConditions) {
         ComponentRecord record;
         bool passes;
     } cases[] = {
-        {"resistor", make(K::Resistor, [](auto& r) { r.setName("R1"), r.setValue(1); }), true},
-        {"resistor without a name", make(K::Resistor, [](auto& r) { r.setValue(1); }), false},
-        {"capacitor of zero", make(K::Capacitor, [](auto& r) { r.setName("C1"); }), false},
+        {"resistor",
+         make(K::Resistor, [](auto& record) { record.setName("R1"), record.setValue(1); }), true},
+        {"resistor without a name", make(K::Resistor, [](auto& record) { record.setValue(1); }),
+         false},
+        {"capacitor of zero", make(K::Capacitor, [](auto& record) { record.setName("C1"); }),
+         false},
         {"negative inductor",
-         make(K::Inductor, [](auto& r) { r.setName("L1"), r.setValue(-1e-6); }), false},
-        {"source without a name", make(K::CurrentSource, [](auto& r) { r.setCurrent(1e-3); }),
-         true},
+         make(K::Inductor, [](auto& record) { record.setName("L1"), record.setValue(-1e-6); }),
+         false},
+        {"source without a name",
+         make(K::CurrentSource, [](auto& record) { record.setCurrent(1e-3); }), true},
         {"source of zero", make(K::CurrentSource, [](auto&) {}), false},
-        {"transformer", make(K::Transformer, [](auto& r) { r.setTurnsRatio(2); }), true},
+        {"transformer", make(K::Transformer, [](auto& record) { record.setTurnsRatio(2); }), true},
         {"transformer of zero", make(K::Transformer, [](auto&) {}), false},
-        {"line", make(K::TransmissionLine, [](auto& r) { r.setZ0(50); }), true},
+        {"line", make(K::TransmissionLine, [](auto& record) { record.setZ0(50); }), true},
         {"line of zero impedance", make(K::TransmissionLine, [](auto&) {}), false},
         {"transistor", make(K::Transistor, goodTransistor), true},
         {"transistor without Ic",
-         make(K::Transistor, [&](auto& r) { goodTransistor(r), r.setIc(0); }), false},
-        {"transistor without hoe",
-         make(K::Transistor, [&](auto& r) { goodTransistor(r), r.setHoe(0); }), false},
-        {"transistor without fT", make(K::Transistor, [&](auto& r) { goodTransistor(r); }), true},
-        {"opamp", make(K::Opamp, goodOpamp), true},
-        {"opamp without GBW", make(K::Opamp, [&](auto& r) { goodOpamp(r), r.setOmegaGbw(0); }),
+         make(K::Transistor, [&](auto& record) { goodTransistor(record), record.setIc(0); }),
          false},
-        {"opamp without gain", make(K::Opamp, [&](auto& r) { goodOpamp(r), r.setOpenLoopGain(0); }),
+        {"transistor without hoe",
+         make(K::Transistor, [&](auto& record) { goodTransistor(record), record.setHoe(0); }),
+         false},
+        {"transistor without fT",
+         make(K::Transistor, [&](auto& record) { goodTransistor(record); }), true},
+        {"opamp", make(K::Opamp, goodOpamp), true},
+        {"opamp without GBW",
+         make(K::Opamp, [&](auto& record) { goodOpamp(record), record.setOmegaGbw(0); }), false},
+        {"opamp without gain",
+         make(K::Opamp, [&](auto& record) { goodOpamp(record), record.setOpenLoopGain(0); }),
          false},
         {"FET", make(K::Fet, goodFet), true},
-        {"FET without Cgd", make(K::Fet, [&](auto& r) { goodFet(r), r.setCgd(0); }), false},
-        {"FET without a name", make(K::Fet, [&](auto& r) { goodFet(r), r.setName(""); }), false},
+        {"FET without Cgd", make(K::Fet, [&](auto& record) { goodFet(record), record.setCgd(0); }),
+         false},
+        {"FET without a name",
+         make(K::Fet, [&](auto& record) { goodFet(record), record.setName(""); }), false},
     };
     for (const auto& c : cases) EXPECT_EQ(ComponentCheck(c.record), c.passes) << c.what;
 }
@@ -195,12 +206,12 @@ TEST(FormLayouts, ChangeModeReachesNoNodeFieldAndStartsAtTheReference) {
         const FormLayout& form = ComponentForm(kind);
         SCOPED_TRACE(form.table);
         int id = 1;
-        for (const FieldLayout& f : form.fields) {
-            EXPECT_EQ(f.id, id++);
-            if (f.kind == FieldKind::Node)
-                EXPECT_GT(f.id, form.changeModeLast);
+        for (const FieldLayout& field : form.fields) {
+            EXPECT_EQ(field.id, id++);
+            if (field.kind == FieldKind::Node)
+                EXPECT_GT(field.id, form.changeModeLast);
             else
-                EXPECT_LE(f.id, form.changeModeLast) << f.id;
+                EXPECT_LE(field.id, form.changeModeLast) << field.id;
         }
         EXPECT_EQ(form.fields[static_cast<std::size_t>(form.referenceField - 1)].kind,
                   FieldKind::Name);
@@ -213,7 +224,7 @@ TEST(SweepFormCheck, Cases) {
     const char* const bellOnly = "";
     const struct {
         SweepKind kind;
-        SweepSettings s;
+        SweepSettings sweep;
         bool accepted;
         const char* reason;
     } cases[] = {
@@ -237,10 +248,11 @@ TEST(SweepFormCheck, Cases) {
         {lin, Sweep(-0.0, 1000), true, ""},
     };
     for (const auto& c : cases) {
-        const SweepVerdict v = CheckSweepForm(c.kind, c.s);
-        EXPECT_EQ(v.accepted, c.accepted)
-            << c.s.startFrequency << " " << c.s.endFrequency << " " << c.s.stepCount;
-        EXPECT_EQ(v.reason, c.reason) << c.s.startFrequency << " " << c.s.endFrequency;
+        const SweepVerdict verdict = CheckSweepForm(c.kind, c.sweep);
+        EXPECT_EQ(verdict.accepted, c.accepted)
+            << c.sweep.startFrequency << " " << c.sweep.endFrequency << " " << c.sweep.stepCount;
+        EXPECT_EQ(verdict.reason, c.reason)
+            << c.sweep.startFrequency << " " << c.sweep.endFrequency;
     }
 }
 

@@ -22,10 +22,10 @@ using testing::TypeField;
 using testing::TypeFields;
 using testing::WithCircuitAtFirstMenu;
 
-// Row of the screen on which the pick list shows entry n with its name.
-bool ListShows(const MemoryTerminal& t, int n, const std::string& name) {
+// Row of the screen on which the pick list shows entry `number` with its name.
+bool ListShows(const MemoryTerminal& terminal, int number, const std::string& name) {
     for (int row = 2; row <= 24; ++row)
-        if (t.rowContains(row, std::to_string(n) + " " + name)) return true;
+        if (terminal.rowContains(row, std::to_string(number) + " " + name)) return true;
     return false;
 }
 
@@ -36,27 +36,28 @@ TEST(DeleteComponent, KeepsTheNumbersAndRecountsTheNodes) {
     std::string notice;
     std::optional<MemoryTerminal> list;
     WithCircuitAtFirstMenu(h, Resistors({{1, 2}, {2, 3}, {3, 6}, {3, 4}, {4, 5}}),
-                           [&](const MemoryTerminal& t) {
-                               if (t.rowContains(1, "Change Modification") && ListShows(t, 1, "R1"))
-                                   list = t;
+                           [&](const MemoryTerminal& terminal) {
+                               if (terminal.rowContains(1, "Change Modification") &&
+                                   ListShows(terminal, 1, "R1"))
+                                   list = terminal;
                            });
-    h.terminal.onSleep = [&](const MemoryTerminal& t) {
-        if (t.rowContains(25, "Component ")) notice = t.rowText(25);
+    h.terminal.onSleep = [&](const MemoryTerminal& terminal) {
+        if (terminal.rowContains(25, "Component ")) notice = terminal.rowText(25);
     };
     h.terminal.pushKeys({'m', 'd', keys::kDown, keys::kDown, keys::kEnter});
     h.terminal.pushKeys({'m', 'c', keys::kEsc}); // a look at the pick list
     EXPECT_TRUE(QuitAsksAfterRun(h));
-    const Program& p = *h.program;
-    EXPECT_EQ(p.circuit.componentCount, 5);
-    EXPECT_EQ(p.circuit.entry(3), [] {
-        Circuit c;
-        c.markDeleted(3);
-        return c.entry(3);
+    const Program& program = *h.program;
+    EXPECT_EQ(program.circuit.componentCount, 5);
+    EXPECT_EQ(program.circuit.entry(3), [] {
+        Circuit empty;
+        empty.markDeleted(3);
+        return empty.entry(3);
     }());
-    EXPECT_EQ(p.circuit.names[3], "*del*");
-    EXPECT_EQ(p.circuit.entry(4).name(), "R4");
-    EXPECT_EQ(p.circuit.nodeCount, 5);
-    EXPECT_EQ(p.circuit.outputNode, 5);
+    EXPECT_EQ(program.circuit.names[3], "*del*");
+    EXPECT_EQ(program.circuit.entry(4).name(), "R4");
+    EXPECT_EQ(program.circuit.nodeCount, 5);
+    EXPECT_EQ(program.circuit.outputNode, 5);
     // Centred: from column 40 - 28 / 2.
     EXPECT_EQ(notice.find("Component 3 has been deleted"), 40u - 28u / 2 - 1);
     EXPECT_EQ(h.terminal.bells(), 1);
@@ -68,9 +69,9 @@ TEST(DeleteComponent, KeepsTheNumbersAndRecountsTheNodes) {
 TEST(DeleteComponent, TheLastLiveComponentLeavesNoCircuitAndNothingChanged) {
     ProgramHarness h;
     h.passTitle();
-    Circuit c = Resistors({{1, 2}, {2, 0}});
-    c.markDeleted(1);
-    WithCircuitAtFirstMenu(h, c);
+    Circuit circuit = Resistors({{1, 2}, {2, 0}});
+    circuit.markDeleted(1);
+    WithCircuitAtFirstMenu(h, circuit);
     h.terminal.pushKeys({'m', 'd', keys::kDown, keys::kEnter});
     EXPECT_FALSE(QuitAsksAfterRun(h));
     EXPECT_EQ(h.program->circuit.nodeCount, 0);
@@ -80,15 +81,15 @@ TEST(DeleteComponent, TheLastLiveComponentLeavesNoCircuitAndNothingChanged) {
 TEST(DeleteComponent, ADeletedEntryOrEscInTheListDoesNothing) {
     ProgramHarness h;
     h.passTitle();
-    Circuit c = Resistors({{1, 2}, {2, 3}});
-    c.markDeleted(1);
-    WithCircuitAtFirstMenu(h, c);
+    Circuit circuit = Resistors({{1, 2}, {2, 3}});
+    circuit.markDeleted(1);
+    WithCircuitAtFirstMenu(h, circuit);
     h.terminal.pushKeys({'m', 'd', keys::kEnter}); // entry 1, already deleted
     h.terminal.pushKeys({'m', 'd', keys::kEsc});
     EXPECT_FALSE(QuitAsksAfterRun(h));
     EXPECT_EQ(h.program->circuit.nodeCount, 3);
-    EXPECT_EQ(h.program->circuit.table, c.table);
-    EXPECT_EQ(h.program->circuit.names, c.names);
+    EXPECT_EQ(h.program->circuit.table, circuit.table);
+    EXPECT_EQ(h.program->circuit.names, circuit.names);
     EXPECT_EQ(h.terminal.bells(), 0);
 }
 
@@ -99,17 +100,17 @@ TEST(DeleteComponent, AControlNodeCountsLikeAnyOther) {
     } cases[] = {{false, 3}, {true, 4}};
     for (const auto& k : cases) {
         SCOPED_TRACE(k.otherUse);
-        Circuit c = Resistors({{1, 2}, {2, k.otherUse ? 4 : 3}, {3, 0}});
-        ComponentRecord& source = c.entry(4);
+        Circuit circuit = Resistors({{1, 2}, {2, k.otherUse ? 4 : 3}, {3, 0}});
+        ComponentRecord& source = circuit.entry(4);
         source.setKind(ComponentKind::CurrentSource);
         source.setCurrent(1e-3);
         source.setFromNode(2);
         source.setControlPlusNode(4);
-        c.componentCount = 4;
-        c.recountNodes();
+        circuit.componentCount = 4;
+        circuit.recountNodes();
         ProgramHarness h;
         h.passTitle();
-        WithCircuitAtFirstMenu(h, c);
+        WithCircuitAtFirstMenu(h, circuit);
         h.terminal.pushKeys({'m', 'd', keys::kEnd, keys::kEnter});
         EXPECT_EQ(h.run(), -1);
         EXPECT_EQ(h.program->circuit.nodeCount, k.nodeCount);
@@ -121,8 +122,8 @@ TEST(ReplaceComponent, ALiveEntryIsRefused) {
     h.passTitle();
     std::string notice;
     WithCircuitAtFirstMenu(h, Resistors({{1, 2}, {2, 0}}));
-    h.terminal.onSleep = [&](const MemoryTerminal& t) {
-        if (t.rowContains(25, "Component ")) notice = t.rowText(25);
+    h.terminal.onSleep = [&](const MemoryTerminal& terminal) {
+        if (terminal.rowContains(25, "Component ")) notice = terminal.rowText(25);
     };
     h.terminal.pushKeys({'m', 'r', keys::kDown, keys::kEnter});
     EXPECT_FALSE(QuitAsksAfterRun(h));
@@ -133,9 +134,9 @@ TEST(ReplaceComponent, ALiveEntryIsRefused) {
 
 TEST(ReplaceComponent, EscInTheMenuOrTheFormLeavesTheEntryDeleted) {
     const auto deleted = [] {
-        Circuit c;
-        c.markDeleted(2);
-        return c.entry(2);
+        Circuit circuit;
+        circuit.markDeleted(2);
+        return circuit.entry(2);
     }();
     const struct {
         const char* what;
@@ -148,11 +149,12 @@ TEST(ReplaceComponent, EscInTheMenuOrTheFormLeavesTheEntryDeleted) {
         SCOPED_TRACE(k.what);
         ProgramHarness h;
         h.passTitle();
-        Circuit c = Resistors({{1, 2}, {2, 3}, {3, 0}});
-        c.markDeleted(2);
+        Circuit circuit = Resistors({{1, 2}, {2, 3}, {3, 0}});
+        circuit.markDeleted(2);
         std::optional<MemoryTerminal> list;
-        WithCircuitAtFirstMenu(h, c, [&](const MemoryTerminal& t) {
-            if (t.rowContains(1, "Change Modification") && ListShows(t, 1, "R1")) list = t;
+        WithCircuitAtFirstMenu(h, circuit, [&](const MemoryTerminal& terminal) {
+            if (terminal.rowContains(1, "Change Modification") && ListShows(terminal, 1, "R1"))
+                list = terminal;
         });
         h.terminal.pushKeys({'m', 'r', keys::kDown, keys::kEnter});
         h.terminal.pushKeys(k.keys);
@@ -169,31 +171,32 @@ TEST(ReplaceComponent, EscInTheMenuOrTheFormLeavesTheEntryDeleted) {
 TEST(ReplaceComponent, F10PutsANewComponentInThePlace) {
     ProgramHarness h;
     h.passTitle();
-    Circuit c = Resistors({{1, 2}, {2, 3}, {3, 0}});
-    c.markDeleted(2);
-    WithCircuitAtFirstMenu(h, c);
+    Circuit circuit = Resistors({{1, 2}, {2, 3}, {3, 0}});
+    circuit.markDeleted(2);
+    WithCircuitAtFirstMenu(h, circuit);
     h.terminal.pushKeys({'m', 'r', keys::kDown, keys::kEnter, 'c'});
     // As for a new component, the node fields can be reached.
     TypeFields(h.terminal, {"C9", "1u", "", "2", "7"});
     h.terminal.pushKey(keys::kF10);
     EXPECT_TRUE(QuitAsksAfterRun(h));
-    const Circuit& r = h.program->circuit;
-    EXPECT_EQ(r.entry(2).kind(), ComponentKind::Capacitor);
-    EXPECT_EQ(r.entry(2).deleted(), 0);
-    EXPECT_EQ(r.names[2], "C9");
-    EXPECT_EQ(r.entry(2).toNode(), 7);
-    EXPECT_EQ(r.nodeCount, 7);
-    EXPECT_EQ(r.componentCount, 3);
+    const Circuit& after = h.program->circuit;
+    EXPECT_EQ(after.entry(2).kind(), ComponentKind::Capacitor);
+    EXPECT_EQ(after.entry(2).deleted(), 0);
+    EXPECT_EQ(after.names[2], "C9");
+    EXPECT_EQ(after.entry(2).toNode(), 7);
+    EXPECT_EQ(after.nodeCount, 7);
+    EXPECT_EQ(after.componentCount, 3);
 }
 
 TEST(ChangeComponent, ADeletedEntryIsRefused) {
     ProgramHarness h;
     h.passTitle();
-    Circuit c = Resistors({{1, 2}, {2, 0}});
-    c.markDeleted(1);
+    Circuit circuit = Resistors({{1, 2}, {2, 0}});
+    circuit.markDeleted(1);
     std::string notice;
-    WithCircuitAtFirstMenu(h, c, [&](const MemoryTerminal& t) {
-        if (notice.empty() && t.rowContains(25, "Cannot change")) notice = t.rowText(25);
+    WithCircuitAtFirstMenu(h, circuit, [&](const MemoryTerminal& terminal) {
+        if (notice.empty() && terminal.rowContains(25, "Cannot change"))
+            notice = terminal.rowText(25);
     });
     h.terminal.pushKeys({'m', 'c', keys::kEnter});
     EXPECT_EQ(h.run(), -1);
@@ -205,13 +208,13 @@ TEST(ChangeComponent, ADeletedEntryIsRefused) {
 TEST(ChangeComponent, TabNeverReachesANodeFieldAndEscPutsTheComponentBack) {
     ProgramHarness h;
     h.passTitle();
-    const Circuit c = Resistors({{1, 2}, {2, 0}});
+    const Circuit circuit = Resistors({{1, 2}, {2, 0}});
     std::set<std::pair<int, int>> cursorPlaces;
     std::optional<MemoryTerminal> form;
-    WithCircuitAtFirstMenu(h, c, [&](const MemoryTerminal& t) {
-        if (t.rowContains(8, "RESISTOR")) {
-            cursorPlaces.insert({t.cursorCol(), t.cursorRow()});
-            if (!form) form = t;
+    WithCircuitAtFirstMenu(h, circuit, [&](const MemoryTerminal& terminal) {
+        if (terminal.rowContains(8, "RESISTOR")) {
+            cursorPlaces.insert({terminal.cursorCol(), terminal.cursorRow()});
+            if (!form) form = terminal;
         }
     });
     h.terminal.pushKeys({'m', 'c', keys::kDown, keys::kEnter});
@@ -227,23 +230,24 @@ TEST(ChangeComponent, TabNeverReachesANodeFieldAndEscPutsTheComponentBack) {
     EXPECT_EQ(form->cursorCol(), 46 + 2);
     EXPECT_EQ(form->columnOf(10, "R2"), 46);
     EXPECT_EQ(form->cell(35, 14).ch, U'2');
-    const ComponentRecord& r = h.program->circuit.entry(2);
-    EXPECT_EQ(r.name(), "RX"); // the Esc of the second Change put back the first one's result
+    const ComponentRecord& record = h.program->circuit.entry(2);
+    EXPECT_EQ(record.name(), "RX"); // the Esc of the second Change put back the first one's result
     EXPECT_EQ(h.program->circuit.names[2], "RX");
-    EXPECT_EQ(r.value(), 2200);
-    EXPECT_EQ(r.tolerance(), 5);
-    EXPECT_EQ(r.fromNode(), 2);
-    EXPECT_EQ(r.toNode(), 0);
+    EXPECT_EQ(record.value(), 2200);
+    EXPECT_EQ(record.tolerance(), 5);
+    EXPECT_EQ(record.fromNode(), 2);
+    EXPECT_EQ(record.toNode(), 0);
 }
 
 // The listing's "Output Node" line last shown in the output window
 // (columns 2 to 79), trailing blanks cut.
 struct OutputNodeLine {
-    void look(const MemoryTerminal& t) {
+    void look(const MemoryTerminal& terminal) {
         for (int row = 3; row <= 24; ++row)
-            if (t.rowContains(row, "Output Node ")) {
+            if (terminal.rowContains(row, "Output Node ")) {
                 line.clear();
-                for (int col = 2; col <= 79; ++col) line += static_cast<char>(t.cell(col, row).ch);
+                for (int col = 2; col <= 79; ++col)
+                    line += static_cast<char>(terminal.cell(col, row).ch);
                 line = line.substr(0, line.find_last_not_of(' ') + 1);
             }
     }
@@ -271,9 +275,9 @@ TEST(ModifyOutput, EscKeepsTheOutputNodeAsItWas) {
         circuit.outputNode = 2;
         OutputNodeLine listed;
         bool quitAsked = false;
-        WithCircuitAtFirstMenu(h, circuit, [&](const MemoryTerminal& t) {
-            listed.look(t);
-            quitAsked = quitAsked || t.rowContains(25, "All changes Lost (y)/n ");
+        WithCircuitAtFirstMenu(h, circuit, [&](const MemoryTerminal& terminal) {
+            listed.look(terminal);
+            quitAsked = quitAsked || terminal.rowContains(25, "All changes Lost (y)/n ");
         });
         h.terminal.pushKeys(c.keys);
         h.terminal.pushKeys({'d', 'd', keys::kEsc, 'f', 'q'}); // Data, Display; then Quit
@@ -287,7 +291,7 @@ TEST(ModifyOutput, EscInANewCircuitTakesTheHighestNodeForWantOfAnOldOne) {
     ProgramHarness h;
     testing::StartNewCircuit(h);
     OutputNodeLine listed;
-    h.terminal.onRead = [&](const MemoryTerminal& t) { listed.look(t); };
+    h.terminal.onRead = [&](const MemoryTerminal& terminal) { listed.look(terminal); };
     h.terminal.pushKey('r');
     TypeFields(h.terminal, {"R1", "1K", "", "1", "3"});
     h.terminal.pushKeys({keys::kF10, keys::kEsc, keys::kEsc, 'd', 'd'});

@@ -19,25 +19,25 @@ using testing::TypeField;
 // The sweep form on a fresh program, as the analysis run calls it.
 struct SweepFormRun {
     ProgramHarness h;
-    Program& p = *h.program;
+    Program& program = *h.program;
     std::optional<MemoryTerminal> endFieldShown;
 
     SweepFormRun(SweepKind kind, double start, double end, int steps = 10, int passesCount = 1) {
-        DefineEntryForms(p);
-        p.circuit.settings.sweep = kind;
-        p.circuit.settings.beep = false; // the check's bell rings all the same
-        p.sweep.startFrequency = start;
-        p.sweep.endFrequency = end;
-        p.sweep.stepCount = static_cast<std::int16_t>(steps);
-        p.sweep.tolerancePasses = static_cast<std::int16_t>(passesCount);
-        h.terminal.onRead = [this](const MemoryTerminal& t) {
-            if (!endFieldShown && t.cursorRow() == 11) endFieldShown = t;
+        DefineEntryForms(program);
+        program.circuit.settings.sweep = kind;
+        program.circuit.settings.beep = false; // the check's bell rings all the same
+        program.sweep.startFrequency = start;
+        program.sweep.endFrequency = end;
+        program.sweep.stepCount = static_cast<std::int16_t>(steps);
+        program.sweep.tolerancePasses = static_cast<std::int16_t>(passesCount);
+        h.terminal.onRead = [this](const MemoryTerminal& terminal) {
+            if (!endFieldShown && terminal.cursorRow() == 11) endFieldShown = terminal;
         };
     }
     // Runs the form until it returns; false when it still waited for keys.
     bool run() {
         try {
-            confirmed = SweepForm(p);
+            confirmed = SweepForm(program);
             return true;
         } catch (const ScriptExhausted&) {
             return false;
@@ -50,8 +50,8 @@ struct SweepFormRun {
 TEST(SweepForm, WindowLabelsAndTheFrequencyTexts) {
     SweepFormRun run(SweepKind::Logarithmic, 100, 10000);
     std::optional<MemoryTerminal> shown;
-    run.h.terminal.onRead = [&](const MemoryTerminal& t) {
-        if (!shown) shown = t;
+    run.h.terminal.onRead = [&](const MemoryTerminal& terminal) {
+        if (!shown) shown = terminal;
     };
     run.h.terminal.pushKey(keys::kEsc);
     EXPECT_TRUE(run.run());
@@ -69,10 +69,11 @@ TEST(SweepForm, WindowLabelsAndTheFrequencyTexts) {
         {10, 47, "100.00"},
         {11, 47, "10.00k"},
     };
-    for (const auto& t : texts) EXPECT_EQ(shown->columnOf(t.row, t.text), t.col) << t.text;
+    for (const auto& expected : texts)
+        EXPECT_EQ(shown->columnOf(expected.row, expected.text), expected.col) << expected.text;
     EXPECT_EQ(shown->cell(24, 10).bg, colour::kLightGrey);
     EXPECT_FALSE(run.confirmed);
-    EXPECT_EQ(run.p.toolkit.openWindowCount(), 0);
+    EXPECT_EQ(run.program.toolkit.openWindowCount(), 0);
 }
 
 TEST(SweepForm, LinearEndNotAboveTheStartRingsAndShowsTheFormAgain) {
@@ -92,8 +93,8 @@ TEST(SweepForm, LogarithmicEndMustExceedTenTimesTheStart) {
     EXPECT_TRUE(run.run());
     EXPECT_EQ(run.h.terminal.bells(), 1);
     EXPECT_TRUE(run.confirmed);
-    EXPECT_EQ(run.p.sweep.endFrequency, ParseEngValue("1.001K"));
-    EXPECT_EQ(run.p.sweep.startFrequency, 100);
+    EXPECT_EQ(run.program.sweep.endFrequency, ParseEngValue("1.001K"));
+    EXPECT_EQ(run.program.sweep.startFrequency, 100);
 }
 
 TEST(SweepForm, AStepCountOfOneLeftByTheCallerIsRefusedAtF10) {
@@ -102,7 +103,7 @@ TEST(SweepForm, AStepCountOfOneLeftByTheCallerIsRefusedAtF10) {
     EXPECT_TRUE(run.run());
     EXPECT_EQ(run.h.terminal.bells(), 1);
     EXPECT_FALSE(run.confirmed);
-    EXPECT_EQ(run.p.sweep.stepCount, 1);
+    EXPECT_EQ(run.program.sweep.stepCount, 1);
 }
 
 TEST(SweepForm, FrequencyTextsTakeEngineeringValuesOnly) {
@@ -112,7 +113,7 @@ TEST(SweepForm, FrequencyTextsTakeEngineeringValuesOnly) {
     run.h.terminal.pushKey(keys::kF10);
     EXPECT_TRUE(run.run());
     EXPECT_TRUE(run.confirmed);
-    EXPECT_EQ(run.p.sweep.startFrequency, 2.5e6);
+    EXPECT_EQ(run.program.sweep.startFrequency, 2.5e6);
     EXPECT_EQ(run.h.terminal.bells(), 0);
 }
 
@@ -139,8 +140,9 @@ TEST(SweepForm, TheEndFrequencyMessageFollowsTheSweepKind) {
 TEST(SweepForm, ALogarithmicSweepFromZeroIsRefusedWithAMessage) {
     SweepFormRun run(SweepKind::Logarithmic, 0, 1000);
     std::string refusal;
-    run.h.terminal.onRead = [&](const MemoryTerminal& t) {
-        if (refusal.empty() && t.rowContains(25, "log sweep")) refusal = t.rowText(25);
+    run.h.terminal.onRead = [&](const MemoryTerminal& terminal) {
+        if (refusal.empty() && terminal.rowContains(25, "log sweep"))
+            refusal = terminal.rowText(25);
     };
     run.h.terminal.pushKeys({keys::kF10, ' ', keys::kEsc});
     EXPECT_TRUE(run.run());
@@ -162,8 +164,9 @@ TEST(SweepForm, ANegativeFrequencyIsRefusedNamingTheField) {
     for (const auto& c : cases) {
         SweepFormRun run(SweepKind::Linear, 100, 200);
         std::string refusal;
-        run.h.terminal.onRead = [&](const MemoryTerminal& t) {
-            if (refusal.empty() && t.rowContains(25, "negative")) refusal = t.rowText(25);
+        run.h.terminal.onRead = [&](const MemoryTerminal& terminal) {
+            if (refusal.empty() && terminal.rowContains(25, "negative"))
+                refusal = terminal.rowText(25);
         };
         TypeField(run.h.terminal, c.start);
         TypeField(run.h.terminal, c.end, keys::kF10);
@@ -185,17 +188,18 @@ TEST(SweepForm, EscKeepsWhatAFailedF10AndTheFieldsStored) {
     run.h.terminal.pushKeys({keys::kTab, keys::kTab, keys::kTab});
     TypeField(run.h.terminal, "7", keys::kEsc); // not stored: Esc leaves at once
     EXPECT_TRUE(run.run());
-    EXPECT_EQ(run.p.sweep.endFrequency, 500);
-    EXPECT_EQ(run.p.sweep.stepCount, 50);
-    EXPECT_EQ(run.p.sweep.tolerancePasses, 1);
+    EXPECT_EQ(run.program.sweep.endFrequency, 500);
+    EXPECT_EQ(run.program.sweep.stepCount, 50);
+    EXPECT_EQ(run.program.sweep.tolerancePasses, 1);
     EXPECT_FALSE(run.confirmed);
 }
 
 TEST(SweepForm, CountsOutsideTheirBoundsAreRefusedOnRow25) {
     SweepFormRun run(SweepKind::Linear, 1000, 5000);
     std::string refusal;
-    run.h.terminal.onRead = [&](const MemoryTerminal& t) {
-        if (refusal.empty() && t.rowContains(25, "Error value")) refusal = t.rowText(25);
+    run.h.terminal.onRead = [&](const MemoryTerminal& terminal) {
+        if (refusal.empty() && terminal.rowContains(25, "Error value"))
+            refusal = terminal.rowText(25);
     };
     run.h.terminal.pushKeys({keys::kTab, keys::kTab});
     TypeField(run.h.terminal, "101");

@@ -19,8 +19,8 @@ GraphPointSet PointsWithY(const std::vector<double>& ys) {
 }
 
 const DrawnText* FindText(const RasterDevice& raster, const std::string& text, int y = -1) {
-    for (const DrawnText& t : raster.texts())
-        if (t.text == text && (y < 0 || t.y == y)) return &t;
+    for (const DrawnText& drawn : raster.texts())
+        if (drawn.text == text && (y < 0 || drawn.y == y)) return &drawn;
     return nullptr;
 }
 
@@ -66,14 +66,14 @@ TEST(FindExtremes, LargestXAndBothYExtremesUnrounded) {
     points[1] = {3, -0.25};
     points[2] = {1000, 7.5};
     points[3] = {2, 0.5};
-    const GraphExtremes e = FindExtremes(points, 3);
-    EXPECT_EQ(e.largestX, 1000);
-    EXPECT_EQ(e.smallestY, -0.25);
-    EXPECT_EQ(e.largestY, 7.5);
+    const GraphExtremes extremes = FindExtremes(points, 3);
+    EXPECT_EQ(extremes.largestX, 1000);
+    EXPECT_EQ(extremes.smallestY, -0.25);
+    EXPECT_EQ(extremes.largestY, 7.5);
 }
 
 TEST(MapXY, TruncatesAndClampsToSixteenBits) {
-    const GraphMapping m{2.0, 0.5, -3.0, 1.0};
+    const GraphMapping mapping{2.0, 0.5, -3.0, 1.0};
     const struct {
         double value;
         int x, y;
@@ -85,27 +85,27 @@ TEST(MapXY, TruncatesAndClampsToSixteenBits) {
         {16383, 32766, -32767},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(MapX(m, c.value), c.x) << c.value;
-        EXPECT_EQ(MapY(m, c.value), c.y) << c.value;
+        EXPECT_EQ(MapX(mapping, c.value), c.x) << c.value;
+        EXPECT_EQ(MapY(mapping, c.value), c.y) << c.value;
     }
-    EXPECT_EQ(MapX(m, std::numeric_limits<double>::quiet_NaN()), 32767);
-    EXPECT_EQ(MapX(m, std::numeric_limits<double>::infinity()), 32767);
-    EXPECT_EQ(MapY(m, std::numeric_limits<double>::infinity()), -32767);
+    EXPECT_EQ(MapX(mapping, std::numeric_limits<double>::quiet_NaN()), 32767);
+    EXPECT_EQ(MapX(mapping, std::numeric_limits<double>::infinity()), 32767);
+    EXPECT_EQ(MapY(mapping, std::numeric_limits<double>::infinity()), -32767);
 }
 
 TEST(ComputeMapping, PutsTheWorldOnThePlotArea) {
     // The plot area of a 640 x 350 screen: x 48 to 623, y 26 to 333.
     const GraphWindow plot{6, 26, 77, 333};
     const GraphWorld world{1, 9, -20, 12};
-    const GraphMapping m = ComputeMapping(plot, world);
-    EXPECT_EQ(MapX(m, 1), 48);
-    EXPECT_EQ(MapX(m, 5), 48 + 575 / 2);
-    EXPECT_NEAR(m.ax * 9 + m.bx, 623, 1e-9);
-    EXPECT_EQ(MapY(m, -20), 26);
-    EXPECT_EQ(MapY(m, 12), 333);
+    const GraphMapping mapping = ComputeMapping(plot, world);
+    EXPECT_EQ(MapX(mapping, 1), 48);
+    EXPECT_EQ(MapX(mapping, 5), 48 + 575 / 2);
+    EXPECT_NEAR(mapping.ax * 9 + mapping.bx, 623, 1e-9);
+    EXPECT_EQ(MapY(mapping, -20), 26);
+    EXPECT_EQ(MapY(mapping, 12), 333);
     // The screen row of a world y is y1 + y2 - MapY: Ymin at the bottom.
-    EXPECT_EQ(plot.y1 + plot.y2 - MapY(m, -20), 333);
-    EXPECT_EQ(plot.y1 + plot.y2 - MapY(m, 12), 26);
+    EXPECT_EQ(plot.y1 + plot.y2 - MapY(mapping, -20), 333);
+    EXPECT_EQ(plot.y1 + plot.y2 - MapY(mapping, 12), 26);
 }
 
 TEST(AxisLayout, WorkedExample640x350) {
@@ -192,26 +192,27 @@ TEST(DefineGraphWindow, TakesValidWindowsOnlyAndEmptiesTheTitle) {
 
 TEST(OpenGraphics, ColourAndMonochromeScreens) {
     RasterDevice colour;
-    const std::optional<GraphScreen> c = OpenGraphics(colour, SweepKind::Linear);
-    ASSERT_TRUE(c);
-    EXPECT_TRUE(c->colours.colourScreen);
+    const std::optional<GraphScreen> colourScreen = OpenGraphics(colour, SweepKind::Linear);
+    ASSERT_TRUE(colourScreen);
+    EXPECT_TRUE(colourScreen->colours.colourScreen);
     EXPECT_EQ(colour.background(), 1);
-    EXPECT_EQ(c->colours.headerBar, 14);
-    EXPECT_EQ(c->colours.axes, 11);
-    EXPECT_EQ(c->colours.upperCurve, 4);
-    EXPECT_EQ(c->colours.lowerCurve, 14);
-    EXPECT_EQ(c->colours.singleCurve, 15);
+    EXPECT_EQ(colourScreen->colours.headerBar, 14);
+    EXPECT_EQ(colourScreen->colours.axes, 11);
+    EXPECT_EQ(colourScreen->colours.upperCurve, 4);
+    EXPECT_EQ(colourScreen->colours.lowerCurve, 14);
+    EXPECT_EQ(colourScreen->colours.singleCurve, 15);
 
     RasterDevice mono(720, 348, 2);
-    const std::optional<GraphScreen> m = OpenGraphics(mono, SweepKind::Linear);
-    ASSERT_TRUE(m);
-    EXPECT_FALSE(m->colours.colourScreen);
+    const std::optional<GraphScreen> monoScreen = OpenGraphics(mono, SweepKind::Linear);
+    ASSERT_TRUE(monoScreen);
+    EXPECT_FALSE(monoScreen->colours.colourScreen);
     EXPECT_EQ(mono.background(), 0);
-    EXPECT_EQ(m->colours.title, 0);
-    for (const int role : {m->colours.headerBar, m->colours.border, m->colours.axes,
-                           m->colours.tickLabels, m->colours.upperCurve, m->colours.lowerCurve})
+    EXPECT_EQ(monoScreen->colours.title, 0);
+    for (const int role : {monoScreen->colours.headerBar, monoScreen->colours.border,
+                           monoScreen->colours.axes, monoScreen->colours.tickLabels,
+                           monoScreen->colours.upperCurve, monoScreen->colours.lowerCurve})
         EXPECT_EQ(role, 15);
-    EXPECT_EQ(m->c, 89);
+    EXPECT_EQ(monoScreen->c, 89);
 }
 
 TEST(DrawGraphFrame, HeaderBarTitleAndBorder) {
@@ -287,8 +288,8 @@ TEST(DrawAxes, TicksAndLabelsOn640x350) {
     // World 0..17 over 17 x ticks: labels on ticks 3, 6, 9, 12, 15, 24 pixels
     // right of the tick; Xmin and Xmax at the ends.
     int xLabels = 0;
-    for (const DrawnText& t : raster.texts())
-        if (t.y == 340) ++xLabels;
+    for (const DrawnText& drawn : raster.texts())
+        if (drawn.y == 340) ++xLabels;
     EXPECT_EQ(xLabels, 7);
     for (const int i : {3, 6, 9, 12, 15}) {
         const DrawnText* label = FindText(raster, TickLabelText(i), 340);
@@ -300,10 +301,11 @@ TEST(DrawAxes, TicksAndLabelsOn640x350) {
     EXPECT_EQ(xMax->x, 613);
     // Ymin and Xmin are both 0.00, one on each axis.
     int zeros = 0;
-    for (const DrawnText& t : raster.texts())
-        if (t.text == "   0.00") {
+    for (const DrawnText& drawn : raster.texts())
+        if (drawn.text == "   0.00") {
             ++zeros;
-            EXPECT_TRUE((t.x == 20 && t.y == 330) || (t.x == 38 && t.y == 340)) << t.x;
+            EXPECT_TRUE((drawn.x == 20 && drawn.y == 330) || (drawn.x == 38 && drawn.y == 340))
+                << drawn.x;
         }
     EXPECT_EQ(zeros, 2);
     // The graph window is current again, with its mapping.

@@ -70,15 +70,15 @@ SequenceRun RunSequence(RasterDevice& raster, const ResultStore& store, const Se
 }
 
 bool HasText(const Shown& shown, const std::string& text) {
-    for (const DrawnText& t : shown.texts)
-        if (t.text == text) return true;
+    for (const DrawnText& drawn : shown.texts)
+        if (drawn.text == text) return true;
     return false;
 }
 
 // The text drawn centred on the given point, or "?".
 std::string TextAt(const Shown& shown, int x, int y) {
-    for (const DrawnText& t : shown.texts)
-        if (t.x == x && t.y == y) return t.text;
+    for (const DrawnText& drawn : shown.texts)
+        if (drawn.x == x && drawn.y == y) return drawn.text;
     return "?";
 }
 
@@ -267,7 +267,7 @@ TEST(RunGraphSequence, ShowsEveryScreenInOrderWithItsCaptions) {
         EXPECT_EQ(TextAt(run.screens[i], 38, 340), "   0.10") << i;
         // Each screen starts from a cleared one: one title only.
         int titlesDrawn = 0;
-        for (const DrawnText& t : run.screens[i].texts) titlesDrawn += t.y == 3;
+        for (const DrawnText& drawn : run.screens[i].texts) titlesDrawn += drawn.y == 3;
         EXPECT_EQ(titlesDrawn, 1) << i;
     }
     EXPECT_TRUE(run.printed.empty());
@@ -289,8 +289,8 @@ TEST(RunGraphSequence, AVswrBeyondTenThousandIsPlottedAsComputed) {
     ASSERT_TRUE(HasText(vswr, " Input VSWR vs Frequency "));
     // The y axis reaches the largest value: its top label is above it.
     double topLabel = 0;
-    for (const DrawnText& t : vswr.texts)
-        if (t.x == 20) topLabel = std::max(topLabel, std::stod(t.text));
+    for (const DrawnText& drawn : vswr.texts)
+        if (drawn.x == 20) topLabel = std::max(topLabel, std::stod(drawn.text));
     EXPECT_GE(topLabel, largest);
 }
 

@@ -16,8 +16,8 @@ using testing::ReadPng;
 
 class PngWriter : public ::testing::Test {
   protected:
-    const testing::TempDir temp_;
-    const std::filesystem::path& dir_ = temp_.path();
+    const testing::TempDir temp;
+    const std::filesystem::path& dir = temp.path();
 };
 
 TEST_F(PngWriter, DecodesToTheScreenWithTheCurveWhereTheMappingPutsIt) {
@@ -33,9 +33,9 @@ TEST_F(PngWriter, DecodesToTheScreenWithTheCurveWhereTheMappingPutsIt) {
     PlotGraph(*screen, points, 2, true); // world y 0..1: the curve in the middle
     const int row = 26 + 333 - MapY(ComputeMapping({6, 26, 77, 333}, screen->world), 0.5);
 
-    const std::filesystem::path path = dir_ / "graph.png";
+    const std::filesystem::path path = dir / "graph.png";
     ASSERT_EQ(WritePng(raster, path), "");
-    EXPECT_FALSE(std::filesystem::exists(dir_ / "graph.png.part"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "graph.png.part"));
     const DecodedPng png = ReadPng(path);
     ASSERT_TRUE(png.ok);
     EXPECT_EQ(png.width, 640);
@@ -50,7 +50,7 @@ TEST_F(PngWriter, ReplacesAnOldFileWhole) {
     raster.enter();
     raster.setColour(12);
     raster.line(0, 0, 7, 0);
-    const std::filesystem::path path = dir_ / "small.png";
+    const std::filesystem::path path = dir / "small.png";
     ASSERT_EQ(WritePng(raster, path), "");
     raster.clear();
     ASSERT_EQ(WritePng(raster, path), "");
@@ -62,12 +62,12 @@ TEST_F(PngWriter, ReplacesAnOldFileWhole) {
 TEST_F(PngWriter, UnwritablePlaceGivesTheReasonAndLeavesNothing) {
     RasterDevice raster(8, 4);
     raster.enter();
-    const std::filesystem::path path = dir_ / "missing" / "graph.png";
+    const std::filesystem::path path = dir / "missing" / "graph.png";
     const std::string error = WritePng(raster, path);
     EXPECT_NE(error, "");
     EXPECT_NE(error.find("graph.png"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(path));
-    EXPECT_FALSE(std::filesystem::exists(dir_ / "missing"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
 }
 
 } // namespace

@@ -122,12 +122,12 @@ TEST(StrokeFont, EveryPrintableCharacterIsDrawnDistinctly) {
         EXPECT_LE(width, 7) << text;
         const std::vector<StrokeSegment> segments = TextSegments(text, 0, 0);
         EXPECT_FALSE(segments.empty()) << text;
-        for (const StrokeSegment& s : segments) {
-            for (const int x : {s.x1, s.x2}) {
+        for (const StrokeSegment& segment : segments) {
+            for (const int x : {segment.x1, segment.x2}) {
                 EXPECT_GE(x, 0) << text;
                 EXPECT_LT(x, width) << text;
             }
-            for (const int y : {s.y1, s.y2}) {
+            for (const int y : {segment.y1, segment.y2}) {
                 EXPECT_GE(y, 0) << text;
                 EXPECT_LT(y, kFontHeight) << text;
             }
@@ -142,9 +142,9 @@ TEST(StrokeFont, EveryPrintableCharacterIsDrawnDistinctly) {
     // Digits fill the capital height, so labels line up.
     for (char d = '0'; d <= '9'; ++d) {
         int top = 99, bottom = -1;
-        for (const StrokeSegment& s : TextSegments(std::string(1, d), 0, 0)) {
-            top = std::min({top, s.y1, s.y2});
-            bottom = std::max({bottom, s.y1, s.y2});
+        for (const StrokeSegment& segment : TextSegments(std::string(1, d), 0, 0)) {
+            top = std::min({top, segment.y1, segment.y2});
+            bottom = std::max({bottom, segment.y1, segment.y2});
         }
         EXPECT_EQ(top, 0) << d;
         EXPECT_EQ(bottom, kFontCapHeight - 1) << d;

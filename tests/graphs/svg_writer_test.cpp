@@ -85,42 +85,44 @@ std::vector<int> Repaint(const ParsedSvg& svg, int width, int height) {
         return static_cast<int>(value);
     };
     for (std::size_t i = 0; i < svg.elements.size(); ++i) {
-        const Element& e = svg.elements[i];
+        const Element& element = svg.elements[i];
         const int index = static_cast<int>(i);
-        if (e.name == "rect" && e.parent == 0) {
-            EXPECT_EQ(e.attributes.at("width"), std::to_string(width));
-            EXPECT_EQ(e.attributes.at("height"), std::to_string(height));
-            std::fill(pixels.begin(), pixels.end(), PaletteIndex(e.attributes.at("fill")));
+        if (element.name == "rect" && element.parent == 0) {
+            EXPECT_EQ(element.attributes.at("width"), std::to_string(width));
+            EXPECT_EQ(element.attributes.at("height"), std::to_string(height));
+            std::fill(pixels.begin(), pixels.end(), PaletteIndex(element.attributes.at("fill")));
             continue;
         }
-        if (e.name != "path" && e.name != "polyline") continue;
+        if (element.name != "path" && element.name != "polyline") continue;
         EXPECT_EQ(svg.inherited(index, "transform"), "translate(0.5 0.5)");
         EXPECT_EQ(svg.inherited(index, "stroke-width"), "1");
         EXPECT_EQ(svg.inherited(index, "fill"), "none");
-        const int colour = PaletteIndex(e.attributes.at("stroke"));
+        const int colour = PaletteIndex(element.attributes.at("stroke"));
         const std::string cap = svg.inherited(index, "stroke-linecap");
         const std::vector<std::vector<double>> subpaths =
-            e.name == "path" ? Subpaths(e.attributes.at("d"))
-                             : std::vector<std::vector<double>>{Numbers(e.attributes.at("points"))};
-        for (const std::vector<double>& p : subpaths) {
-            EXPECT_TRUE(p.size() >= 4 && p.size() % 2 == 0) << e.name;
-            if (p.size() < 4) continue;
+            element.name == "path"
+                ? Subpaths(element.attributes.at("d"))
+                : std::vector<std::vector<double>>{Numbers(element.attributes.at("points"))};
+        for (const std::vector<double>& subpath : subpaths) {
+            EXPECT_TRUE(subpath.size() >= 4 && subpath.size() % 2 == 0) << element.name;
+            if (subpath.size() < 4) continue;
             if (cap == "butt") {
-                EXPECT_EQ(p.size(), 4u);
-                EXPECT_EQ(p[2] - p[0], 1.0);
-                EXPECT_EQ(p[1], p[3]);
-                plot(whole(p[0] + 0.5), whole(p[1]), colour);
+                EXPECT_EQ(subpath.size(), 4u);
+                EXPECT_EQ(subpath[2] - subpath[0], 1.0);
+                EXPECT_EQ(subpath[1], subpath[3]);
+                plot(whole(subpath[0] + 0.5), whole(subpath[1]), colour);
                 continue;
             }
             EXPECT_EQ(cap, "square");
             // Renderers differ on square caps of a line without length.
             bool anyLength = false;
-            for (std::size_t k = 0; k + 3 < p.size(); k += 2)
-                anyLength = anyLength || p[k] != p[k + 2] || p[k + 1] != p[k + 3];
+            for (std::size_t k = 0; k + 3 < subpath.size(); k += 2)
+                anyLength =
+                    anyLength || subpath[k] != subpath[k + 2] || subpath[k + 1] != subpath[k + 3];
             EXPECT_TRUE(anyLength) << "a dot drawn as a square cap";
-            for (std::size_t k = 0; k + 3 < p.size(); k += 2)
-                ForEachLinePixel(whole(p[k]), whole(p[k + 1]), whole(p[k + 2]), whole(p[k + 3]),
-                                 [&](int x, int y) { plot(x, y, colour); });
+            for (std::size_t k = 0; k + 3 < subpath.size(); k += 2)
+                ForEachLinePixel(whole(subpath[k]), whole(subpath[k + 1]), whole(subpath[k + 2]),
+                                 whole(subpath[k + 3]), [&](int x, int y) { plot(x, y, colour); });
         }
     }
     return pixels;
@@ -224,13 +226,13 @@ TEST(SvgScreens, EveryScreenIsWellFormedWithItsTwoCurvesAndTheTickTexts) {
         // Every text of the screen, in order, findable and transparent over
         // its strokes, with the spaces of the tick labels kept.
         std::vector<std::string> texts;
-        for (const int t : svg.all("text")) {
-            texts.push_back(svg.at(t).content);
-            EXPECT_EQ(svg.inherited(t, "fill-opacity"), "0");
-            EXPECT_EQ(svg.inherited(t, "xml:space"), "preserve");
+        for (const int index : svg.all("text")) {
+            texts.push_back(svg.at(index).content);
+            EXPECT_EQ(svg.inherited(index, "fill-opacity"), "0");
+            EXPECT_EQ(svg.inherited(index, "xml:space"), "preserve");
         }
         std::vector<std::string> expected;
-        for (const DrawnText& t : drawn[i].raster.texts()) expected.push_back(t.text);
+        for (const DrawnText& text : drawn[i].raster.texts()) expected.push_back(text.text);
         EXPECT_EQ(texts, expected);
         for (const char* text : {"   1.00", "  10.00", "Khz"}) // the x axis, 1 to 10 kHz
             EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << text;
@@ -291,65 +293,65 @@ TEST(SvgDevice, ChainsOfLinesBecomeOnePolylineEach) {
         std::vector<std::string> polylines; // their points
     } cases[] = {
         {"one chain",
-         [](GraphicsDevice& d) {
-             d.moveTo(10, 20);
-             d.lineTo(30, 20);
-             d.lineTo(40, 60);
+         [](GraphicsDevice& device) {
+             device.moveTo(10, 20);
+             device.lineTo(30, 20);
+             device.lineTo(40, 60);
          },
          {"10,20 30,20 40,60"}},
         {"the same colour set again",
-         [](GraphicsDevice& d) {
-             d.moveTo(10, 20);
-             d.lineTo(30, 20);
-             d.setColour(15);
-             d.lineTo(40, 60);
+         [](GraphicsDevice& device) {
+             device.moveTo(10, 20);
+             device.lineTo(30, 20);
+             device.setColour(15);
+             device.lineTo(40, 60);
          },
          {"10,20 30,20 40,60"}},
         {"a colour change starts at the current point",
-         [](GraphicsDevice& d) {
-             d.moveTo(10, 20);
-             d.lineTo(30, 20);
-             d.setColour(4);
-             d.lineTo(40, 60);
+         [](GraphicsDevice& device) {
+             device.moveTo(10, 20);
+             device.lineTo(30, 20);
+             device.setColour(4);
+             device.lineTo(40, 60);
          },
          {"10,20 30,20", "30,20 40,60"}},
         {"a move, even to the current point",
-         [](GraphicsDevice& d) {
-             d.moveTo(10, 20);
-             d.lineTo(30, 20);
-             d.moveTo(30, 20);
-             d.lineTo(40, 60);
+         [](GraphicsDevice& device) {
+             device.moveTo(10, 20);
+             device.lineTo(30, 20);
+             device.moveTo(30, 20);
+             device.lineTo(40, 60);
          },
          {"10,20 30,20", "30,20 40,60"}},
         {"a line or a text between",
-         [](GraphicsDevice& d) {
-             d.moveTo(10, 20);
-             d.lineTo(30, 20);
-             d.line(0, 100, 50, 100);
-             d.lineTo(40, 60);
-             d.text(100, 100, "x");
-             d.lineTo(50, 60);
+         [](GraphicsDevice& device) {
+             device.moveTo(10, 20);
+             device.lineTo(30, 20);
+             device.line(0, 100, 50, 100);
+             device.lineTo(40, 60);
+             device.text(100, 100, "x");
+             device.lineTo(50, 60);
          },
          {"10,20 30,20", "30,20 40,60", "40,60 50,60"}},
         {"a cleared screen starts at the top left",
-         [](GraphicsDevice& d) {
-             d.moveTo(10, 20);
-             d.lineTo(30, 20);
-             d.clear();
-             d.lineTo(5, 5);
+         [](GraphicsDevice& device) {
+             device.moveTo(10, 20);
+             device.lineTo(30, 20);
+             device.clear();
+             device.lineTo(5, 5);
          },
          {"0,0 5,5"}},
         {"a chain that stays on its point is one pixel",
-         [](GraphicsDevice& d) {
-             d.moveTo(10, 20);
-             d.lineTo(10, 20);
+         [](GraphicsDevice& device) {
+             device.moveTo(10, 20);
+             device.lineTo(10, 20);
          },
          {"9.5,20 10.5,20"}},
         {"off the screen",
-         [](GraphicsDevice& d) {
-             d.moveTo(-32767, 20);
-             d.lineTo(32767, 330);
-             d.lineTo(300, 32767);
+         [](GraphicsDevice& device) {
+             device.moveTo(-32767, 20);
+             device.lineTo(32767, 330);
+             device.lineTo(300, 32767);
          },
          {"-32767,20 32767,330 300,32767"}},
     };
@@ -361,8 +363,8 @@ TEST(SvgDevice, ChainsOfLinesBecomeOnePolylineEach) {
         const ParsedSvg svg = ParseSvg(EncodeSvg(device));
         ASSERT_TRUE(svg.wellFormed) << c.what << ": " << svg.error;
         std::vector<std::string> polylines;
-        for (const int p : svg.all("polyline"))
-            polylines.push_back(svg.at(p).attributes.at("points"));
+        for (const int index : svg.all("polyline"))
+            polylines.push_back(svg.at(index).attributes.at("points"));
         EXPECT_EQ(polylines, c.polylines) << c.what;
         ExpectSamePicture(device, c.what);
     }
@@ -409,12 +411,12 @@ TEST(SvgDevice, TextsAreEscapedAndCoverTheirLetters) {
     EXPECT_EQ(svg.at(texts[0]).content, "a<b&c>\"d'  ]]>");
     EXPECT_EQ(svg.at(texts[1]).content, "  12.50");
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        const Element& e = svg.at(texts[i]);
+        const Element& element = svg.at(texts[i]);
         const DrawnText& drawn = device.raster().texts()[i];
-        EXPECT_EQ(e.attributes.at("fill"), "#FFFF55");
-        const int left = std::stoi(e.attributes.at("x"));
-        const int baseline = std::stoi(e.attributes.at("y"));
-        const int length = std::stoi(e.attributes.at("textLength"));
+        EXPECT_EQ(element.attributes.at("fill"), "#FFFF55");
+        const int left = std::stoi(element.attributes.at("x"));
+        const int baseline = std::stoi(element.attributes.at("y"));
+        const int length = std::stoi(element.attributes.at("textLength"));
         EXPECT_LE(left, drawn.inkLeft) << i;
         EXPECT_GT(left + length, drawn.inkRight) << i;
         EXPECT_EQ(baseline, drawn.top + 7) << i; // under the capitals

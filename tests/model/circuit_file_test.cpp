@@ -21,8 +21,8 @@ using testing::WriteBytes;
 const Circuit& Loaded(const CircuitFileResult& result) {
     if (const auto* error = std::get_if<CircuitFileError>(&result))
         ADD_FAILURE() << "refused: " << error->message;
-    static const Circuit empty;
-    return std::holds_alternative<Circuit>(result) ? std::get<Circuit>(result) : empty;
+    static const Circuit kEmpty;
+    return std::holds_alternative<Circuit>(result) ? std::get<Circuit>(result) : kEmpty;
 }
 
 std::string Refusal(const CircuitFileResult& result) {
@@ -30,8 +30,8 @@ std::string Refusal(const CircuitFileResult& result) {
     return "(accepted)";
 }
 
-std::string Record(const std::string& file, int n) {
-    return file.substr(n * kRecordSize, kRecordSize);
+std::string Record(const std::string& file, int number) {
+    return file.substr(number * kRecordSize, kRecordSize);
 }
 
 TEST(CircuitFile, FixturesReadWithTheirHeaders) {
@@ -85,29 +85,29 @@ TEST(CircuitFile, FixturesReadWithTheirHeaders) {
 
 TEST(CircuitFile, ComponentFieldsOfAllKinds) {
     const auto result = ReadCircuitFile(Fixture("ALL_KINDS.CIR"));
-    const Circuit& c = Loaded(result);
-    ASSERT_EQ(c.componentCount, 15);
-    EXPECT_EQ(c.entry(1).kind(), ComponentKind::Resistor);
-    EXPECT_EQ(c.entry(1).value(), 50);
-    EXPECT_EQ(c.entry(1).tolerance(), 5);
-    EXPECT_EQ(c.entry(1).nodes(), (std::vector<std::int16_t>{1, 3}));
-    EXPECT_EQ(c.entry(4).kind(), ComponentKind::Fet);
-    EXPECT_EQ(c.entry(4).device(), "J310");
-    EXPECT_EQ(c.entry(6).kind(), ComponentKind::Transistor);
-    EXPECT_EQ(c.entry(6).name(), "Q1");
-    EXPECT_EQ(c.entry(6).hfe(), 150);
-    EXPECT_EQ(c.entry(6).hie(), 2200);
-    EXPECT_EQ(c.entry(6).ic(), 1);
-    EXPECT_EQ(c.entry(8).deleted(), 1);
-    EXPECT_EQ(c.entry(8).kind(), ComponentKind::EmptySlot);
-    EXPECT_EQ(c.names[8], "*del*");
-    EXPECT_EQ(c.entry(9).openLoopGain(), 100000);
-    EXPECT_EQ(c.entry(12).kind(), ComponentKind::CurrentSource);
-    EXPECT_EQ(c.entry(12).nodes(), (std::vector<std::int16_t>{9, 0, 8, 0}));
-    EXPECT_EQ(c.entry(14).turnsRatio(), 2);
-    EXPECT_EQ(c.entry(15).kind(), ComponentKind::TransmissionLine);
-    EXPECT_EQ(c.entry(15).er(), 2.25);
-    EXPECT_EQ(c.entry(15).nodes(), (std::vector<std::int16_t>{10, 2}));
+    const Circuit& circuit = Loaded(result);
+    ASSERT_EQ(circuit.componentCount, 15);
+    EXPECT_EQ(circuit.entry(1).kind(), ComponentKind::Resistor);
+    EXPECT_EQ(circuit.entry(1).value(), 50);
+    EXPECT_EQ(circuit.entry(1).tolerance(), 5);
+    EXPECT_EQ(circuit.entry(1).nodes(), (std::vector<std::int16_t>{1, 3}));
+    EXPECT_EQ(circuit.entry(4).kind(), ComponentKind::Fet);
+    EXPECT_EQ(circuit.entry(4).device(), "J310");
+    EXPECT_EQ(circuit.entry(6).kind(), ComponentKind::Transistor);
+    EXPECT_EQ(circuit.entry(6).name(), "Q1");
+    EXPECT_EQ(circuit.entry(6).hfe(), 150);
+    EXPECT_EQ(circuit.entry(6).hie(), 2200);
+    EXPECT_EQ(circuit.entry(6).ic(), 1);
+    EXPECT_EQ(circuit.entry(8).deleted(), 1);
+    EXPECT_EQ(circuit.entry(8).kind(), ComponentKind::EmptySlot);
+    EXPECT_EQ(circuit.names[8], "*del*");
+    EXPECT_EQ(circuit.entry(9).openLoopGain(), 100000);
+    EXPECT_EQ(circuit.entry(12).kind(), ComponentKind::CurrentSource);
+    EXPECT_EQ(circuit.entry(12).nodes(), (std::vector<std::int16_t>{9, 0, 8, 0}));
+    EXPECT_EQ(circuit.entry(14).turnsRatio(), 2);
+    EXPECT_EQ(circuit.entry(15).kind(), ComponentKind::TransmissionLine);
+    EXPECT_EQ(circuit.entry(15).er(), 2.25);
+    EXPECT_EQ(circuit.entry(15).nodes(), (std::vector<std::int16_t>{10, 2}));
 }
 
 TEST(CircuitFile, FixturesWriteBackByteForByte) {
@@ -151,19 +151,19 @@ TEST(CircuitFile, BytesWithoutMeaningSurviveALoadAndASave) {
 
 TEST(CircuitFile, HeaderWrittenFromTheCircuit) {
     const TempDir dir;
-    Circuit c;
-    c.componentCount = 1;
-    c.entry(1).setKind(ComponentKind::Resistor);
-    c.entry(1).setValue(4700);
-    c.entry(1).setFromNode(1);
-    c.setName(1, "R1");
-    c.nodeCount = 1;
-    c.outputNode = 1;
-    c.description = std::string(40, 'D'); // cut to 30
-    c.settings.beep = false;
-    c.settings.sweep = SweepKind::Linear;
-    c.references.generatorX = -75;
-    EXPECT_EQ(WriteCircuitFile(dir / "H.CIR", c), "");
+    Circuit circuit;
+    circuit.componentCount = 1;
+    circuit.entry(1).setKind(ComponentKind::Resistor);
+    circuit.entry(1).setValue(4700);
+    circuit.entry(1).setFromNode(1);
+    circuit.setName(1, "R1");
+    circuit.nodeCount = 1;
+    circuit.outputNode = 1;
+    circuit.description = std::string(40, 'D'); // cut to 30
+    circuit.settings.beep = false;
+    circuit.settings.sweep = SweepKind::Linear;
+    circuit.references.generatorX = -75;
+    EXPECT_EQ(WriteCircuitFile(dir / "H.CIR", circuit), "");
     const std::string bytes = ReadBytes(dir / "H.CIR");
     ASSERT_EQ(bytes.size(), 2 * kRecordSize);
     EXPECT_EQ(bytes.substr(0, 13), std::string(13, '\0'));
@@ -171,9 +171,10 @@ TEST(CircuitFile, HeaderWrittenFromTheCircuit) {
     EXPECT_EQ(bytes[21], 0); // BeepAtSave
     EXPECT_EQ(bytes[23], 1); // Sweep linear
     EXPECT_EQ(static_cast<unsigned char>(bytes[50]), 30);
-    EXPECT_EQ(Record(bytes, 1), std::string(c.entry(1).bytes().begin(), c.entry(1).bytes().end()));
+    EXPECT_EQ(Record(bytes, 1),
+              std::string(circuit.entry(1).bytes().begin(), circuit.entry(1).bytes().end()));
 
-    c.settings.beep = true;
+    circuit.settings.beep = true;
     const auto result = ReadCircuitFile(dir / "H.CIR");
     const Circuit& back = Loaded(result);
     EXPECT_FALSE(back.settings.beep); // the file's BeepAtSave, for the caller to ignore
@@ -309,8 +310,8 @@ TEST(CircuitFile, AFileWithoutReadPermissionIsRefused) {
 
 std::vector<std::string> Listing(const std::filesystem::path& dir) {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-        names.push_back(e.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }

@@ -65,9 +65,9 @@ TEST(ParseEngValue, ReadsNumbersWithPrefixLetters) {
         {std::string("1.5\0", 4), 1.5},
     };
     for (const auto& c : cases) {
-        const double v = ParseEngValue(c.text);
-        ExpectReal6Near(v, c.value, c.text);
-        EXPECT_EQ(RoundToReal6(v), v) << "not of Real6 precision: " << c.text;
+        const double value = ParseEngValue(c.text);
+        ExpectReal6Near(value, c.value, c.text);
+        EXPECT_EQ(RoundToReal6(value), value) << "not of Real6 precision: " << c.text;
     }
 }
 
@@ -79,8 +79,8 @@ TEST(ParseEngValue, OnlyTheFirstHundredCharactersCount) {
     std::string junk;
     for (int i = 0; i < 5000; ++i) junk.push_back(static_cast<char>(i * 37 % 256));
     for (std::size_t length = 0; length <= junk.size(); length += 7) {
-        const double v = ParseEngValue(std::string_view(junk).substr(0, length));
-        EXPECT_TRUE(std::isfinite(v));
+        const double value = ParseEngValue(std::string_view(junk).substr(0, length));
+        EXPECT_TRUE(std::isfinite(value));
     }
     EXPECT_EQ(ParseEngValue(std::string(200, '9')), 0); // 1e100 is beyond Real6
 }

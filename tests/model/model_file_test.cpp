@@ -41,14 +41,14 @@ ComponentKind KindOf(const std::string& file) {
 }
 
 ComponentRecord RecordOf(ComponentKind kind) {
-    ComponentRecord r = ComponentRecord::blank();
-    r.setKind(kind);
-    return r;
+    ComponentRecord record = ComponentRecord::blank();
+    record.setKind(kind);
+    return record;
 }
 
 using Getter = std::function<double(const ComponentRecord&)>;
 const std::map<std::string, Getter>& NumberFields() {
-    static const std::map<std::string, Getter> fields = {
+    static const std::map<std::string, Getter> kFields = {
         {"Hie", &ComponentRecord::hie},           {"Hoe", &ComponentRecord::hoe},
         {"Hfe", &ComponentRecord::hfe},           {"Tolerance", &ComponentRecord::tolerance},
         {"OmegaT", &ComponentRecord::omegaT},     {"Rin", &ComponentRecord::rin},
@@ -56,7 +56,7 @@ const std::map<std::string, Getter>& NumberFields() {
         {"OmegaGBW", &ComponentRecord::omegaGbw}, {"Gm", &ComponentRecord::gm},
         {"Cgs", &ComponentRecord::cgs},           {"Cgd", &ComponentRecord::cgd},
     };
-    return fields;
+    return kFields;
 }
 
 TEST(ModelFile, FixturesLoadTheExpectedFields) {
@@ -65,21 +65,21 @@ TEST(ModelFile, FixturesLoadTheExpectedFields) {
     for (const auto& [file, fields] : models) {
         SCOPED_TRACE(file);
         const ComponentKind kind = KindOf(file);
-        ComponentRecord r = RecordOf(kind);
-        r.setName("Q7");
+        ComponentRecord record = RecordOf(kind);
+        record.setName("Q7");
         // Node fields are not the model's to change.
         const std::size_t firstNode = kind == ComponentKind::Fet ? 14 : 38;
-        r.setInt16At(firstNode, 3);
-        ASSERT_EQ(ApplyModelFile(Fixture(file), r), "");
-        EXPECT_EQ(r.name(), "Q7");
-        EXPECT_EQ(r.int16At(firstNode), 3);
+        record.setInt16At(firstNode, 3);
+        ASSERT_EQ(ApplyModelFile(Fixture(file), record), "");
+        EXPECT_EQ(record.name(), "Q7");
+        EXPECT_EQ(record.int16At(firstNode), 3);
         for (const auto& [name, text] : fields) {
             if (name == "Device") {
-                EXPECT_EQ(r.device(), text);
+                EXPECT_EQ(record.device(), text);
                 continue;
             }
             ASSERT_TRUE(NumberFields().contains(name)) << name;
-            EXPECT_EQ(NumberFields().at(name)(r), std::stod(text)) << name;
+            EXPECT_EQ(NumberFields().at(name)(record), std::stod(text)) << name;
         }
     }
 }
@@ -93,51 +93,51 @@ TEST(ModelFile, LinesAreReadWithTheirOwnRules) {
     } cases[] = {
         // LF line ends, a line of units after a number without a point reads 0.
         {"A.TRN", "BC549C\n150 ohms\n1.5K ohms\n300\n",
-         [](const ComponentRecord& r) {
-             EXPECT_EQ(r.device(), "BC549C");
-             EXPECT_EQ(r.hie(), 0);
-             EXPECT_EQ(r.hoe(), 1500);
-             EXPECT_EQ(r.hfe(), 300);
-             EXPECT_EQ(r.tolerance(), 0);
-             EXPECT_EQ(r.omegaT(), 0);
+         [](const ComponentRecord& record) {
+             EXPECT_EQ(record.device(), "BC549C");
+             EXPECT_EQ(record.hie(), 0);
+             EXPECT_EQ(record.hoe(), 1500);
+             EXPECT_EQ(record.hfe(), 300);
+             EXPECT_EQ(record.tolerance(), 0);
+             EXPECT_EQ(record.omegaT(), 0);
          }},
         // fT 300M is stored as an angular frequency; lines after the last are ignored.
         {"B.TRN", "ABCDEFGHIJK\r\n1K\r\n0\r\n100\r\n5\r\n300M\r\n999\r\n",
-         [](const ComponentRecord& r) {
-             EXPECT_EQ(r.device(), "ABCDEFGH");
-             EXPECT_NEAR(r.omegaT(), 2 * std::numbers::pi * 3e8, 1e-3);
-             EXPECT_EQ(r.tolerance(), 5);
+         [](const ComponentRecord& record) {
+             EXPECT_EQ(record.device(), "ABCDEFGH");
+             EXPECT_NEAR(record.omegaT(), 2 * std::numbers::pi * 3e8, 1e-3);
+             EXPECT_EQ(record.tolerance(), 5);
          }},
         {"C.AMP", "OP\r\n1M\r\n50\r\n100\r\n",
-         [](const ComponentRecord& r) {
-             EXPECT_EQ(r.openLoopGain(), 1.0e5);
-             EXPECT_EQ(r.omegaGbw(), 0);
+         [](const ComponentRecord& record) {
+             EXPECT_EQ(record.openLoopGain(), 1.0e5);
+             EXPECT_EQ(record.omegaGbw(), 0);
          }},
         {"D.AMP", "OP\n1M\n50\n-20\n1M\n",
-         [](const ComponentRecord& r) { EXPECT_NEAR(r.openLoopGain(), 0.1, 1e-12); }},
+         [](const ComponentRecord& record) { EXPECT_NEAR(record.openLoopGain(), 0.1, 1e-12); }},
         // An empty file: no name, every value 0.
         {"E.FET", "",
-         [](const ComponentRecord& r) {
-             EXPECT_EQ(r.device(), "");
-             EXPECT_EQ(r.gm(), 0);
-             EXPECT_EQ(r.cgd(), 0);
+         [](const ComponentRecord& record) {
+             EXPECT_EQ(record.device(), "");
+             EXPECT_EQ(record.gm(), 0);
+             EXPECT_EQ(record.cgd(), 0);
          }},
         {"F.FET", "J\n5m",
-         [](const ComponentRecord& r) {
-             EXPECT_EQ(r.device(), "J");
-             EXPECT_NEAR(r.gm(), 5e-3, 1e-14);
-             EXPECT_EQ(r.tolerance(), 0);
+         [](const ComponentRecord& record) {
+             EXPECT_EQ(record.device(), "J");
+             EXPECT_NEAR(record.gm(), 5e-3, 1e-14);
+             EXPECT_EQ(record.tolerance(), 0);
          }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         WriteBytes(dir / c.file, c.text);
-        ComponentRecord r = RecordOf(KindOf(c.file));
-        r.setDevice("OLDNAME");
-        r.setTolerance(42);
-        ASSERT_EQ(ApplyModelFile(dir / c.file, r), "");
-        c.check(r);
-        EXPECT_EQ(r.ic(), 1); // the collector current is the form's, not the file's
+        ComponentRecord record = RecordOf(KindOf(c.file));
+        record.setDevice("OLDNAME");
+        record.setTolerance(42);
+        ASSERT_EQ(ApplyModelFile(dir / c.file, record), "");
+        c.check(record);
+        EXPECT_EQ(record.ic(), 1); // the collector current is the form's, not the file's
     }
 }
 
@@ -159,15 +159,15 @@ TEST(ModelFile, AFileThatCannotBeUsedLeavesTheRecordAsItWas) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.string());
-        ComponentRecord r = RecordOf(c.kind);
-        r.setName("X1");
-        r.setDevice("KEEP");
-        r.setHie(123);
-        r.setTolerance(7);
-        const ComponentRecord before = r;
-        const std::string reason = ApplyModelFile(c.path, r);
+        ComponentRecord record = RecordOf(c.kind);
+        record.setName("X1");
+        record.setDevice("KEEP");
+        record.setHie(123);
+        record.setTolerance(7);
+        const ComponentRecord before = record;
+        const std::string reason = ApplyModelFile(c.path, record);
         EXPECT_NE(reason.find(c.words), std::string::npos) << reason;
-        EXPECT_EQ(r, before);
+        EXPECT_EQ(record, before);
     }
 }
 
@@ -176,10 +176,11 @@ TEST(ModelFile, AnUnreadableFileLeavesTheRecordAsItWas) {
     const TempDir dir;
     WriteBytes(dir / "LOCKED.FET", "J310\n10m\n");
     std::filesystem::permissions(dir / "LOCKED.FET", std::filesystem::perms::none);
-    ComponentRecord r = RecordOf(ComponentKind::Fet);
-    const ComponentRecord before = r;
-    EXPECT_NE(ApplyModelFile(dir / "LOCKED.FET", r).find("no read permission"), std::string::npos);
-    EXPECT_EQ(r, before);
+    ComponentRecord record = RecordOf(ComponentKind::Fet);
+    const ComponentRecord before = record;
+    EXPECT_NE(ApplyModelFile(dir / "LOCKED.FET", record).find("no read permission"),
+              std::string::npos);
+    EXPECT_EQ(record, before);
 }
 
 } // namespace

@@ -42,29 +42,29 @@ TEST(CircuitListing, FixturesListAsPrinted) {
 }
 
 TEST(CircuitListing, EntriesLiveAndDeleted) {
-    Circuit c;
-    c.description = "Edges";
-    c.nodeCount = 12;
-    c.outputNode = 2;
-    c.componentCount = 9;
-    for (int i = 1; i <= 5; ++i) c.markDeleted(i);
-    auto& source = c.entry(6);
+    Circuit circuit;
+    circuit.description = "Edges";
+    circuit.nodeCount = 12;
+    circuit.outputNode = 2;
+    circuit.componentCount = 9;
+    for (int i = 1; i <= 5; ++i) circuit.markDeleted(i);
+    auto& source = circuit.entry(6);
     source.setKind(ComponentKind::CurrentSource);
     source.setCurrent(-5e-3);
     source.setFromNode(12);
     source.setControlPlusNode(100);
-    c.setName(6, "G1");
-    auto& resistor = c.entry(7);
+    circuit.setName(6, "G1");
+    auto& resistor = circuit.entry(7);
     resistor.setKind(ComponentKind::Resistor);
     resistor.setValue(4700);
     resistor.setFromNode(1);
     resistor.setToNode(2);
-    c.setName(7, "R7");
-    auto& capacitor = c.entry(8);
+    circuit.setName(7, "R7");
+    auto& capacitor = circuit.entry(8);
     capacitor.setKind(ComponentKind::Capacitor);
     capacitor.setValue(1e-15); // below the p range
-    c.setName(8, "C8");
-    c.markDeleted(9);
+    circuit.setName(8, "C8");
+    circuit.markDeleted(9);
 
     const std::string expected = "Edges\r\n"
                                  "No. of Nodes  12\r\n"
@@ -87,12 +87,12 @@ TEST(CircuitListing, EntriesLiveAndDeleted) {
                                  "CAPACITOR 0.00pF\r\n"
                                  "From node   0  To node  0  \r\n"
                                  "\r\nComponent 9 has been deleted\r\n";
-    EXPECT_EQ(ListingText(c), expected);
+    EXPECT_EQ(ListingText(circuit), expected);
 
     // The tolerance text ends the (last) value line.
-    c.settings.toleranceEntries = true;
+    circuit.settings.toleranceEntries = true;
     resistor.setTolerance(5);
-    const std::string listed = ListingText(c);
+    const std::string listed = ListingText(circuit);
     EXPECT_NE(listed.find("RESISTOR 4.70k ohms    5.00 %\r\nFrom node   1"), std::string::npos)
         << listed;
     EXPECT_NE(listed.find("SOURCE -5.00mA    0.00 %\r\n"), std::string::npos) << listed;
@@ -101,33 +101,33 @@ TEST(CircuitListing, EntriesLiveAndDeleted) {
 TEST(CircuitListing, AKindWithoutLinesOfItsOwnListsFromAndToNodes) {
     // A live empty slot and a kind from a newer program: no value line, the
     // node line of a resistor.
-    Circuit c;
-    c.description = "Others";
-    c.nodeCount = 3;
-    c.outputNode = 2;
-    c.componentCount = 2;
-    c.entry(1).setKind(ComponentKind::EmptySlot);
-    c.entry(1).setFromNode(3);
-    c.entry(2).bytes()[13] = 11;
-    c.entry(2).setToNode(1);
-    c.setName(2, "Z2");
-    EXPECT_EQ(ListingText(c), "Others\r\n"
-                              "No. of Nodes   3\r\n"
-                              "No of Components   2\r\n"
-                              "Output Node   2\r\n"
-                              "\r\nComponent   1 ...... \r\n"
-                              "\r\n"
-                              "From node   3  To node  0  \r\n"
-                              "\r\nComponent   2 ...... Z2\r\n"
-                              "\r\n"
-                              "From node   0  To node  1  \r\n");
+    Circuit circuit;
+    circuit.description = "Others";
+    circuit.nodeCount = 3;
+    circuit.outputNode = 2;
+    circuit.componentCount = 2;
+    circuit.entry(1).setKind(ComponentKind::EmptySlot);
+    circuit.entry(1).setFromNode(3);
+    circuit.entry(2).bytes()[13] = 11;
+    circuit.entry(2).setToNode(1);
+    circuit.setName(2, "Z2");
+    EXPECT_EQ(ListingText(circuit), "Others\r\n"
+                                    "No. of Nodes   3\r\n"
+                                    "No of Components   2\r\n"
+                                    "Output Node   2\r\n"
+                                    "\r\nComponent   1 ...... \r\n"
+                                    "\r\n"
+                                    "From node   3  To node  0  \r\n"
+                                    "\r\nComponent   2 ...... Z2\r\n"
+                                    "\r\n"
+                                    "From node   0  To node  1  \r\n");
 }
 
 TEST(CircuitListing, NothingWithoutNodes) {
-    Circuit c;
-    c.componentCount = 1;
-    c.entry(1).setKind(ComponentKind::Resistor);
-    EXPECT_EQ(ListingText(c), "");
+    Circuit circuit;
+    circuit.componentCount = 1;
+    circuit.entry(1).setKind(ComponentKind::Resistor);
+    EXPECT_EQ(ListingText(circuit), "");
 }
 
 // Records the pauses: how many component headings had been written at each.
@@ -153,19 +153,19 @@ class PausingSink : public TextSink {
 };
 
 Circuit ThirtyResistors() {
-    Circuit c;
-    c.description = "Thirty";
-    c.nodeCount = 2;
-    c.outputNode = 2;
-    c.componentCount = 30;
+    Circuit circuit;
+    circuit.description = "Thirty";
+    circuit.nodeCount = 2;
+    circuit.outputNode = 2;
+    circuit.componentCount = 30;
     for (int i = 1; i <= 30; ++i) {
-        c.entry(i).setKind(ComponentKind::Resistor);
-        c.entry(i).setValue(1000);
-        c.entry(i).setFromNode(1);
-        c.entry(i).setToNode(2);
-        c.setName(i, "R" + std::to_string(i));
+        circuit.entry(i).setKind(ComponentKind::Resistor);
+        circuit.entry(i).setValue(1000);
+        circuit.entry(i).setFromNode(1);
+        circuit.entry(i).setToNode(2);
+        circuit.setName(i, "R" + std::to_string(i));
     }
-    return c;
+    return circuit;
 }
 
 TEST(CircuitListing, PagesBreakEveryFourResistorsOnTheScreen) {

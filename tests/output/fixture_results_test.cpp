@@ -58,9 +58,9 @@ TEST(FixtureResults, EveryFormOfTheEngineReproducesEveryRun) {
     dense.denseReference = true;
     std::vector<std::pair<std::string, RunOptions>> forms{{"dense", dense}};
     for (const int threads : {1, 2, 5}) {
-        RunOptions o;
-        o.threads = threads;
-        forms.emplace_back("sparse on " + std::to_string(threads) + " threads", o);
+        RunOptions options;
+        options.threads = threads;
+        forms.emplace_back("sparse on " + std::to_string(threads) + " threads", options);
     }
     for (const FixtureRun& run : ReadFixtureRuns(kFixtures + "/runs.json")) {
         const std::string expected = ReadBytes(kFixtures + "/" + run.out);
@@ -73,13 +73,13 @@ TEST(FixtureResults, EveryFormOfTheEngineReproducesEveryRun) {
 
 TEST(FixtureResults, ToleranceRunRepeatsFromAFreshStreamAndDiffersWhenItCarriesOn) {
     const auto runs = ReadFixtureRuns(kFixtures + "/runs.json");
-    const auto run =
-        std::find_if(runs.begin(), runs.end(), [](const FixtureRun& r) { return r.passes > 1; });
+    const auto run = std::find_if(runs.begin(), runs.end(),
+                                  [](const FixtureRun& candidate) { return candidate.passes > 1; });
     ASSERT_NE(run, runs.end());
     RandomStream first, second;
-    const std::string a = RunAndWrite(*run, first);
-    EXPECT_EQ(RunAndWrite(*run, second), a);
-    EXPECT_NE(RunAndWrite(*run, first), a); // the stream carries on
+    const std::string fresh = RunAndWrite(*run, first);
+    EXPECT_EQ(RunAndWrite(*run, second), fresh);
+    EXPECT_NE(RunAndWrite(*run, first), fresh); // the stream carries on
 }
 
 } // namespace

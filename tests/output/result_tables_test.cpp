@@ -22,38 +22,38 @@ using Lines = std::vector<std::string>;
 // A store of n points with easily recognised values; the lower limits are
 // the upper ones minus 1.
 ResultStore Store(int n, int passes = 1) {
-    ResultStore s;
-    s.pointCount = n;
-    s.tolerancePasses = passes;
-    s.resultsAvailable = true;
+    ResultStore store;
+    store.pointCount = n;
+    store.tolerancePasses = passes;
+    store.resultsAvailable = true;
     for (int k = 1; k <= n; ++k) {
         const auto i = static_cast<std::size_t>(k);
-        const double d = k;
-        s.frequency[i] = 100 * d;
-        const auto set = [&](LimitPair& p, double v) {
-            p.upper[i] = v;
-            p.lower[i] = passes > 1 ? v - 1 : v;
+        const double value = k;
+        store.frequency[i] = 100 * value;
+        const auto set = [&](LimitPair& pair, double upper) {
+            pair.upper[i] = upper;
+            pair.lower[i] = passes > 1 ? upper - 1 : upper;
         };
-        set(s.magnitude, -3.0104 * d);
-        set(s.phase, -45.5 * d);
-        set(s.delay, -2.5e-3 * d);
-        set(s.zinP, 1000 * d);
-        set(s.zinQ, -88.201);
-        set(s.zoutP, 50);
-        set(s.zoutQ, 0.5);
-        set(s.inputRl, 9.5424);
-        set(s.outputRl, 0.015);
-        set(s.inputVswr, 2);
-        set(s.outputVswr, 1015.13094);
+        set(store.magnitude, -3.0104 * value);
+        set(store.phase, -45.5 * value);
+        set(store.delay, -2.5e-3 * value);
+        set(store.zinP, 1000 * value);
+        set(store.zinQ, -88.201);
+        set(store.zoutP, 50);
+        set(store.zoutQ, 0.5);
+        set(store.inputRl, 9.5424);
+        set(store.outputRl, 0.015);
+        set(store.inputVswr, 2);
+        set(store.outputVswr, 1015.13094);
     }
-    return s;
+    return store;
 }
 
 Settings Polar(bool impedances = false, bool returnLoss = false) {
-    Settings s;
-    s.impedances = impedances;
-    s.returnLoss = returnLoss;
-    return s;
+    Settings settings;
+    settings.impedances = impedances;
+    settings.returnLoss = returnLoss;
+    return settings;
 }
 
 TEST(ResultTables, LineLayoutsOfEachTable) {
@@ -66,24 +66,24 @@ TEST(ResultTables, LineLayoutsOfEachTable) {
         Lines lines;
     } cases[] = {
         {"transmission",
-         [&](RecordingSink& s) { WriteTransmissionTable(s, store); },
+         [&](RecordingSink& sink) { WriteTransmissionTable(sink, store); },
          {"Frequency(Hz)     Magnitude(db)      Phase(Deg)    Time Delay(Sec)",
           " 1.000E+02           -3.010            -45.500",
           " 2.000E+02           -6.021            -91.000        -5.000E-03"}},
         {"impedance, polar",
-         [&](RecordingSink& s) { WriteImpedanceTable(s, store); },
+         [&](RecordingSink& sink) { WriteImpedanceTable(sink, store); },
          {"Frequency                Input Impedance              Output Impedance",
           "   (Hz)                (Mag)          (Pha)          (Mag)         (Pha)",
           " 1.000E+02           1.000E+03       -88.201       5.000E+01        0.500",
           " 2.000E+02           2.000E+03       -88.201       5.000E+01        0.500"}},
         {"impedance, cartesian",
-         [&](RecordingSink& s) { WriteImpedanceTable(s, cartesian); },
+         [&](RecordingSink& sink) { WriteImpedanceTable(sink, cartesian); },
          {"Frequency                Input Impedance              Output Impedance",
           "   (Hz)                (Real)         (Imag)          (Real)         (Imag)",
           " 1.000E+02           1.000E+03      -8.820E+01       5.000E+01      5.000E-01",
           " 2.000E+02           2.000E+03      -8.820E+01       5.000E+01      5.000E-01"}},
         {"return loss",
-         [&](RecordingSink& s) { WriteReturnLossTable(s, store); },
+         [&](RecordingSink& sink) { WriteReturnLossTable(sink, store); },
          {"Frequency(Hz)    Input RL(dB)    Output RL(dB)    Input VSWR    Output VSWR",
           " 1.000E+02           9.54             0.01          2.0000       1015.1309",
           " 2.000E+02           9.54             0.01          2.0000       1015.1309"}},
@@ -131,12 +131,14 @@ TEST(ResultTables, ToleranceRunWritesUpperThenLowerWithAPauseBetween) {
                " 2.000E+02      ***  OVERFLOW ***       RESULT     UNDEFINED",
                " 3.000E+02          -10.031           -137.500        -1.008E+00"}));
     EXPECT_EQ(transmission.pauses(), (std::vector<int>{5}));
-    const Lines rl = returnLoss.lines();
-    ASSERT_EQ(rl.size(), 10u);
-    EXPECT_EQ(rl[1], "Frequency(Hz)    Input RL(dB)    Output RL(dB)    Input VSWR    Output VSWR");
-    EXPECT_EQ(rl[6],
+    const Lines returnLossLines = returnLoss.lines();
+    ASSERT_EQ(returnLossLines.size(), 10u);
+    EXPECT_EQ(returnLossLines[1],
+              "Frequency(Hz)    Input RL(dB)    Output RL(dB)    Input VSWR    Output VSWR");
+    EXPECT_EQ(returnLossLines[6],
               "Frequency(Hz)      Input RL(dB)        Output RL(dB)     Input VSWR   Output VSWR");
-    EXPECT_EQ(rl[7], " 1.000E+02           8.54            -0.98          1.0000       1014.1309");
+    EXPECT_EQ(returnLossLines[7],
+              " 1.000E+02           8.54            -0.98          1.0000       1014.1309");
 }
 
 TEST(ResultTables, AVswrBeyondTenThousandIsPrintedAsComputed) {

@@ -51,46 +51,46 @@ TEST(FileNames, ResolvesCaseInsensitivelyAgainstWhatExists) {
 }
 
 // Records whether the program refused a file name on its status line.
-void WatchForRefusal(MemoryTerminal& t, bool& refused) {
-    t.onRead = [&refused](const MemoryTerminal& screen) {
+void WatchForRefusal(MemoryTerminal& terminal, bool& refused) {
+    terminal.onRead = [&refused](const MemoryTerminal& screen) {
         refused = refused || screen.rowContains(25, "Invalid Filename...Press Any Key");
     };
 }
 
 TEST(AskFileName, AcceptsTheProposedLowerCaseDirectoryWithANameAdded) {
     testing::ProgramHarness h;
-    Program& p = *h.program;
-    p.screen.currentPathText = "/home/user/work.dir/";
+    Program& program = *h.program;
+    program.screen.currentPathText = "/home/user/work.dir/";
     bool refused = false;
     WatchForRefusal(h.terminal, refused);
     h.terminal.pushText("filter.txt");
     h.terminal.pushKey(keys::kEnter);
-    EXPECT_EQ(AskFileName(p, "CIR"), "/home/user/work.dir/FILTER.CIR");
+    EXPECT_EQ(AskFileName(program, "CIR"), "/home/user/work.dir/FILTER.CIR");
     EXPECT_FALSE(refused);
-    EXPECT_EQ(p.screen.currentPathText, "/home/user/work.dir/FILTER.TXT");
+    EXPECT_EQ(program.screen.currentPathText, "/home/user/work.dir/FILTER.TXT");
 }
 
 TEST(AskFileName, EscGivesNoName) {
     testing::ProgramHarness h;
-    Program& p = *h.program;
-    p.screen.currentPathText = "/home/user/";
+    Program& program = *h.program;
+    program.screen.currentPathText = "/home/user/";
     bool refused = false;
     WatchForRefusal(h.terminal, refused);
     h.terminal.pushText("abc");
     h.terminal.pushKey(keys::kEsc);
-    EXPECT_EQ(AskFileName(p, "CIR"), std::nullopt);
+    EXPECT_EQ(AskFileName(program, "CIR"), std::nullopt);
     EXPECT_FALSE(refused);
-    EXPECT_EQ(p.screen.currentPathText, "/home/user/");
+    EXPECT_EQ(program.screen.currentPathText, "/home/user/");
 }
 
 TEST(AskFileName, RefusesABlankWithItsMessageAndAsksAgain) {
     testing::ProgramHarness h;
-    Program& p = *h.program;
-    p.screen.currentPathText = "";
+    Program& program = *h.program;
+    program.screen.currentPathText = "";
     int refusals = 0;
     bool wasRefused = false;
-    h.terminal.onRead = [&](const MemoryTerminal& t) {
-        const bool refused = t.rowContains(25, "Invalid Filename...Press Any Key");
+    h.terminal.onRead = [&](const MemoryTerminal& terminal) {
+        const bool refused = terminal.rowContains(25, "Invalid Filename...Press Any Key");
         if (refused && !wasRefused) ++refusals;
         wasRefused = refused;
     };
@@ -101,7 +101,7 @@ TEST(AskFileName, RefusesABlankWithItsMessageAndAsksAgain) {
     for (int i = 0; i < 6; ++i) h.terminal.pushKey(keys::kBackspace);
     h.terminal.pushText("INE");
     h.terminal.pushKey(keys::kEnter);
-    EXPECT_EQ(AskFileName(p, "LST"), "MINE.LST");
+    EXPECT_EQ(AskFileName(program, "LST"), "MINE.LST");
     EXPECT_EQ(refusals, 1);
 }
 
@@ -112,12 +112,12 @@ TEST(AskFileName, ARefusedNameIsAskedForAgainUntilOneIsAccepted) {
         SCOPED_TRACE(esc ? "Esc the second time" : "a good name the second time");
         const testing::TempDir dir;
         testing::ProgramHarness h;
-        Program& p = *h.program;
-        p.screen.currentPathText = dir.path().string() + "/";
+        Program& program = *h.program;
+        program.screen.currentPathText = dir.path().string() + "/";
         int prompts = 0;
         bool wasAsking = false;
-        h.terminal.onRead = [&](const MemoryTerminal& t) {
-            const bool asking = t.rowContains(11, "Enter FileName: ");
+        h.terminal.onRead = [&](const MemoryTerminal& terminal) {
+            const bool asking = terminal.rowContains(11, "Enter FileName: ");
             if (asking && !wasAsking) ++prompts;
             wasAsking = asking;
         };
@@ -126,8 +126,8 @@ TEST(AskFileName, ARefusedNameIsAskedForAgainUntilOneIsAccepted) {
         for (int i = 0; i < 7; ++i) h.terminal.pushKey(keys::kBackspace);
         h.terminal.pushText("GOOD");
         h.terminal.pushKey(esc ? keys::kEsc : keys::kEnter);
-        OpenResultsFile(p);
-        CloseResultsFile(p);
+        OpenResultsFile(program);
+        CloseResultsFile(program);
         EXPECT_EQ(prompts, 2);
         EXPECT_EQ(testing::DirectoryNames(dir.path()),
                   esc ? std::vector<std::string>{} : std::vector<std::string>{"GOOD.LST"});

@@ -15,17 +15,17 @@ using testing::WithCircuitAtFirstMenu;
 
 TEST(ConfigCommand, ReturnLossAndImpedancesAreCoupledBothWays) {
     ProgramHarness h;
-    Settings& s = h.program->circuit.settings;
+    Settings& settings = h.program->circuit.settings;
     ConfigCommand(*h.program, ConfigItem::ReturnLoss); // ReturnLoss on switches Impedances on
-    EXPECT_TRUE(s.returnLoss);
-    EXPECT_TRUE(s.impedances);
+    EXPECT_TRUE(settings.returnLoss);
+    EXPECT_TRUE(settings.impedances);
     ConfigCommand(*h.program, ConfigItem::ReturnLoss); // ReturnLoss off leaves Impedances on
-    EXPECT_FALSE(s.returnLoss);
-    EXPECT_TRUE(s.impedances);
+    EXPECT_FALSE(settings.returnLoss);
+    EXPECT_TRUE(settings.impedances);
     ConfigCommand(*h.program, ConfigItem::ReturnLoss);
     ConfigCommand(*h.program, ConfigItem::Impedances); // Impedances off switches ReturnLoss off
-    EXPECT_FALSE(s.returnLoss);
-    EXPECT_FALSE(s.impedances);
+    EXPECT_FALSE(settings.returnLoss);
+    EXPECT_FALSE(settings.impedances);
 }
 
 TEST(ConfigCommand, TogglesShowInTheMenuAtOnce) {
@@ -34,11 +34,11 @@ TEST(ConfigCommand, TogglesShowInTheMenuAtOnce) {
     // Config, Format; Config, Sweep; Config, Tolerance; Config, Beep; then look.
     h.terminal.pushKeys({'c', 'f', 'c', 's', 'c', 't', 'c', 'b', 'c'});
     h.run();
-    const Program& p = *h.program;
-    EXPECT_EQ(p.circuit.settings.format, ImpedanceFormat::Cartesian);
-    EXPECT_EQ(p.circuit.settings.sweep, SweepKind::Linear);
-    EXPECT_TRUE(p.circuit.settings.toleranceEntries);
-    EXPECT_FALSE(p.circuit.settings.beep);
+    const Program& program = *h.program;
+    EXPECT_EQ(program.circuit.settings.format, ImpedanceFormat::Cartesian);
+    EXPECT_EQ(program.circuit.settings.sweep, SweepKind::Linear);
+    EXPECT_TRUE(program.circuit.settings.toleranceEntries);
+    EXPECT_FALSE(program.circuit.settings.beep);
     const struct {
         int row;
         const char* item;
@@ -46,7 +46,8 @@ TEST(ConfigCommand, TogglesShowInTheMenuAtOnce) {
                  {8, "Sweep                   Linear"},
                  {9, "Tolerance                   On"},
                  {10, "Beep                       Off"}};
-    for (const auto& e : shown) EXPECT_TRUE(h.terminal.rowContains(e.row, e.item)) << e.item;
+    for (const auto& expected : shown)
+        EXPECT_TRUE(h.terminal.rowContains(expected.row, expected.item)) << expected.item;
 }
 
 TEST(ConfigCommand, ReferenceImpedanceDialogue) {
@@ -75,23 +76,25 @@ TEST(ConfigCommand, ReferenceImpedanceDialogue) {
 
 TEST(ConfigCommand, LoadPromptsAndEscKeepsEachPart) {
     ProgramHarness h;
-    Program& p = *h.program;
-    p.circuit.references.loadX = 12;
+    Program& program = *h.program;
+    program.circuit.references.loadX = 12;
     bool realPrompt = false, imaginaryPrompt = false;
-    h.terminal.onRead = [&](const MemoryTerminal& t) {
-        realPrompt = realPrompt || t.rowContains(6, "Enter Output Referance Impedance Real Part");
+    h.terminal.onRead = [&](const MemoryTerminal& terminal) {
+        realPrompt =
+            realPrompt || terminal.rowContains(6, "Enter Output Referance Impedance Real Part");
         imaginaryPrompt =
-            imaginaryPrompt || t.rowContains(7, "Enter Output Referance Impedance Imaginary Part");
+            imaginaryPrompt ||
+            terminal.rowContains(7, "Enter Output Referance Impedance Imaginary Part");
     };
     h.terminal.pushText("600");
     h.terminal.pushKey(keys::kEnter);
     h.terminal.pushText("99");
     h.terminal.pushKey(keys::kEsc);
-    ConfigCommand(p, ConfigItem::Load);
+    ConfigCommand(program, ConfigItem::Load);
     EXPECT_TRUE(realPrompt);
     EXPECT_TRUE(imaginaryPrompt);
-    EXPECT_EQ(p.circuit.references.loadR, 600);
-    EXPECT_EQ(p.circuit.references.loadX, 12);
+    EXPECT_EQ(program.circuit.references.loadR, 600);
+    EXPECT_EQ(program.circuit.references.loadX, 12);
     EXPECT_TRUE(h.terminal.rowContains(1, "Set Up Output Reference"));
 }
 
@@ -126,8 +129,8 @@ TEST(ConfigCommand, AChangedSettingIsAnUnsavedChange) {
         Circuit circuit = Resistors({{1, 2}, {2, 0}});
         circuit.references.generatorR = 50;
         bool quitAsked = false;
-        WithCircuitAtFirstMenu(h, circuit, [&](const MemoryTerminal& t) {
-            quitAsked = quitAsked || t.rowContains(25, "All changes Lost (y)/n ");
+        WithCircuitAtFirstMenu(h, circuit, [&](const MemoryTerminal& terminal) {
+            quitAsked = quitAsked || terminal.rowContains(25, "All changes Lost (y)/n ");
         });
         h.terminal.pushKeys(c.keys);
         h.terminal.pushKeys({'f', 'q'});

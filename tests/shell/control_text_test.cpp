@@ -20,9 +20,9 @@ using testing::ReadBytes;
 using testing::TempDir;
 
 // The output window's row (columns 2 to 79) as bytes, trailing blanks cut.
-std::string WindowRow(const MemoryTerminal& t, int row) {
+std::string WindowRow(const MemoryTerminal& terminal, int row) {
     std::string text;
-    for (int col = 2; col <= 79; ++col) text += static_cast<char>(t.cell(col, row).ch);
+    for (int col = 2; col <= 79; ++col) text += static_cast<char>(terminal.cell(col, row).ch);
     return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
@@ -30,49 +30,49 @@ TEST(ControlText, TheWindowThePrinterAndTheResultsFileShowAQuestionMarkForEach) 
     const TempDir dir;
     testing::WriteBytes(dir / "CTRL.CIR", ControlTextCircuit());
     ProgramHarness h;
-    Program& p = *h.program;
-    p.screen.currentPathText = dir.path().string() + "/";
+    Program& program = *h.program;
+    program.screen.currentPathText = dir.path().string() + "/";
     h.terminal.pushKeys({keys::kEnd, keys::kEnter});
-    LoadCircuitCommand(p);
+    LoadCircuitCommand(program);
     EXPECT_EQ(WindowRow(h.terminal, 3), kControlTextDescription); // the summary
 
     // The listing in the window, page by page.
     std::vector<std::string> shown;
-    h.terminal.onRead = [&](const MemoryTerminal& t) {
-        if (!t.rowContains(25, "Press Any Key")) return;
-        for (int row = 3; row <= 23; ++row) shown.push_back(WindowRow(t, row));
+    h.terminal.onRead = [&](const MemoryTerminal& terminal) {
+        if (!terminal.rowContains(25, "Press Any Key")) return;
+        for (int row = 3; row <= 23; ++row) shown.push_back(WindowRow(terminal, row));
         h.terminal.pushKey(' ');
     };
-    DataCommand(p, DataItem::Display);
+    DataCommand(program, DataItem::Display);
     h.terminal.onRead = nullptr;
     for (const std::string line : {"Component   1 ...... ?[2J", "FET J??", "OPAMP ?c741"})
         EXPECT_NE(std::find(shown.begin(), shown.end(), line), shown.end()) << line;
     EXPECT_EQ(h.terminal.bells(), 0); // the description's BEL is not written
 
-    p.sweep.startFrequency = 1000;
-    p.sweep.endFrequency = 100e6;
-    p.sweep.stepCount = 40;
-    p.sweep.tolerancePasses = 1;
-    ASSERT_TRUE(RunAnalysis(p.circuit, p.sweep, p.random, p.results));
+    program.sweep.startFrequency = 1000;
+    program.sweep.endFrequency = 100e6;
+    program.sweep.stepCount = 40;
+    program.sweep.tolerancePasses = 1;
+    ASSERT_TRUE(RunAnalysis(program.circuit, program.sweep, program.random, program.results));
     std::string printed;
-    p.printJob = [&](const std::string& bytes, bool) {
+    program.printJob = [&](const std::string& bytes, bool) {
         printed += bytes;
         return std::string();
     };
-    ResultsCommand(p, ResultsItem::Print);
+    ResultsCommand(program, ResultsItem::Print);
     ExpectNoControlCharacters(printed, "printed results");
     EXPECT_NE(printed.find("\r\nReturn Loss Results for " + kControlTextDescription + "\r\n"),
               std::string::npos);
     printed.clear();
-    DataCommand(p, DataItem::Print);
+    DataCommand(program, DataItem::Print);
     const std::string listing = testing::ControlTextListing() + "\r\n\r\n";
     ASSERT_GE(printed.size(), listing.size());
     EXPECT_EQ(printed.substr(printed.size() - listing.size()), listing);
 
-    p.screen.currentPathText = dir.path().string() + "/";
+    program.screen.currentPathText = dir.path().string() + "/";
     h.terminal.pushText("RES");
     h.terminal.pushKey(keys::kEnter);
-    ResultsCommand(p, ResultsItem::File);
+    ResultsCommand(program, ResultsItem::File);
     const std::string stored = ReadBytes(dir / "RES.LST");
     ExpectNoControlCharacters(stored, "results file");
     EXPECT_NE(stored.find("\r\nTransmission Results for " + kControlTextDescription + "\r\n"),

@@ -23,7 +23,7 @@ const fs::path kFixtures = NODLUX_FIXTURES;
 // A program whose prompts start in dir, holding a copy of each named fixture.
 struct FileScene {
     explicit FileScene(std::initializer_list<const char*> fixtures) {
-        for (const char* f : fixtures) fs::copy_file(kFixtures / f, dir / f);
+        for (const char* fixture : fixtures) fs::copy_file(kFixtures / fixture, dir / fixture);
         h.program->screen.currentPathText = dir.path().string() + "/";
     }
     // Loads the only file of the directory through the picker (End, Enter).
@@ -41,61 +41,61 @@ struct FileScene {
 };
 
 TEST(LoadCircuit, ShowsTheSummaryAndNamesThePathAfterTheFile) {
-    FileScene s{"DIVIDER.CIR"};
-    s.loadOnlyFile();
-    const Program& p = *s.h.program;
-    EXPECT_EQ(p.circuit.componentCount, 2);
-    EXPECT_TRUE(p.circuit.settings.impedances);
-    EXPECT_EQ(p.screen.currentPathText, s.dir.path().string() + "/DIVIDER");
+    FileScene scene{"DIVIDER.CIR"};
+    scene.loadOnlyFile();
+    const Program& program = *scene.h.program;
+    EXPECT_EQ(program.circuit.componentCount, 2);
+    EXPECT_TRUE(program.circuit.settings.impedances);
+    EXPECT_EQ(program.screen.currentPathText, scene.dir.path().string() + "/DIVIDER");
     const char* summary[] = {"Divider", "No of nodes 2", "No of components 2", "Output node 2"};
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(s.h.terminal.columnOf(3 + i, summary[i]), 2) << summary[i];
-    EXPECT_TRUE(s.h.terminal.rowContains(1, "N O D L U X  Version 3.0"));
-    EXPECT_FALSE(QuitAsks(s.h)); // as loaded, nothing is unsaved
+        EXPECT_EQ(scene.h.terminal.columnOf(3 + i, summary[i]), 2) << summary[i];
+    EXPECT_TRUE(scene.h.terminal.rowContains(1, "N O D L U X  Version 3.0"));
+    EXPECT_FALSE(QuitAsks(scene.h)); // as loaded, nothing is unsaved
 }
 
 TEST(LoadCircuit, KeepsBeepAsItWas) {
-    FileScene s{"DIVIDER.CIR"}; // saved with Beep on
-    s.h.program->circuit.settings.beep = false;
-    s.loadOnlyFile();
-    EXPECT_FALSE(s.h.program->circuit.settings.beep);
+    FileScene scene{"DIVIDER.CIR"}; // saved with Beep on
+    scene.h.program->circuit.settings.beep = false;
+    scene.loadOnlyFile();
+    EXPECT_FALSE(scene.h.program->circuit.settings.beep);
 }
 
 TEST(LoadCircuit, ADamagedFileIsRefusedAndTheCircuitInMemoryStays) {
     for (const char* bad : {"BAD_TRUNCATED.CIR", "BAD_NOTHEADER.CIR", "BAD_COUNT501.CIR",
                             "BAD_COMPNODE101.CIR", "BAD_EMPTY.CIR", "BAD_TEXT.CIR"}) {
         SCOPED_TRACE(bad);
-        FileScene s{"DIVIDER.CIR"};
-        s.loadOnlyFile();
-        fs::remove(s.dir / "DIVIDER.CIR");
-        fs::copy_file(kFixtures / bad, s.dir / bad);
-        s.editName();
-        const Circuit before = s.h.program->circuit;
-        const std::string pathBefore = s.h.program->screen.currentPathText;
+        FileScene scene{"DIVIDER.CIR"};
+        scene.loadOnlyFile();
+        fs::remove(scene.dir / "DIVIDER.CIR");
+        fs::copy_file(kFixtures / bad, scene.dir / bad);
+        scene.editName();
+        const Circuit before = scene.h.program->circuit;
+        const std::string pathBefore = scene.h.program->screen.currentPathText;
         std::string refusal;
-        s.h.terminal.onRead = [&](const MemoryTerminal& t) {
-            if (refusal.empty() && t.rowContains(25, bad)) refusal = t.rowText(25);
+        scene.h.terminal.onRead = [&](const MemoryTerminal& terminal) {
+            if (refusal.empty() && terminal.rowContains(25, bad)) refusal = terminal.rowText(25);
         };
-        s.loadOnlyFile();
+        scene.loadOnlyFile();
         EXPECT_FALSE(refusal.empty());
-        const Program& p = *s.h.program;
-        EXPECT_EQ(p.circuit.table, before.table);
-        EXPECT_EQ(p.circuit.nodeCount, before.nodeCount);
-        EXPECT_EQ(p.circuit.description, before.description);
-        EXPECT_EQ(p.screen.currentPathText, pathBefore);
+        const Program& program = *scene.h.program;
+        EXPECT_EQ(program.circuit.table, before.table);
+        EXPECT_EQ(program.circuit.nodeCount, before.nodeCount);
+        EXPECT_EQ(program.circuit.description, before.description);
+        EXPECT_EQ(program.screen.currentPathText, pathBefore);
         // The summary of the circuit that stayed is shown again.
-        EXPECT_TRUE(s.h.terminal.rowContains(4, "No of nodes 2"));
-        EXPECT_TRUE(QuitAsks(s.h)); // the edit is still unsaved
+        EXPECT_TRUE(scene.h.terminal.rowContains(4, "No of nodes 2"));
+        EXPECT_TRUE(QuitAsks(scene.h)); // the edit is still unsaved
     }
 }
 
 TEST(LoadCircuit, CancellingThePickerLeavesTheCircuitAlone) {
-    FileScene s{"DIVIDER.CIR"};
-    s.loadOnlyFile();
-    s.h.terminal.pushKey(keys::kEsc);
-    LoadCircuitCommand(*s.h.program);
-    EXPECT_EQ(s.h.program->circuit.componentCount, 2);
-    EXPECT_TRUE(s.h.terminal.rowContains(3, "Divider"));
+    FileScene scene{"DIVIDER.CIR"};
+    scene.loadOnlyFile();
+    scene.h.terminal.pushKey(keys::kEsc);
+    LoadCircuitCommand(*scene.h.program);
+    EXPECT_EQ(scene.h.program->circuit.componentCount, 2);
+    EXPECT_TRUE(scene.h.terminal.rowContains(3, "Divider"));
 }
 
 // Accepts the proposed path text and types a name after it.
@@ -105,24 +105,24 @@ void TypeName(ProgramHarness& h, const std::string& name) {
 }
 
 TEST(SaveCircuit, EveryFixtureLoadsAndSavesBackByteForByte) {
-    for (const char* f :
+    for (const char* fixture :
          {"DIVIDER.CIR", "RC_LOWPASS.CIR", "ALL_KINDS.CIR", "LC_LADDER.CIR", "OPEN_OUTPUT.CIR"}) {
-        SCOPED_TRACE(f);
-        FileScene s{f};
-        s.loadOnlyFile();
-        s.h.program->screen.currentPathText = s.dir.path().string() + "/";
-        TypeName(s.h, "copy.txt"); // everything from the "." on becomes .CIR
-        SaveCircuitCommand(*s.h.program);
-        EXPECT_EQ(ReadBytes(s.dir / "COPY.CIR"), ReadBytes(kFixtures / f));
-        EXPECT_FALSE(QuitAsks(s.h));
+        SCOPED_TRACE(fixture);
+        FileScene scene{fixture};
+        scene.loadOnlyFile();
+        scene.h.program->screen.currentPathText = scene.dir.path().string() + "/";
+        TypeName(scene.h, "copy.txt"); // everything from the "." on becomes .CIR
+        SaveCircuitCommand(*scene.h.program);
+        EXPECT_EQ(ReadBytes(scene.dir / "COPY.CIR"), ReadBytes(kFixtures / fixture));
+        EXPECT_FALSE(QuitAsks(scene.h));
     }
 }
 
 TEST(SaveCircuit, NothingToSaveWithoutNodes) {
     ProgramHarness h;
     bool seen = false;
-    h.terminal.onRead = [&](const MemoryTerminal& t) {
-        seen = seen || t.rowContains(25, "Nothing To Save");
+    h.terminal.onRead = [&](const MemoryTerminal& terminal) {
+        seen = seen || terminal.rowContains(25, "Nothing To Save");
     };
     SaveCircuitCommand(*h.program);
     EXPECT_TRUE(seen);
@@ -130,19 +130,19 @@ TEST(SaveCircuit, NothingToSaveWithoutNodes) {
 
 TEST(SaveCircuit, OverwriteQuestion) {
     for (const bool overwrite : {true, false}) {
-        FileScene s{"DIVIDER.CIR"};
-        s.loadOnlyFile();
-        fs::copy_file(kFixtures / "RC_LOWPASS.CIR", s.dir / "OLD.CIR");
-        s.h.program->screen.currentPathText = s.dir.path().string() + "/";
+        FileScene scene{"DIVIDER.CIR"};
+        scene.loadOnlyFile();
+        fs::copy_file(kFixtures / "RC_LOWPASS.CIR", scene.dir / "OLD.CIR");
+        scene.h.program->screen.currentPathText = scene.dir.path().string() + "/";
         bool asked = false;
-        s.h.terminal.onRead = [&](const MemoryTerminal& t) {
-            asked = asked || t.rowContains(12, "File Already Exists, Overwrite? ");
+        scene.h.terminal.onRead = [&](const MemoryTerminal& terminal) {
+            asked = asked || terminal.rowContains(12, "File Already Exists, Overwrite? ");
         };
-        TypeName(s.h, "old");
-        s.h.terminal.pushKey(overwrite ? 'y' : 'n');
-        SaveCircuitCommand(*s.h.program);
+        TypeName(scene.h, "old");
+        scene.h.terminal.pushKey(overwrite ? 'y' : 'n');
+        SaveCircuitCommand(*scene.h.program);
         EXPECT_TRUE(asked);
-        EXPECT_EQ(ReadBytes(s.dir / "OLD.CIR"),
+        EXPECT_EQ(ReadBytes(scene.dir / "OLD.CIR"),
                   ReadBytes(kFixtures / (overwrite ? "DIVIDER.CIR" : "RC_LOWPASS.CIR")));
     }
 }
@@ -156,13 +156,13 @@ TEST(SaveCircuit, ADeclinedOverwriteLeavesTheEditForQuitToAskAbout) {
         h.passTitle();
         const Circuit divider = std::get<Circuit>(ReadCircuitFile(kFixtures / "DIVIDER.CIR"));
         bool placed = false, quitAsked = false;
-        h.terminal.onRead = [&](const MemoryTerminal& t) {
-            if (!placed && t.rowContains(1, "Modify")) {
+        h.terminal.onRead = [&](const MemoryTerminal& terminal) {
+            if (!placed && terminal.rowContains(1, "Modify")) {
                 h.program->circuit = divider; // as if loaded: unchanged
                 h.program->screen.currentPathText = dir.path().string() + "/";
                 placed = true;
             }
-            quitAsked = quitAsked || t.rowContains(25, "All changes Lost (y)/n ");
+            quitAsked = quitAsked || terminal.rowContains(25, "All changes Lost (y)/n ");
         };
         h.terminal.pushKeys({'m', 'n', '!', keys::kEnter}); // Modify, Name: "Divider!"
         h.terminal.pushKeys({'f', 's'});
@@ -178,41 +178,42 @@ TEST(SaveCircuit, ADeclinedOverwriteLeavesTheEditForQuitToAskAbout) {
 }
 
 TEST(SaveCircuit, AnEmptyNameSavesNothingAndKeepsTheChange) {
-    FileScene s{"DIVIDER.CIR"};
-    s.loadOnlyFile();
-    s.editName();
-    s.h.program->screen.currentPathText.clear();
-    s.h.terminal.pushKey(keys::kEnter);
-    SaveCircuitCommand(*s.h.program);
-    EXPECT_EQ(testing::DirectoryNames(s.dir.path()), std::vector<std::string>{"DIVIDER.CIR"});
-    EXPECT_TRUE(QuitAsks(s.h));
+    FileScene scene{"DIVIDER.CIR"};
+    scene.loadOnlyFile();
+    scene.editName();
+    scene.h.program->screen.currentPathText.clear();
+    scene.h.terminal.pushKey(keys::kEnter);
+    SaveCircuitCommand(*scene.h.program);
+    EXPECT_EQ(testing::DirectoryNames(scene.dir.path()), std::vector<std::string>{"DIVIDER.CIR"});
+    EXPECT_TRUE(QuitAsks(scene.h));
 }
 
 TEST(SaveCircuit, AFailedWriteSaysSoKeepsTheOldFileAndTheChange) {
-    FileScene s{"DIVIDER.CIR"};
-    s.loadOnlyFile();
-    s.editName();
+    FileScene scene{"DIVIDER.CIR"};
+    scene.loadOnlyFile();
+    scene.editName();
     const std::size_t size = ReadBytes(kFixtures / "DIVIDER.CIR").size();
     // Every way the write can break off: at any size, or at any step.
     for (const auto& fault : testing::WriteFaultsFor(size)) {
         SCOPED_TRACE(fault.describe());
-        fs::remove(s.dir / "OLD.CIR");
-        fs::copy_file(kFixtures / "RC_LOWPASS.CIR", s.dir / "OLD.CIR");
-        s.h.program->screen.currentPathText = s.dir.path().string() + "/";
+        fs::remove(scene.dir / "OLD.CIR");
+        fs::copy_file(kFixtures / "RC_LOWPASS.CIR", scene.dir / "OLD.CIR");
+        scene.h.program->screen.currentPathText = scene.dir.path().string() + "/";
         std::string message;
-        s.h.terminal.onRead = [&](const MemoryTerminal& t) {
-            if (message.empty() && t.rowContains(25, "OLD.CIR")) message = t.rowText(25);
+        scene.h.terminal.onRead = [&](const MemoryTerminal& terminal) {
+            if (message.empty() && terminal.rowContains(25, "OLD.CIR"))
+                message = terminal.rowText(25);
         };
-        TypeName(s.h, "old");
-        s.h.terminal.pushKey('y');
+        TypeName(scene.h, "old");
+        scene.h.terminal.pushKey('y');
         {
-            const testing::ArmedWriteFault armed(fault, &s.h.program->writeFault);
-            SaveCircuitCommand(*s.h.program);
+            const testing::ArmedWriteFault armed(fault, &scene.h.program->writeFault);
+            SaveCircuitCommand(*scene.h.program);
         }
         EXPECT_FALSE(message.empty());
-        EXPECT_EQ(ReadBytes(s.dir / "OLD.CIR"), ReadBytes(kFixtures / "RC_LOWPASS.CIR"));
-        EXPECT_TRUE(QuitAsks(s.h)); // the edit is still unsaved
-        EXPECT_EQ(testing::DirectoryNames(s.dir.path()),
+        EXPECT_EQ(ReadBytes(scene.dir / "OLD.CIR"), ReadBytes(kFixtures / "RC_LOWPASS.CIR"));
+        EXPECT_TRUE(QuitAsks(scene.h)); // the edit is still unsaved
+        EXPECT_EQ(testing::DirectoryNames(scene.dir.path()),
                   (std::vector<std::string>{"DIVIDER.CIR", "OLD.CIR"}));
     }
 }
@@ -227,21 +228,22 @@ TEST(SaveCircuit, ANameThatCannotTakeAFileIsRefusedWithTheReasonAndKeepsTheChang
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reason);
-        FileScene s{"DIVIDER.CIR"};
-        s.loadOnlyFile();
-        fs::create_symlink(c.linkTarget, s.dir / "OLD.CIR");
-        s.editName();
-        s.h.program->screen.currentPathText = s.dir.path().string() + "/";
+        FileScene scene{"DIVIDER.CIR"};
+        scene.loadOnlyFile();
+        fs::create_symlink(c.linkTarget, scene.dir / "OLD.CIR");
+        scene.editName();
+        scene.h.program->screen.currentPathText = scene.dir.path().string() + "/";
         std::string message;
-        s.h.terminal.onRead = [&](const MemoryTerminal& t) {
-            if (message.empty() && t.rowContains(25, c.reason)) message = t.rowText(25);
+        scene.h.terminal.onRead = [&](const MemoryTerminal& terminal) {
+            if (message.empty() && terminal.rowContains(25, c.reason))
+                message = terminal.rowText(25);
         };
-        TypeName(s.h, "old");
-        SaveCircuitCommand(*s.h.program);
+        TypeName(scene.h, "old");
+        SaveCircuitCommand(*scene.h.program);
         EXPECT_NE(message.find("OLD.CIR"), std::string::npos) << message;
-        EXPECT_TRUE(fs::is_symlink(s.dir / "OLD.CIR"));
-        EXPECT_TRUE(QuitAsks(s.h)); // the edit is still unsaved
-        EXPECT_EQ(testing::DirectoryNames(s.dir.path()),
+        EXPECT_TRUE(fs::is_symlink(scene.dir / "OLD.CIR"));
+        EXPECT_TRUE(QuitAsks(scene.h)); // the edit is still unsaved
+        EXPECT_EQ(testing::DirectoryNames(scene.dir.path()),
                   (std::vector<std::string>{"DIVIDER.CIR", "OLD.CIR"}));
     }
 }

@@ -13,22 +13,24 @@ using testing::ProgramHarness;
 
 TEST(GraphScreens, ShowsEachScreenAsCellsAndGivesTheTextScreenBack) {
     ProgramHarness h;
-    Program& p = *h.program;
-    p.flags.graphicsAvailable = ProbeGraphics(p);
-    ASSERT_TRUE(p.flags.graphicsAvailable);
-    LoadAndRun(p, "RC_LOWPASS.CIR", 10, 100000, 20); // Impedances and ReturnLoss: 11 screens
-    SetTitle(p, "Before");
+    Program& program = *h.program;
+    program.flags.graphicsAvailable = ProbeGraphics(program);
+    ASSERT_TRUE(program.flags.graphicsAvailable);
+    LoadAndRun(program, "RC_LOWPASS.CIR", 10, 100000, 20); // Impedances and ReturnLoss: 11 screens
+    SetTitle(program, "Before");
     const auto before = h.terminal.snapshot();
     std::vector<std::string> titles;
-    h.terminal.onRead = [&](const MemoryTerminal& t) { titles.push_back(t.rowText(1)); };
+    h.terminal.onRead = [&](const MemoryTerminal& terminal) {
+        titles.push_back(terminal.rowText(1));
+    };
     std::string printed;
-    p.printJob = [&](const std::string& bytes, bool raw) {
+    program.printJob = [&](const std::string& bytes, bool raw) {
         EXPECT_TRUE(raw);
         printed += bytes;
         return std::string();
     };
     for (int i = 0; i < 11; ++i) h.terminal.pushKey(i == 1 ? 'h' : ' ');
-    GraphCommand(p);
+    GraphCommand(program);
     ASSERT_EQ(titles.size(), 11u);
     EXPECT_NE(titles[0].find("Magnitude vs Frequency"), std::string::npos) << titles[0];
     EXPECT_NE(titles[10].find("Output VSWR vs Frequency"), std::string::npos) << titles[10];
@@ -52,15 +54,17 @@ TEST(GraphScreens, ImpedanceScreensKeepTheFormOfTheRunWhenFormatIsSwitchedAfterI
     for (const auto& c : cases) {
         SCOPED_TRACE(c.circuit);
         ProgramHarness h;
-        Program& p = *h.program;
-        p.flags.graphicsAvailable = ProbeGraphics(p);
-        LoadAndRun(p, c.circuit, c.start, c.end, c.steps); // Impedances on: 7 screens
-        ASSERT_NE(p.circuit.settings.format, c.switchedTo);
-        p.circuit.settings.format = c.switchedTo;
+        Program& program = *h.program;
+        program.flags.graphicsAvailable = ProbeGraphics(program);
+        LoadAndRun(program, c.circuit, c.start, c.end, c.steps); // Impedances on: 7 screens
+        ASSERT_NE(program.circuit.settings.format, c.switchedTo);
+        program.circuit.settings.format = c.switchedTo;
         std::vector<std::string> titles;
-        h.terminal.onRead = [&](const MemoryTerminal& t) { titles.push_back(t.rowText(1)); };
+        h.terminal.onRead = [&](const MemoryTerminal& terminal) {
+            titles.push_back(terminal.rowText(1));
+        };
         for (int i = 0; i < 7; ++i) h.terminal.pushKey(' ');
-        GraphCommand(p);
+        GraphCommand(program);
         ASSERT_EQ(titles.size(), 7u);
         EXPECT_NE(titles[3].find(c.inputFirst), std::string::npos) << titles[3];
         EXPECT_NE(titles[4].find(c.inputSecond), std::string::npos) << titles[4];
@@ -69,13 +73,13 @@ TEST(GraphScreens, ImpedanceScreensKeepTheFormOfTheRunWhenFormatIsSwitchedAfterI
 
 TEST(GraphScreens, RefusesWithoutResults) {
     ProgramHarness h;
-    Program& p = *h.program;
-    p.flags.graphicsAvailable = true;
+    Program& program = *h.program;
+    program.flags.graphicsAvailable = true;
     bool seen = false;
-    h.terminal.onRead = [&](const MemoryTerminal& t) {
-        seen = seen || t.rowContains(25, " No Results Avalable");
+    h.terminal.onRead = [&](const MemoryTerminal& terminal) {
+        seen = seen || terminal.rowContains(25, " No Results Avalable");
     };
-    GraphCommand(p);
+    GraphCommand(program);
     EXPECT_TRUE(seen);
 }
 

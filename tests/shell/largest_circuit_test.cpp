@@ -50,19 +50,22 @@ std::vector<Typed> LargestCircuit() {
     for (int k = 1; k <= 100; ++k)
         parts.push_back({'r', false, {"G" + N(k), "10k", "1", N(k), "0"}});
     for (int j = 0; j < 10; ++j) {
-        const int a = 5 + 9 * j, b = a + 2, c = a + 4;
-        parts.push_back({'s', false, {"S" + N(j), "0.1", N(b), N(c), N(a), "0"}});
-        parts.push_back({'x', false, {"X" + N(j), "2", N(a), "0", N(b), "0"}});
-        parts.push_back({'l', false, {"T" + N(j), "50", "10", "2.25", N(a), N(c)}});
+        const int nodeA = 5 + 9 * j, nodeB = nodeA + 2, nodeC = nodeA + 4;
+        parts.push_back({'s', false, {"S" + N(j), "0.1", N(nodeB), N(nodeC), N(nodeA), "0"}});
+        parts.push_back({'x', false, {"X" + N(j), "2", N(nodeA), "0", N(nodeB), "0"}});
+        parts.push_back({'l', false, {"T" + N(j), "50", "10", "2.25", N(nodeA), N(nodeC)}});
         parts.push_back(
-            {'f', true, {"J310", "10m", "20", "5p", "2p", "J" + N(j), N(a), N(b), "0"}, 5});
+            {'f', true, {"J310", "10m", "20", "5p", "2p", "J" + N(j), N(nodeA), N(nodeB), "0"}, 5});
         parts.push_back(
             {'t',
              true,
-             {"BC107", "250M", "2K2", "20u", "150", "30", "Q" + N(j), "1", N(a), "0", N(c)},
+             {"BC107", "250M", "2K2", "20u", "150", "30", "Q" + N(j), "1", N(nodeA), "0", N(nodeC)},
              6});
         parts.push_back(
-            {'o', true, {"LM741", "2M", "75", "100", "1M", "10", "U" + N(j), N(a), N(b), N(c)}, 6});
+            {'o',
+             true,
+             {"LM741", "2M", "75", "100", "1M", "10", "U" + N(j), N(nodeA), N(nodeB), N(nodeC)},
+             6});
     }
     for (int k = 1; parts.size() < kMaxComponents; k = k % 97 + 2)
         parts.push_back({'r', false, {"P" + N(k), "1M", "5", N(k), N(101 - k)}});
@@ -70,19 +73,19 @@ std::vector<Typed> LargestCircuit() {
 }
 
 bool HoldsNonNumber(const std::string& text) {
-    static const std::regex word(R"((^|[^A-Za-z])(nan|inf|infinity)([^A-Za-z]|$))",
-                                 std::regex::icase);
-    return std::regex_search(text, word);
+    static const std::regex kWord(R"((^|[^A-Za-z])(nan|inf|infinity)([^A-Za-z]|$))",
+                                  std::regex::icase);
+    return std::regex_search(text, kWord);
 }
 
 TEST(LargestCircuit, EnteredSavedLoadedListedAnalysedAndGraphed) {
     const TempDir dir;
     ProgramHarness h;
-    Program& p = *h.program;
-    p.startDirectory = dir.path();
+    Program& program = *h.program;
+    program.startDirectory = dir.path();
     std::string printed;
     int printJobs = 0;
-    p.printJob = [&](const std::string& bytes, bool) {
+    program.printJob = [&](const std::string& bytes, bool) {
         ++printJobs;
         printed += bytes;
         return std::string();
@@ -93,22 +96,23 @@ TEST(LargestCircuit, EnteredSavedLoadedListedAnalysedAndGraphed) {
     int graphScreens = 0;
     bool monteCarlo = false;
     std::string last;
-    h.terminal.onRead = [&](const MemoryTerminal& t) {
+    h.terminal.onRead = [&](const MemoryTerminal& terminal) {
         for (const int row : {24, 25}) {
-            const std::string text = t.rowText(row);
+            const std::string text = terminal.rowText(row);
             if ((text.find("Error") != std::string::npos ||
                  text.find("Invalid") != std::string::npos ||
                  text.find("Cannot") != std::string::npos) &&
                 text != last)
                 refusals.push_back(last = text);
         }
-        if (t.rowContains(1, "vs Frequency") || t.rowContains(2, "vs Frequency")) ++graphScreens;
+        if (terminal.rowContains(1, "vs Frequency") || terminal.rowContains(2, "vs Frequency"))
+            ++graphScreens;
     };
-    h.terminal.onSleep = [&](const MemoryTerminal& t) {
-        deletedLast = deletedLast || t.rowContains(25, "Component 500 has been deleted");
+    h.terminal.onSleep = [&](const MemoryTerminal& terminal) {
+        deletedLast = deletedLast || terminal.rowContains(25, "Component 500 has been deleted");
     };
-    h.terminal.onFlush = [&](const MemoryTerminal& t) {
-        monteCarlo = monteCarlo || t.rowContains(25, "Monte Carlo Run 3 of 3");
+    h.terminal.onFlush = [&](const MemoryTerminal& terminal) {
+        monteCarlo = monteCarlo || terminal.rowContains(25, "Monte Carlo Run 3 of 3");
     };
 
     testing::StartNewCircuit(h, "Five hundred components");
@@ -156,27 +160,27 @@ TEST(LargestCircuit, EnteredSavedLoadedListedAnalysedAndGraphed) {
     EXPECT_TRUE(deletedLast);
 
     // What was entered is what was saved and loaded back.
-    const Circuit& c = p.circuit;
-    EXPECT_EQ(c.componentCount, kMaxComponents);
-    EXPECT_EQ(c.nodeCount, kMaxNodes);
-    EXPECT_EQ(c.outputNode, kMaxNodes);
+    const Circuit& circuit = program.circuit;
+    EXPECT_EQ(circuit.componentCount, kMaxComponents);
+    EXPECT_EQ(circuit.nodeCount, kMaxNodes);
+    EXPECT_EQ(circuit.outputNode, kMaxNodes);
     const std::string saved = ReadBytes(dir / "BIG.CIR");
     ASSERT_EQ(saved.size(), (kMaxComponents + 1) * kRecordSize);
     for (int i = 1; i <= kMaxComponents; ++i) {
-        const auto& bytes = c.entry(i).bytes();
+        const auto& bytes = circuit.entry(i).bytes();
         EXPECT_EQ(saved.substr(i * kRecordSize, kRecordSize),
                   std::string(bytes.begin(), bytes.end()))
             << i;
         const Typed& part = parts[static_cast<std::size_t>(i - 1)];
-        EXPECT_EQ(c.names[static_cast<std::size_t>(i)], part.fields[part.nameField]) << i;
+        EXPECT_EQ(circuit.names[static_cast<std::size_t>(i)], part.fields[part.nameField]) << i;
     }
     // The listing reached the printer whole, in one job.
     EXPECT_EQ(printJobs, 1);
     EXPECT_NE(printed.find("Component 500"), std::string::npos);
     // The tolerance run over 101 points, its tables and graphs.
     EXPECT_TRUE(monteCarlo);
-    EXPECT_TRUE(p.results.resultsAvailable);
-    EXPECT_EQ(p.sweep.stepCount, 100);
+    EXPECT_TRUE(program.results.resultsAvailable);
+    EXPECT_EQ(program.sweep.stepCount, 100);
     const std::string tables = ReadBytes(dir / "BIG.LST");
     EXPECT_NE(tables.find("Transmission Results for Five hundred components"), std::string::npos);
     for (const char* table : {"Upper Limit", "Impedance Results for", "Return Loss Results for"})

@@ -34,28 +34,28 @@ TEST(ImpedanceText, Cases) {
 TEST(MainMenu, DefaultEntriesAndTheCutToThirtyCharacters) {
     ProgramHarness h;
     BuildMainMenu(*h.program);
-    const auto& m = h.program->mainMenu;
-    EXPECT_EQ(m[14], "Format                   Polar");
+    const auto& menu = h.program->mainMenu;
+    EXPECT_EQ(menu[14], "Format                   Polar");
     // "Generator " and the 21-character default lose the last character.
-    EXPECT_EQ(m[15], "Generator  100.00M  +  j   0.0");
-    EXPECT_EQ(m[16], "Load       100.00M  +  j   0.0");
-    EXPECT_EQ(m[17], "ReturnLoss                  No");
-    EXPECT_EQ(m[18], "Impedances                  No");
-    EXPECT_EQ(m[19], "Sweep              Logarithmic");
-    EXPECT_EQ(m[20], "Tolerance                  Off");
-    EXPECT_EQ(m[21], "Beep                        On");
-    EXPECT_EQ(m[22], "\\ Data ");
-    EXPECT_EQ(m[30], "Export ");
-    EXPECT_EQ(m[31], "\\Graph");
-    EXPECT_EQ(m[32], "\\\\");
-    EXPECT_EQ(m[33], "");
+    EXPECT_EQ(menu[15], "Generator  100.00M  +  j   0.0");
+    EXPECT_EQ(menu[16], "Load       100.00M  +  j   0.0");
+    EXPECT_EQ(menu[17], "ReturnLoss                  No");
+    EXPECT_EQ(menu[18], "Impedances                  No");
+    EXPECT_EQ(menu[19], "Sweep              Logarithmic");
+    EXPECT_EQ(menu[20], "Tolerance                  Off");
+    EXPECT_EQ(menu[21], "Beep                        On");
+    EXPECT_EQ(menu[22], "\\ Data ");
+    EXPECT_EQ(menu[30], "Export ");
+    EXPECT_EQ(menu[31], "\\Graph");
+    EXPECT_EQ(menu[32], "\\\\");
+    EXPECT_EQ(menu[33], "");
 }
 
 TEST(Program, TitleScreenTexts) {
     ProgramHarness h;
     std::optional<MemoryTerminal> title;
-    h.terminal.onRead = [&](const MemoryTerminal& t) {
-        if (!title) title = t;
+    h.terminal.onRead = [&](const MemoryTerminal& terminal) {
+        if (!title) title = terminal;
     };
     h.passTitle();
     h.run();
@@ -73,7 +73,8 @@ TEST(Program, TitleScreenTexts) {
         {18, 27, "   No of Frequencies..100"},
         {25, 32, " Press Any Key "},
     };
-    for (const auto& e : expected) EXPECT_EQ(title->columnOf(e.row, e.text), e.col) << e.text;
+    for (const auto& entry : expected)
+        EXPECT_EQ(title->columnOf(entry.row, entry.text), entry.col) << entry.text;
     EXPECT_EQ(title->cell(32, 25).fg, colour::kYellow);
     EXPECT_EQ(title->cell(37, 7).bg, colour::kRed);
 }
@@ -106,10 +107,10 @@ TEST(Program, ModifyWithoutACircuitIsRefused) {
     h.passTitle();
     std::string status;
     long long shownAt = 0;
-    h.terminal.onRead = [&](const MemoryTerminal& t) {
-        if (status.empty() && t.rowContains(25, " No circuit to modify")) {
-            status = t.rowText(25);
-            shownAt = t.virtualMs();
+    h.terminal.onRead = [&](const MemoryTerminal& terminal) {
+        if (status.empty() && terminal.rowContains(25, " No circuit to modify")) {
+            status = terminal.rowText(25);
+            shownAt = terminal.virtualMs();
         }
     };
     h.terminal.pushKeys({'m', 'a'}); // Modify, Add
@@ -131,8 +132,8 @@ TEST(Program, DataWithoutACircuitSaysNothingToList) {
     ProgramHarness h;
     h.passTitle();
     bool seen = false;
-    h.terminal.onRead = [&](const MemoryTerminal& t) {
-        seen = seen || t.rowContains(25, "Nothing to List");
+    h.terminal.onRead = [&](const MemoryTerminal& terminal) {
+        seen = seen || terminal.rowContains(25, "Nothing to List");
     };
     h.terminal.pushKeys({'d', 'd'});
     h.run();
@@ -144,8 +145,8 @@ TEST(Program, QuitWithUnsavedChangesAsksAndNKeepsRunning) {
     h.passTitle();
     int questions = 0;
     bool wasAsking = false;
-    WithCircuitAtFirstMenu(h, Resistors({{1, 2}, {2, 0}}), [&](const MemoryTerminal& t) {
-        const bool asking = t.rowContains(25, testing::kQuitQuestion);
+    WithCircuitAtFirstMenu(h, Resistors({{1, 2}, {2, 0}}), [&](const MemoryTerminal& terminal) {
+        const bool asking = terminal.rowContains(25, testing::kQuitQuestion);
         if (asking && !wasAsking) ++questions;
         wasAsking = asking;
     });
@@ -172,35 +173,36 @@ TEST(Program, QuitProposesTheLatestAnswer) {
     const std::initializer_list<int> kSaveAsNew = {'f', 's', 'N', 'E', 'W', keys::kEnter};
     // Modify, Add a transistor, the model offer answered, then Esc in the
     // form and in the component menu and Enter on the output node.
-    auto addTransistor = [](MemoryTerminal& t, bool loadModel) {
-        t.pushKeys({'m', 'a', 't', loadModel ? 'y' : 'n'});
-        if (loadModel) t.pushKeys({keys::kEnd, keys::kEnter});
-        t.pushKeys({keys::kEsc, keys::kEsc, keys::kEnter});
+    auto addTransistor = [](MemoryTerminal& terminal, bool loadModel) {
+        terminal.pushKeys({'m', 'a', 't', loadModel ? 'y' : 'n'});
+        if (loadModel) terminal.pushKeys({keys::kEnd, keys::kEnter});
+        terminal.pushKeys({keys::kEsc, keys::kEsc, keys::kEnter});
     };
     const struct {
         const char* name;
         std::function<void(MemoryTerminal&)> keys;
         char proposed;
     } cases[] = {
-        {"nothing asked yet", [&](MemoryTerminal& t) { t.pushKeys(kEditName); }, 'N'},
+        {"nothing asked yet", [&](MemoryTerminal& terminal) { terminal.pushKeys(kEditName); }, 'N'},
         {"a file name given",
-         [&](MemoryTerminal& t) {
-             t.pushKeys(kSaveAsNew);
-             t.pushKeys(kEditName);
+         [&](MemoryTerminal& terminal) {
+             terminal.pushKeys(kSaveAsNew);
+             terminal.pushKeys(kEditName);
          },
          'Y'},
         {"the model offer declined after a file name",
-         [&](MemoryTerminal& t) {
-             t.pushKeys(kSaveAsNew);
-             addTransistor(t, false);
+         [&](MemoryTerminal& terminal) {
+             terminal.pushKeys(kSaveAsNew);
+             addTransistor(terminal, false);
          },
          'N'},
-        {"a model file read", [&](MemoryTerminal& t) { addTransistor(t, true); }, 'Y'},
+        {"a model file read", [&](MemoryTerminal& terminal) { addTransistor(terminal, true); },
+         'Y'},
         {"N to the question itself after a file name",
-         [&](MemoryTerminal& t) {
-             t.pushKeys(kSaveAsNew);
-             t.pushKeys(kEditName);
-             t.pushKeys({'f', 'q', 'n'});
+         [&](MemoryTerminal& terminal) {
+             terminal.pushKeys(kSaveAsNew);
+             terminal.pushKeys(kEditName);
+             terminal.pushKeys({'f', 'q', 'n'});
          },
          'N'},
     };
@@ -213,13 +215,14 @@ TEST(Program, QuitProposesTheLatestAnswer) {
         h.passTitle();
         bool placed = false;
         std::string question;
-        h.terminal.onRead = [&](const MemoryTerminal& t) {
-            if (!placed && t.rowContains(1, "Modify")) {
+        h.terminal.onRead = [&](const MemoryTerminal& terminal) {
+            if (!placed && terminal.rowContains(1, "Modify")) {
                 h.program->circuit = divider;
                 h.program->screen.currentPathText = dir.path().string() + "/";
                 placed = true;
             }
-            if (t.rowContains(25, "All changes Lost (y)/n ")) question = t.rowText(25);
+            if (terminal.rowContains(25, "All changes Lost (y)/n "))
+                question = terminal.rowText(25);
         };
         c.keys(h.terminal);
         h.terminal.pushKeys({'f', 'q'});

@@ -27,8 +27,8 @@ TEST(ResultsCommand, NoResultsAvailable) {
     for (const auto item : {ResultsItem::Display, ResultsItem::File, ResultsItem::Print}) {
         ProgramHarness h;
         bool seen = false;
-        h.terminal.onRead = [&](const MemoryTerminal& t) {
-            seen = seen || t.rowContains(25, " No Results Available");
+        h.terminal.onRead = [&](const MemoryTerminal& terminal) {
+            seen = seen || terminal.rowContains(25, " No Results Available");
         };
         ResultsCommand(*h.program, item);
         EXPECT_TRUE(seen);
@@ -39,12 +39,13 @@ TEST(ResultsCommand, NoResultsAvailable) {
 TEST(ResultsCommand, FileWritesTheBannerAndTheTablesTheSettingsAskFor) {
     TempDir dir;
     ProgramHarness h;
-    Program& p = *h.program;
-    LoadAndRun(p, "DIVIDER.CIR", 100, 10000, 2);
+    Program& program = *h.program;
+    LoadAndRun(program, "DIVIDER.CIR", 100, 10000, 2);
     // As a load of DIVIDER.CIR from dir leaves them.
-    p.screen.currentPathText = p.screen.circuitFileText = dir.path().string() + "/DIVIDER";
+    program.screen.currentPathText = program.screen.circuitFileText =
+        dir.path().string() + "/DIVIDER";
     h.terminal.pushKey(keys::kEnter); // accept the proposed name
-    ResultsCommand(p, ResultsItem::File);
+    ResultsCommand(program, ResultsItem::File);
     const std::string written = ReadBytes(dir / "DIVIDER.LST");
     const std::string expected = ReadBytes(kFixtures / "divider.log100-10k-2.txt");
     const std::string banner = "\r\nNodlux AC Circuit Analysis V3.0\r\n\r\n"
@@ -52,7 +53,7 @@ TEST(ResultsCommand, FileWritesTheBannerAndTheTablesTheSettingsAskFor) {
                                "Input Circuit File :-   " +
                                dir.path().string() + "/DIVIDER\r\n\r\n";
     EXPECT_EQ(written, banner + expected);
-    EXPECT_FALSE(p.channel.fileOutput());
+    EXPECT_FALSE(program.channel.fileOutput());
 }
 
 // The "Input Circuit File" line of a banner, without its line end.
@@ -105,36 +106,36 @@ TEST(ResultsCommand, TheBannerNamesTheCircuitFileLoadedOrSavedLast) {
         fs::copy_file(kFixtures / "DIVIDER.CIR", dir / "DIVIDER.CIR");
         fs::create_directory(dir / "SUB");
         ProgramHarness h;
-        Program& p = *h.program;
-        p.screen.currentPathText = dir.path().string() + "/";
+        Program& program = *h.program;
+        program.screen.currentPathText = dir.path().string() + "/";
         h.terminal.pushKeys({keys::kEnd, keys::kEnter}); // the picker's only file
-        LoadCircuitCommand(p);
+        LoadCircuitCommand(program);
         c.before(h, dir.path());
-        p.sweep.startFrequency = 100;
-        p.sweep.endFrequency = 10000;
-        p.sweep.stepCount = 2;
-        p.sweep.tolerancePasses = 1;
-        ASSERT_TRUE(RunAnalysis(p.circuit, p.sweep, p.random, p.results));
+        program.sweep.startFrequency = 100;
+        program.sweep.endFrequency = 10000;
+        program.sweep.stepCount = 2;
+        program.sweep.tolerancePasses = 1;
+        ASSERT_TRUE(RunAnalysis(program.circuit, program.sweep, program.random, program.results));
         const std::string named =
             *c.named ? (dir.path() / c.named).generic_string() : std::string();
 
         // A results file named at its prompt: the banner still names the circuit.
-        p.screen.currentPathText = dir.path().string() + "/";
+        program.screen.currentPathText = dir.path().string() + "/";
         h.terminal.pushText("SUB/RES");
         h.terminal.pushKey(keys::kEnter);
-        ResultsCommand(p, ResultsItem::File);
+        ResultsCommand(program, ResultsItem::File);
         EXPECT_EQ(CircuitFileLine(ReadBytes(dir / "SUB" / "RES.LST")), named);
 
         // So do the printed results and the printed listing.
         std::string printed;
-        p.printJob = [&](const std::string& bytes, bool) {
+        program.printJob = [&](const std::string& bytes, bool) {
             printed += bytes;
             return std::string();
         };
-        ResultsCommand(p, ResultsItem::Print);
+        ResultsCommand(program, ResultsItem::Print);
         EXPECT_EQ(CircuitFileLine(printed), named);
         printed.clear();
-        DataCommand(p, DataItem::Print);
+        DataCommand(program, DataItem::Print);
         EXPECT_EQ(CircuitFileLine(printed), named);
     }
 }
@@ -142,12 +143,12 @@ TEST(ResultsCommand, TheBannerNamesTheCircuitFileLoadedOrSavedLast) {
 TEST(ResultsCommand, AResultsFileThatFailsMidTableSaysSoKeepsTheOldFileAndGoesOn) {
     TempDir dir;
     ProgramHarness h;
-    Program& p = *h.program;
-    LoadAndRun(p, "RC_LOWPASS.CIR", 10, 100000, 20);
+    Program& program = *h.program;
+    LoadAndRun(program, "RC_LOWPASS.CIR", 10, 100000, 20);
     // The size of the whole file, for the points to break it off at.
-    p.screen.currentPathText = dir.path().string() + "/RC";
+    program.screen.currentPathText = dir.path().string() + "/RC";
     h.terminal.pushKey(keys::kEnter);
-    ResultsCommand(p, ResultsItem::File);
+    ResultsCommand(program, ResultsItem::File);
     const std::size_t size = ReadBytes(dir / "RC.LST").size();
     ASSERT_GT(size, 2000u);
 
@@ -155,64 +156,65 @@ TEST(ResultsCommand, AResultsFileThatFailsMidTableSaysSoKeepsTheOldFileAndGoesOn
     for (const auto& fault : testing::WriteFaultsFor(size, 254)) {
         SCOPED_TRACE(fault.describe());
         testing::WriteBytes(dir / "RC.LST", old);
-        p.screen.currentPathText = dir.path().string() + "/RC";
+        program.screen.currentPathText = dir.path().string() + "/RC";
         bool told = false;
-        h.terminal.onRead = [&](const MemoryTerminal& t) {
-            told = told || t.rowContains(25, "Could not write " + (dir / "RC.LST").string());
+        h.terminal.onRead = [&](const MemoryTerminal& terminal) {
+            told = told || terminal.rowContains(25, "Could not write " + (dir / "RC.LST").string());
         };
         h.terminal.pushKey(keys::kEnter);
         {
-            const testing::ArmedWriteFault armed(fault, &p.writeFault);
-            ResultsCommand(p, ResultsItem::File);
+            const testing::ArmedWriteFault armed(fault, &program.writeFault);
+            ResultsCommand(program, ResultsItem::File);
         }
         EXPECT_TRUE(told);
         EXPECT_EQ(ReadBytes(dir / "RC.LST"), old);
         EXPECT_EQ(testing::DirectoryNames(dir.path()), std::vector<std::string>{"RC.LST"});
-        EXPECT_FALSE(p.channel.fileOutput());
+        EXPECT_FALSE(program.channel.fileOutput());
     }
     // The program goes on: the tables still reach the screen and a file.
     h.terminal.onRead = nullptr;
     for (int i = 0; i < 5; ++i) h.terminal.pushKey(' ');
-    ResultsCommand(p, ResultsItem::Display);
+    ResultsCommand(program, ResultsItem::Display);
     EXPECT_TRUE(h.terminal.rowContains(1, "Return Loss Results"));
     h.terminal.pushKey(keys::kEnter);
-    ResultsCommand(p, ResultsItem::File);
+    ResultsCommand(program, ResultsItem::File);
     EXPECT_EQ(ReadBytes(dir / "RC.LST").size(), size);
 }
 
 TEST(ResultsCommand, APrinterThatFailsMidTableSaysSoAndTheProgramGoesOn) {
     ProgramHarness h;
-    Program& p = *h.program;
-    LoadAndRun(p, "RC_LOWPASS.CIR", 10, 100000, 20);
+    Program& program = *h.program;
+    LoadAndRun(program, "RC_LOWPASS.CIR", 10, 100000, 20);
     // A device that takes nothing: every write fails with a full disk.
     const Printer printer = Printer::toPath("/dev/full");
-    p.printJob = [&](const std::string& bytes, bool raw) {
+    program.printJob = [&](const std::string& bytes, bool raw) {
         return printer.submit(bytes, raw ? PrintMode::Raw : PrintMode::Text).message;
     };
     std::string message;
-    h.terminal.onRead = [&](const MemoryTerminal& t) {
-        if (message.empty() && t.rowContains(25, "Printing failed")) message = t.rowText(25);
+    h.terminal.onRead = [&](const MemoryTerminal& terminal) {
+        if (message.empty() && terminal.rowContains(25, "Printing failed"))
+            message = terminal.rowText(25);
     };
-    ResultsCommand(p, ResultsItem::Print);
+    ResultsCommand(program, ResultsItem::Print);
     EXPECT_NE(message.find("cannot write /dev/full"), std::string::npos) << message;
-    EXPECT_FALSE(p.channel.printerOutput());
+    EXPECT_FALSE(program.channel.printerOutput());
     h.terminal.onRead = nullptr;
     for (int i = 0; i < 5; ++i) h.terminal.pushKey(' ');
-    ResultsCommand(p, ResultsItem::Display);
+    ResultsCommand(program, ResultsItem::Display);
     EXPECT_TRUE(h.terminal.rowContains(1, "Return Loss Results"));
 }
 
 TEST(ResultsCommand, AQuantitySwitchedOnAfterTheRunIsNotShown) {
     ProgramHarness h;
-    Program& p = *h.program;
-    LoadAndRun(p, "DIVIDER.CIR", 100, 10000, 2); // Impedances on, ReturnLoss off
-    p.circuit.settings.returnLoss = true;
+    Program& program = *h.program;
+    LoadAndRun(program, "DIVIDER.CIR", 100, 10000, 2); // Impedances on, ReturnLoss off
+    program.circuit.settings.returnLoss = true;
     std::string printed;
-    p.printJob = [&](const std::string& bytes, bool) {
+    program.printJob = [&](const std::string& bytes, bool) {
         printed += bytes;
         return std::string();
     };
-    ResultsCommand(p, ResultsItem::Print);
+    ResultsCommand(program, ResultsItem::Print);
     EXPECT_NE(printed.find("Impedance Results for Divider"), std::string::npos);
     EXPECT_EQ(printed.find("Return Loss"), std::string::npos);
 }
@@ -237,37 +239,37 @@ TEST(ResultsCommand, ImpedancesKeepTheFormOfTheRunWhenFormatIsSwitchedAfterIt) {
         SCOPED_TRACE(c.circuit);
         TempDir dir;
         ProgramHarness h;
-        Program& p = *h.program;
-        LoadAndRun(p, c.circuit, c.start, c.end, c.steps);
-        ASSERT_NE(p.circuit.settings.format, c.switchedTo);
-        p.circuit.settings.format = c.switchedTo;
+        Program& program = *h.program;
+        LoadAndRun(program, c.circuit, c.start, c.end, c.steps);
+        ASSERT_NE(program.circuit.settings.format, c.switchedTo);
+        program.circuit.settings.format = c.switchedTo;
 
         // A results file holds what the run gave, as if Format had stayed.
-        p.screen.currentPathText = dir.path().string() + "/RES";
+        program.screen.currentPathText = dir.path().string() + "/RES";
         h.terminal.pushKey(keys::kEnter);
-        ResultsCommand(p, ResultsItem::File);
+        ResultsCommand(program, ResultsItem::File);
         const std::string written = ReadBytes(dir / "RES.LST");
         const std::string expected = ReadBytes(kFixtures / c.expected);
         ASSERT_GE(written.size(), expected.size());
         EXPECT_EQ(written.substr(written.size() - expected.size()), expected);
 
         std::string printed;
-        p.printJob = [&](const std::string& bytes, bool) {
+        program.printJob = [&](const std::string& bytes, bool) {
             printed += bytes;
             return std::string();
         };
-        ResultsCommand(p, ResultsItem::Print);
+        ResultsCommand(program, ResultsItem::Print);
         EXPECT_NE(printed.find(c.units), std::string::npos);
         EXPECT_EQ(printed.find(c.wrongUnits), std::string::npos);
 
         // Every screen of Display: at each pause, and the last table left shown.
         std::string screens;
-        const auto keep = [&](const MemoryTerminal& t) {
-            for (int row = 1; row <= 25; ++row) screens += t.rowText(row) + "\n";
+        const auto keep = [&](const MemoryTerminal& terminal) {
+            for (int row = 1; row <= 25; ++row) screens += terminal.rowText(row) + "\n";
         };
         h.terminal.onRead = keep;
         for (int i = 0; i < 5; ++i) h.terminal.pushKey(' ');
-        ResultsCommand(p, ResultsItem::Display);
+        ResultsCommand(program, ResultsItem::Display);
         keep(h.terminal);
         EXPECT_NE(screens.find("Impedance Results"), std::string::npos);
         EXPECT_NE(screens.find(c.units), std::string::npos);
@@ -277,16 +279,16 @@ TEST(ResultsCommand, ImpedancesKeepTheFormOfTheRunWhenFormatIsSwitchedAfterIt) {
 
 TEST(ResultsCommand, PrintPutsEachTitleLineBeforeItsOwnBannerInOneJob) {
     ProgramHarness h;
-    Program& p = *h.program;
-    LoadAndRun(p, "RC_LOWPASS.CIR", 10, 100000, 20);
+    Program& program = *h.program;
+    LoadAndRun(program, "RC_LOWPASS.CIR", 10, 100000, 20);
     int jobs = 0;
     std::string printed;
-    p.printJob = [&](const std::string& bytes, bool) {
+    program.printJob = [&](const std::string& bytes, bool) {
         ++jobs;
         printed += bytes;
         return std::string();
     };
-    ResultsCommand(p, ResultsItem::Print);
+    ResultsCommand(program, ResultsItem::Print);
     EXPECT_EQ(jobs, 1);
     std::size_t at = 0;
     for (const char* title :
@@ -302,16 +304,16 @@ TEST(ResultsCommand, PrintPutsEachTitleLineBeforeItsOwnBannerInOneJob) {
 
 TEST(ResultsCommand, DisplayPausesBetweenTables) {
     ProgramHarness h;
-    Program& p = *h.program;
-    LoadAndRun(p, "RC_LOWPASS.CIR", 10, 100000, 20);
+    Program& program = *h.program;
+    LoadAndRun(program, "RC_LOWPASS.CIR", 10, 100000, 20);
     int pauses = 0;
     bool returnLossShown = false;
-    h.terminal.onRead = [&](const MemoryTerminal& t) {
-        pauses += t.rowContains(25, " Press Any Key To Continue ");
-        returnLossShown = returnLossShown || t.rowContains(1, "Return Loss Results");
+    h.terminal.onRead = [&](const MemoryTerminal& terminal) {
+        pauses += terminal.rowContains(25, " Press Any Key To Continue ");
+        returnLossShown = returnLossShown || terminal.rowContains(1, "Return Loss Results");
     };
     for (int i = 0; i < 5; ++i) h.terminal.pushKey(' ');
-    ResultsCommand(p, ResultsItem::Display);
+    ResultsCommand(program, ResultsItem::Display);
     // Before sample 20 of each table (21 samples), and between the tables.
     EXPECT_EQ(pauses, 5);
     EXPECT_TRUE(returnLossShown);

@@ -99,23 +99,24 @@ enum class Context {
     Other,
 };
 
-Context Classify(const Screen& s) {
-    const std::string top = s.empty() ? std::string() : s.front();
-    if (Shows(s, "Enter FileName:")) return Context::FilePrompt;
+Context Classify(const Screen& screen) {
+    const std::string top = screen.empty() ? std::string() : screen.front();
+    if (Shows(screen, "Enter FileName:")) return Context::FilePrompt;
     if ((top.find("Load a Circuit File") != std::string::npos ||
          top.find("Load a Model File") != std::string::npos) &&
-        Shows(s, "┌"))
+        Shows(screen, "┌"))
         return Context::Picker;
-    if (Shows(s, "No of Tolerance Passes")) return Context::SweepForm;
-    if (Shows(s, " F10 to Quit ")) return Context::ComponentForm;
-    if (Shows(s, "  Resistor") && Shows(s, "  Xformer")) return Context::ComponentMenu;
-    if (Shows(s, "(y)/n") || Shows(s, "Overwrite?") || Shows(s, "Load Model File"))
+    if (Shows(screen, "No of Tolerance Passes")) return Context::SweepForm;
+    if (Shows(screen, " F10 to Quit ")) return Context::ComponentForm;
+    if (Shows(screen, "  Resistor") && Shows(screen, "  Xformer")) return Context::ComponentMenu;
+    if (Shows(screen, "(y)/n") || Shows(screen, "Overwrite?") || Shows(screen, "Load Model File"))
         return Context::YesNo;
-    if (Shows(s, "Enter Circuit Description:")) return Context::Description;
-    if (Shows(s, "Output node No?")) return Context::OutputNode;
-    if (Shows(s, "Referance Impedance") || Shows(s, "Enter Reference z0"))
+    if (Shows(screen, "Enter Circuit Description:")) return Context::Description;
+    if (Shows(screen, "Output node No?")) return Context::OutputNode;
+    if (Shows(screen, "Referance Impedance") || Shows(screen, "Enter Reference z0"))
         return Context::Impedance;
-    if (Shows(s, "ress Any Key") || Shows(s, "ress SpaceBar") || Shows(s, "press any key"))
+    if (Shows(screen, "ress Any Key") || Shows(screen, "ress SpaceBar") ||
+        Shows(screen, "press any key"))
         return Context::AnyKey;
     if (top.find(" File  Modify  Config") != std::string::npos) return Context::Menu;
     return Context::Other;
@@ -219,12 +220,12 @@ class KeyTyper {
     // Home, so that typed text can only be added at the end of a prompt. No
     // q either: File, Quit comes from the menu picks, and seldom.
     Action noise(int count) {
-        static const char* const named[] = {"Escape", "F10",   "Tab",   "BTab",  "Up",
-                                            "Down",   "Right", "PPage", "NPage", "F1"};
+        static const char* const kNamed[] = {"Escape", "F10",   "Tab",   "BTab",  "Up",
+                                             "Down",   "Right", "PPage", "NPage", "F1"};
         Action keys;
         for (int i = 0; i < count; ++i) {
             if (chance(0.4))
-                keys.push_back(Named(named[below(std::size(named))]));
+                keys.push_back(Named(kNamed[below(std::size(kNamed))]));
             else
                 keys.push_back(Typed(any("abcdefghijklmnoprstuvwxyz0123456789 .-KMGunpyYN")));
         }
@@ -233,8 +234,8 @@ class KeyTyper {
 
   private:
     bool chance(double p) { return std::uniform_real_distribution<double>(0, 1)(rng_) < p; }
-    std::size_t below(std::size_t n) {
-        return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_);
+    std::size_t below(std::size_t count) {
+        return std::uniform_int_distribution<std::size_t>(0, count - 1)(rng_);
     }
     std::string any(std::string_view characters) {
         return std::string(1, characters[below(characters.size())]);
@@ -249,10 +250,10 @@ class KeyTyper {
         if (keys.empty() || keys.back().name != "Escape") keys.push_back(Named("Enter"));
         return keys;
     }
-    // Empties a field or prompt of up to n characters, from its start.
-    static void clear(Action& keys, int n) {
+    // Empties a field or prompt of up to `count` characters, from its start.
+    static void clear(Action& keys, int count) {
         keys.push_back(Named("Home"));
-        for (int i = 0; i < n; ++i) keys.push_back(Named("DC"));
+        for (int i = 0; i < count; ++i) keys.push_back(Named("DC"));
     }
 
     Action menu() {
@@ -261,10 +262,10 @@ class KeyTyper {
         static const struct {
             const char* keys;
             int weight;
-        } picks[] = {{"fl", 14}, {"fs", 6}, {"fn", 3}, {"fq", 1}, {"ma", 5}, {"mc", 5}, {"md", 3},
-                     {"mn", 2},  {"mo", 2}, {"mr", 3}, {"cf", 2}, {"cg", 2}, {"cl", 2}, {"cr", 2},
-                     {"ci", 2},  {"cs", 2}, {"ct", 2}, {"cb", 1}, {"dd", 4}, {"dp", 2}, {"a", 16},
-                     {"rd", 4},  {"rf", 4}, {"rp", 3}, {"re", 3}, {"g", 9}};
+        } kPicks[] = {{"fl", 14}, {"fs", 6}, {"fn", 3}, {"fq", 1}, {"ma", 5}, {"mc", 5}, {"md", 3},
+                      {"mn", 2},  {"mo", 2}, {"mr", 3}, {"cf", 2}, {"cg", 2}, {"cl", 2}, {"cr", 2},
+                      {"ci", 2},  {"cs", 2}, {"ct", 2}, {"cb", 1}, {"dd", 4}, {"dp", 2}, {"a", 16},
+                      {"rd", 4},  {"rf", 4}, {"rp", 3}, {"re", 3}, {"g", 9}};
         if (chance(0.1)) return {Named("Escape")};
         if (chance(0.1)) {
             Action keys;
@@ -273,29 +274,29 @@ class KeyTyper {
             keys.push_back(Named("Enter"));
             return keys;
         }
-        const auto weight = [&](const char* keys, int w) {
+        const auto weight = [&](const char* keys, int share) {
             const bool needsCircuit = keys[0] == 'm' || keys[0] == 'd' || keys[0] == 'a' ||
                                       std::string_view(keys) == "fs";
             const bool needsResults = keys[0] == 'r' || keys[0] == 'g';
-            if (needsResults && !results_) return std::max(1, w / 4);
-            if (needsCircuit && !circuit_) return std::max(1, w / 4);
-            if (std::string_view(keys) == "fl" && !circuit_) return 4 * w;
-            if (std::string_view(keys) == "a" && !results_) return 2 * w;
-            return w;
+            if (needsResults && !results_) return std::max(1, share / 4);
+            if (needsCircuit && !circuit_) return std::max(1, share / 4);
+            if (std::string_view(keys) == "fl" && !circuit_) return 4 * share;
+            if (std::string_view(keys) == "a" && !results_) return 2 * share;
+            return share;
         };
         int total = 0;
-        for (const auto& p : picks) total += weight(p.keys, p.weight);
+        for (const auto& pick : kPicks) total += weight(pick.keys, pick.weight);
         int at = static_cast<int>(below(static_cast<std::size_t>(total)));
-        for (const auto& p : picks) {
-            const int w = weight(p.keys, p.weight);
-            if (at < w) {
-                picked_.insert(p.keys);
+        for (const auto& pick : kPicks) {
+            const int share = weight(pick.keys, pick.weight);
+            if (at < share) {
+                picked_.insert(pick.keys);
                 Action keys;
-                for (const char* c = p.keys; *c != '\0'; ++c)
+                for (const char* c = pick.keys; *c != '\0'; ++c)
                     keys.push_back(Typed(std::string(1, *c)));
                 return keys;
             }
-            at -= w;
+            at -= share;
         }
         return {Typed("a")};
     }
@@ -390,13 +391,13 @@ class KeyTyper {
 
 // The process running the program binary in dir, or 0.
 int ProgramPid(const fs::path& dir) {
-    static const fs::path binary = fs::canonical(NODLUX_BINARY);
+    static const fs::path kBinary = fs::canonical(NODLUX_BINARY);
     std::error_code ec;
     for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
         std::error_code linkError;
-        if (fs::read_symlink(it->path() / "exe", linkError) == binary && !linkError &&
+        if (fs::read_symlink(it->path() / "exe", linkError) == kBinary && !linkError &&
             fs::read_symlink(it->path() / "cwd", linkError) == dir && !linkError)
             return std::stoi(name);
     }
@@ -410,13 +411,13 @@ class SoakRun {
         : work_(work),
           session_("'" + std::string(NODLUX_BINARY) + "' --printer '" +
                        (work / "PRINTER.OUT").string() + "' 2>'" + errors.string() + "'",
-                   Options(work)) {}
+                   tmuxOptions(work)) {}
 
-    static e2e::TmuxOptions Options(const fs::path& work) {
-        e2e::TmuxOptions o;
-        o.workingDirectory = work.string();
-        o.environment.push_back("HOME=" + work.parent_path().string());
-        return o;
+    static e2e::TmuxOptions tmuxOptions(const fs::path& work) {
+        e2e::TmuxOptions options;
+        options.workingDirectory = work.string();
+        options.environment.push_back("HOME=" + work.parent_path().string());
+        return options;
     }
 
     bool started() const { return session_.started(); }
@@ -494,8 +495,8 @@ class SoakRun {
 
 // Temporary files of an interrupted replacement: ".NAME.CIR.XXXXXX".
 bool IsTemporary(const std::string& name) {
-    static const std::regex pattern(R"(^\..+\.[A-Za-z0-9]{6}$|\.tmp[0-9]+$)");
-    return std::regex_search(name, pattern);
+    static const std::regex kPattern(R"(^\..+\.[A-Za-z0-9]{6}$|\.tmp[0-9]+$)");
+    return std::regex_search(name, kPattern);
 }
 
 std::set<std::string> Names(const fs::path& dir) {

@@ -51,10 +51,10 @@ class CircuitBuilder {
     // Resistor, capacitor or inductor.
     CircuitBuilder& passive(ComponentKind kind, std::string_view name, double value, int from,
                             int to, double tolerance = 0) {
-        ComponentRecord& r = add(kind, name, tolerance);
-        r.setValue(value);
-        r.setFromNode(Node(from));
-        r.setToNode(Node(to));
+        ComponentRecord& record = add(kind, name, tolerance);
+        record.setValue(value);
+        record.setFromNode(nodeNumber(from));
+        record.setToNode(nodeNumber(to));
         return *this;
     }
     CircuitBuilder& resistor(std::string_view name, double value, int from, int to,
@@ -69,73 +69,74 @@ class CircuitBuilder {
                              double tolerance = 0) {
         return passive(ComponentKind::Inductor, name, value, from, to, tolerance);
     }
-    // Current (A/V) from node `from` to node `to`, controlled by V(cp) - V(cm).
-    CircuitBuilder& source(std::string_view name, double current, int from, int to, int cp, int cm,
-                           double tolerance = 0) {
-        ComponentRecord& r = add(ComponentKind::CurrentSource, name, tolerance);
-        r.setCurrent(current);
-        r.setFromNode(Node(from));
-        r.setToNode(Node(to));
-        r.setControlPlusNode(Node(cp));
-        r.setControlMinusNode(Node(cm));
+    // Current (A/V) from node `from` to node `to`, controlled by V(controlPlus) - V(controlMinus).
+    CircuitBuilder& source(std::string_view name, double current, int from, int to, int controlPlus,
+                           int controlMinus, double tolerance = 0) {
+        ComponentRecord& record = add(ComponentKind::CurrentSource, name, tolerance);
+        record.setCurrent(current);
+        record.setFromNode(nodeNumber(from));
+        record.setToNode(nodeNumber(to));
+        record.setControlPlusNode(nodeNumber(controlPlus));
+        record.setControlMinusNode(nodeNumber(controlMinus));
         return *this;
     }
     CircuitBuilder& transistor(std::string_view name, double hfe, double hie, double hoe,
                                double omegaT, double ic, int base, int collector, int emitter,
                                double tolerance = 0) {
-        ComponentRecord& r = add(ComponentKind::Transistor, name, tolerance);
-        r.setHfe(hfe);
-        r.setHie(hie);
-        r.setHoe(hoe);
-        r.setOmegaT(omegaT);
-        r.setIc(ic);
-        r.setBaseNode(Node(base));
-        r.setCollectorNode(Node(collector));
-        r.setEmitterNode(Node(emitter));
+        ComponentRecord& record = add(ComponentKind::Transistor, name, tolerance);
+        record.setHfe(hfe);
+        record.setHie(hie);
+        record.setHoe(hoe);
+        record.setOmegaT(omegaT);
+        record.setIc(ic);
+        record.setBaseNode(nodeNumber(base));
+        record.setCollectorNode(nodeNumber(collector));
+        record.setEmitterNode(nodeNumber(emitter));
         return *this;
     }
     CircuitBuilder& opamp(std::string_view name, double rin, double rout, double gain,
                           double omegaGbw, int inverting, int nonInverting, int out,
                           double tolerance = 0) {
-        ComponentRecord& r = add(ComponentKind::Opamp, name, tolerance);
-        r.setRin(rin);
-        r.setRout(rout);
-        r.setOpenLoopGain(gain);
-        r.setOmegaGbw(omegaGbw);
-        r.setInvertingNode(Node(inverting));
-        r.setNonInvertingNode(Node(nonInverting));
-        r.setOpampOutputNode(Node(out));
+        ComponentRecord& record = add(ComponentKind::Opamp, name, tolerance);
+        record.setRin(rin);
+        record.setRout(rout);
+        record.setOpenLoopGain(gain);
+        record.setOmegaGbw(omegaGbw);
+        record.setInvertingNode(nodeNumber(inverting));
+        record.setNonInvertingNode(nodeNumber(nonInverting));
+        record.setOpampOutputNode(nodeNumber(out));
         return *this;
     }
-    CircuitBuilder& transformer(std::string_view name, double n, int p1, int p2, int s1, int s2) {
-        ComponentRecord& r = add(ComponentKind::Transformer, name, 0);
-        r.setTurnsRatio(n);
-        r.setPrimaryFromNode(Node(p1));
-        r.setPrimaryToNode(Node(p2));
-        r.setSecondaryFromNode(Node(s1));
-        r.setSecondaryToNode(Node(s2));
+    CircuitBuilder& transformer(std::string_view name, double n, int primaryFrom, int primaryTo,
+                                int secondaryFrom, int secondaryTo) {
+        ComponentRecord& record = add(ComponentKind::Transformer, name, 0);
+        record.setTurnsRatio(n);
+        record.setPrimaryFromNode(nodeNumber(primaryFrom));
+        record.setPrimaryToNode(nodeNumber(primaryTo));
+        record.setSecondaryFromNode(nodeNumber(secondaryFrom));
+        record.setSecondaryToNode(nodeNumber(secondaryTo));
         return *this;
     }
     CircuitBuilder& fet(std::string_view name, double gm, double cgs, double cgd, int gate,
                         int drain, int sourceNode, double tolerance = 0) {
-        ComponentRecord& r = add(ComponentKind::Fet, name, tolerance);
-        r.setGm(gm);
-        r.setCgs(cgs);
-        r.setCgd(cgd);
-        r.setGateNode(Node(gate));
-        r.setDrainNode(Node(drain));
-        r.setSourceNode(Node(sourceNode));
+        ComponentRecord& record = add(ComponentKind::Fet, name, tolerance);
+        record.setGm(gm);
+        record.setCgs(cgs);
+        record.setCgd(cgd);
+        record.setGateNode(nodeNumber(gate));
+        record.setDrainNode(nodeNumber(drain));
+        record.setSourceNode(nodeNumber(sourceNode));
         return *this;
     }
     // Length in centimetres.
     CircuitBuilder& line(std::string_view name, double length, double z0, double er, int from,
                          int to, double tolerance = 0) {
-        ComponentRecord& r = add(ComponentKind::TransmissionLine, name, tolerance);
-        r.setLength(length);
-        r.setZ0(z0);
-        r.setEr(er);
-        r.setFromNode(Node(from));
-        r.setToNode(Node(to));
+        ComponentRecord& record = add(ComponentKind::TransmissionLine, name, tolerance);
+        record.setLength(length);
+        record.setZ0(z0);
+        record.setEr(er);
+        record.setFromNode(nodeNumber(from));
+        record.setToNode(nodeNumber(to));
         return *this;
     }
     CircuitBuilder& deleted() {
@@ -147,25 +148,25 @@ class CircuitBuilder {
     // The circuit with its node count; the output node is the one asked for,
     // else node 2.
     Circuit build() const {
-        Circuit c = circuit_;
-        c.outputNode = static_cast<std::int16_t>(outputNode_);
-        c.recountNodes();
-        c.outputNode = static_cast<std::int16_t>(outputNode_);
-        return c;
+        Circuit circuit = circuit_;
+        circuit.outputNode = static_cast<std::int16_t>(outputNode_);
+        circuit.recountNodes();
+        circuit.outputNode = static_cast<std::int16_t>(outputNode_);
+        return circuit;
     }
 
   private:
-    static std::int16_t Node(int n) { return static_cast<std::int16_t>(n); }
+    static std::int16_t nodeNumber(int node) { return static_cast<std::int16_t>(node); }
 
     ComponentRecord& add(ComponentKind kind, std::string_view name, double tolerance) {
         ++circuit_.componentCount;
-        const int i = circuit_.componentCount;
-        ComponentRecord& r = circuit_.entry(i);
-        r = ComponentRecord::blank();
-        r.setKind(kind);
-        r.setTolerance(tolerance);
-        circuit_.setName(i, name);
-        return r;
+        const int index = circuit_.componentCount;
+        ComponentRecord& record = circuit_.entry(index);
+        record = ComponentRecord::blank();
+        record.setKind(kind);
+        record.setTolerance(tolerance);
+        circuit_.setName(index, name);
+        return record;
     }
 
     Circuit circuit_;

@@ -23,7 +23,7 @@ struct ControlTextField {
 };
 
 inline const std::vector<ControlTextField>& ControlTextFields() {
-    static const std::vector<ControlTextField> fields = {
+    static const std::vector<ControlTextField> kFields = {
         // Retitles the terminal, then forges a line of its own.
         {50, "\x1b]0;owned\a\r\n 1.000E+03 ok", "All component kinds", "?]0;owned??? 1.000E+03 ok"},
         {kRecordSize, "\x1b[2J", "Component   1 ...... RS", "Component   1 ...... ?[2J"},
@@ -43,14 +43,14 @@ inline const std::vector<ControlTextField>& ControlTextFields() {
          "c741",
          "OPAMP LM741", "OPAMP ?c741"},
     };
-    return fields;
+    return kFields;
 }
 
 inline std::string ControlTextCircuit() {
     std::string bytes = ReadBytes(Fixture("ALL_KINDS.CIR"));
-    for (const auto& f : ControlTextFields()) {
-        bytes.at(f.at) = static_cast<char>(f.text.size());
-        bytes.replace(f.at + 1, f.text.size(), f.text);
+    for (const auto& field : ControlTextFields()) {
+        bytes.at(field.at) = static_cast<char>(field.text.size());
+        bytes.replace(field.at + 1, field.text.size(), field.text);
     }
     return bytes;
 }
@@ -58,14 +58,14 @@ inline std::string ControlTextCircuit() {
 // The fixture listing with each field's line as it must now be listed.
 inline std::string ControlTextListing() {
     std::string listing = "\r\n" + ReadBytes(Fixture("all_kinds.list.txt"));
-    for (const auto& f : ControlTextFields()) {
-        const std::string before = "\r\n" + f.lineBefore + "\r\n";
+    for (const auto& field : ControlTextFields()) {
+        const std::string before = "\r\n" + field.lineBefore + "\r\n";
         const std::size_t at = listing.find(before);
         if (at == std::string::npos) {
-            ADD_FAILURE() << "the listing has no line " << f.lineBefore;
+            ADD_FAILURE() << "the listing has no line " << field.lineBefore;
             continue;
         }
-        listing.replace(at, before.size(), "\r\n" + f.lineAfter + "\r\n");
+        listing.replace(at, before.size(), "\r\n" + field.lineAfter + "\r\n");
     }
     return listing.substr(2);
 }

@@ -24,8 +24,8 @@ inline std::vector<FixtureRun> ReadFixtureRuns(const std::string& path) {
     std::istringstream in(ReadBytes(path));
     const auto field = [](const std::string& line, const std::string& name) {
         const std::regex pattern("\"" + name + "\": *\"?([^\",}]*)\"?");
-        std::smatch m;
-        return std::regex_search(line, m, pattern) ? m[1].str() : std::string();
+        std::smatch match;
+        return std::regex_search(line, match, pattern) ? match[1].str() : std::string();
     };
     for (std::string line; std::getline(in, line);) {
         if (line.find("\"circuit\"") == std::string::npos) continue;

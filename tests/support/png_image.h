@@ -21,9 +21,9 @@ struct DecodedPng {
                               3;
         return {rgb[i], rgb[i + 1], rgb[i + 2]};
     }
-    bool is(int x, int y, RgbColour c) const {
-        const RgbColour p = at(x, y);
-        return p.r == c.r && p.g == c.g && p.b == c.b;
+    bool is(int x, int y, RgbColour colour) const {
+        const RgbColour pixel = at(x, y);
+        return pixel.r == colour.r && pixel.g == colour.g && pixel.b == colour.b;
     }
 };
 

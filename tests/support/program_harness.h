@@ -2,8 +2,8 @@
 // A fresh program on the in-memory terminal, driven by scripted keys.
 #include "analysis/analysis_run.h"
 #include "model/circuit_file.h"
-#include "shell/main_menu.h"
 #include "session/program.h"
+#include "shell/main_menu.h"
 #include "support/sweep.h"
 #include "support/temp_dir.h"
 #include "ui/keys.h"
@@ -35,17 +35,17 @@ struct ProgramHarness {
     // Keys that pass the title screen.
     void passTitle() { terminal.pushKey(' '); }
 
-    std::string row(int r) const { return terminal.rowText(r); }
+    std::string row(int number) const { return terminal.rowText(number); }
 
     MemoryTerminal terminal;
     std::unique_ptr<Program> program;
 };
 
 // The program holding a fixture circuit and the results of one run over it.
-inline void LoadAndRun(Program& p, const char* fixture, double start, double end, int steps) {
-    p.circuit = std::get<Circuit>(ReadCircuitFile(Fixture(fixture)));
-    p.sweep = Sweep(start, end, steps);
-    ASSERT_TRUE(RunAnalysis(p.circuit, p.sweep, p.random, p.results));
+inline void LoadAndRun(Program& program, const char* fixture, double start, double end, int steps) {
+    program.circuit = std::get<Circuit>(ReadCircuitFile(Fixture(fixture)));
+    program.sweep = Sweep(start, end, steps);
+    ASSERT_TRUE(RunAnalysis(program.circuit, program.sweep, program.random, program.results));
 }
 
 } // namespace nodlux::testing

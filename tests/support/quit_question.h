@@ -31,8 +31,8 @@ inline bool QuitAsks(ProgramHarness& h) {
     EXPECT_EQ(h.terminal.pendingKeys(), 0u) << "keys of an earlier command are left";
     auto look = std::move(h.terminal.onRead);
     bool asked = false;
-    h.terminal.onRead = [&](const MemoryTerminal& t) {
-        if (asked || !t.rowContains(25, kQuitQuestion)) return;
+    h.terminal.onRead = [&](const MemoryTerminal& terminal) {
+        if (asked || !terminal.rowContains(25, kQuitQuestion)) return;
         asked = true;
         h.terminal.pushKey('n');
     };

@@ -29,10 +29,10 @@ class RandomCircuits {
     // among its nodes.
     Circuit make(const RandomCircuitShape& shape) {
         for (;;) {
-            Circuit c = draw(shape);
-            if (c.nodeCount < 1) continue;
-            if (c.outputNode > c.nodeCount) c.outputNode = c.nodeCount;
-            return c;
+            Circuit circuit = draw(shape);
+            if (circuit.nodeCount < 1) continue;
+            if (circuit.outputNode > circuit.nodeCount) circuit.outputNode = circuit.nodeCount;
+            return circuit;
         }
     }
 
@@ -44,8 +44,8 @@ class RandomCircuits {
         return std::exp(between(std::log(low), std::log(high)));
     }
     bool chance(double p) { return between(0, 1) < p; }
-    int uniformIndex(std::size_t n) {
-        return static_cast<int>(std::uniform_int_distribution<std::size_t>(0, n - 1)(random_));
+    int uniformIndex(std::size_t count) {
+        return static_cast<int>(std::uniform_int_distribution<std::size_t>(0, count - 1)(random_));
     }
 
   private:
@@ -57,65 +57,66 @@ class RandomCircuits {
             if (chance(groundOften ? 0.3 : 0.1)) return 0;
             return nodes[uniformIndex(nodes.size())];
         };
-        CircuitBuilder b;
+        CircuitBuilder builder;
         for (int i = 0; i < shape.components; ++i) {
             const std::string name = "X" + std::to_string(i % 1000);
             const double tol = chance(0.2) ? 0 : chance(0.05) ? 100 : between(0, shape.tolerance);
             const int kind = shape.allKinds ? uniformIndex(12) : uniformIndex(3);
             switch (kind) {
             case 0:
-                b.resistor(name, chance(0.03) ? -between(1, 1e4) : logBetween(1, 1e6), node(false),
-                           node(true), tol);
+                builder.resistor(name, chance(0.03) ? -between(1, 1e4) : logBetween(1, 1e6),
+                                 node(false), node(true), tol);
                 break;
             case 1:
-                b.capacitor(name, chance(0.03) ? -logBetween(1e-12, 1e-6) : logBetween(1e-12, 1e-4),
-                            node(false), node(true), tol);
+                builder.capacitor(name,
+                                  chance(0.03) ? -logBetween(1e-12, 1e-6) : logBetween(1e-12, 1e-4),
+                                  node(false), node(true), tol);
                 break;
             case 2:
-                b.inductor(name, logBetween(1e-9, 1e-1), node(false), node(true), tol);
+                builder.inductor(name, logBetween(1e-9, 1e-1), node(false), node(true), tol);
                 break;
             case 3:
-                b.source(name, between(-0.1, 0.1), node(false), node(true), node(false), node(true),
-                         tol);
+                builder.source(name, between(-0.1, 0.1), node(false), node(true), node(false),
+                               node(true), tol);
                 break;
             case 4:
-                b.transistor(name, between(20, 400), logBetween(100, 1e4), logBetween(1e-6, 1e-4),
-                             logBetween(1e7, 1e10), between(0.1, 10), node(false), node(false),
-                             node(true), tol);
+                builder.transistor(name, between(20, 400), logBetween(100, 1e4),
+                                   logBetween(1e-6, 1e-4), logBetween(1e7, 1e10), between(0.1, 10),
+                                   node(false), node(false), node(true), tol);
                 break;
             case 5:
-                b.opamp(name, logBetween(1e4, 1e9), between(10, 200), logBetween(1e3, 1e6),
-                        logBetween(1e5, 1e8), node(false), node(false), node(false), tol);
+                builder.opamp(name, logBetween(1e4, 1e9), between(10, 200), logBetween(1e3, 1e6),
+                              logBetween(1e5, 1e8), node(false), node(false), node(false), tol);
                 break;
             case 6:
-                b.transformer(name, between(0.1, 10), node(false), node(true), node(false),
-                              node(true));
+                builder.transformer(name, between(0.1, 10), node(false), node(true), node(false),
+                                    node(true));
                 break;
             case 7:
-                b.fet(name, between(1e-3, 2e-2), logBetween(1e-13, 1e-10), logBetween(1e-13, 1e-10),
-                      node(false), node(false), node(true), tol);
+                builder.fet(name, between(1e-3, 2e-2), logBetween(1e-13, 1e-10),
+                            logBetween(1e-13, 1e-10), node(false), node(false), node(true), tol);
                 break;
             case 8:
-                b.line(name, between(1, 200), between(25, 300), between(1, 10), node(false),
-                       node(true), tol);
+                builder.line(name, between(1, 200), between(25, 300), between(1, 10), node(false),
+                             node(true), tol);
                 break;
             case 9:
-                b.deleted();
+                builder.deleted();
                 break;
             default: // more of the common kinds
-                b.passive(static_cast<ComponentKind>(uniformIndex(3)), name, logBetween(1e-9, 1e5),
-                          node(false), node(true), tol);
+                builder.passive(static_cast<ComponentKind>(uniformIndex(3)), name,
+                                logBetween(1e-9, 1e5), node(false), node(true), tol);
                 break;
             }
         }
-        b.output(nodes[uniformIndex(nodes.size())]);
-        b.generator(logBetween(10, 1e3), chance(0.3) ? between(-100, 100) : 0);
-        b.load(logBetween(10, 1e8), chance(0.3) ? between(-100, 100) : 0);
-        if (chance(0.5)) b.impedances();
-        if (chance(0.3)) b.returnLoss();
-        if (chance(0.3)) b.cartesian();
-        if (chance(0.3)) b.linear();
-        return b.build();
+        builder.output(nodes[uniformIndex(nodes.size())]);
+        builder.generator(logBetween(10, 1e3), chance(0.3) ? between(-100, 100) : 0);
+        builder.load(logBetween(10, 1e8), chance(0.3) ? between(-100, 100) : 0);
+        if (chance(0.5)) builder.impedances();
+        if (chance(0.3)) builder.returnLoss();
+        if (chance(0.3)) builder.cartesian();
+        if (chance(0.3)) builder.linear();
+        return builder.build();
     }
 
     std::mt19937 random_;

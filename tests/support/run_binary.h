@@ -55,7 +55,7 @@ class NodluxProcess {
         std::vector<std::string> words{NODLUX_BINARY};
         words.insert(words.end(), args.begin(), args.end());
         std::vector<char*> argv;
-        for (auto& w : words) argv.push_back(w.data());
+        for (auto& word : words) argv.push_back(word.data());
         argv.push_back(nullptr);
         // The signals that end a program do so, whatever the test runner ignores.
         posix_spawnattr_t attributes;
@@ -90,10 +90,10 @@ class NodluxProcess {
         if (piped) {
             char buffer[4096];
             for (;;) {
-                const ssize_t n = ::read(outPipe_, buffer, sizeof buffer);
-                if (n < 0 && errno == EINTR) continue;
-                if (n <= 0) break;
-                result.out.append(buffer, static_cast<std::size_t>(n));
+                const ssize_t count = ::read(outPipe_, buffer, sizeof buffer);
+                if (count < 0 && errno == EINTR) continue;
+                if (count <= 0) break;
+                result.out.append(buffer, static_cast<std::size_t>(count));
             }
             ::close(outPipe_);
             outPipe_ = -1;

@@ -8,12 +8,12 @@
 namespace nodlux::testing {
 
 inline SweepSettings Sweep(double startHz, double endHz, int steps = 10, int passes = 1) {
-    SweepSettings s;
-    s.startFrequency = startHz;
-    s.endFrequency = endHz;
-    s.stepCount = static_cast<std::int16_t>(steps);
-    s.tolerancePasses = static_cast<std::int16_t>(passes);
-    return s;
+    SweepSettings sweep;
+    sweep.startFrequency = startHz;
+    sweep.endFrequency = endHz;
+    sweep.stepCount = static_cast<std::int16_t>(steps);
+    sweep.tolerancePasses = static_cast<std::int16_t>(passes);
+    return sweep;
 }
 
 } // namespace nodlux::testing

@@ -23,8 +23,8 @@ struct WriteFault {
 
     std::string describe() const {
         if (sizeLimit) return "the file stops at " + std::to_string(*sizeLimit) + " bytes";
-        static const char* const names[] = {"create", "write", "sync", "close", "rename"};
-        return std::string(names[static_cast<int>(*step)]) + " fails with errno " +
+        static const char* const kNames[] = {"create", "write", "sync", "close", "rename"};
+        return std::string(kNames[static_cast<int>(*step)]) + " fails with errno " +
                std::to_string(error);
     }
 };

@@ -29,14 +29,15 @@ class FilePickerTest : public ::testing::Test {
         root = temp.path().lexically_normal();
         fs::create_directories(root / "Sub");
         fs::create_directories(root / "alpha");
-        for (const std::string& n : {std::string("FILTER.CIR"), std::string("filter.cir"),
-                                     std::string("amp.Cir"), std::string("notes.txt"),
-                                     std::string("zz.cirx"), std::string(".hidden.cir"), kLongName})
-            std::ofstream(root / n) << "x";
+        for (const std::string& fileName :
+             {std::string("FILTER.CIR"), std::string("filter.cir"), std::string("amp.Cir"),
+              std::string("notes.txt"), std::string("zz.cirx"), std::string(".hidden.cir"),
+              kLongName})
+            std::ofstream(root / fileName) << "x";
         std::ofstream(root / "Sub" / "deep.cir") << "x";
     }
     // The list rows of the window as they stood when the picker first waited.
-    std::vector<std::string> Listed() const {
+    std::vector<std::string> listed() const {
         std::vector<std::string> lines;
         for (int row = 5; row <= 20; ++row) {
             std::string line;
@@ -50,7 +51,7 @@ class FilePickerTest : public ::testing::Test {
         }
         return lines;
     }
-    PickFileStatus Pick(std::vector<int> script, fs::path start = {}) {
+    PickFileStatus pick(std::vector<int> script, fs::path start = {}) {
         for (const int k : script) terminal.pushKey(k);
         toolkit.SetIdleHook([this] {
             if (first.empty())
@@ -78,12 +79,12 @@ class FilePickerTest : public ::testing::Test {
 };
 
 TEST_F(FilePickerTest, ListsDirectoriesThenMatchingFilesWithoutRegardToCase) {
-    EXPECT_EQ(Pick({kEsc}), PickFileStatus::Cancelled);
+    EXPECT_EQ(pick({kEsc}), PickFileStatus::Cancelled);
     EXPECT_EQ(name, fs::path());
     const std::vector<std::string> expected = {
         "../",     "alpha/",     "Sub/",      "a_very_long_circuit_file_name_that_canno…",
         "amp.Cir", "FILTER.CIR", "filter.cir"};
-    EXPECT_EQ(Listed(), expected);
+    EXPECT_EQ(listed(), expected);
     // The directory is named on the top frame (cut at its start when long).
     std::string top;
     for (int col = 19; col <= 61; ++col) top += static_cast<char>(first[3 * 80 + col - 1].ch);
@@ -108,14 +109,14 @@ TEST_F(FilePickerTest, EnterPicksAFileOrEntersADirectory) {
         {{'s', kEnter, kHome, kEnter, 'a', 'a', kEnter}, root / "amp.Cir"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Pick(c.keys), PickFileStatus::Chosen);
+        EXPECT_EQ(pick(c.keys), PickFileStatus::Chosen);
         EXPECT_EQ(name, c.picked);
     }
 }
 
 TEST_F(FilePickerTest, AFolderWithoutMatchingFilesSaysSo) {
     // alpha holds no files; ".." still leads out of it.
-    EXPECT_EQ(Pick({'a', kEnter, kEnter, 'f', kEnter}), PickFileStatus::Chosen);
+    EXPECT_EQ(pick({'a', kEnter, kEnter, 'f', kEnter}), PickFileStatus::Chosen);
     EXPECT_EQ(name, root / "FILTER.CIR");
     ASSERT_EQ(rows21.size(), 5u);
     EXPECT_EQ(rows21[1].find("Nothing to pick"), std::string::npos);
@@ -129,7 +130,7 @@ TEST_F(FilePickerTest, AnUnreadableDirectoryFailsClosed) {
     for (const fs::path& start : cases) {
         rows25.clear();
         const std::string before = terminal.rowText(25);
-        EXPECT_EQ(Pick({' '}, start), PickFileStatus::Unreadable);
+        EXPECT_EQ(pick({' '}, start), PickFileStatus::Unreadable);
         EXPECT_EQ(name, fs::path());
         ASSERT_EQ(rows25.size(), 1u);
         EXPECT_NE(rows25[0].find("Cannot read directory "), std::string::npos);
@@ -143,7 +144,7 @@ TEST_F(FilePickerTest, ADirectoryVanishingUnderThePicker) {
     // Sub goes while the list shows it: entering it is refused and the
     // picker stays where it was.
     onWait = [this] { fs::remove_all(root / "Sub"); };
-    EXPECT_EQ(Pick({'s', kEnter, ' ', 'f', kEnter}), PickFileStatus::Chosen);
+    EXPECT_EQ(pick({'s', kEnter, ' ', 'f', kEnter}), PickFileStatus::Chosen);
     EXPECT_EQ(name, root / "FILTER.CIR");
     ASSERT_EQ(rows25.size(), 5u);
     EXPECT_NE(rows25[2].find("Cannot read directory "), std::string::npos);
@@ -156,7 +157,7 @@ TEST_F(FilePickerTest, ADirectoryVanishingUnderThePicker) {
         if (++waits == 3) fs::remove_all(root);
     };
     rows25.clear();
-    EXPECT_EQ(Pick({'s', kEnter, kEnter, ' '}), PickFileStatus::Unreadable);
+    EXPECT_EQ(pick({'s', kEnter, kEnter, ' '}), PickFileStatus::Unreadable);
     EXPECT_EQ(name, fs::path());
 }
 
@@ -324,7 +325,8 @@ TEST(FileHelpers, MasksMatchIgnoringCase) {
         {"", "*", true},
         {"ab", "a*b*", true},
     };
-    for (const auto& m : masks) EXPECT_EQ(MaskMatches(m.name, m.mask), m.matches) << m.name;
+    for (const auto& expected : masks)
+        EXPECT_EQ(MaskMatches(expected.name, expected.mask), expected.matches) << expected.name;
 }
 
 } // namespace

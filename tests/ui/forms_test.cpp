@@ -30,7 +30,7 @@ class FormTest : public ::testing::Test {
         forms.Activate_Table(2);
         forms.SetEscapeLeaves();
         forms.Create_Fields(5);
-        Place();
+        place();
         forms.BindText(1, &name, "!!!!!");
         forms.BindText(2, &value, "******");
         forms.SetAllowedCharacters(2, kEngCharacters);
@@ -38,7 +38,7 @@ class FormTest : public ::testing::Test {
         forms.BindInteger(4, &node, "###", 0, 100);
         forms.BindReal(5, &current, "#######", 0, 1E38);
     }
-    void Place() {
+    void place() {
         forms.Add_Field(1, 4, 2, 5, 2, 47, 10);
         forms.Add_Field(2, 1, 4, 1, 3, 31, 12);
         forms.Add_Field(3, 1, 5, 2, 4, 49, 12);
@@ -50,13 +50,13 @@ class FormTest : public ::testing::Test {
         forms.ShowAllFields();
         forms.RunForm(start);
     }
-    std::u32string Cells(int col, int row, int count) const {
+    std::u32string cells(int col, int row, int count) const {
         std::u32string text;
         for (int i = 0; i < count; ++i) text += terminal.cell(col + i, row).ch;
         return text;
     }
     // Records the message row whenever the form waits for a key.
-    void WatchRow(int row) {
+    void watchRow(int row) {
         toolkit.SetIdleHook([this, row] {
             seen.push_back(terminal.rowText(row));
             cursors.push_back({terminal.cursorCol(), terminal.cursorRow()});
@@ -191,7 +191,7 @@ TEST_F(FormTest, RefusalsShowOnTheMessageRowAndKeepTheText) {
     for (const auto& c : cases) {
         tolerance = 5, node = 3, current = 2;
         seen.clear();
-        WatchRow(24);
+        watchRow(24);
         const int bells = terminal.bells();
         std::vector<int> script = {kEnd, kBackspace, kBackspace, kBackspace};
         for (const char ch : c.typed) script.push_back(ch);
@@ -215,7 +215,7 @@ TEST_F(FormTest, RefusalsShowOnTheMessageRowAndKeepTheText) {
 TEST_F(FormTest, UntouchedValuesAreCheckedWhenLeftButNotRewritten) {
     // A count left out of range by the caller is refused as the cursor leaves.
     node = 101;
-    WatchRow(24);
+    watchRow(24);
     Run({kTab, ' ', kBackspace, kF10}, 4);
     EXPECT_EQ(node, 10);
     EXPECT_NE(seen[1].find("range 0 to 100"), std::string::npos);
@@ -224,7 +224,7 @@ TEST_F(FormTest, UntouchedValuesAreCheckedWhenLeftButNotRewritten) {
     // pass through the field; an edit works on the whole text.
     value = "1000.00m";
     forms.ShowAllFields();
-    EXPECT_EQ(Cells(31, 12, 6), U"1000.…");
+    EXPECT_EQ(cells(31, 12, 6), U"1000.…");
     Run({kEnter, kF10}, 2);
     EXPECT_EQ(value, "1000.00m");
     Run({kBackspace, kF10}, 2);
@@ -275,7 +275,7 @@ TEST_F(FormTest, F10StoresAndEscDoesNotStoreTheCurrentField) {
         EXPECT_EQ(name, c.name);
         EXPECT_EQ(value, c.value);
         // The field shows what its variable holds.
-        EXPECT_EQ(Cells(47, 10, 5), c.name == "R1" ? U"R1   " : U"R1X  ");
+        EXPECT_EQ(cells(47, 10, 5), c.name == "R1" ? U"R1   " : U"R1X  ");
     }
 
     // Where Esc does not leave, it takes back the edit of the field.
@@ -302,10 +302,10 @@ TEST_F(FormTest, ReplacedFieldsCanBeMadeUnreachable) {
     }
     EXPECT_EQ(terminal.columnOf(10, "R1"), 46);
     // The unreachable fields are still shown.
-    EXPECT_EQ(Cells(35, 14, 3), U"3  ");
+    EXPECT_EQ(cells(35, 14, 3), U"3  ");
 
     // Placed back, they can be reached again.
-    Place();
+    place();
     node = 3;
     Run({kUp, '9', kF10});
     EXPECT_EQ(node, 9);
@@ -324,7 +324,7 @@ TEST_F(FormTest, MessageShownOnlyWhileItsFieldIsCurrent) {
         forms.Add_Message(2, c.col, 25, text);
         seen.clear();
         cursors.clear();
-        WatchRow(25);
+        watchRow(25);
         Run({kTab, kTab, kShiftTab, kShiftTab, kF10});
         ASSERT_EQ(seen.size(), 5u);
         for (std::size_t i = 0; i < seen.size(); ++i) {
@@ -341,7 +341,7 @@ TEST_F(FormTest, MessageShownOnlyWhileItsFieldIsCurrent) {
     forms.SetMessageRow(25);
     forms.Add_Message(4, 0, 25, "Node message");
     seen.clear();
-    WatchRow(25);
+    watchRow(25);
     Run({kBackspace, '9', '9', '9', kTab, ' ', kBackspace, kBackspace, kF10}, 4);
     EXPECT_EQ(node, 9);
     EXPECT_NE(seen[5].find("range 0 to 100"), std::string::npos);
@@ -365,8 +365,8 @@ TEST_F(FormTest, FieldColoursAndRightAlignedNumbers) {
     std::vector<Cell> currentCells;
     toolkit.SetIdleHook([&] { currentCells.push_back(terminal.cell(35, 10)); });
     forms.ShowAllFields();
-    EXPECT_EQ(Cells(30, 10, 6), U"     7");
-    EXPECT_EQ(Cells(30, 11, 5), U"R1   ");
+    EXPECT_EQ(cells(30, 10, 6), U"     7");
+    EXPECT_EQ(cells(30, 11, 5), U"R1   ");
     EXPECT_EQ(terminal.cell(35, 10), (Cell{U'7', colour::kWhite, colour::kBlack}));
     // Typed digits enter from the right; the current field is highlighted.
     terminal.pushKeys({kEnd, '2', kF10});
@@ -542,13 +542,15 @@ TEST(FormText, RealsAndBounds) {
         {-0.5, 2, "-0.5"},
         {std::numeric_limits<double>::quiet_NaN(), 5, ""}, // no number to show
     };
-    for (const auto& r : reals) EXPECT_EQ(RealFieldText(r.value, r.width), r.text) << r.value;
+    for (const auto& expected : reals)
+        EXPECT_EQ(RealFieldText(expected.value, expected.width), expected.text) << expected.value;
     const struct {
         double value;
         const char* text;
     } bounds[] = {{0, "0"},     {100, "100"},       {1e38, "1E38"},
                   {0.5, "0.5"}, {-32768, "-32768"}, {1e-5, "1E-5"}};
-    for (const auto& b : bounds) EXPECT_EQ(BoundText(b.value), b.text) << b.value;
+    for (const auto& expected : bounds)
+        EXPECT_EQ(BoundText(expected.value), expected.text) << expected.value;
 }
 
 } // namespace

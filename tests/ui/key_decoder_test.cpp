@@ -21,7 +21,7 @@ struct Case {
 };
 
 const std::vector<Case>& Cases() {
-    static const std::vector<Case> cases = {
+    static const std::vector<Case> kCases = {
         // Plain characters and controls.
         {"letters and digits", "aZ09 ~", {'a', 'Z', '0', '9', ' ', '~'}},
         {"Enter as CR", "\r", {kEnter}},
@@ -99,7 +99,7 @@ const std::vector<Case>& Cases() {
          "a",
          {'a'}},
     };
-    return cases;
+    return kCases;
 }
 
 TEST(KeyDecoderTest, DecodesEachSequence) {
@@ -113,10 +113,10 @@ TEST(KeyDecoderTest, SequencesSplitAtAnyPointGiveTheSameKeys) {
             KeyDecoder decoder;
             std::vector<int> keys;
             decoder.feed(std::string_view(c.bytes).substr(0, split));
-            while (const auto k = decoder.next()) keys.push_back(*k);
+            while (const auto key = decoder.next()) keys.push_back(*key);
             decoder.feed(std::string_view(c.bytes).substr(split));
             decoder.expire();
-            while (const auto k = decoder.next()) keys.push_back(*k);
+            while (const auto key = decoder.next()) keys.push_back(*key);
             EXPECT_EQ(keys, c.keys) << c.what << " split at " << split;
         }
     }
@@ -189,12 +189,12 @@ TEST(KeyDecoderTest, ArbitraryBytesGiveOnlyValidKeysAndSettle) {
         std::uniform_int_distribution<std::size_t> pick(0, interesting.size() - 1);
         KeyDecoder decoder(utf8);
         for (int i = 0; i < 200000; ++i) {
-            const unsigned char b = (i % 3 == 0)
-                                        ? static_cast<unsigned char>(byte(random))
-                                        : static_cast<unsigned char>(interesting[pick(random)]);
-            decoder.feed(b);
+            const unsigned char fed = (i % 3 == 0)
+                                          ? static_cast<unsigned char>(byte(random))
+                                          : static_cast<unsigned char>(interesting[pick(random)]);
+            decoder.feed(fed);
             if (i % 97 == 0) decoder.expire();
-            while (const auto k = decoder.next()) ASSERT_TRUE(IsValidKey(*k)) << *k;
+            while (const auto key = decoder.next()) ASSERT_TRUE(IsValidKey(*key)) << *key;
         }
         decoder.expire();
         EXPECT_FALSE(decoder.pending());

@@ -13,30 +13,30 @@ namespace {
 
 using namespace keys;
 
-std::vector<Cell> Screen(const Terminal& t) {
+std::vector<Cell> Screen(const Terminal& terminal) {
     std::vector<Cell> cells;
     for (int row = 1; row <= kScreenRows; ++row)
-        for (int col = 1; col <= kScreenColumns; ++col) cells.push_back(t.cell(col, row));
+        for (int col = 1; col <= kScreenColumns; ++col) cells.push_back(terminal.cell(col, row));
     return cells;
 }
 
 PopUpMenuRecord ComponentMenu() {
-    PopUpMenuRecord m;
-    m.titles = {"Select", "Component"};
-    m.items = {"  Resistor", "  Capacitor", "  Inductor", "  Transistor", "  Opamp",
-               "  Fet",      "  Line",      "  Xformer",  "  Source"};
-    m.hotKeyMode = kHotKeysChoose;
-    m.centred = true;
-    m.topRow = 7;
-    m.frameStyle = 5;
-    m.innerMargin = 5;
-    m.escapeAllowed = true;
-    m.highlightFg = colour::kWhite;
-    m.highlightBg = colour::kBlue;
-    m.itemFg = colour::kLightGrey;
-    m.itemBg = colour::kRed;
-    m.frameFg = colour::kCyan;
-    return m;
+    PopUpMenuRecord menu;
+    menu.titles = {"Select", "Component"};
+    menu.items = {"  Resistor", "  Capacitor", "  Inductor", "  Transistor", "  Opamp",
+                  "  Fet",      "  Line",      "  Xformer",  "  Source"};
+    menu.hotKeyMode = kHotKeysChoose;
+    menu.centred = true;
+    menu.topRow = 7;
+    menu.frameStyle = 5;
+    menu.innerMargin = 5;
+    menu.escapeAllowed = true;
+    menu.highlightFg = colour::kWhite;
+    menu.highlightBg = colour::kBlue;
+    menu.itemFg = colour::kLightGrey;
+    menu.itemBg = colour::kRed;
+    menu.frameFg = colour::kCyan;
+    return menu;
 }
 
 TEST(PopUpMenu, KeysChooseAndTheScreenComesBack) {
@@ -154,9 +154,9 @@ TEST(PickFromList, ScrollsThroughMoreThan255Entries) {
         for (const int k : c.keys) terminal.pushKey(k);
         PickListOptions options;
         options.start = c.start;
-        const PickListResult r = PickFromList(toolkit, names, 5, 300, options);
-        EXPECT_EQ(r.key, c.key) << c.keys.size() << " keys from " << c.start;
-        EXPECT_EQ(r.entry, c.entry) << c.keys.size() << " keys from " << c.start;
+        const PickListResult result = PickFromList(toolkit, names, 5, 300, options);
+        EXPECT_EQ(result.key, c.key) << c.keys.size() << " keys from " << c.start;
+        EXPECT_EQ(result.entry, c.entry) << c.keys.size() << " keys from " << c.start;
         EXPECT_EQ(terminal.pendingKeys(), 0u);
         EXPECT_TRUE(Screen(terminal) == before);
     }
@@ -208,8 +208,8 @@ TEST(PickFromList, ShowsNumberedEntriesInAWindowOfItsOwnSize) {
     screens.clear();
     const std::vector<std::string> longNames = {"ABCDEFGH", "XY"};
     terminal.pushKeys({kDown, kEnter});
-    const PickListResult r = PickFromList(toolkit, longNames, 5, 2);
-    EXPECT_EQ(r.entry, 2);
+    const PickListResult result = PickFromList(toolkit, longNames, 5, 2);
+    EXPECT_EQ(result.entry, 2);
     EXPECT_NE(shows(screens[0], " 1 ABCD… "), 0);
     EXPECT_EQ(shows(screens[0], "ABCDE"), 0);
 }
@@ -218,9 +218,9 @@ TEST(PickFromList, EmptyOrShortTextsNeedNoKey) {
     MemoryTerminal terminal;
     Toolkit toolkit(terminal);
     const std::vector<std::string> none;
-    const PickListResult r = PickFromList(toolkit, none, 5, 0);
-    EXPECT_EQ(r.key, kEsc);
-    EXPECT_EQ(r.entry, 0);
+    const PickListResult result = PickFromList(toolkit, none, 5, 0);
+    EXPECT_EQ(result.key, kEsc);
+    EXPECT_EQ(result.entry, 0);
     // A count beyond the texts is cut to them.
     const std::vector<std::string> two = {"R1", "R2"};
     terminal.pushKeys({kEnd, kEnter});

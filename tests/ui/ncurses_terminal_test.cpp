@@ -53,17 +53,17 @@ class Pty {
 
     int slave() const { return slave_; }
     NcursesTerminalOptions options(const char* type = "xterm-256color") const {
-        NcursesTerminalOptions o;
-        o.inputFd = slave_;
-        o.outputFd = slave_;
-        o.terminalType = type;
-        o.escDelayMs = 40;
-        return o;
+        NcursesTerminalOptions options;
+        options.inputFd = slave_;
+        options.outputFd = slave_;
+        options.terminalType = type;
+        options.escDelayMs = 40;
+        return options;
     }
 
     // Bytes as the keyboard sends them.
     void type(std::string_view bytes) const {
-        [[maybe_unused]] const ssize_t n = ::write(master_, bytes.data(), bytes.size());
+        [[maybe_unused]] const ssize_t written = ::write(master_, bytes.data(), bytes.size());
     }
     // Sends reply once request has been seen in the output.
     void answer(std::string request, std::string reply) {
@@ -85,13 +85,13 @@ class Pty {
   private:
     void read() {
         while (!stop_) {
-            pollfd p = {master_, POLLIN, 0};
-            if (::poll(&p, 1, 10) <= 0) continue;
+            pollfd descriptor = {master_, POLLIN, 0};
+            if (::poll(&descriptor, 1, 10) <= 0) continue;
             char buffer[4096];
-            const ssize_t n = ::read(master_, buffer, sizeof buffer);
-            if (n <= 0) continue;
+            const ssize_t count = ::read(master_, buffer, sizeof buffer);
+            if (count <= 0) continue;
             const std::lock_guard lock(mutex_);
-            output_.append(buffer, static_cast<std::size_t>(n));
+            output_.append(buffer, static_cast<std::size_t>(count));
             if (!request_.empty() && output_.find(request_) != std::string::npos) {
                 type(reply_);
                 request_.clear();
