@@ -53,34 +53,6 @@ std::string Lower(std::string_view text) {
     return lower;
 }
 
-// A resistance at full precision, so that the file names the reference as it
-// was typed: a plain number (50, 49.9, 1e3) or a multiplier letter K, M or G
-// after the number or in place of its point (1K, 2.2K, 4K7).
-std::optional<double> ReadOhms(std::string_view text) {
-    std::string decimal(text);
-    if (const std::size_t letter = decimal.find_first_of("kKMG"); letter != std::string::npos) {
-        const char* const exponent = decimal[letter] == 'G'   ? "e9"
-                                     : decimal[letter] == 'M' ? "e6"
-                                                              : "e3";
-        if (letter + 1 < decimal.size()) {
-            if (decimal.find('.') != std::string::npos) return std::nullopt;
-            decimal[letter] = '.';
-        } else {
-            decimal.erase(letter);
-        }
-        if (decimal.find_first_of("eE") != std::string::npos) return std::nullopt;
-        decimal += exponent;
-    }
-    // Digits, a point and an exponent, and a minus sign that the caller
-    // refuses: no "inf" or "nan".
-    if (decimal.find_first_not_of("0123456789.eE-+") != std::string::npos) return std::nullopt;
-    double value = 0;
-    const auto [end, error] = std::from_chars(decimal.data(), decimal.data() + decimal.size(),
-                                              value, std::chars_format::general);
-    if (error != std::errc() || end != decimal.data() + decimal.size()) return std::nullopt;
-    return value;
-}
-
 // The export the options ask for, or why they are refused: a value that does
 // not read, an option of another format, or a tolerance run for Touchstone,
 // which holds one network.
@@ -121,7 +93,7 @@ std::variant<Export, std::string> ReadExport(const SweepArguments& arguments) {
         chosen.touchstoneFormat = *format;
     }
     if (const auto text = options.value(kZ0Option.name)) {
-        const auto ohms = ReadOhms(*text);
+        const auto ohms = ReadReferenceOhms(*text);
         if (!ohms) return "--z0 " + *text + " is not a resistance in ohms (50, 49.9, 1K)";
         if (!(*ohms > 0) || !std::isfinite(*ohms))
             return "--z0 " + *text + " is not a resistance above 0 ohms";

@@ -4,6 +4,7 @@
 #include "output/number_format.h"
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <numbers>
 #include <utility>
@@ -117,6 +118,31 @@ std::optional<TouchstoneFormat> ParseTouchstoneFormat(std::string_view text) {
     if (lower == "ma") return TouchstoneFormat::MagnitudeAngle;
     if (lower == "db") return TouchstoneFormat::DecibelAngle;
     return std::nullopt;
+}
+
+std::optional<double> ReadReferenceOhms(std::string_view text) {
+    std::string decimal(text);
+    if (const std::size_t letter = decimal.find_first_of("kKMG"); letter != std::string::npos) {
+        const char* const exponent = decimal[letter] == 'G'   ? "e9"
+                                     : decimal[letter] == 'M' ? "e6"
+                                                              : "e3";
+        if (letter + 1 < decimal.size()) {
+            if (decimal.find('.') != std::string::npos) return std::nullopt;
+            decimal[letter] = '.';
+        } else {
+            decimal.erase(letter);
+        }
+        if (decimal.find_first_of("eE") != std::string::npos) return std::nullopt;
+        decimal += exponent;
+    }
+    // Digits, a point and an exponent, and a minus sign that the caller
+    // refuses: no "inf" or "nan".
+    if (decimal.find_first_not_of("0123456789.eE-+") != std::string::npos) return std::nullopt;
+    double value = 0;
+    const auto [end, error] = std::from_chars(decimal.data(), decimal.data() + decimal.size(),
+                                              value, std::chars_format::general);
+    if (error != std::errc() || end != decimal.data() + decimal.size()) return std::nullopt;
+    return value;
 }
 
 std::variant<std::string, TouchstoneRefusal> TouchstoneText(const ResultStore& store,

@@ -89,12 +89,10 @@ std::optional<TouchstoneFormat> AskDataFormat(Program& program) {
     return formats[*pick - 1];
 }
 
-// A resistance in ohms as typed, at full precision; none for any other text.
+// A reference in ohms above 0, read as the batch command reads --z0.
 std::optional<double> ParseResistance(std::string_view text) {
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    if (!(value > 0) || !std::isfinite(value)) return std::nullopt;
+    const std::optional<double> value = ReadReferenceOhms(text);
+    if (!value || !(*value > 0) || !std::isfinite(*value)) return std::nullopt;
     return value;
 }
 

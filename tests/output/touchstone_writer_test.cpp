@@ -264,5 +264,30 @@ TEST(Touchstone, DataFormatNames) {
     EXPECT_EQ(ParseTouchstoneFormat(""), std::nullopt);
 }
 
+// The one reader of a typed reference, for --z0 and the export prompt alike:
+// at full precision, with the multiplier letters, and nothing else.
+TEST(Touchstone, ReferenceResistancesAsTyped) {
+    const struct {
+        const char* text;
+        std::optional<double> ohms;
+    } cases[] = {
+        {"50", 50.0},
+        {"49.9", 49.9},
+        {"1e3", 1000.0},
+        {"1K", 1000.0},
+        {"4K7", 4700.0},
+        {"2.2M", 2.2e6},
+        {"1G", 1e9},
+        {"-50", -50.0},
+        {"", std::nullopt},
+        {"inf", std::nullopt},
+        {"nan", std::nullopt},
+        {"50 ohm", std::nullopt},
+        {"4.7K7", std::nullopt},
+        {"1Ke3", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ReadReferenceOhms(c.text), c.ohms) << c.text;
+}
+
 } // namespace
 } // namespace nodlux
