@@ -32,6 +32,7 @@ class MemoryTerminal : public Terminal {
         if (onFlush) onFlush(*this);
     }
     std::optional<int> readKey(int timeoutMs) override;
+    void unreadKey(int key) override { script_.push_front({key, 0}); }
     void sleep(int ms) override {
         if (onSleep) onSleep(*this);
         virtualMs_ += ms;

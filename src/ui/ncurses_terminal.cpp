@@ -587,6 +587,11 @@ std::optional<int> NcursesTerminal::readKey(int timeoutMs) {
     draw(false);
     const long long deadline = timeoutMs >= 0 ? SteadyMs() + timeoutMs : 0;
     bool looked = false;
+    if (!unread_.empty()) {
+        const int key = unread_.front();
+        unread_.pop_front();
+        return key;
+    }
     for (;;) {
         while (const auto key = decoder_.next()) {
             if (!tooSmall_) return key; // keys typed blind are dropped

@@ -29,9 +29,11 @@ struct NcursesTerminalOptions {
     int outputFd = 1;
     // The terminfo name; empty takes $TERM.
     std::string terminalType;
-    // How long a lone Esc waits for the rest of a sequence, or for the digit
-    // of the Esc-digit function keys, before it counts as the Esc key.
-    int escDelayMs = 400;
+    // How long a lone Esc waits for the rest of a sequence (or for the digit
+    // of the Esc-digit function keys typed at once) before it counts as the
+    // Esc key. Forms join an Esc and a 0 typed at a human pace themselves
+    // (Toolkit::ReadFormKey), so this stays short.
+    int escDelayMs = 100;
 };
 
 struct PixelSize {
@@ -53,6 +55,7 @@ class NcursesTerminal final : public Terminal {
 
     void flush() override;
     std::optional<int> readKey(int timeoutMs) override;
+    void unreadKey(int key) override { unread_.push_front(key); }
     void sleep(int ms) override;
     Clock::time_point now() const override;
     void bell() override;
@@ -132,6 +135,7 @@ class NcursesTerminal final : public Terminal {
     bool utf8_ = false;
     ColourMode colourMode_ = ColourMode::None;
     KeyDecoder decoder_;
+    std::deque<int> unread_;      // keys put back, read before the decoder's
     long long escDeadlineMs_ = 0; // steady clock, when a pending Esc resolves
     // CSI sequences seen on the input, for awaitReply.
     std::string replyBuffer_;

@@ -54,6 +54,8 @@ class Terminal {
     // A key code, or empty when timeoutMs passed first; a negative timeout
     // waits without end.
     virtual std::optional<int> readKey(int timeoutMs) = 0;
+    // Puts a key read too early back: the next readKey returns it first.
+    virtual void unreadKey(int key) = 0;
     // Blocks for ms milliseconds (or jumps a virtual clock).
     virtual void sleep(int ms) = 0;
     virtual Clock::time_point now() const = 0;
