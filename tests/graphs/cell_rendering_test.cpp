@@ -84,11 +84,11 @@ TEST(CellRendering, GraphLabelsAreTextAndLeaveNoDots) {
     };
     EXPECT_EQ(rowHas("deg"), 2);
     EXPECT_EQ(rowHas("Khz"), 25);
-    EXPECT_EQ(rowHas("0.25"), 25);   // Xmin
-    EXPECT_NE(rowHas("1.00"), 0);    // Xmax
-    EXPECT_NE(rowHas("-361.00"), 0); // Ymin
-    EXPECT_NE(rowHas("-90.00"), 0);  // Ymax
-    EXPECT_EQ(rowHas("-100.00"), 0); // not a label of this world
+    EXPECT_EQ(rowHas("0.25"), 25);  // Xmin
+    EXPECT_EQ(rowHas("0.382"), 25); // tick 3 of 17
+    EXPECT_NE(rowHas("-361"), 0);   // Ymin
+    EXPECT_NE(rowHas("-90"), 0);    // Ymax
+    EXPECT_EQ(rowHas("-100"), 0);   // not a label of this world
     // Left of the tick marks there are only labels: no stray dots of their letters.
     for (int row = 2; row <= 24; ++row)
         for (int col = 2; col <= 5; ++col)
