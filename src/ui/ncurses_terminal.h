@@ -75,11 +75,12 @@ class NcursesTerminal final : public Terminal {
     std::optional<PixelSize> cellPixelSize(int timeoutMs);
 
     // The graphics of a real terminal: sixel images where it answers that it
-    // shows them, braille cells where the locale is UTF-8.
+    // shows them, braille cells where the locale is UTF-8, ASCII cells
+    // elsewhere.
     bool probePixelGraphics() override;
     void showPixelImage(std::string_view sixel) override;
     std::optional<std::pair<int, int>> cellPixels() override;
-    bool canShowCellGraphics() const override { return isUtf8(); }
+    bool canShowBraille() const override { return isUtf8(); }
 
   private:
     enum class ColourMode { None, Eight, Sixteen };

@@ -67,12 +67,13 @@ class Terminal {
 
     // Graphics beyond the cells. A terminal that shows sixel images says so
     // after a probe; an image is written past the cells, and the next flush
-    // paints the cells again. Cell graphics (braille dots) need UTF-8.
+    // paints the cells again. Cell graphics are braille dots where the
+    // terminal shows them (UTF-8), else plain ASCII characters.
     virtual bool probePixelGraphics() { return false; }
     virtual void showPixelImage(std::string_view /*sixel*/) {}
     // The size of one character cell in pixels, when the terminal tells it.
     virtual std::optional<std::pair<int, int>> cellPixels() { return std::nullopt; }
-    virtual bool canShowCellGraphics() const { return true; }
+    virtual bool canShowBraille() const { return true; }
     // Drops what the terminal remembers of the screen, so that the next flush
     // paints every cell (after an image covered them).
     virtual void invalidate() {}
