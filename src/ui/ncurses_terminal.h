@@ -10,11 +10,19 @@
 // SIGQUIT (restored, then the signal ends the program as it would have),
 // SIGSEGV / SIGBUS / SIGFPE / SIGILL / SIGABRT (restored, then the signal is
 // raised again for the previous handler or a core dump), and std::terminate.
+// Ctrl-Z stops the program as it stops programs in cooked mode: the terminal
+// is given back while stopped and taken again, repainted, after fg.
+//
+// While the terminal is smaller than 80 x 25 it shows a notice instead of
+// the cells and drops the keys typed blind, except Ctrl-Z, and q or Ctrl-C,
+// which end the program (after a yes where the quit question asks for one)
+// by throwing QuitFromNotice out of the key wait.
 #include "ui/key_decoder.h"
 #include "ui/terminal.h"
 
 #include <array>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +44,9 @@ struct NcursesTerminalOptions {
     int escDelayMs = 100;
 };
 
+// Thrown from a key wait when the user quits at the too-small notice.
+struct QuitFromNotice {};
+
 struct PixelSize {
     int width = 0;
     int height = 0;
@@ -52,6 +63,12 @@ class NcursesTerminal final : public Terminal {
 
     // Whether standard input is a terminal: the interactive program needs one.
     static bool stdinIsTerminal();
+
+    // Whether quitting at the too-small notice must be confirmed (unsaved
+    // work); without it, q or Ctrl-C there quits at once.
+    void setQuitQuestion(std::function<bool()> needsConfirmation) {
+        quitNeedsConfirmation_ = std::move(needsConfirmation);
+    }
 
     void flush() override;
     std::optional<int> readKey(int timeoutMs) override;
@@ -112,6 +129,10 @@ class NcursesTerminal final : public Terminal {
     void draw(bool explicitFlush);
     void drawCell(int index, const Cell& cell);
     void drawNotice();
+    // A key typed while the notice shows: q or Ctrl-C asks or quits.
+    void noticeKey(int key);
+    // Stops the whole job as Ctrl-Z in cooked mode would.
+    void suspend();
     void serviceSignals();
     void applySize();
     // Reads what the terminal sent within waitMs (negative: no limit) into
@@ -149,6 +170,8 @@ class NcursesTerminal final : public Terminal {
     // The terminal is smaller than 80 x 25 and shows the notice to enlarge it;
     // keys typed meanwhile are dropped.
     bool tooSmall_ = false;
+    bool askingToQuit_ = false; // the notice asks whether unsaved work may go
+    std::function<bool()> quitNeedsConfirmation_;
     int shownCursorVisibility_ = -1;
 };
 
