@@ -178,8 +178,9 @@ void PlaceText(const RasterDevice& raster, const DrawnText& drawn, CellPicture& 
 
 char AsciiCellCharacter(int quarters) {
     // Index: the quarters' bits. A line along the top or bottom half is - or
-    // _, along a side |, across / or \; a corner of the axes L or J.
-    static constexpr char kCharacters[] = " ''-.|/+.\\|+_LJ#";
+    // _, along a side |, across (also with a third quarter) / or \, a corner
+    // L or J.
+    static constexpr char kCharacters[] = " ''-.|//.\\|\\_LJ#";
     return kCharacters[quarters & 15];
 }
 
