@@ -36,6 +36,11 @@ std::vector<std::string> WithEmptyValuesSplit(const CommandDeclaration& command,
     return split;
 }
 
+ArgumentRefusal ValueMissing(const OptionDeclaration& option) {
+    const std::string_view noun = option.missingValue.empty() ? "a value" : option.missingValue;
+    return ArgumentRefusal{std::string(option.name) + " needs " + std::string(noun)};
+}
+
 bool LooksLikeOption(std::string_view arg) {
     return arg.size() > 1 && arg[0] == '-';
 }
@@ -71,8 +76,8 @@ ParseArguments(const CommandDeclaration& command, const std::vector<std::string>
     } catch (const CLI::ArgumentMismatch& e) {
         // A value option takes the argument after it, whatever it is, so only
         // the last argument can be left without one.
-        if (TakesValue(FindOption(command, args.back())))
-            return ArgumentRefusal{args.back() + " needs a value"};
+        if (const OptionDeclaration* option = FindOption(command, args.back()); TakesValue(option))
+            return ValueMissing(*option);
         return ArgumentRefusal{e.what()};
     } catch (const CLI::ParseError& e) {
         return ArgumentRefusal{e.what()};
@@ -94,7 +99,7 @@ ParseArguments(const CommandDeclaration& command, const std::vector<std::string>
             parsed.values.emplace(name, "");
             continue;
         }
-        if (value.empty()) return ArgumentRefusal{name + " needs a value"};
+        if (value.empty()) return ValueMissing(option);
         parsed.values.emplace(name, value);
     }
     bool haveOperand = false;

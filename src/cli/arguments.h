@@ -19,6 +19,8 @@ struct OptionDeclaration {
     std::string_view valueText; // "F" in "--start F"; empty for a flag, which takes no value
     std::string_view help;      // one line for --help
     bool required = false;
+    // What a refusal calls a missing value ("a path"); "a value" when empty.
+    std::string_view missingValue = {};
 };
 
 struct CommandDeclaration {

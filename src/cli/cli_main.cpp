@@ -14,7 +14,7 @@ constexpr char kPrinterOption[] = "--printer";
 constexpr char kVersionOption[] = "--version";
 
 constexpr OptionDeclaration kOptions[] = {
-    {kPrinterOption, "PATH", "a file or device for the printer's output", false},
+    {kPrinterOption, "PATH", "a file or device for the printer's output", false, "a path"},
     {kVersionOption, "", "the program's version", false},
 };
 

@@ -1,8 +1,21 @@
 #include "cli/command_output.h"
 
 #include "model/file_io.h"
+#include "model/file_names.h"
+
+#include <filesystem>
+#include <system_error>
 
 namespace nodlux {
+
+std::string FindCircuitFile(const std::string& typed) {
+    std::error_code ec;
+    if (typed.empty() || std::filesystem::exists(typed, ec)) return typed;
+    const std::filesystem::path current = std::filesystem::current_path(ec);
+    if (ec) return typed;
+    const std::filesystem::path matched = ResolveUserPath(typed, current);
+    return std::filesystem::exists(matched, ec) ? matched.string() : typed;
+}
 
 int WriteCommandOutput(std::string_view prefix, const std::optional<std::string>& file,
                        std::string_view text, std::string_view what, std::ostream& out,

@@ -36,7 +36,7 @@ int ListBatchCommand(const std::vector<std::string>& args) {
     const auto& arguments = std::get<ParsedArguments>(parsed);
     const std::string prefix = MessagePrefix(kListCommand);
 
-    const CircuitFileResult loaded = ReadCircuitFile(arguments.operand);
+    const CircuitFileResult loaded = ReadCircuitFile(FindCircuitFile(arguments.operand));
     if (const auto* error = std::get_if<CircuitFileError>(&loaded)) {
         std::cerr << prefix << ": " << error->message << '\n';
         return 1;

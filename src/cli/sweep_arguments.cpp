@@ -2,6 +2,7 @@
 
 #include "analysis/analysis_run.h"
 #include "analysis/random_stream.h"
+#include "cli/command_output.h"
 #include "model/circuit_file.h"
 #include "model/eng_value.h"
 
@@ -54,14 +55,19 @@ std::variant<SweepArguments, std::string> ReadSweepArguments(const ParsedArgumen
     if (!endFrequency) return "--end " + end + " is not a frequency";
     if (*startFrequency < 0) return "--start " + start + " is negative: frequencies start at 0";
     if (*endFrequency < 0) return "--end " + end + " is negative: frequencies start at 0";
+    // The counts do not depend on the circuit's sweep kind, so they are
+    // refused before the circuit is read.
     const auto stepCount = ReadCount(steps);
     if (!stepCount) return "--steps " + steps + " is not a whole number from 2 to 100";
+    if (*stepCount < 2 || *stepCount > kMaxPoints - 1)
+        return "--steps " + steps + " is out of range: from 2 to 100";
     arguments.sweep.startFrequency = *startFrequency;
     arguments.sweep.endFrequency = *endFrequency;
     arguments.sweep.stepCount = *stepCount;
     if (passes) {
         const auto passCount = ReadCount(*passes);
         if (!passCount) return "--passes " + *passes + " is not a whole number from 1 to 32767";
+        if (*passCount < 1) return "--passes " + *passes + " is out of range: from 1 to 32767";
         arguments.sweep.tolerancePasses = *passCount;
     }
     return arguments;
@@ -84,7 +90,7 @@ std::optional<int> LoadAndAnalyse(const SweepArguments& arguments,
                                   const CommandDeclaration& command, Circuit& circuit,
                                   ResultStore& store, std::ostream& err) {
     const std::string prefix = MessagePrefix(command);
-    CircuitFileResult loaded = ReadCircuitFile(arguments.circuit);
+    CircuitFileResult loaded = ReadCircuitFile(FindCircuitFile(arguments.circuit));
     if (const auto* error = std::get_if<CircuitFileError>(&loaded)) {
         err << prefix << ": " << error->message << '\n';
         return 1;

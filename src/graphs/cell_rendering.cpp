@@ -64,9 +64,20 @@ std::vector<CellCount> CountCells(const RasterDevice& raster, const std::vector<
     return counts;
 }
 
+// The quarters of a cell that its braille dots fall in.
+int Quarters(std::uint8_t dots) {
+    int quarters = 0;
+    for (int col = 0; col < 2; ++col)
+        for (int row = 0; row < 4; ++row)
+            if (dots & (1 << kDotBit[static_cast<std::size_t>(col)][static_cast<std::size_t>(row)]))
+                quarters |= 1 << ((row / 2) * 2 + col);
+    return quarters;
+}
+
 // A cell mostly of one colour is filled with it; one with less is braille
-// dots in its most frequent colour; one with none stays background.
-GraphCell ShadedCell(const CellCount& count, int background) {
+// dots or an ASCII character in its most frequent colour; one with none
+// stays background.
+GraphCell ShadedCell(const CellCount& count, int background, CellDots dots) {
     GraphCell cell;
     cell.bg = static_cast<std::uint8_t>(background);
     int most = -1;
@@ -80,7 +91,9 @@ GraphCell ShadedCell(const CellCount& count, int background) {
         cell.bg = static_cast<std::uint8_t>(most); // a filled area, such as the header bar
         return cell;
     }
-    cell.ch = kBrailleBlank + count.dots;
+    cell.ch = dots == CellDots::Braille
+                  ? kBrailleBlank + count.dots
+                  : static_cast<char32_t>(AsciiCellCharacter(Quarters(count.dots)));
     cell.fg = static_cast<std::uint8_t>(most);
     return cell;
 }
@@ -163,17 +176,26 @@ void PlaceText(const RasterDevice& raster, const DrawnText& drawn, CellPicture& 
 
 } // namespace
 
+char AsciiCellCharacter(int quarters) {
+    // Index: the quarters' bits. A line along the top or bottom half is - or
+    // _, along a side |, across (also with a third quarter) / or \, a corner
+    // L or J.
+    static constexpr char kCharacters[] = " ''-.|//.\\|\\_LJ#";
+    return kCharacters[quarters & 15];
+}
+
 std::string CellPicture::rowText(int row) const {
     std::string out;
     for (int col = 1; col <= columns; ++col) AppendUtf8(out, at(col, row).ch);
     return out;
 }
 
-CellPicture RenderCells(const RasterDevice& raster, int columns, int rows) {
+CellPicture RenderCells(const RasterDevice& raster, int columns, int rows, CellDots dots) {
     const std::vector<CellCount> counts = CountCells(raster, TextPixels(raster), columns, rows);
     CellPicture picture{columns, rows, {}};
     const int background = raster.paletteIndexOf(0);
-    for (const CellCount& count : counts) picture.cells.push_back(ShadedCell(count, background));
+    for (const CellCount& count : counts)
+        picture.cells.push_back(ShadedCell(count, background, dots));
     // Texts, the last drawn first: it lies on top on the screen too.
     TakenCells taken(columns, rows);
     const std::vector<DrawnText>& texts = raster.texts();

@@ -1,5 +1,6 @@
 #include "graphs/graph_frame.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -178,16 +179,49 @@ AxisLayout ComputeAxisLayout(int w, int h) {
     return layout;
 }
 
-std::string TickLabelText(double value) {
-    if (value == 0) value = 0; // no "-0.00" for a range ending at minus zero
-    char buffer[400];
-    std::snprintf(buffer, sizeof buffer, "%7.2f", value);
-    return buffer;
+std::string TickLabelText(double value, double resolution) {
+    resolution = std::fabs(resolution);
+    // A tick that should be 0 may miss it by a rounding error.
+    if (!(std::fabs(value) > resolution * 1e-6)) return "0";
+    char buffer[64];
+    if (!std::isfinite(value)) {
+        std::snprintf(buffer, sizeof buffer, "%g", value);
+        return buffer;
+    }
+    const double magnitude = std::fabs(value);
+    int exponent = 3 * static_cast<int>(std::floor(std::log10(magnitude) / 3));
+    if (exponent == -3 && magnitude >= 0.1) exponent = 0;
+    if (exponent < -12 || exponent > 12) {
+        std::snprintf(buffer, sizeof buffer, "%.3g", value);
+        return buffer;
+    }
+    std::string text;
+    for (;;) {
+        const double scale = std::pow(10.0, exponent);
+        const double mantissa = value / scale;
+        int decimals = 2 - static_cast<int>(std::floor(std::log10(std::fabs(mantissa))));
+        if (resolution > 0)
+            decimals = std::max(
+                decimals, static_cast<int>(std::ceil(-std::log10(resolution / scale) - 1e-9)));
+        decimals = std::clamp(decimals, 0, 3);
+        std::snprintf(buffer, sizeof buffer, "%.*f", decimals, mantissa);
+        text = buffer;
+        // Rounding up to 1000 goes on to the next letter.
+        if (std::fabs(std::strtod(buffer, nullptr)) < 1000 || exponent == 12) break;
+        exponent += 3;
+    }
+    if (text.find('.') != std::string::npos) {
+        text.erase(text.find_last_not_of('0') + 1);
+        if (text.back() == '.') text.pop_back();
+    }
+    if (text == "-0") text = "0";
+    static constexpr const char* kLetters[] = {"p", "n", "u", "m", "", "k", "M", "G", "T"};
+    return text + kLetters[(exponent + 12) / 3];
 }
 
-void DrawTickLabel(GraphScreen& screen, int x, int y, double value) {
+void DrawTickLabel(GraphScreen& screen, int x, int y, double value, double resolution) {
     screen.device.setColour(screen.colours.tickLabels);
-    screen.device.text(x, y - 3, TickLabelText(value));
+    screen.device.text(x, y - 3, TickLabelText(value, resolution));
 }
 
 void DrawGraphFrame(GraphScreen& screen) {
@@ -217,40 +251,51 @@ void DrawAxes(GraphScreen& screen) {
         device.line(kAxisLeft, axisY, kAxisLeft - 4, axisY);
         device.line(kAxisLeft, axisY, kAxisLeft, axisY + 4);
 
+        // Each label shows its own tick's value, in the caption's unit.
         const int yCount = static_cast<int>(layout.yRows.size());
+        const double yScale = screen.yLabelScale;
+        const double yStep = (world.yMax - world.yMin) / yCount * yScale;
+        auto yLabel = [&](int x, int y, double value) {
+            DrawTickLabel(screen, x, y, value * yScale, yStep);
+        };
         for (int i = 1; i <= yCount; ++i) {
             const int y = layout.yRows[static_cast<std::size_t>(i - 1)];
             if (y <= 27) continue;
             device.line(kAxisLeft, y, kAxisLeft - 4, y);
             if (i % layout.labelEvery == 0) {
-                DrawTickLabel(screen, 20, y + 3,
-                              world.yMin + i * (world.yMax - world.yMin) / yCount);
+                yLabel(20, y + 3, world.yMin + i * (world.yMax - world.yMin) / yCount);
                 device.setColour(screen.colours.axes);
             }
         }
         device.line(kAxisLeft, layout.yLastRow, kAxisLeft - 4, layout.yLastRow);
-        DrawTickLabel(screen, 20, layout.yLastRow, world.yMax);
+        yLabel(20, layout.yLastRow, world.yMax);
         device.setColour(screen.colours.axes);
         device.line(kAxisLeft, axisY, kAxisLeft, kAxisTop);
-        DrawTickLabel(screen, 20, h - 16, world.yMin);
+        yLabel(20, h - 16, world.yMin);
 
-        // Logarithmic sweeps plot ln(f), so their labels show e to the value.
-        auto xLabel = [&](double value) {
-            return screen.sweep == SweepKind::Logarithmic ? std::exp(value) : value;
-        };
+        // Logarithmic sweeps plot ln(f), so their labels show e to the value,
+        // and the step between ticks is a ratio.
         const int xCount = static_cast<int>(layout.xColumns.size());
+        const double xStep = (world.xMax - world.xMin) / std::max(xCount, 1);
+        auto xLabel = [&](int x, int y, double value) {
+            const double scale = screen.xLabelScale;
+            if (screen.sweep == SweepKind::Logarithmic) {
+                const double label = std::exp(value) * scale;
+                DrawTickLabel(screen, x, y, label, label * (1 - std::exp(-xStep)));
+            } else {
+                DrawTickLabel(screen, x, y, value * scale, xStep * scale);
+            }
+        };
         for (int i = 1; i <= xCount; ++i) {
             const int x = layout.xColumns[static_cast<std::size_t>(i - 1)];
             device.setColour(screen.colours.axes);
             if (x < 8 * screen.c - 7) device.line(x, axisY, x, axisY + 4);
-            if (i % 3 == 0)
-                DrawTickLabel(screen, x + 24, h - 6,
-                              xLabel(world.xMin + i * (world.xMax - world.xMin) / xCount));
+            if (i % 3 == 0) xLabel(x + 24, h - 6, world.xMin + i * xStep);
         }
-        DrawTickLabel(screen, 38, h - 6, xLabel(world.xMin));
+        xLabel(38, h - 6, world.xMin);
         device.setColour(screen.colours.axes);
         device.line(layout.xRight, axisY, layout.xRight, axisY + 4);
-        DrawTickLabel(screen, layout.xRight - 10, h - 6, xLabel(world.xMax));
+        xLabel(layout.xRight - 10, h - 6, world.xMax);
     }
     screen.mapping = ComputeMapping(screen.window, screen.world);
 }

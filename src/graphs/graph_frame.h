@@ -73,6 +73,10 @@ struct GraphScreen {
     std::string title;
     std::string xUnit;
     std::string yUnit;
+    // The world is in scaled units (kHz, microseconds); a label shows its
+    // tick's value times the scale, so that it is in the caption's unit.
+    double xLabelScale = 1;
+    double yLabelScale = 1;
 };
 
 // Start-up probe: enters graphics mode once and leaves it at once; the
@@ -117,14 +121,17 @@ struct AxisLayout {
 };
 AxisLayout ComputeAxisLayout(int w, int h);
 
-// The text of a tick value: 7 characters, 2 decimals, wider when it must be.
-std::string TickLabelText(double value);
+// The text of a tick value in engineering notation: a multiplier letter (p n
+// u m k M G T) for values from 1000 up and below 0.1, three significant
+// digits or as many decimals as resolution (the step to the neighbouring
+// ticks) needs, no trailing zeros: 10, 1.31k, 10M, 2.5u, -40, 0.25, 0.
+std::string TickLabelText(double value, double resolution);
 
 void DrawGraphFrame(GraphScreen& screen);
 // The frame, both axes, their ticks and labels; the graph window
 // (0, 10, C, H) is current afterwards and the mapping is recomputed for it.
 void DrawAxes(GraphScreen& screen);
 // The value centred on (x, y - 3) in the tick-label colour.
-void DrawTickLabel(GraphScreen& screen, int x, int y, double value);
+void DrawTickLabel(GraphScreen& screen, int x, int y, double value, double resolution);
 
 } // namespace nodlux

@@ -12,6 +12,11 @@ namespace {
 
 enum class Loading { Plain, Delay, Impedance };
 
+// The captions of the axes whose values are scaled: the units themselves.
+constexpr char kFrequencyCaption[] = " Hz";
+constexpr char kDelayCaption[] = "s";
+constexpr char kImpedanceCaption[] = "ohm";
+
 struct ScreenPlan {
     const char* title;
     Loading loading;
@@ -164,11 +169,11 @@ ValueUnit ChooseImpedanceUnit(double smallestValue) {
     return {"ohm", 1};
 }
 
-std::string LoadImpedanceCurves(GraphPointSet& points, int n, const LimitPair& series) {
+ValueUnit LoadImpedanceCurves(GraphPointSet& points, int n, const LimitPair& series) {
     LoadCurves(points, n, series);
     const ValueUnit unit = ChooseImpedanceUnit(FindExtremes(points, 2 * n).smallestY);
     ScaleY(points, 2 * n, unit.factor);
-    return unit.caption;
+    return unit;
 }
 
 void PlotGraph(GraphScreen& screen, const GraphPointSet& points, int n, bool toleranceRun) {
@@ -206,7 +211,8 @@ bool RunGraphSequence(GraphicsDevice& device, const ResultStore& store, const Se
     GraphPointSet points;
     for (int i = 1; i <= n; ++i) points[i].x = points[n + i].x = At(store.frequency, i);
     const FrequencyUnit unit = ChooseFrequencyUnit(FindExtremes(points, 2 * n).largestX);
-    screen.xUnit = unit.caption;
+    screen.xUnit = kFrequencyCaption;
+    screen.xLabelScale = unit.divisor;
     const std::vector<double> sampleX = SampleX(store, n, unit.divisor, settings.sweep);
     for (int i = 1; i <= n; ++i)
         points[i].x = points[n + i].x = sampleX[static_cast<std::size_t>(i)];
@@ -218,6 +224,7 @@ bool RunGraphSequence(GraphicsDevice& device, const ResultStore& store, const Se
         first = false;
         SetGraphTitle(screen, plan.title);
         if (plan.caption) screen.yUnit = plan.caption;
+        screen.yLabelScale = 1;
         const LimitPair& series = store.*plan.series;
 
         switch (plan.loading) {
@@ -226,7 +233,8 @@ bool RunGraphSequence(GraphicsDevice& device, const ResultStore& store, const Se
             PlotGraph(screen, points, n, toleranceRun);
             break;
         case Loading::Impedance:
-            screen.yUnit = LoadImpedanceCurves(points, n, series);
+            screen.yLabelScale = 1 / LoadImpedanceCurves(points, n, series).factor;
+            screen.yUnit = kImpedanceCaption;
             PlotGraph(screen, points, n, toleranceRun);
             break;
         case Loading::Delay: {
@@ -239,7 +247,8 @@ bool RunGraphSequence(GraphicsDevice& device, const ResultStore& store, const Se
             }
             const ValueUnit delayUnit =
                 ChooseDelayUnit(FindExtremes(points, 2 * delayPoints).smallestY);
-            screen.yUnit = delayUnit.caption;
+            screen.yUnit = kDelayCaption;
+            screen.yLabelScale = 1 / delayUnit.factor;
             ScaleY(points, 2 * delayPoints, delayUnit.factor);
             PlotGraph(screen, points, delayPoints, toleranceRun);
             for (int i = 1; i <= n; ++i) points[i].x = sampleX[static_cast<std::size_t>(i)];

@@ -24,7 +24,9 @@ std::vector<std::string> GraphScreenTitles(const Settings& settings);
 // run stored the impedances in, not by the Format setting.
 std::vector<std::string> GraphScreenTitles(const Settings& settings, const ResultStore& store);
 
-// The x caption and divisor for a largest frequency F in Hz.
+// The x caption and divisor for a largest frequency F in Hz. The plotted
+// values are scaled to it; the screens caption the axes with the units
+// themselves (Hz, s, ohm) and the tick labels carry the multipliers.
 struct FrequencyUnit {
     std::string caption;
     double divisor;
@@ -42,8 +44,8 @@ ValueUnit ChooseDelayUnit(double smallestDelay);
 ValueUnit ChooseImpedanceUnit(double smallestValue);
 
 // Loads an impedance quantity into the y values of points 1 to 2n (upper
-// series first), scaled to its unit; returns the caption.
-std::string LoadImpedanceCurves(GraphPointSet& points, int n, const LimitPair& series);
+// series first), scaled to its unit; returns the unit.
+ValueUnit LoadImpedanceCurves(GraphPointSet& points, int n, const LimitPair& series);
 
 // Draws one graph screen from points 1 to 2n (the upper and the lower curve
 // of n points each): world, axes, captions, both curves. A tolerance run

@@ -1,5 +1,6 @@
 // The Graph command: the graph screens on the terminal, as a sixel image
-// where the terminal shows pixels, else as braille character cells.
+// where the terminal shows pixels, else as character cells: braille dots
+// where it shows them, plain ASCII elsewhere.
 #include "graphs/cell_rendering.h"
 #include "graphs/graph_frame.h"
 #include "graphs/graph_kinds.h"
@@ -14,7 +15,9 @@ namespace nodlux {
 namespace {
 
 void ShowCells(Terminal& terminal, const RasterDevice& raster) {
-    const CellPicture picture = RenderCells(raster, kScreenColumns, kScreenRows);
+    const CellPicture picture =
+        RenderCells(raster, kScreenColumns, kScreenRows,
+                    terminal.canShowBraille() ? CellDots::Braille : CellDots::Ascii);
     for (int row = 1; row <= kScreenRows; ++row)
         for (int col = 1; col <= kScreenColumns; ++col) {
             const GraphCell& cell = picture.at(col, row);
@@ -39,7 +42,7 @@ bool ProbeGraphics(Program& program) {
     Terminal& terminal = program.toolkit.terminal();
     program.pixelGraphics = terminal.probePixelGraphics();
     RasterDevice probe;
-    return (program.pixelGraphics || terminal.canShowCellGraphics()) && ProbeGraphics(probe);
+    return ProbeGraphics(probe);
 }
 
 void GraphCommand(Program& program) {

@@ -25,7 +25,15 @@ int RunInteractive(const std::optional<std::string>& printerPath) {
         program->printJob = [&printer](const std::string& bytes, bool raw) {
             return printer.submit(bytes, raw ? PrintMode::Raw : PrintMode::Text).message;
         };
-        return RunProgram(*program);
+        // Quitting where the screen is too small to show the menu asks first
+        // when File, Quit would.
+        terminal.setQuitQuestion(
+            [&program] { return program->flags.circuitChanged && program->circuit.nodeCount > 0; });
+        try {
+            return RunProgram(*program);
+        } catch (const QuitFromNotice&) {
+            return 0;
+        }
     } catch (const std::exception& e) {
         std::cerr << "nodlux: " << e.what() << "\n";
         return 1;

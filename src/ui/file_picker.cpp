@@ -4,6 +4,7 @@
 #include "ui/screen_cells.h"
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -91,8 +92,34 @@ int MovedHighlight(const FilePickerState& state, int key) {
     case keys::kEnd:
         return std::max(0, count - 1);
     default:
-        return NextStartingWith(ShownNames(state.listing), current, key);
+        return current;
     }
+}
+
+bool StartsWithFolded(std::u32string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        const char32_t ch = text[i];
+        if (ch >= 0x80 || FoldAscii(static_cast<char>(ch)) != FoldAscii(prefix[i])) return false;
+    }
+    return true;
+}
+
+// The highlight after a typed character: the first entry that starts with
+// the longer prefix, or the next one that starts with a letter typed again.
+int TypedHighlight(FilePickerState& state, char typed) {
+    const std::vector<std::u32string> shown = ShownNames(state.listing);
+    const std::string prefix = state.typed + typed;
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        if (StartsWithFolded(shown[i], prefix)) {
+            state.typed = prefix;
+            return static_cast<int>(i);
+        }
+    const bool sameLetter = std::all_of(prefix.begin(), prefix.end(),
+                                        [&](char c) { return FoldAscii(c) == FoldAscii(typed); });
+    if (!sameLetter) return state.current;
+    state.typed = std::string(1, typed);
+    return NextStartingWith(shown, state.current, static_cast<unsigned char>(typed));
 }
 
 // Enters the directory a step asked for. One that cannot be read is
@@ -100,6 +127,7 @@ int MovedHighlight(const FilePickerState& state, int key) {
 // false when it cannot.
 bool EnterDirectory(Toolkit& toolkit, FilePickerState& state, const FilePickerStep& step,
                     const FilePickerOptions& options) {
+    state.typed.clear();
     std::optional<DirectoryListing> next = ReadPickerDirectory(step.path, state.mask);
     if (!next) {
         ReportUnreadable(toolkit, step.path, options);
@@ -190,7 +218,12 @@ FilePickerStep FilePickerKey(FilePickerState& state, int key) {
         return {Outcome::OpenDirectory, state.directory / picked.name, false};
     }
     const int before = state.current;
-    state.current = MovedHighlight(state, key);
+    if (key > ' ' && key < 127) {
+        state.current = TypedHighlight(state, static_cast<char>(key));
+    } else {
+        state.typed.clear();
+        state.current = MovedHighlight(state, key);
+    }
     ScrollToCurrent(state);
     return {state.current == before ? Outcome::Stay : Outcome::Moved, {}, false};
 }
@@ -249,9 +282,14 @@ PickFileResult PickFile(Toolkit& toolkit, std::string_view mask, const fs::path&
                        options.colours.bg, 1);
     toolkit.HideCursor();
     std::optional<PickFileResult> result;
+    auto lastKey = toolkit.now();
     while (!result) {
         DrawFilePicker(toolkit, state, options.colours);
-        const FilePickerStep step = FilePickerKey(state, toolkit.ReadKeyCode());
+        const int key = toolkit.ReadKeyCode();
+        if (toolkit.now() - lastKey > std::chrono::milliseconds(kTypeAheadPauseMs))
+            state.typed.clear();
+        lastKey = toolkit.now();
+        const FilePickerStep step = FilePickerKey(state, key);
         switch (step.outcome) {
         case FilePickerStep::Outcome::Chosen:
             result = {PickFileStatus::Chosen, step.path};

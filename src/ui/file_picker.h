@@ -2,8 +2,10 @@
 // The file picker: a window listing the subdirectories (marked with a
 // trailing "/", ".." first to go up) and then the files of a directory that
 // match a mask, both sorted without regard to case. Enter on a directory
-// enters it, Enter on a file picks it, Esc cancels; typing a letter jumps to
-// the next entry starting with it. Names beginning with "." are not listed.
+// enters it, Enter on a file picks it, Esc cancels. Typed characters build a
+// prefix and highlight the first entry that starts with it, as file managers
+// do; a pause of a second or Backspace starts the prefix afresh. Names
+// beginning with "." are not listed.
 // Also the file helpers the program needs around it.
 #include "ui/pick_list.h"
 #include "ui/toolkit.h"
@@ -75,9 +77,13 @@ struct FilePickerState {
     DirectoryListing listing;
     std::string mask; // named on the bottom frame when no file matches it
     FilePickerWindow window;
-    int current = 0; // the highlighted entry, from 0
-    int top = 0;     // the entry on the window's first row, so that current is in view
+    int current = 0;   // the highlighted entry, from 0
+    int top = 0;       // the entry on the window's first row, so that current is in view
+    std::string typed; // the prefix typed so far, which the highlighted entry starts with
 };
+
+// The pause after which typed characters start a new prefix.
+inline constexpr int kTypeAheadPauseMs = 1000;
 
 // What one key did.
 struct FilePickerStep {
@@ -93,9 +99,12 @@ struct FilePickerStep {
     bool parent = false; // OpenDirectory goes up through ".."
 };
 
-// Up, Down, PgUp, PgDn, Home and End move the highlight, a letter jumps to
-// the next entry starting with it; Enter picks a file or asks to open a
-// directory, Esc cancels.
+// Up, Down, PgUp, PgDn, Home and End move the highlight. A printable
+// character is added to the typed prefix and the first entry starting with it
+// (case ignored) is highlighted; one that no entry continues is not added,
+// except that the same letter again goes on to the next entry starting with
+// it. Backspace empties the prefix, as does any other key. Enter picks a file
+// or asks to open a directory, Esc cancels.
 FilePickerStep FilePickerKey(FilePickerState& state, int key);
 
 // The frame with the directory on it, the entries in view (the highlighted

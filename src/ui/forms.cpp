@@ -448,7 +448,7 @@ FormTables::FormStep FormTables::runField(FieldEdit& edit) {
     Field& current = field(edit.field);
     for (;;) {
         drawEdit(edit);
-        const FormStep step = formKey(edit, toolkit_.ReadKeyCode());
+        const FormStep step = formKey(edit, toolkit_.ReadFormKey());
         if (step.outcome == FormStep::Outcome::Stay) continue;
         // A refused value keeps the cursor in the field with the text as typed.
         if (step.outcome == FormStep::Outcome::Cancel || store(current, edit)) return step;

@@ -32,6 +32,7 @@ class MemoryTerminal : public Terminal {
         if (onFlush) onFlush(*this);
     }
     std::optional<int> readKey(int timeoutMs) override;
+    void unreadKey(int key) override { script_.push_front({key, 0}); }
     void sleep(int ms) override {
         if (onSleep) onSleep(*this);
         virtualMs_ += ms;
@@ -39,6 +40,9 @@ class MemoryTerminal : public Terminal {
     Clock::time_point now() const override;
     void bell() override { ++bells_; }
     bool isColour() const override { return colour_; }
+    bool canShowBraille() const override { return braille_; }
+    // Plays a terminal without UTF-8 (LC_ALL=C), which shows no braille.
+    void setCanShowBraille(bool braille) { braille_ = braille; }
     int idleTickMs() const override { return script_.empty() ? -1 : 1000; }
 
     // Called at every wait for a key, before the script is consulted: lets a
@@ -66,6 +70,7 @@ class MemoryTerminal : public Terminal {
     long long virtualMs_ = 0;
     int bells_ = 0;
     bool colour_;
+    bool braille_ = true;
 };
 
 } // namespace nodlux

@@ -29,6 +29,9 @@ namespace nodlux {
 namespace {
 
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// The control keys raw mode delivers as characters.
+constexpr int kCtrlC = 3;
+constexpr int kCtrlZ = 26;
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 // SIGTSTP is left to ncurses, which hands the terminal back while stopped.
 constexpr int kOtherSignals[] = {SIGWINCH, SIGCONT};
@@ -412,6 +415,7 @@ void NcursesTerminal::applySize() {
         ::resizeterm(size.ws_row, size.ws_col);
     }
     tooSmall_ = COLS < kScreenColumns || LINES < kScreenRows;
+    if (!tooSmall_) askingToQuit_ = false;
     repaintAll_ = true;
     rawOnScreen_ = false; // a resize spoils any picture
     ::clearok(curscr, TRUE);
@@ -519,6 +523,9 @@ void NcursesTerminal::drawNotice() {
         "Please enlarge it to at least",
         std::to_string(kScreenColumns) + " columns and " + std::to_string(kScreenRows) + " rows.",
         "It has " + std::to_string(COLS) + " x " + std::to_string(LINES) + " now.",
+        "",
+        askingToQuit_ ? "The circuit has unsaved changes." : "q or Ctrl-C quits the program.",
+        askingToQuit_ ? "Quit and lose them? y/N" : "",
     };
     const int count = static_cast<int>(std::size(lines));
     const int top = LINES > count ? (LINES - count) / 2 : 0;
@@ -537,6 +544,26 @@ void NcursesTerminal::drawNotice() {
     ::wnoutrefresh(stdscr);
     ::doupdate();
     repaintAll_ = true; // the cells come back whole once it is large enough
+}
+
+void NcursesTerminal::noticeKey(int key) {
+    if (askingToQuit_) {
+        askingToQuit_ = false;
+        if (key == 'y' || key == 'Y') throw QuitFromNotice{};
+    } else if (key == 'q' || key == 'Q' || key == kCtrlC) {
+        if (!quitNeedsConfirmation_ || !quitNeedsConfirmation_()) throw QuitFromNotice{};
+        askingToQuit_ = true;
+    } else {
+        return;
+    }
+    drawNotice();
+}
+
+void NcursesTerminal::suspend() {
+    // SIGTSTP to the whole process group, as the terminal driver sends it:
+    // ncurses' handler gives the terminal back and stops us, and after fg
+    // (SIGCONT) takes it again; OnContinue then has the screen repainted.
+    ::kill(0, SIGTSTP);
 }
 
 void NcursesTerminal::readInput(int waitMs) {
@@ -587,9 +614,20 @@ std::optional<int> NcursesTerminal::readKey(int timeoutMs) {
     draw(false);
     const long long deadline = timeoutMs >= 0 ? SteadyMs() + timeoutMs : 0;
     bool looked = false;
+    if (!unread_.empty()) {
+        const int key = unread_.front();
+        unread_.pop_front();
+        return key;
+    }
     for (;;) {
         while (const auto key = decoder_.next()) {
-            if (!tooSmall_) return key; // keys typed blind are dropped
+            if (*key == kCtrlZ) {
+                suspend();
+            } else if (!tooSmall_) {
+                return key;
+            } else {
+                noticeKey(*key); // other keys typed blind are dropped
+            }
         }
         const long long now = SteadyMs();
         if (decoder_.pending() && now >= escDeadlineMs_) {

@@ -10,11 +10,19 @@
 // SIGQUIT (restored, then the signal ends the program as it would have),
 // SIGSEGV / SIGBUS / SIGFPE / SIGILL / SIGABRT (restored, then the signal is
 // raised again for the previous handler or a core dump), and std::terminate.
+// Ctrl-Z stops the program as it stops programs in cooked mode: the terminal
+// is given back while stopped and taken again, repainted, after fg.
+//
+// While the terminal is smaller than 80 x 25 it shows a notice instead of
+// the cells and drops the keys typed blind, except Ctrl-Z, and q or Ctrl-C,
+// which end the program (after a yes where the quit question asks for one)
+// by throwing QuitFromNotice out of the key wait.
 #include "ui/key_decoder.h"
 #include "ui/terminal.h"
 
 #include <array>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,10 +37,15 @@ struct NcursesTerminalOptions {
     int outputFd = 1;
     // The terminfo name; empty takes $TERM.
     std::string terminalType;
-    // How long a lone Esc waits for the rest of a sequence, or for the digit
-    // of the Esc-digit function keys, before it counts as the Esc key.
-    int escDelayMs = 400;
+    // How long a lone Esc waits for the rest of a sequence (or for the digit
+    // of the Esc-digit function keys typed at once) before it counts as the
+    // Esc key. Forms join an Esc and a 0 typed at a human pace themselves
+    // (Toolkit::ReadFormKey), so this stays short.
+    int escDelayMs = 100;
 };
+
+// Thrown from a key wait when the user quits at the too-small notice.
+struct QuitFromNotice {};
 
 struct PixelSize {
     int width = 0;
@@ -51,8 +64,15 @@ class NcursesTerminal final : public Terminal {
     // Whether standard input is a terminal: the interactive program needs one.
     static bool stdinIsTerminal();
 
+    // Whether quitting at the too-small notice must be confirmed (unsaved
+    // work); without it, q or Ctrl-C there quits at once.
+    void setQuitQuestion(std::function<bool()> needsConfirmation) {
+        quitNeedsConfirmation_ = std::move(needsConfirmation);
+    }
+
     void flush() override;
     std::optional<int> readKey(int timeoutMs) override;
+    void unreadKey(int key) override { unread_.push_front(key); }
     void sleep(int ms) override;
     Clock::time_point now() const override;
     void bell() override;
@@ -72,11 +92,12 @@ class NcursesTerminal final : public Terminal {
     std::optional<PixelSize> cellPixelSize(int timeoutMs);
 
     // The graphics of a real terminal: sixel images where it answers that it
-    // shows them, braille cells where the locale is UTF-8.
+    // shows them, braille cells where the locale is UTF-8, ASCII cells
+    // elsewhere.
     bool probePixelGraphics() override;
     void showPixelImage(std::string_view sixel) override;
     std::optional<std::pair<int, int>> cellPixels() override;
-    bool canShowCellGraphics() const override { return isUtf8(); }
+    bool canShowBraille() const override { return isUtf8(); }
 
   private:
     enum class ColourMode { None, Eight, Sixteen };
@@ -108,6 +129,10 @@ class NcursesTerminal final : public Terminal {
     void draw(bool explicitFlush);
     void drawCell(int index, const Cell& cell);
     void drawNotice();
+    // A key typed while the notice shows: q or Ctrl-C asks or quits.
+    void noticeKey(int key);
+    // Stops the whole job as Ctrl-Z in cooked mode would.
+    void suspend();
     void serviceSignals();
     void applySize();
     // Reads what the terminal sent within waitMs (negative: no limit) into
@@ -132,6 +157,7 @@ class NcursesTerminal final : public Terminal {
     bool utf8_ = false;
     ColourMode colourMode_ = ColourMode::None;
     KeyDecoder decoder_;
+    std::deque<int> unread_;      // keys put back, read before the decoder's
     long long escDeadlineMs_ = 0; // steady clock, when a pending Esc resolves
     // CSI sequences seen on the input, for awaitReply.
     std::string replyBuffer_;
@@ -144,6 +170,8 @@ class NcursesTerminal final : public Terminal {
     // The terminal is smaller than 80 x 25 and shows the notice to enlarge it;
     // keys typed meanwhile are dropped.
     bool tooSmall_ = false;
+    bool askingToQuit_ = false; // the notice asks whether unsaved work may go
+    std::function<bool()> quitNeedsConfirmation_;
     int shownCursorVisibility_ = -1;
 };
 

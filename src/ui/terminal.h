@@ -54,6 +54,8 @@ class Terminal {
     // A key code, or empty when timeoutMs passed first; a negative timeout
     // waits without end.
     virtual std::optional<int> readKey(int timeoutMs) = 0;
+    // Puts a key read too early back: the next readKey returns it first.
+    virtual void unreadKey(int key) = 0;
     // Blocks for ms milliseconds (or jumps a virtual clock).
     virtual void sleep(int ms) = 0;
     virtual Clock::time_point now() const = 0;
@@ -65,12 +67,13 @@ class Terminal {
 
     // Graphics beyond the cells. A terminal that shows sixel images says so
     // after a probe; an image is written past the cells, and the next flush
-    // paints the cells again. Cell graphics (braille dots) need UTF-8.
+    // paints the cells again. Cell graphics are braille dots where the
+    // terminal shows them (UTF-8), else plain ASCII characters.
     virtual bool probePixelGraphics() { return false; }
     virtual void showPixelImage(std::string_view /*sixel*/) {}
     // The size of one character cell in pixels, when the terminal tells it.
     virtual std::optional<std::pair<int, int>> cellPixels() { return std::nullopt; }
-    virtual bool canShowCellGraphics() const { return true; }
+    virtual bool canShowBraille() const { return true; }
     // Drops what the terminal remembers of the screen, so that the next flush
     // paints every cell (after an image covered them).
     virtual void invalidate() {}

@@ -160,6 +160,15 @@ void Toolkit::ShowClock() {
     MoveCursor(col, row);
 }
 
+int Toolkit::ReadFormKey() {
+    const int key = ReadKeyCode();
+    if (key != keys::kEsc) return key;
+    const std::optional<int> next = WaitOrKey(kEscZeroMs);
+    if (next == '0') return keys::kF10;
+    if (next) terminal_.unreadKey(*next);
+    return keys::kEsc;
+}
+
 std::optional<int> Toolkit::WaitOrKey(int ms) {
     flush();
     const auto until = now() + std::chrono::milliseconds(ms);

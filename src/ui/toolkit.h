@@ -22,6 +22,9 @@ inline constexpr std::uint8_t kBlack = 0, kBlue = 1, kGreen = 2, kCyan = 3, kRed
                               kYellow = 14, kWhite = 15;
 }
 
+// How long after an Esc a 0 makes the pair F10: a human pace.
+inline constexpr int kEscZeroMs = 1000;
+
 // 60 entries of up to 30 characters: "\Heading", its items, ..., "\\" at the end.
 inline constexpr int kMenuEntries = 60;
 inline constexpr std::size_t kMenuEntryLength = 30;
@@ -84,6 +87,12 @@ class Toolkit {
 
     // Keys and time. ReadKeyCode waits without end, running the idle hook.
     int ReadKeyCode();
+    // The key of a form, where Esc followed by 0 within kEscZeroMs is F10
+    // (for terminals that keep F10 for themselves). An Esc is held until the
+    // next key or that time: a key other than 0 ends the wait at once and is
+    // the next key read, so the form's edits are never lost to an Esc that
+    // starts Esc-0, and a lone Esc waits no longer than it must.
+    int ReadFormKey();
     void SetIdleHook(std::function<void()> hook) { idleHook_ = std::move(hook); }
     const std::function<void()>& idleHook() const { return idleHook_; }
     // The clock of the idle hook: time of day with " a.m." or " p.m.".

@@ -142,5 +142,52 @@ TEST(CommandLine, TheProgramsHelpShowsEveryCommandsUsage) {
     EXPECT_EQ(version.out, "nodlux 3.0\n");
 }
 
+TEST(CommandLine, TheCircuitIsFoundWithoutRegardToCase) {
+    const TempDir dir;
+    std::filesystem::copy_file(Fixture("DIVIDER.CIR"), dir / "CE_AMP.CIR");
+    const std::string typed = (dir / "ce_amp.cir").string();
+    const std::vector<std::string> runs[] = {
+        {"list", typed},
+        {"analyse", typed, "--start", "100", "--end", "10K", "--steps", "4"},
+        {"graph", typed, "--start", "100", "--end", "10K", "--steps", "4", "--svg",
+         (dir / "g").string()},
+    };
+    for (const auto& args : runs) {
+        const auto run = RunNodlux(args);
+        EXPECT_EQ(run.exitCode, 0) << args.front() << ": " << run.err;
+    }
+    EXPECT_EQ(RunNodlux({"list", typed}).out, ReadBytes(Fixture("divider.list.txt")));
+    // A name that matches nothing is reported as typed.
+    const auto refused = RunNodlux({"list", (dir / "nothing.cir").string()});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err, "nodlux list: nothing.cir: no such file\n");
+}
+
+TEST(CommandLine, RefusalsSayWhatIsWrongWithTheArgument) {
+    const std::string divider = Fixture("DIVIDER.CIR").string();
+    const std::string ladder = Fixture("LC_LADDER.CIR").string();
+    const std::string programUsage = RunNodlux({"--help"}).out;
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"--printer"}, "nodlux: --printer needs a path\n" + programUsage},
+        {{"--printer="}, "nodlux: --printer needs a path\n" + programUsage},
+        // The counts are refused alike whatever the circuit's sweep kind.
+        {{"analyse", divider, "--start", "100", "--end", "10K", "--steps", "4", "--passes", "0"},
+         "nodlux analyse: --passes 0 is out of range: from 1 to 32767\n" + kAnalyseUsage},
+        {{"analyse", ladder, "--start", "1M", "--end", "20M", "--steps", "4", "--passes", "0"},
+         "nodlux analyse: --passes 0 is out of range: from 1 to 32767\n" + kAnalyseUsage},
+        {{"graph", divider, "--start", "100", "--end", "10K", "--steps", "1", "--png", "g"},
+         "nodlux graph: --steps 1 is out of range: from 2 to 100\n" + kGraphUsage},
+    };
+    for (const auto& c : cases) {
+        const auto run = RunNodlux(c.args);
+        EXPECT_EQ(run.exitCode, 2) << c.err;
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.out, "");
+    }
+}
+
 } // namespace
 } // namespace nodlux

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 namespace nodlux::e2e {
 namespace {
@@ -261,6 +262,77 @@ TEST(ProgramE2e, ShowsTheGraphScreensAndComesBackToTheMenu) {
     EXPECT_TRUE(tmux.waitFor("Output Impedance")) << tmux.screenText();
     tmux.sendKeys({"f", "q"});
     ASSERT_TRUE(tmux.waitFor("EXIT:0")) << tmux.screenText();
+}
+
+TEST(ProgramE2e, CtrlZStopsTheProgramAndFgBringsItBack) {
+    TempDir dir;
+    ProgramSession session(dir.path());
+    TmuxSession& tmux = session.tmux;
+    StartAtTheMenu(session);
+    tmux.sendKeys({"C-z"});
+    // The shell has the terminal, in its own modes.
+    ASSERT_TRUE(tmux.waitFor("Stopped")) << tmux.screenText();
+    ASSERT_TRUE(tmux.waitForAbsence("Analyse")) << tmux.screenText();
+    tmux.sendText(
+        "echo MODES:$(stty -a | tr ' ;' '\\n\\n' | grep -c -x -e echo -e icanon -e isig)");
+    tmux.sendKeys({"Enter"});
+    EXPECT_TRUE(tmux.waitFor("MODES:3")) << tmux.screenText();
+    tmux.sendText("fg");
+    tmux.sendKeys({"Enter"});
+    // The screen is painted again and takes keys.
+    ASSERT_TRUE(tmux.waitFor("Analyse")) << tmux.screenText();
+    tmux.sendKeys({"f"});
+    ASSERT_TRUE(tmux.waitFor("Quit")) << tmux.screenText();
+    tmux.sendKeys({"q"});
+    ASSERT_TRUE(tmux.waitFor("EXIT:0")) << tmux.screenText();
+}
+
+TEST(ProgramE2e, QOrCtrlCQuitsAtTheTooSmallNoticeAskingFirstWhenUnsaved) {
+    TempDir dir;
+    fs::copy_file(kFixtures / "DIVIDER.CIR", dir.path() / "DIVIDER.CIR");
+    ProgramSession session(dir.path());
+    TmuxSession& tmux = session.tmux;
+    StartAtTheMenu(session);
+    tmux.resize(60, 20);
+    ASSERT_TRUE(tmux.waitFor("q or Ctrl-C quits the program.")) << tmux.screenText();
+    tmux.resize(80, 25);
+    ASSERT_TRUE(tmux.waitFor("Analyse")) << tmux.screenText();
+    // A changed circuit: its description renamed.
+    LoadOnlyCircuit(tmux, "DIVIDER.CIR");
+    tmux.sendKeys({"m", "n"});
+    ASSERT_TRUE(tmux.waitFor("Enter Circuit Description:")) << tmux.screenText();
+    tmux.sendKeys({"X", "Enter"});
+    ASSERT_TRUE(tmux.waitForAbsence("Enter Circuit Description:")) << tmux.screenText();
+    tmux.resize(60, 20);
+    ASSERT_TRUE(tmux.waitFor("q or Ctrl-C quits the program.")) << tmux.screenText();
+    tmux.sendKeys({"q"});
+    ASSERT_TRUE(tmux.waitFor("Quit and lose them? y/N")) << tmux.screenText();
+    tmux.sendKeys({"n"}); // the program stays
+    ASSERT_TRUE(tmux.waitFor("q or Ctrl-C quits the program.")) << tmux.screenText();
+    tmux.sendKeys({"C-c"});
+    ASSERT_TRUE(tmux.waitFor("Quit and lose them? y/N")) << tmux.screenText();
+    tmux.sendKeys({"y"});
+    ASSERT_TRUE(tmux.waitFor("EXIT:0")) << tmux.screenText();
+}
+
+TEST(ProgramE2e, EscThenZeroAtAHumanPaceAcceptsTheSweepForm) {
+    TempDir dir;
+    fs::copy_file(kFixtures / "DIVIDER.CIR", dir.path() / "DIVIDER.CIR");
+    ProgramSession session(dir.path());
+    TmuxSession& tmux = session.tmux;
+    StartAtTheMenu(session);
+    LoadOnlyCircuit(tmux, "DIVIDER.CIR");
+    tmux.sendKeys({"a"});
+    ASSERT_TRUE(tmux.waitFor("Start Frequency:")) << tmux.screenText();
+    tmux.sendText("100");
+    tmux.sendKeys({"Enter"});
+    tmux.sendText("10K");
+    tmux.sendKeys({"Enter"});
+    tmux.sendText("10");
+    tmux.sendKeys({"Escape"});
+    std::this_thread::sleep_for(600ms); // slower than any key sequence
+    tmux.sendKeys({"0"});
+    ASSERT_TRUE(tmux.waitFor("Press SpaceBar to continue")) << tmux.screenText();
 }
 
 TEST(ProgramE2e, NeedsATerminal) {

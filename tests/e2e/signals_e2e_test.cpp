@@ -164,7 +164,8 @@ TEST(SignalsE2e, CtrlCTypedIsAnOrdinaryKey) {
     ASSERT_TRUE(tmux.waitFor("Version 3.0")) << tmux.screenText();
     tmux.sendKeys({"Space"});
     ASSERT_TRUE(tmux.waitFor("Analyse")) << tmux.screenText();
-    tmux.sendKeys({"C-c", "C-\\\\", "C-z"});
+    // Ctrl-Z is no ordinary key: it stops the program (ProgramE2e).
+    tmux.sendKeys({"C-c", "C-\\\\"});
     tmux.sendKeys({"c"});
     EXPECT_TRUE(tmux.waitFor("Sweep              Logarithmic")) << tmux.screenText();
     tmux.sendKeys({"Escape", "f", "q"});

@@ -42,6 +42,36 @@ TEST(CellRendering, LinesBecomeBrailleDotsInTheirCells) {
     }
 }
 
+TEST(CellRendering, WithoutBrailleLinesBecomeAsciiCharacters) {
+    RasterDevice raster;
+    raster.enter();
+    raster.setColour(12);
+    raster.line(0, 100, 639, 100); // the top half of cell row 8
+    raster.line(0, 110, 639, 110); // the bottom half of cell row 8
+    raster.setColour(10);
+    raster.line(5, 0, 5, 349);   // the right half of cell column 1
+    raster.line(80, 14, 83, 20); // down to the right across cell (11, 2)
+    raster.line(84, 21, 87, 27);
+    raster.line(88, 41, 91, 35); // up to the right across cell (12, 3)
+    raster.line(92, 34, 95, 28);
+    const CellPicture picture = RenderCells(raster, 80, 25, CellDots::Ascii);
+    EXPECT_EQ(picture.rowText(8), std::string(80, '#')); // both halves
+    EXPECT_EQ(picture.at(1, 7).ch, U'|');
+    EXPECT_EQ(picture.at(1, 7).fg, 10);
+    EXPECT_EQ(picture.at(11, 2).ch, U'\\');
+    EXPECT_EQ(picture.at(12, 3).ch, U'/');
+    for (const GraphCell& cell : picture.cells) EXPECT_LT(cell.ch, 128u);
+
+    RasterDevice halves;
+    halves.enter();
+    halves.setColour(12);
+    halves.line(0, 100, 639, 100);
+    halves.line(0, 124, 639, 124);
+    const CellPicture lines = RenderCells(halves, 80, 25, CellDots::Ascii);
+    EXPECT_EQ(lines.rowText(8), std::string(80, '-'));
+    EXPECT_EQ(lines.rowText(9), std::string(80, '_'));
+}
+
 TEST(CellRendering, TitleOnRowOneInItsBarColours) {
     RasterDevice raster;
     std::optional<GraphScreen> screen = OpenGraphics(raster, SweepKind::Linear);
@@ -84,11 +114,11 @@ TEST(CellRendering, GraphLabelsAreTextAndLeaveNoDots) {
     };
     EXPECT_EQ(rowHas("deg"), 2);
     EXPECT_EQ(rowHas("Khz"), 25);
-    EXPECT_EQ(rowHas("0.25"), 25);   // Xmin
-    EXPECT_NE(rowHas("1.00"), 0);    // Xmax
-    EXPECT_NE(rowHas("-361.00"), 0); // Ymin
-    EXPECT_NE(rowHas("-90.00"), 0);  // Ymax
-    EXPECT_EQ(rowHas("-100.00"), 0); // not a label of this world
+    EXPECT_EQ(rowHas("0.25"), 25);  // Xmin
+    EXPECT_EQ(rowHas("0.382"), 25); // tick 3 of 17
+    EXPECT_NE(rowHas("-361"), 0);   // Ymin
+    EXPECT_NE(rowHas("-90"), 0);    // Ymax
+    EXPECT_EQ(rowHas("-100"), 0);   // not a label of this world
     // Left of the tick marks there are only labels: no stray dots of their letters.
     for (int row = 2; row <= 24; ++row)
         for (int col = 2; col <= 5; ++col)

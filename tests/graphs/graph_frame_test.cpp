@@ -154,15 +154,42 @@ TEST(AxisLayout, LabelSpacingAndBareAxesBySize) {
     }
 }
 
-TEST(TickLabelText, SevenWideTwoDecimalsWiderWhenNeeded) {
+TEST(TickLabelText, EngineeringNotationAsFineAsTheTicks) {
     const struct {
-        double value;
+        double value, resolution;
         const char* text;
     } cases[] = {
-        {0, "   0.00"},     {-6.02, "  -6.02"},    {12345.678, "12345.68"}, {1000, "1000.00"},
-        {0.005, "   0.01"}, {-123.456, "-123.46"}, {-0.0, "   0.00"},       {-0.001, "  -0.00"},
+        // Decades of a log axis from 10 Hz to 10 MHz.
+        {10, 5, "10"},
+        {100, 50, "100"},
+        {1000, 500, "1k"},
+        {1e4, 5e3, "10k"},
+        {1e5, 5e4, "100k"},
+        {1e6, 5e5, "1M"},
+        {1e7, 5e6, "10M"},
+        // Three significant digits at least, more where neighbours need them.
+        {1311.4, 700, "1.31k"},
+        {114.6, 60, "115"},
+        {12345.678, 100, "12.3k"},
+        {-123.456, 1, "-123"},
+        {-6.02, 0.1, "-6.02"},
+        {4.0465, 0.0465, "4.05"},
+        {100.093, 0.093, "100.09"},
+        {4.2, 0.5, "4.2"},
+        {0.25, 0.05, "0.25"},
+        // Small values get their own letters; a rounding to 1000 the next one.
+        {0.005, 0.001, "5m"},
+        {2.5e-6, 1e-7, "2.5u"},
+        {-3.3e-9, 1e-10, "-3.3n"},
+        {999.9, 100, "1k"},
+        {999999, 10000, "1M"},
+        // Zero, however it is reached.
+        {0, 1, "0"},
+        {-0.0, 1, "0"},
+        {1e-17, 0.05, "0"},
     };
-    for (const auto& c : cases) EXPECT_EQ(TickLabelText(c.value), c.text) << c.value;
+    for (const auto& c : cases)
+        EXPECT_EQ(TickLabelText(c.value, c.resolution), c.text) << c.value << " " << c.resolution;
 }
 
 TEST(DefineGraphWindow, TakesValidWindowsOnlyAndEmptiesTheTitle) {
@@ -274,14 +301,14 @@ TEST(DrawAxes, TicksAndLabelsOn640x350) {
     // World 0..43 over 43 ticks: tick i carries the value i; every 4th is
     // labelled, centred on the tick row.
     for (int i = 4; i <= 40; i += 4) {
-        const DrawnText* label = FindText(raster, TickLabelText(i));
+        const DrawnText* label = FindText(raster, std::to_string(i));
         ASSERT_NE(label, nullptr) << i;
         EXPECT_EQ(label->x, 20);
         EXPECT_EQ(label->y, layout.yRows[static_cast<std::size_t>(i - 1)]) << i;
         EXPECT_EQ(label->colour, 15);
     }
-    EXPECT_EQ(FindText(raster, TickLabelText(2)), nullptr);
-    const DrawnText* yMax = FindText(raster, "  43.00");
+    EXPECT_EQ(FindText(raster, "2"), nullptr);
+    const DrawnText* yMax = FindText(raster, "43");
     ASSERT_NE(yMax, nullptr);
     EXPECT_EQ(yMax->y, 23);
 
@@ -292,17 +319,17 @@ TEST(DrawAxes, TicksAndLabelsOn640x350) {
         if (drawn.y == 340) ++xLabels;
     EXPECT_EQ(xLabels, 7);
     for (const int i : {3, 6, 9, 12, 15}) {
-        const DrawnText* label = FindText(raster, TickLabelText(i), 340);
+        const DrawnText* label = FindText(raster, std::to_string(i), 340);
         ASSERT_NE(label, nullptr) << i;
         EXPECT_EQ(label->x, layout.xColumns[static_cast<std::size_t>(i - 1)] + 24);
     }
-    const DrawnText* xMax = FindText(raster, "  17.00", 340);
+    const DrawnText* xMax = FindText(raster, "17", 340);
     ASSERT_NE(xMax, nullptr);
     EXPECT_EQ(xMax->x, 613);
-    // Ymin and Xmin are both 0.00, one on each axis.
+    // Ymin and Xmin are both 0, one on each axis.
     int zeros = 0;
     for (const DrawnText& drawn : raster.texts())
-        if (drawn.text == "   0.00") {
+        if (drawn.text == "0") {
             ++zeros;
             EXPECT_TRUE((drawn.x == 20 && drawn.y == 330) || (drawn.x == 38 && drawn.y == 340))
                 << drawn.x;
@@ -318,10 +345,10 @@ TEST(DrawAxes, LogarithmicSweepLabelsShowETotheValue) {
     const std::optional<GraphScreen> screen = ScreenWithAxes(
         raster, {SweepKind::Logarithmic, GraphWorld{std::log(10.0), std::log(100.0), -1, 0}});
     ASSERT_TRUE(screen);
-    EXPECT_NE(FindText(raster, "  10.00"), nullptr);
-    EXPECT_NE(FindText(raster, " 100.00"), nullptr);
-    // Tick 3 of 17: e to ln 10 + 3 (ln 100 - ln 10) / 17.
-    EXPECT_NE(FindText(raster, TickLabelText(10 * std::pow(10.0, 3.0 / 17))), nullptr);
+    EXPECT_NE(FindText(raster, "10"), nullptr);
+    EXPECT_NE(FindText(raster, "100"), nullptr);
+    // Tick 3 of 17: e to ln 10 + 3 (ln 100 - ln 10) / 17, 15.0 Hz.
+    EXPECT_NE(FindText(raster, "15"), nullptr);
 }
 
 TEST(DrawAxes, SmallScreenKeepsBareAxes) {

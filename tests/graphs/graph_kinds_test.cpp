@@ -3,6 +3,7 @@
 #include "analysis/analysis_run.h"
 #include "graphs/hard_copy.h"
 #include "graphs/raster_device.h"
+#include "model/eng_value.h"
 #include "support/circuit_builder.h"
 #include "support/sweep.h"
 
@@ -156,7 +157,7 @@ TEST(Units, ImpedanceCaptionsFromTheSmallestValue) {
         series.lower[1] = c.lowest;
         series.lower[2] = c.lowest;
         GraphPointSet points;
-        EXPECT_EQ(LoadImpedanceCurves(points, 2, series), c.caption) << c.lowest;
+        EXPECT_EQ(LoadImpedanceCurves(points, 2, series).caption, c.caption) << c.lowest;
         EXPECT_DOUBLE_EQ(points[1].y, c.scaledHighest);
         EXPECT_DOUBLE_EQ(points[3].y, c.scaledLowest);
         EXPECT_DOUBLE_EQ(points[4].y, c.scaledLowest);
@@ -256,15 +257,15 @@ TEST(RunGraphSequence, ShowsEveryScreenInOrderWithItsCaptions) {
     const std::vector<std::string> titles = GraphScreenTitles(settings);
     ASSERT_EQ(run.screens.size(), titles.size());
     // y captions centred on (25, 15), x caption on (4C, H - 8).
-    const char* captions[] = {"dB",  "deg", "uS", "ohm", "deg", "ohm",
-                              "deg", "dB",  "dB", "  ",  "  "};
+    const char* captions[] = {"dB", "deg", "s", "ohm", "deg", "ohm", "deg", "dB", "dB", "  ", "  "};
     for (std::size_t i = 0; i < titles.size(); ++i) {
         EXPECT_EQ(TextAt(run.screens[i], 319, 3), titles[i]) << i;
         EXPECT_EQ(TextAt(run.screens[i], 25, 15), captions[i]) << i;
-        // The largest frequency is exactly 1000 Hz: kHz, from 0.1 to 1.
-        EXPECT_EQ(TextAt(run.screens[i], 316, 341), "Khz") << i;
-        EXPECT_EQ(TextAt(run.screens[i], 613, 340), "   1.00") << i;
-        EXPECT_EQ(TextAt(run.screens[i], 38, 340), "   0.10") << i;
+        // The largest frequency is exactly 1000 Hz: plotted in kHz, labelled
+        // in Hz with the multiplier, the unit once.
+        EXPECT_EQ(TextAt(run.screens[i], 316, 341), " Hz") << i;
+        EXPECT_EQ(TextAt(run.screens[i], 613, 340), "1k") << i;
+        EXPECT_EQ(TextAt(run.screens[i], 38, 340), "100") << i;
         // Each screen starts from a cleared one: one title only.
         int titlesDrawn = 0;
         for (const DrawnText& drawn : run.screens[i].texts) titlesDrawn += drawn.y == 3;
@@ -287,11 +288,12 @@ TEST(RunGraphSequence, AVswrBeyondTenThousandIsPlottedAsComputed) {
     ASSERT_EQ(run.screens.size(), 11u);
     const Shown& vswr = run.screens[9];
     ASSERT_TRUE(HasText(vswr, " Input VSWR vs Frequency "));
-    // The y axis reaches the largest value: its top label is above it.
+    // The y axis reaches the largest value: its top label is above it, to
+    // the three digits the label shows.
     double topLabel = 0;
     for (const DrawnText& drawn : vswr.texts)
-        if (drawn.x == 20) topLabel = std::max(topLabel, std::stod(drawn.text));
-    EXPECT_GE(topLabel, largest);
+        if (drawn.x == 20) topLabel = std::max(topLabel, ParseEngValue(drawn.text));
+    EXPECT_GE(topLabel, largest * 0.995);
 }
 
 TEST(RunGraphSequence, HardCopyKeyPrintsThatScreenAndGoesOn) {
@@ -319,11 +321,11 @@ TEST(RunGraphSequence, TimeDelaySkipsTheFirstSampleButKeepsItsFrequency) {
     const SequenceRun run = RunSequence(raster, store, settings);
     ASSERT_EQ(run.screens.size(), 7u);
     const Shown& delay = run.screens[2];
-    EXPECT_EQ(TextAt(delay, 25, 15), "uS");
-    EXPECT_EQ(TextAt(delay, 20, 23), "   6.00");  // Ymax from 5.5 us, not 5 s
-    EXPECT_EQ(TextAt(delay, 20, 330), "   2.00"); // Ymin from 2.5 us
-    EXPECT_EQ(TextAt(delay, 38, 340), " 100.00"); // the first frequency still counts
-    EXPECT_EQ(TextAt(delay, 613, 340), " 400.00");
+    EXPECT_EQ(TextAt(delay, 25, 15), "s");
+    EXPECT_EQ(TextAt(delay, 20, 23), "6u");   // Ymax from 5.5 us, not 5 s
+    EXPECT_EQ(TextAt(delay, 20, 330), "2u");  // Ymin from 2.5 us
+    EXPECT_EQ(TextAt(delay, 38, 340), "100"); // the first frequency still counts
+    EXPECT_EQ(TextAt(delay, 613, 340), "400");
     // The delay curves start at the second frequency: 1/3 along the axis
     // (575 / 3 = 191 pixels), at 3.5 us (row 359 - trunc(26 + 1.5 * 307 / 4)).
     EXPECT_EQ(delay.screen.pixel(48 + 191, 359 - 141), 15);
@@ -385,10 +387,54 @@ TEST(RunGraphSequence, LogarithmicSweepPlotsNaturalLogarithms) {
     RasterDevice raster;
     const SequenceRun run = RunSequence(raster, store, settings);
     ASSERT_EQ(run.screens.size(), 3u);
-    EXPECT_EQ(TextAt(run.screens[0], 38, 340), "   0.01");  // 10 Hz in kHz
-    EXPECT_EQ(TextAt(run.screens[0], 613, 340), " 100.00"); // 100 kHz
-    // 17 ticks over ln 0.01 .. ln 100: tick 3 is e to ln 0.01 + 3 ln(10^4) / 17.
-    EXPECT_TRUE(HasText(run.screens[0], TickLabelText(0.01 * std::pow(10.0, 12.0 / 17))));
+    EXPECT_EQ(TextAt(run.screens[0], 38, 340), "10");    // 10 Hz, plotted in kHz
+    EXPECT_EQ(TextAt(run.screens[0], 613, 340), "100k"); // 100 kHz
+    // 17 ticks over ln 0.01 .. ln 100: tick 3 is e to ln 0.01 + 3 ln(10^4) / 17
+    // kHz, 50.8 Hz; tick 15 is 10^(1 + 60 / 17) Hz, 33.8 kHz.
+    EXPECT_TRUE(HasText(run.screens[0], "50.8"));
+    EXPECT_TRUE(HasText(run.screens[0], "33.8k"));
+}
+
+TEST(RunGraphSequence, EveryTickLabelShowsItsOwnValueWithTheUnitOnce) {
+    // Seven decades from 10 Hz to 10 MHz, plotted in MHz.
+    ResultStore store = FilledStore(7);
+    for (int i = 1; i <= 7; ++i) store.frequency[static_cast<std::size_t>(i)] = std::pow(10.0, i);
+    for (int i = 1; i <= 7; ++i) {
+        store.zinP.upper[static_cast<std::size_t>(i)] = 500 + 3000 * (i - 1); // 500 to 18.5k ohm
+        store.zinP.lower[static_cast<std::size_t>(i)] = 500;
+    }
+    const struct {
+        SweepKind sweep;
+        std::vector<std::string> xLabels; // left to right
+    } cases[] = {
+        {SweepKind::Logarithmic, {"10", "115", "1.31k", "15k", "172k", "1.97M", "10M"}},
+        {SweepKind::Linear, {"10", "1.76M", "3.53M", "5.29M", "7.06M", "8.82M", "10M"}},
+    };
+    for (const auto& c : cases) {
+        Settings settings;
+        settings.sweep = c.sweep;
+        settings.impedances = true;
+        RasterDevice raster;
+        const SequenceRun run = RunSequence(raster, store, settings);
+        ASSERT_EQ(run.screens.size(), 7u);
+        for (const Shown& shown : run.screens) {
+            std::vector<DrawnText> bottom;
+            for (const DrawnText& drawn : shown.texts)
+                if (drawn.y == 340) bottom.push_back(drawn);
+            std::sort(bottom.begin(), bottom.end(),
+                      [](const DrawnText& a, const DrawnText& b) { return a.x < b.x; });
+            std::vector<std::string> labels;
+            for (const DrawnText& drawn : bottom) labels.push_back(drawn.text);
+            EXPECT_EQ(labels, c.xLabels);
+            EXPECT_EQ(TextAt(shown, 316, 341), " Hz");
+        }
+        // The input impedance, from 500 ohms to 18.5k: the y range 500 to
+        // 18501, labelled in ohms with the multiplier.
+        const Shown& impedance = run.screens[3];
+        EXPECT_EQ(TextAt(impedance, 25, 15), "ohm");
+        EXPECT_EQ(TextAt(impedance, 20, 330), "500");
+        EXPECT_EQ(TextAt(impedance, 20, 23), "18.5k");
+    }
 }
 
 TEST(RunGraphSequence, MonochromeScreenDrawsInOneColour) {

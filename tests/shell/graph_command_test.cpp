@@ -38,6 +38,33 @@ TEST(GraphScreens, ShowsEachScreenAsCellsAndGivesTheTextScreenBack) {
     EXPECT_EQ(h.terminal.snapshot(), before);
 }
 
+TEST(GraphScreens, WithoutUtf8TheSameScreensAreDrawnInAsciiCells) {
+    ProgramHarness h;
+    Program& program = *h.program;
+    h.terminal.setCanShowBraille(false); // LC_ALL=C
+    program.flags.graphicsAvailable = ProbeGraphics(program);
+    ASSERT_TRUE(program.flags.graphicsAvailable);
+    LoadAndRun(program, "RC_LOWPASS.CIR", 10, 100000, 20);
+    std::vector<std::string> titles;
+    int curveCells = 0;
+    h.terminal.onRead = [&](const MemoryTerminal& terminal) {
+        titles.push_back(terminal.rowText(1));
+        for (int row = 1; row <= 25; ++row)
+            for (int col = 1; col <= 80; ++col) {
+                const Cell cell = terminal.cell(col, row);
+                EXPECT_LT(cell.ch, 128u) << col << "," << row;
+                curveCells += cell.fg == colour::kWhite && cell.bg == colour::kBlue &&
+                              std::string_view("-_|/\\'.").find(static_cast<char>(cell.ch)) !=
+                                  std::string_view::npos;
+            }
+    };
+    for (int i = 0; i < 11; ++i) h.terminal.pushKey(' ');
+    GraphCommand(program);
+    ASSERT_EQ(titles.size(), 11u);
+    EXPECT_NE(titles[0].find("Magnitude vs Frequency"), std::string::npos) << titles[0];
+    EXPECT_GT(curveCells, 11 * 20); // a curve across every screen
+}
+
 TEST(GraphScreens, ImpedanceScreensKeepTheFormOfTheRunWhenFormatIsSwitchedAfterIt) {
     const struct {
         const char* circuit;

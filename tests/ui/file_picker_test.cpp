@@ -106,7 +106,7 @@ TEST_F(FilePickerTest, EnterPicksAFileOrEntersADirectory) {
         {{kPgDn, kPgUp, kDown, kDown, kDown, kEnter}, root / kLongName},
         // Into Sub, out through "..", where Sub is highlighted, and in again.
         {{'s', kEnter, kEnter, kEnter, 'd', kEnter}, root / "Sub" / "deep.cir"},
-        {{'s', kEnter, kHome, kEnter, 'a', 'a', kEnter}, root / "amp.Cir"},
+        {{'s', kEnter, kHome, kEnter, 'a', 'm', kEnter}, root / "amp.Cir"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(pick(c.keys), PickFileStatus::Chosen);
@@ -206,6 +206,44 @@ TEST(FilePickerSteps, KeysMoveTheHighlightAndScrollTheWindow) {
         EXPECT_EQ(outcomes, c.outcomes) << c.outcomes << " to " << c.current;
         EXPECT_EQ(state.current, c.current) << c.outcomes << " to " << c.current;
         EXPECT_EQ(state.top, c.top) << c.outcomes << " to " << c.current;
+    }
+}
+
+TEST_F(FilePickerTest, TypedLettersBuildAPrefixUntilAPauseOrBackspace) {
+    const fs::path dir = root / "Set";
+    fs::create_directories(dir);
+    for (const char* fileName : {"DELAY.CIR", "DIVIDER.CIR", "IDLE.CIR", "VCCS_FEEDBACK.CIR"})
+        std::ofstream(dir / fileName) << "x";
+    constexpr int kPause = -1; // a pause longer than the type-ahead's
+    const struct {
+        std::vector<int> keys;
+        const char* picked;
+    } cases[] = {
+        {{'D', 'I', 'V', kEnter}, "DIVIDER.CIR"},
+        {{'d', 'i', 'v', kEnter}, "DIVIDER.CIR"},
+        {{'D', 'E', kEnter}, "DELAY.CIR"},
+        {{'V', 'C', 'C', kEnter}, "VCCS_FEEDBACK.CIR"},
+        {{'D', kPause, 'I', kEnter}, "IDLE.CIR"},
+        {{'D', 'E', kBackspace, 'I', kEnter}, "IDLE.CIR"},
+        // A letter no entry continues is passed over; the same letter again
+        // goes on to the next entry starting with it.
+        {{'D', 'X', 'I', kEnter}, "DIVIDER.CIR"},
+        {{'D', 'D', kEnter}, "DIVIDER.CIR"},
+        {{'D', 'D', 'D', kEnter}, "DELAY.CIR"},
+        // Any other key starts the prefix afresh.
+        {{'D', kDown, 'I', 'D', kEnter}, "IDLE.CIR"},
+    };
+    for (const auto& c : cases) {
+        for (const int key : c.keys) {
+            if (key == kPause)
+                terminal.pushPause(kTypeAheadPauseMs + 500);
+            else
+                terminal.pushKey(key);
+        }
+        const PickFileResult result = PickFile(toolkit, "*.CIR", dir);
+        EXPECT_EQ(result.status, PickFileStatus::Chosen) << c.picked;
+        EXPECT_EQ(result.name, dir / c.picked);
+        EXPECT_EQ(terminal.pendingKeys(), 0u);
     }
 }
 

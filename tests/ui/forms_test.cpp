@@ -286,6 +286,51 @@ TEST_F(FormTest, F10StoresAndEscDoesNotStoreTheCurrentField) {
     EXPECT_EQ(forms.LastFormKey(), kF10);
 }
 
+TEST_F(FormTest, EscThenZeroAtAHumanPaceIsF10AndKeepsTheEdits) {
+    constexpr int kQuick = 600, kSlow = kEscZeroMs + 200;
+    const struct {
+        std::vector<int> keys; // a negative entry is a pause of that many ms
+        int lastKey;
+        std::string value;
+        long long waitedAfterEsc; // virtual ms from the Esc to the form's end
+        std::size_t keysLeft;
+    } cases[] = {
+        {{kEnter, '9', kEsc, -kQuick, '0'}, kF10, "9", kQuick, 0},
+        {{kEnter, '9', kEsc, '0'}, kF10, "9", 0, 0},
+        // A lone Esc cancels once the time is up, and no later.
+        {{kEnter, '9', kEsc}, kEsc, "4.70k", kEscZeroMs, 0},
+        {{kEnter, '9', kEsc, -kSlow, '0'}, kEsc, "4.70k", kEscZeroMs, 2},
+        // Another key ends the wait at once and is left for what comes next.
+        {{kEnter, '9', kEsc, 'x'}, kEsc, "4.70k", 0, 1},
+    };
+    for (const auto& c : cases) {
+        value = "4.70k";
+        long long escAt = -1;
+        int reads = 0;
+        const int escRead = 3; // the Esc is the third key the form reads
+        terminal.onRead = [&](const MemoryTerminal& t) {
+            if (++reads == escRead + 1) escAt = t.virtualMs();
+        };
+        for (const int key : c.keys) {
+            if (key < 0)
+                terminal.pushPause(-key);
+            else
+                terminal.pushKey(key);
+        }
+        forms.ShowAllFields();
+        forms.RunForm(1);
+        terminal.onRead = nullptr;
+        EXPECT_EQ(forms.LastFormKey(), c.lastKey) << c.value << " " << c.waitedAfterEsc;
+        EXPECT_EQ(value, c.value);
+        EXPECT_EQ(terminal.virtualMs() - escAt, c.waitedAfterEsc) << c.value;
+        EXPECT_EQ(terminal.pendingKeys(), c.keysLeft);
+        if (c.keys.back() == 'x') {
+            EXPECT_EQ(toolkit.ReadKeyCode(), 'x');
+        }
+        while (terminal.pendingKeys() > 0) terminal.readKey(-1);
+    }
+}
+
 TEST_F(FormTest, ReplacedFieldsCanBeMadeUnreachable) {
     // Change mode: fields 1 and 2 only, and field 1 one column to the left.
     forms.Add_Field(1, 0, 0, 2, 2, 46, 10);

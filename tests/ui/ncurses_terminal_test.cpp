@@ -175,7 +175,7 @@ TEST(NcursesTerminalTest, GivesTheGraphCommandTheTerminalsGraphics) {
     pty.answer("\x1b[c", "\x1b[?62;4c");
     EXPECT_TRUE(screen.probePixelGraphics());
     EXPECT_EQ(screen.cellPixels(), std::make_optional(std::make_pair(10, 25)));
-    EXPECT_EQ(screen.canShowCellGraphics(), terminal.isUtf8());
+    EXPECT_EQ(screen.canShowBraille(), terminal.isUtf8());
     pty.clearOutput();
     screen.showPixelImage("\x1bPq#1~~\x1b\\");
     std::this_thread::sleep_for(50ms);
