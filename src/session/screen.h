@@ -24,7 +24,11 @@ void StatusMessage(Program& program, std::string_view text);
 void TimedMessage(Program& program, std::string_view text);
 // Three bell characters when Beep is on.
 void BeepThrice(Program& program);
-void PressAnyKeyPause(Program& program);
+// The pause between pages and tables on the screen (none while results go
+// to a file or the printer). False when it was left with Esc: the output
+// window is then stopped and the command returns to the menu.
+bool PressAnyKeyPause(Program& program);
+inline constexpr char kPauseText[] = " Press Any Key To Continue, Esc To Stop ";
 // Makes the console window the whole screen.
 void UseWholeScreen(Program& program);
 // Writes "Esc To Cancel" and similar hints centred on the status line.

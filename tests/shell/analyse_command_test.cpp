@@ -46,11 +46,13 @@ TEST(AnalyseCommand, ProposesThePreviousSweepAndShowsProgressAndTables) {
         if (!atEnd && terminal.rowContains(1, "Transmission Results")) atEnd = terminal;
         spaceBarWaits += terminal.rowContains(25, "Press SpaceBar to continue");
     };
-    // F10 accepts the proposed sweep; a key for each table pause.
-    // F10 accepts the proposed sweep. Keys for the pauses: sample 20 of each
-    // table, and "Press SpaceBar" (whose own wait takes a key first) twice.
-    h.terminal.pushKey(keys::kF10);
-    for (int i = 0; i < 7; ++i) h.terminal.pushKey(' ');
+    // F10 accepts the proposed sweep. A key for the second page of each
+    // table, and one typed after each "Press SpaceBar" appeared.
+    h.terminal.pushKeys({keys::kF10, ' '});
+    for (int table = 0; table < 2; ++table) {
+        h.terminal.pushPause(200);
+        h.terminal.pushKeys({' ', ' '});
+    }
     AnalyseCommand(program);
     EXPECT_TRUE(program.results.resultsAvailable);
     EXPECT_EQ(program.results.pointCount, 21);
