@@ -3,10 +3,12 @@
 #include "model/file_names.h"
 #include "output/results_banner.h"
 #include "session/program.h"
+#include "text/wrap.h"
 #include "ui/keys.h"
 
 #include <ctime>
 #include <system_error>
+#include <vector>
 
 namespace nodlux {
 
@@ -162,13 +164,57 @@ void ClearStatusLine(Program& program) {
     ClearStatusLine(program.toolkit, program.screen);
 }
 
+namespace {
+
+constexpr std::size_t kStatusWidth = 80;
+constexpr std::size_t kBoxTextWidth = 68;
+constexpr std::size_t kBoxLines = 17;
+constexpr int kBoxWaitMs = 30000;
+constexpr std::string_view kBoxHint = " Press Any Key ";
+
+// A message longer than the status line, whole and word-wrapped in a box
+// over the work area, until a key (or half a minute) takes it away.
+void MessageBox(Program& program, std::string_view text) {
+    Toolkit& toolkit = program.toolkit;
+    const std::uint8_t bg = program.screen.statusColour;
+    std::vector<std::string> lines = WrapWords(text, kBoxTextWidth);
+    if (lines.size() > kBoxLines) {
+        lines.resize(kBoxLines);
+        lines.back() = lines.back().substr(0, kBoxTextWidth - 3) + "...";
+    }
+    // The frame and a blank row above and below the text, centred on rows 2 to 24.
+    const int height = static_cast<int>(lines.size()) + 4;
+    const int top = 2 + (23 - height) / 2, bottom = top + height - 1;
+    ClearStatusLine(program);
+    toolkit.OpenWindow(5, top, 76, bottom, kWhite, bg, 1);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        toolkit.PutText(7, top + 2 + static_cast<int>(i), kWhite, bg, lines[i]);
+    toolkit.PutText(5 + (72 - static_cast<int>(kBoxHint.size())) / 2, bottom, kWhite, bg, kBoxHint);
+    toolkit.WaitOrKey(kBoxWaitMs);
+    toolkit.CloseWindow();
+}
+
+} // namespace
+
 void StatusMessage(Program& program, std::string_view text) {
-    text = text.substr(0, 80);
+    if (text.size() > kStatusWidth) {
+        MessageBox(program, text);
+        return;
+    }
+    StatusNotice(program, text);
+    program.toolkit.WaitOrKey(1000);
+}
+
+void StatusNotice(Program& program, std::string_view text) {
+    if (text.size() > kStatusWidth) {
+        MessageBox(program, text);
+        return;
+    }
     ClearStatusLine(program);
     // An 80-character text starts at column 1 rather than off the screen.
     const int col = std::max(1, (78 - static_cast<int>(text.size())) / 2 + 1);
     program.toolkit.PutText(col, 25, kWhite, program.screen.statusColour, text);
-    program.toolkit.WaitOrKey(1000);
+    program.toolkit.flush();
 }
 
 void BeepThrice(Program& program) {
@@ -178,7 +224,11 @@ void BeepThrice(Program& program) {
 
 void TimedMessage(Program& program, std::string_view text) {
     BeepThrice(program);
-    program.toolkit.PutTextCentred(25, kWhite, program.screen.statusColour, text.substr(0, 80));
+    if (text.size() > kStatusWidth) {
+        MessageBox(program, text);
+        return;
+    }
+    program.toolkit.PutTextCentred(25, kWhite, program.screen.statusColour, text);
     program.toolkit.WaitOrKey(3000);
 }
 
@@ -237,10 +287,13 @@ void OpenResultsFile(Program& program) {
 }
 
 void CloseResultsFile(Program& program) {
+    const std::filesystem::path stored = program.channel.filePath();
     if (const std::string failure = program.channel.close(); !failure.empty()) {
         BeepThrice(program);
         StatusMessage(program, failure);
         program.toolkit.WaitOrKey(2000);
+    } else if (!stored.empty()) {
+        StatusNotice(program, "Stored " + stored.string());
     }
 }
 

@@ -20,8 +20,14 @@ void SetTitle(Program& program, std::string_view text);
 void DrawWorkArea(Program& program);
 void ClearOutputWindow(Program& program);
 void ClearStatusLine(Program& program);
+// A text longer than the status line is shown whole instead, word-wrapped
+// in a box over the work area, until a key or half a minute has passed.
 void StatusMessage(Program& program, std::string_view text);
 void TimedMessage(Program& program, std::string_view text);
+// A notice that asks for nothing ("Saved ..."): placed as StatusMessage
+// places it, but left on the status line as the user goes on, with no wait
+// that could take the next key. A longer one is boxed as above.
+void StatusNotice(Program& program, std::string_view text);
 // Three bell characters when Beep is on.
 void BeepThrice(Program& program);
 // The pause between pages and tables on the screen (none while results go
