@@ -19,6 +19,9 @@ struct ScreenState {
     // its directory and its name without extension. Empty for a circuit
     // never loaded or saved.
     std::string circuitFileText;
+    // A notice that asks for nothing ("Saved ..."), shown again on the
+    // status line when the main menu next clears it, then forgotten.
+    std::string notice;
 };
 
 // The output window as a text sink that breaks pages. A page ends where the

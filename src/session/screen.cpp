@@ -172,6 +172,13 @@ constexpr std::size_t kBoxLines = 17;
 constexpr int kBoxWaitMs = 30000;
 constexpr std::string_view kBoxHint = " Press Any Key ";
 
+void PutStatusText(Program& program, std::string_view text) {
+    ClearStatusLine(program);
+    // An 80-character text starts at column 1 rather than off the screen.
+    const int col = std::max(1, (78 - static_cast<int>(text.size())) / 2 + 1);
+    program.toolkit.PutText(col, 25, kWhite, program.screen.statusColour, text);
+}
+
 // A message longer than the status line, whole and word-wrapped in a box
 // over the work area, until a key (or half a minute) takes it away.
 void MessageBox(Program& program, std::string_view text) {
@@ -201,7 +208,7 @@ void StatusMessage(Program& program, std::string_view text) {
         MessageBox(program, text);
         return;
     }
-    StatusNotice(program, text);
+    PutStatusText(program, text);
     program.toolkit.WaitOrKey(1000);
 }
 
@@ -210,11 +217,16 @@ void StatusNotice(Program& program, std::string_view text) {
         MessageBox(program, text);
         return;
     }
-    ClearStatusLine(program);
-    // An 80-character text starts at column 1 rather than off the screen.
-    const int col = std::max(1, (78 - static_cast<int>(text.size())) / 2 + 1);
-    program.toolkit.PutText(col, 25, kWhite, program.screen.statusColour, text);
+    PutStatusText(program, text);
+    program.screen.notice = text;
     program.toolkit.flush();
+}
+
+void ClearStatusLineForMenu(Program& program) {
+    ClearStatusLine(program);
+    if (program.screen.notice.empty()) return;
+    PutStatusText(program, program.screen.notice);
+    program.screen.notice.clear();
 }
 
 void BeepThrice(Program& program) {

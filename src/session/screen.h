@@ -25,9 +25,12 @@ void ClearStatusLine(Program& program);
 void StatusMessage(Program& program, std::string_view text);
 void TimedMessage(Program& program, std::string_view text);
 // A notice that asks for nothing ("Saved ..."): placed as StatusMessage
-// places it, but left on the status line as the user goes on, with no wait
-// that could take the next key. A longer one is boxed as above.
+// places it, but left on the status line under the main menu that follows,
+// with no wait that could take the next key. A longer one is boxed as above.
 void StatusNotice(Program& program, std::string_view text);
+// The main menu's clearing of the status line: it keeps a notice given
+// since the last one in view.
+void ClearStatusLineForMenu(Program& program);
 // Three bell characters when Beep is on.
 void BeepThrice(Program& program);
 // The pause between pages and tables on the screen (none while results go

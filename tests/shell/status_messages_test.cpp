@@ -5,6 +5,7 @@
 #include "session/printer.h"
 #include "session/screen.h"
 #include "shell/commands.h"
+#include "shell/main_menu.h"
 #include "support/program_harness.h"
 #include "support/temp_dir.h"
 
@@ -202,7 +203,9 @@ TEST(StatusMessages, SavedStoredAndPrintedOutputSaysWhereItWent) {
     for (const auto& c : cases) {
         InFolder f;
         const std::string said = c.run(f);
-        f.told.statusLines.push_back(Trimmed(f.h.terminal.rowText(25))); // left in view
+        // A notice stays in view under the menu that comes next.
+        BuildMainMenu(f.program());
+        f.told.statusLines.push_back(Trimmed(f.h.terminal.rowText(25)));
         EXPECT_TRUE(f.told.saidOnTheStatusLine(said)) << c.what << ": " << said;
         EXPECT_TRUE(f.told.boxes.empty()) << c.what;
     }
