@@ -66,8 +66,8 @@ void GraphCommand(Program& program) {
         for (;;)
             if (const auto key = terminal.readKey(terminal.idleTickMs())) return *key;
     };
-    // Where the latest hard copy went, or why it did not, once the text
-    // screen is back.
+    // Where the latest hard copy went, or why it did not: left on the status
+    // line once the text screen is back.
     std::string printOutcome;
     auto print = [&](const std::vector<std::uint8_t>& bytes) {
         if (!program.printJob) return;
@@ -79,7 +79,7 @@ void GraphCommand(Program& program) {
     program.toolkit.CloseWindow();
     terminal.invalidate();
     program.toolkit.flush();
-    if (!printOutcome.empty()) StatusMessage(program, printOutcome);
+    if (!printOutcome.empty()) StatusNotice(program, printOutcome);
 }
 
 } // namespace nodlux
