@@ -147,7 +147,10 @@ bool OutputWindowSink::pausePage() {
     if (stopped_) return false;
     // The page stays on the screen until more text comes: the last one
     // of a listing is left in view.
-    if (pause()) pageOwed_ = true;
+    if (pause()) {
+        full_ = false; // this pause ended the full page too
+        pageOwed_ = true;
+    }
     return true;
 }
 

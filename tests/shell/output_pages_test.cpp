@@ -214,6 +214,29 @@ TEST(OutputPages, EveryPageOfTheListingStartsWithTheDescription) {
     }
 }
 
+TEST(OutputPages, APageThatIsFullWhereTheListingPausesPausesOnce) {
+    // In ALL_KINDS the header and the first four entries fill the window to
+    // its last row just where the listing's count asks for a pause.
+    ProgramHarness h;
+    Program& program = *h.program;
+    program.circuit = std::get<Circuit>(ReadCircuitFile(Fixture("ALL_KINDS.CIR")));
+    Screens screens;
+    screens.watch(h.terminal);
+    for (int i = 0; i < 4; ++i) h.terminal.pushKey(' ');
+    try {
+        DataCommand(program, DataItem::Display);
+    } catch (const ScriptExhausted&) {
+        ADD_FAILURE() << "more pauses than the listing asked for";
+    }
+    ASSERT_EQ(screens.atPauses.size(), 4u);
+    EXPECT_EQ(screens.atPauses[0].window.back(), "Gate node 4  Source node 0  Drain node 5");
+    for (std::size_t page = 1; page < screens.atPauses.size(); ++page) {
+        EXPECT_NE(screens.atPauses[page].window, screens.atPauses[page - 1].window) << page;
+        EXPECT_EQ(screens.atPauses[page].window.front(), "All component kinds") << page;
+    }
+    EXPECT_EQ(WindowRows(h.terminal).front(), "All component kinds");
+}
+
 // A program holding the fixture and the results of a run over it.
 void RunFixture(Program& program, const char* fixture, int points, int passes) {
     program.circuit = std::get<Circuit>(ReadCircuitFile(Fixture(fixture)));
