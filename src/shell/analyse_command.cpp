@@ -124,6 +124,9 @@ void AnalyseCommand(Program& program) {
     if (!RunWithProgress(program.toolkit, program.screen.statusColour, program.circuit, sweep,
                          program.random, program.results))
         return;
+    // Keys typed while the run went on were not meant for the pauses of
+    // tables not yet shown.
+    program.toolkit.DiscardTypedKeys();
 
     // Esc at any pause ends the display.
     if (!ShowTransmissionTable(program) || !program.circuit.settings.impedances) return;

@@ -48,7 +48,9 @@ TEST(AnalyseCommand, ProposesThePreviousSweepAndShowsProgressAndTables) {
     };
     // F10 accepts the proposed sweep. A key for the second page of each
     // table, and one typed after each "Press SpaceBar" appeared.
-    h.terminal.pushKeys({keys::kF10, ' '});
+    h.terminal.pushKey(keys::kF10);
+    h.terminal.pushPause(200); // keys typed during the run would be dropped
+    h.terminal.pushKey(' ');
     for (int table = 0; table < 2; ++table) {
         h.terminal.pushPause(200);
         h.terminal.pushKeys({' ', ' '});
@@ -82,6 +84,7 @@ TEST(AnalyseCommand, SweepAndProgressBoxesAndTheMonteCarloLine) {
     };
     // Three tolerance passes typed into the last field of the form.
     h.terminal.pushKeys({keys::kUp, keys::kBackspace, '3', keys::kF10});
+    h.terminal.pushPause(200); // after the run: the pause between the limits
     for (int i = 0; i < 2; ++i) h.terminal.pushKey(' ');
     AnalyseCommand(program);
     ASSERT_TRUE(first);

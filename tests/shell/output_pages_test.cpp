@@ -376,6 +376,30 @@ TEST(OutputPages, PressSpaceBarTakesTheFirstKeyTypedAfterItAppeared) {
     }
 }
 
+TEST(OutputPages, KeysTypedDuringTheRunTurnNoPage) {
+    ProgramHarness h;
+    Program& program = *h.program;
+    DefineEntryForms(program);
+    program.circuit = std::get<Circuit>(ReadCircuitFile(Fixture("RC_LOWPASS.CIR")));
+    program.circuit.settings.impedances = program.circuit.settings.returnLoss = false;
+    program.sweep.startOmega = 2 * std::numbers::pi * 10;
+    program.sweep.endOmega = 2 * std::numbers::pi * 100000;
+    program.sweep.stepCount = 40; // 41 samples: pages of 19, 19 and 3
+    Screens screens;
+    screens.watch(h.terminal);
+    h.terminal.pushKeys({keys::kF10, ' ', ' ', ' '}); // the last three during the run
+    h.terminal.pushPause(300);
+    h.terminal.pushKeys({' ', ' '});
+    try {
+        AnalyseCommand(program);
+    } catch (const ScriptExhausted&) {
+        ADD_FAILURE() << "a page waited for a key typed during the run";
+    }
+    EXPECT_EQ(h.terminal.pendingKeys(), 0u);
+    ASSERT_EQ(screens.atPauses.size(), 2u);
+    EXPECT_EQ(screens.atPauses[0].window[1].substr(0, 10), " 1.000E+01"); // the first page
+}
+
 TEST(OutputPages, EscAtPressSpaceBarEndsTheAnalysisDisplay) {
     SpaceBarRun analyse;
     analyse.h.terminal.pushPause(10);
