@@ -83,7 +83,7 @@ bool RunWithProgress(Toolkit& toolkit, std::uint8_t status, const Circuit& circu
 // the run) are dropped; the first key typed after it continues, Esc stops.
 bool SpaceBarPause(Program& program) {
     constexpr std::string_view text = "Press SpaceBar to continue, Esc to stop";
-    program.toolkit.DiscardTypedKeys();
+    program.toolkit.discardTypedKeys();
     ClearStatusLine(program);
     program.toolkit.PutText((78 - static_cast<int>(text.size())) / 2 + 1, 25, kWhite,
                             program.screen.statusColour, text);
@@ -126,7 +126,7 @@ void AnalyseCommand(Program& program) {
         return;
     // Keys typed while the run went on were not meant for the pauses of
     // tables not yet shown.
-    program.toolkit.DiscardTypedKeys();
+    program.toolkit.discardTypedKeys();
 
     // Esc at any pause ends the display.
     if (!ShowTransmissionTable(program) || !program.circuit.settings.impedances) return;

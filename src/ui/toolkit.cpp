@@ -176,7 +176,7 @@ std::optional<int> Toolkit::WaitOrKey(int ms) {
     }
 }
 
-void Toolkit::DiscardTypedKeys() {
+void Toolkit::discardTypedKeys() {
     // A key typed meanwhile waits no time: only those already there are read.
     while (terminal_.readKey(0)) {
     }

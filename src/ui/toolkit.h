@@ -93,7 +93,7 @@ class Toolkit {
     std::optional<int> WaitOrKey(int ms);
     // Drops the keys typed so far and not yet read (type-ahead), so that a
     // question shown next is answered only by a key typed after it appeared.
-    void DiscardTypedKeys();
+    void discardTypedKeys();
     void delay(int ms);
     void bell() { terminal_.bell(); }
     Terminal::Clock::time_point now() const { return terminal_.now(); }
