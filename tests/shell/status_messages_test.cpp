@@ -1,7 +1,9 @@
 // What the status line tells: reasons too long for it shown whole in a box,
 // and where saved, stored and printed output went.
+#include "editing/component_entry.h"
 #include "model/circuit_file.h"
 #include "model/file_io.h"
+#include "model/model_file.h"
 #include "session/printer.h"
 #include "session/screen.h"
 #include "shell/commands.h"
@@ -117,6 +119,20 @@ TEST(StatusMessages, ReasonsLongerThanTheStatusLineAreShownWholeInABox) {
              f.h.terminal.pushKeys({keys::kEnd, keys::kEnter}); // the file in the picker
              LoadCircuitCommand(f.program());
              return std::get<CircuitFileError>(ReadCircuitFile(file)).message;
+         }},
+        {"a model file refused",
+         [](InFolder& f) {
+             const auto file =
+                 f.dir / "A_TRANSISTOR_MODEL_WITH_A_TRANSIT_FREQUENCY_BEYOND_REAL6.TRN";
+             std::ofstream(file) << "BIG\n1K\n0\n100\n5\n1e38\n";
+             ComponentRecord& record = f.program().circuit.entry(1);
+             record.setKind(ComponentKind::Transistor);
+             f.program().editing.currentIndex = 1;
+             f.program().screen.currentPathText = (f.dir / "").string();
+             f.h.terminal.pushKeys({keys::kEnd, keys::kEnter});
+             ComponentRecord copy = record;
+             LoadModelFile(f.program());
+             return ApplyModelFile(file, copy);
          }},
         {"a results file in a folder that is not there",
          [](InFolder& f) {
