@@ -168,14 +168,15 @@ void ListCircuit(const Circuit& circuit, TextSink& sink) {
         if (lineCount >= kPageLines && sink.pausePage()) lineCount = 1;
     };
 
-    sink.line(PrintableText(circuit.description));
+    // The description heads every page of the listing on the screen.
+    sink.beginSection({PrintableText(circuit.description)});
     sink.line("No. of Nodes " + Whole(circuit.nodeCount, 3));
     sink.line("No of Components " + Whole(circuit.componentCount, 3));
     sink.line("Output Node " + Whole(circuit.outputNode, 3));
     lineCount += 3;
 
     const int count = std::min<int>(circuit.componentCount, kMaxComponents);
-    for (int i = 1; i <= count; ++i) {
+    for (int i = 1; i <= count && !sink.stopped(); ++i) {
         pauseWhenFull();
         lineCount += WriteEntry(circuit, i, sink);
         pauseWhenFull();

@@ -5,6 +5,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace nodlux {
 
@@ -43,27 +45,33 @@ double FrequencyAt(const ResultStore& store, int k) {
     return store.frequency[static_cast<std::size_t>(k)];
 }
 
-// The sample lines 1 to pointCount with a page pause before every twentieth.
-void WriteSamples(TextSink& sink, const ResultStore& store,
+// One section: its heading lines, then the sample lines 1 to pointCount.
+// Pages are the sink's to break: the screen breaks them where the window is
+// full and shows the heading again on each.
+void WriteSection(TextSink& sink, const ResultStore& store, std::vector<std::string> heading,
                   const std::function<std::string(int)>& sampleLine) {
-    for (int i = 1; i <= store.pointCount; ++i) {
-        if (i % 20 == 0) sink.pausePage();
-        sink.line(sampleLine(i));
-    }
+    sink.beginSection(heading);
+    for (int i = 1; i <= store.pointCount && !sink.stopped(); ++i) sink.line(sampleLine(i));
 }
 
-// The upper section, and in a tolerance run a pause and the lower section.
+// The upper section, and in a tolerance run a pause and the lower section,
+// each headed by its limit.
 void WriteSections(TextSink& sink, const ResultStore& store,
-                   const std::function<void(Series)>& section) {
+                   const std::function<std::vector<std::string>(Series)>& heading,
+                   const std::function<std::string(Series, int)>& sampleLine) {
+    const auto section = [&](Series series, const char* limit) {
+        std::vector<std::string> lines = heading(series);
+        if (limit != nullptr) lines.insert(lines.begin(), limit);
+        WriteSection(sink, store, std::move(lines), [&](int k) { return sampleLine(series, k); });
+    };
     if (!IsTolerance(store)) {
-        section(Series::Upper);
+        section(Series::Upper, nullptr);
         return;
     }
-    sink.line("Upper Limit");
-    section(Series::Upper);
+    section(Series::Upper, "Upper Limit");
     sink.pausePage();
-    sink.line("Lower Limit");
-    section(Series::Lower);
+    if (sink.stopped()) return;
+    section(Series::Lower, "Lower Limit");
 }
 
 std::string OverflowLine(const ResultStore& store, int k) {
@@ -73,9 +81,9 @@ std::string OverflowLine(const ResultStore& store, int k) {
 } // namespace
 
 void WriteTransmissionTable(TextSink& sink, const ResultStore& store) {
-    WriteSections(sink, store, [&](Series series) {
-        sink.line(kTransmissionHeading);
-        WriteSamples(sink, store, [&](int k) {
+    WriteSections(
+        sink, store, [](Series) { return std::vector<std::string>{kTransmissionHeading}; },
+        [&](Series series, int k) {
             const double magnitude = Pick(store.magnitude, series, k);
             if (magnitude == kOverflowMarker) return OverflowLine(store, k);
             std::string text = Scientific10(FrequencyAt(store, k)) + Blanks(9) +
@@ -85,16 +93,18 @@ void WriteTransmissionTable(TextSink& sink, const ResultStore& store) {
             if (k > 1) text += Blanks(8) + Scientific10(Pick(store.delay, series, k));
             return text;
         });
-    });
 }
 
 void WriteImpedanceTable(TextSink& sink, const ResultStore& store) {
     const bool polar = store.impedanceFormat == ImpedanceFormat::Polar;
     const auto second = [polar](double v) { return polar ? Fixed(v, 8, 3) : Scientific10(v); };
-    WriteSections(sink, store, [&](Series series) {
-        sink.line(kImpedanceHeading);
-        sink.line(polar ? kPolarUnits : kCartesianUnits);
-        WriteSamples(sink, store, [&](int k) {
+    WriteSections(
+        sink, store,
+        [polar](Series) {
+            return std::vector<std::string>{kImpedanceHeading,
+                                            polar ? kPolarUnits : kCartesianUnits};
+        },
+        [&](Series series, int k) {
             const double zinP = Pick(store.zinP, series, k);
             if (zinP == kOverflowMarker) return OverflowLine(store, k);
             return Scientific10(FrequencyAt(store, k)) + Blanks(10) + Scientific10(zinP) +
@@ -102,13 +112,16 @@ void WriteImpedanceTable(TextSink& sink, const ResultStore& store) {
                    Scientific10(Pick(store.zoutP, series, k)) + Blanks(5) +
                    second(Pick(store.zoutQ, series, k));
         });
-    });
 }
 
 void WriteReturnLossTable(TextSink& sink, const ResultStore& store) {
-    WriteSections(sink, store, [&](Series series) {
-        sink.line(series == Series::Upper ? kReturnLossUpperHeading : kReturnLossLowerHeading);
-        WriteSamples(sink, store, [&](int k) {
+    WriteSections(
+        sink, store,
+        [](Series series) {
+            return std::vector<std::string>{series == Series::Upper ? kReturnLossUpperHeading
+                                                                    : kReturnLossLowerHeading};
+        },
+        [&](Series series, int k) {
             if (Pick(store.zinP, series, k) == kOverflowMarker) return OverflowLine(store, k);
             return Scientific10(FrequencyAt(store, k)) + Blanks(7) +
                    Fixed(Pick(store.inputRl, series, k), 8, 2) + Blanks(9) +
@@ -116,7 +129,6 @@ void WriteReturnLossTable(TextSink& sink, const ResultStore& store) {
                    Fixed(Pick(store.inputVswr, series, k), 8, 4) + Blanks(7) +
                    Fixed(Pick(store.outputVswr, series, k), 8, 4);
         });
-    });
 }
 
 Settings ShownSettings(const Settings& settings, const ResultStore& store) {

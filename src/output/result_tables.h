@@ -14,8 +14,10 @@ namespace nodlux {
 // frequency.
 inline constexpr char kOverflowLineText[] = "      ***  OVERFLOW ***       RESULT     UNDEFINED";
 
-// Each pauses the sink before samples 20, 40, ... and between the upper and
-// lower sections of a tolerance run.
+// Each writes its heading lines as a section's heading (after "Upper Limit"
+// or "Lower Limit" in a tolerance run), so that a sink that breaks pages can
+// repeat them, and pauses the sink between the upper and lower sections. It
+// ends early when the sink was stopped.
 void WriteTransmissionTable(TextSink& sink, const ResultStore& store);
 // The unit line and the form of the second components follow the form the
 // run stored the impedances in, whatever Format is set to now.

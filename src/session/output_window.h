@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace nodlux {
 
@@ -18,20 +19,53 @@ struct ScreenState {
     // its directory and its name without extension. Empty for a circuit
     // never loaded or saved.
     std::string circuitFileText;
+    // A notice that asks for nothing ("Saved ..."), shown again on the
+    // status line when the main menu next clears it, then forgotten.
+    std::string notice;
 };
 
-// The output window as a text sink: text scrolls inside it; a page break is
-// the press-any-key pause.
+// The output window as a text sink that breaks pages. A page ends where the
+// window is full (nothing scrolls away unseen) or where the writer asks; the
+// press-any-key pause then waits, and the next page starts on a cleared
+// window with the heading lines of the current section. Esc at the pause
+// stops the output: nothing more is shown until the window is cleared.
 class OutputWindowSink : public TextSink {
   public:
     OutputWindowSink(Toolkit& toolkit, ScreenState& screen) : toolkit_(toolkit), screen_(screen) {}
-    void write(std::string_view text) override { toolkit_.consoleWrite(text); }
-    void endLine() override { toolkit_.consoleNewLine(); }
+    void write(std::string_view text) override;
+    void endLine() override;
+    void beginSection(const std::vector<std::string>& heading) override;
     bool pausePage() override;
+    bool stopped() const override { return stopped_; }
+
+    // The window was cleared: no section, no page, nothing stopped.
+    void startPage();
+    // The press-any-key pause; false after Esc, which stops the output.
+    bool pause();
 
   private:
+    // Rows the text takes from the cursor on, wrapping at the window's edge.
+    int rowsFromCursor(std::size_t length) const;
+    int headingRows() const;
+    void newLine();
+    void writeHeading();
+    // Clears the window and writes the heading.
+    void newPage();
+    // Pauses and starts the next page with the section's heading.
+    void breakPage();
+    // What must happen before more text: a full page broken, an owed
+    // heading written, or a page broken early so that text of this length
+    // does not scroll.
+    void makeRoom(std::size_t length);
+
     Toolkit& toolkit_;
     ScreenState& screen_;
+    std::vector<std::string> heading_;
+    // A line ended on the window's last row: more text needs a new page.
+    bool full_ = false;
+    // A pause ended the page: the next text starts a new one.
+    bool pageOwed_ = false;
+    bool stopped_ = false;
 };
 
 } // namespace nodlux

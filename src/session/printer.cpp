@@ -21,15 +21,14 @@ namespace nodlux {
 
 namespace {
 
-constexpr std::size_t kStatusWidth = 80;
-
-std::string Fit(std::string message) {
-    if (message.size() > kStatusWidth) message.resize(kStatusWidth);
-    return message;
+PrintOutcome Failure(const std::string& why) {
+    return {false, "Printing failed: " + why};
 }
 
-PrintOutcome Failure(const std::string& why) {
-    return {false, Fit("Printing failed: " + why)};
+// Where a job went. The only raw job is the graph hard copy, whose
+// confirmation says so.
+PrintOutcome Done(PrintMode mode, std::string_view text, std::string_view graph) {
+    return {true, std::string(mode == PrintMode::Raw ? graph : text)};
 }
 
 bool IsExecutableFile(const std::string& path) {
@@ -55,7 +54,7 @@ class IgnoreBrokenPipe {
     struct sigaction previous_ {};
 };
 
-PrintOutcome AppendToFile(const std::string& path, std::string_view bytes) {
+PrintOutcome AppendToFile(const std::string& path, std::string_view bytes, PrintMode mode) {
     // Opened without waiting, so a FIFO nobody reads is an error, not a hang.
     const int fd =
         ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
@@ -67,7 +66,7 @@ PrintOutcome AppendToFile(const std::string& path, std::string_view bytes) {
     if (error != 0 || closeError != 0)
         return Failure("cannot write " + path + ": " +
                        std::strerror(error != 0 ? error : closeError));
-    return {true, Fit("Printed to " + path)};
+    return Done(mode, "Printed to " + path, "Graph printed to " + path);
 }
 
 // The first line the spooler wrote, for the message.
@@ -135,7 +134,7 @@ PrintOutcome Spool(const std::string& program, std::string_view bytes, PrintMode
         return Failure("lp ended with status " + std::to_string(code));
     }
     if (writeError != 0) return Failure("lp did not take the whole job");
-    return {true, "Sent to the printer"};
+    return Done(mode, "Sent to the printer", "Graph sent to the printer");
 }
 
 } // namespace
@@ -175,9 +174,15 @@ std::optional<std::string> Printer::spooler() const {
 }
 
 PrintOutcome Printer::submit(std::string_view bytes, PrintMode mode) const {
-    if (path_) return AppendToFile(*path_, bytes);
+    if (path_) return AppendToFile(*path_, bytes, mode);
     if (const auto program = spooler()) return Spool(*program, bytes, mode);
-    return AppendToFile(kDefaultFile, bytes);
+    return AppendToFile(kDefaultFile, bytes, mode);
+}
+
+PrintJobHandler PrintJobsFor(const Printer& printer) {
+    return [&printer](const std::string& bytes, bool raw) {
+        return printer.submit(bytes, raw ? PrintMode::Raw : PrintMode::Text).message;
+    };
 }
 
 PrintJob::~PrintJob() {

@@ -7,6 +7,7 @@
 // hands it over when closed. Failures come back as a message for the status
 // line and the program carries on.
 #include "output/text_sink.h"
+#include "session/results_channel.h"
 
 #include <optional>
 #include <string>
@@ -19,8 +20,9 @@ enum class PrintMode { Text, Raw };
 
 struct PrintOutcome {
     bool ok = false;
-    // Where the output went ("Sent to the printer", "Printed to PRINTER.PRN")
-    // or why it did not; at most 80 characters, for the status line.
+    // Where the output went ("Sent to the printer", "Printed to PRINTER.PRN",
+    // "Graph printed to PRINTER.PRN" for a raw job) or why it did not, for
+    // the status line.
     std::string message;
 };
 
@@ -48,6 +50,10 @@ class Printer {
     std::optional<std::string> path_;
     std::string searchPath_;
 };
+
+// The program's print jobs handed to the printer, raw ones as printer
+// commands; each returns where the job went or why it did not.
+PrintJobHandler PrintJobsFor(const Printer& printer);
 
 // One print job. Bytes are collected and handed to the printer by close();
 // a job that was not closed is handed over when it ends.

@@ -28,6 +28,10 @@ class ResultsChannel {
     TextSink& sink();
     bool printerOutput() const { return binding_ == Binding::Printer; }
     bool fileOutput() const { return binding_ == Binding::File; }
+    // The file bound to, as bindFile was given it; empty when bound to none.
+    std::filesystem::path filePath() const {
+        return fileOutput() ? target_ : std::filesystem::path();
+    }
 
     // Binds to a file. What is written is kept until close, which puts it in
     // place whole (an existing file is replaced only by a complete one; a

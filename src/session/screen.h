@@ -20,11 +20,24 @@ void SetTitle(Program& program, std::string_view text);
 void DrawWorkArea(Program& program);
 void ClearOutputWindow(Program& program);
 void ClearStatusLine(Program& program);
+// A text longer than the status line is shown whole instead, word-wrapped
+// in a box over the work area, until a key or half a minute has passed.
 void StatusMessage(Program& program, std::string_view text);
 void TimedMessage(Program& program, std::string_view text);
+// A notice that asks for nothing ("Saved ..."): placed as StatusMessage
+// places it, but left on the status line under the main menu that follows,
+// with no wait that could take the next key. A longer one is boxed as above.
+void StatusNotice(Program& program, std::string_view text);
+// The main menu's clearing of the status line: it keeps a notice given
+// since the last one in view.
+void ClearStatusLineForMenu(Program& program);
 // Three bell characters when Beep is on.
 void BeepThrice(Program& program);
-void PressAnyKeyPause(Program& program);
+// The pause between pages and tables on the screen (none while results go
+// to a file or the printer). False when it was left with Esc: the output
+// window is then stopped and the command returns to the menu.
+bool PressAnyKeyPause(Program& program);
+inline constexpr char kPauseText[] = " Press Any Key To Continue, Esc To Stop ";
 // Makes the console window the whole screen.
 void UseWholeScreen(Program& program);
 // Writes "Esc To Cancel" and similar hints centred on the status line.

@@ -8,9 +8,11 @@
 #include "session/screen.h"
 #include "shell/commands.h"
 #include "shell/result_screens.h"
+#include "ui/keys.h"
 
 #include <chrono>
 #include <numbers>
+#include <string_view>
 
 namespace nodlux {
 
@@ -77,11 +79,17 @@ bool RunWithProgress(Toolkit& toolkit, std::uint8_t status, const Circuit& circu
     return true;
 }
 
-// "Press SpaceBar to continue", then one key that the message's own wait did
-// not already take.
-void SpaceBarPause(Program& program) {
-    StatusMessage(program, "Press SpaceBar to continue");
-    program.toolkit.ReadKeyCode();
+// The pause before the next table. Keys typed before it appeared (during
+// the run) are dropped; the first key typed after it continues, Esc stops.
+bool SpaceBarPause(Program& program) {
+    constexpr std::string_view text = "Press SpaceBar to continue, Esc to stop";
+    program.toolkit.discardTypedKeys();
+    ClearStatusLine(program);
+    program.toolkit.PutText((78 - static_cast<int>(text.size())) / 2 + 1, 25, kWhite,
+                            program.screen.statusColour, text);
+    const bool goOn = program.toolkit.ReadKeyCode() != keys::kEsc;
+    ClearStatusLine(program);
+    return goOn;
 }
 
 } // namespace
@@ -116,16 +124,14 @@ void AnalyseCommand(Program& program) {
     if (!RunWithProgress(program.toolkit, program.screen.statusColour, program.circuit, sweep,
                          program.random, program.results))
         return;
+    // Keys typed while the run went on were not meant for the pauses of
+    // tables not yet shown.
+    program.toolkit.discardTypedKeys();
 
-    ShowTransmissionTable(program);
-    if (program.circuit.settings.impedances) {
-        SpaceBarPause(program);
-        ShowImpedanceTable(program);
-        if (program.circuit.settings.returnLoss) {
-            SpaceBarPause(program);
-            ShowReturnLossTable(program);
-        }
-    }
+    // Esc at any pause ends the display.
+    if (!ShowTransmissionTable(program) || !program.circuit.settings.impedances) return;
+    if (!SpaceBarPause(program) || !ShowImpedanceTable(program)) return;
+    if (program.circuit.settings.returnLoss && SpaceBarPause(program)) ShowReturnLossTable(program);
 }
 
 } // namespace nodlux

@@ -85,6 +85,7 @@ LatestAnswer SaveCircuitCommand(Program& program) {
         if (failure.empty()) {
             program.flags.circuitChanged = false;
             program.screen.circuitFileText = CircuitFileText(path);
+            StatusNotice(program, "Saved " + path.string());
         } else {
             ShowRefusal(program, failure);
         }

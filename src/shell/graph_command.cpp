@@ -69,18 +69,20 @@ void GraphCommand(Program& program) {
         for (;;)
             if (const auto key = terminal.readKey(terminal.idleTickMs())) return *key;
     };
-    std::string printFailure;
+    // Where the latest hard copy went, or why it did not: left on the status
+    // line once the text screen is back.
+    std::string printOutcome;
     auto print = [&](const std::vector<std::uint8_t>& bytes) {
         if (!program.printJob) return;
         const std::string outcome = program.printJob(std::string(bytes.begin(), bytes.end()), true);
-        if (!outcome.empty()) printFailure = outcome;
+        if (!outcome.empty()) printOutcome = outcome;
     };
     RunGraphSequence(raster, program.results, program.circuit.settings, showAndReadKey, print);
     program.toolkit.SetIdleHook(hook);
     program.toolkit.CloseWindow();
     terminal.invalidate();
     program.toolkit.flush();
-    if (!printFailure.empty()) StatusMessage(program, printFailure);
+    if (!printOutcome.empty()) StatusNotice(program, printOutcome);
 }
 
 } // namespace nodlux

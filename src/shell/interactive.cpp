@@ -22,9 +22,7 @@ int RunInteractive(const std::optional<std::string>& printerPath) {
     try {
         NcursesTerminal terminal;
         auto program = std::make_unique<Program>(terminal);
-        program->printJob = [&printer](const std::string& bytes, bool raw) {
-            return printer.submit(bytes, raw ? PrintMode::Raw : PrintMode::Text).message;
-        };
+        program->printJob = PrintJobsFor(printer);
         // Quitting where the screen is too small to show the menu asks first
         // when File, Quit would.
         terminal.setQuitQuestion(

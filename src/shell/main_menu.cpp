@@ -85,7 +85,7 @@ void BuildMainMenu(Program& program) {
 
     program.toolkit.setClockPlace(68, 1, kBlack, kLightGrey);
     program.toolkit.ClearArea(68, 1, 80, 1, kBlack, kLightGrey);
-    program.toolkit.ClearRow(25, kWhite, program.screen.statusColour);
+    ClearStatusLineForMenu(program);
     program.toolkit.SetIdleHook([&toolkit = program.toolkit] { toolkit.ShowClock(); });
 }
 

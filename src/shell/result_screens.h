@@ -5,9 +5,10 @@ namespace nodlux {
 class Program;
 
 // Each sets its title, redraws the work area, clears the output window and
-// writes its table to the results channel.
-void ShowTransmissionTable(Program& program);
-void ShowImpedanceTable(Program& program);
-void ShowReturnLossTable(Program& program);
+// writes its table to the results channel. False when the user stopped the
+// table with Esc at one of its pauses.
+bool ShowTransmissionTable(Program& program);
+bool ShowImpedanceTable(Program& program);
+bool ShowReturnLossTable(Program& program);
 
 } // namespace nodlux

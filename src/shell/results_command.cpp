@@ -20,16 +20,12 @@ Settings Shown(const Program& program) {
     return ShownSettings(program.circuit.settings, program.results);
 }
 
+// Esc at any pause ends the display.
 void DisplayResults(Program& program) {
-    ShowTransmissionTable(program);
-    if (Shown(program).impedances) {
-        PressAnyKeyPause(program);
-        ShowImpedanceTable(program);
-    }
-    if (Shown(program).returnLoss) {
-        PressAnyKeyPause(program);
-        ShowReturnLossTable(program);
-    }
+    if (!ShowTransmissionTable(program)) return;
+    if (Shown(program).impedances && (!PressAnyKeyPause(program) || !ShowImpedanceTable(program)))
+        return;
+    if (Shown(program).returnLoss && PressAnyKeyPause(program)) ShowReturnLossTable(program);
 }
 
 void FileResults(Program& program) {
@@ -67,19 +63,22 @@ void PrintResults(Program& program) {
 
 } // namespace
 
-void ShowTransmissionTable(Program& program) {
+bool ShowTransmissionTable(Program& program) {
     PrepareTableScreen(program, "Transmission Results");
     WriteTransmissionTable(program.channel.sink(), program.results);
+    return !program.channel.sink().stopped();
 }
 
-void ShowImpedanceTable(Program& program) {
+bool ShowImpedanceTable(Program& program) {
     PrepareTableScreen(program, "Impedance Results");
     WriteImpedanceTable(program.channel.sink(), program.results);
+    return !program.channel.sink().stopped();
 }
 
-void ShowReturnLossTable(Program& program) {
+bool ShowReturnLossTable(Program& program) {
     PrepareTableScreen(program, "Return Loss Results");
     WriteReturnLossTable(program.channel.sink(), program.results);
+    return !program.channel.sink().stopped();
 }
 
 LatestAnswer ResultsCommand(Program& program, ResultsItem item) {

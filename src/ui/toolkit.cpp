@@ -185,6 +185,12 @@ std::optional<int> Toolkit::WaitOrKey(int ms) {
     }
 }
 
+void Toolkit::discardTypedKeys() {
+    // A key typed meanwhile waits no time: only those already there are read.
+    while (terminal_.readKey(0)) {
+    }
+}
+
 void Toolkit::delay(int ms) {
     flush();
     terminal_.sleep(ms);

@@ -100,6 +100,9 @@ class Toolkit {
     void ShowClock();
     // Waits up to ms for a key; the key is used up and returned.
     std::optional<int> WaitOrKey(int ms);
+    // Drops the keys typed so far and not yet read (type-ahead), so that a
+    // question shown next is answered only by a key typed after it appeared.
+    void discardTypedKeys();
     void delay(int ms);
     void bell() { terminal_.bell(); }
     Terminal::Clock::time_point now() const { return terminal_.now(); }
@@ -107,6 +110,10 @@ class Toolkit {
 
     // The console window: where plain text output goes, with wrap and scroll.
     void setConsoleWindow(int x1, int y1, int x2, int y2);
+    int consoleLeft() const { return conX1_; }
+    int consoleTop() const { return conY1_; }
+    int consoleRight() const { return conX2_; }
+    int consoleBottom() const { return conY2_; }
     void setTextColour(std::uint8_t fg, std::uint8_t bg) {
         textFg_ = fg;
         textBg_ = bg;

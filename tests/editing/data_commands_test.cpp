@@ -1,6 +1,7 @@
 // The Data menu: the circuit listing on the screen and on the printer.
 #include "editing_keys.h"
 #include "model/circuit_file.h"
+#include "session/screen.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +44,7 @@ TEST(DataDisplay, ListsTheCircuitInTheOutputWindow) {
     h.passTitle();
     bool paused = false;
     WithCircuitAtFirstMenu(h, Read("DIVIDER.CIR"), [&](const MemoryTerminal& terminal) {
-        paused = paused || terminal.rowContains(25, " Press Any Key To Continue ");
+        paused = paused || terminal.rowContains(25, kPauseText);
     });
     h.terminal.pushKeys({'d', 'd', keys::kEsc}); // Esc closes the menu over the listing
     EXPECT_EQ(h.run(), -1);                      // back in the menu, the listing left on the screen
@@ -65,7 +66,7 @@ TEST(DataDisplay, ThirtyResistorsPauseAfterEveryFourth) {
     h.passTitle();
     std::vector<std::string> lastEntryAtPause;
     WithCircuitAtFirstMenu(h, Resistors(nodes), [&](const MemoryTerminal& terminal) {
-        if (terminal.columnOf(25, " Press Any Key To Continue ") != 26) return;
+        if (!terminal.rowContains(25, kPauseText)) return;
         EXPECT_TRUE(terminal.rowContains(1, "List Data"));
         for (int row = 23; row >= 3; --row)
             if (terminal.rowContains(row, "Component ")) {

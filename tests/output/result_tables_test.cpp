@@ -169,26 +169,58 @@ TEST(ResultTables, AVswrBeyondTenThousandIsPrintedAsComputed) {
     }
 }
 
-TEST(ResultTables, PagesBreakBeforeEveryTwentiethSample) {
-    // Lines written before each pause: the transmission table has one heading
-    // line, the impedance table two; a tolerance run starts with
-    // "Upper Limit" and pauses between its sections as well.
+TEST(ResultTables, EachSectionNamesItsHeadingLinesAndPausesOnlyBetweenLimits) {
+    // The screen repeats a section's heading on every page, so each section
+    // must name all of its heading lines, its limit first in a tolerance run.
+    // Pages within a section are the sink's; the writer pauses only between
+    // the upper and the lower section (after that many lines).
+    const std::string transmission =
+        "Frequency(Hz)     Magnitude(db)      Phase(Deg)    Time Delay(Sec)";
+    const std::string impedance =
+        "Frequency                Input Impedance              Output Impedance";
+    const std::string units =
+        "   (Hz)                (Mag)          (Pha)          (Mag)         (Pha)";
+    const std::string upperRl =
+        "Frequency(Hz)    Input RL(dB)    Output RL(dB)    Input VSWR    Output VSWR";
+    const std::string lowerRl =
+        "Frequency(Hz)      Input RL(dB)        Output RL(dB)     Input VSWR   Output VSWR";
+    using Sections = std::vector<Lines>;
     const struct {
+        const char* what;
+        void (*write)(TextSink&, const ResultStore&);
         int points, passes;
-        std::vector<int> transmission, impedance;
+        Sections sections;
+        std::vector<int> pauses;
     } cases[] = {
-        {3, 1, {}, {}},
-        {19, 1, {}, {}},
-        {101, 1, {20, 40, 60, 80, 100}, {21, 41, 61, 81, 101}},
-        {21, 2, {21, 23, 44}, {22, 24, 46}},
+        {"transmission", WriteTransmissionTable, 101, 1, {{transmission}}, {}},
+        {"impedance", WriteImpedanceTable, 101, 1, {{impedance, units}}, {}},
+        {"return loss", WriteReturnLossTable, 101, 1, {{upperRl}}, {}},
+        {"transmission, tolerance",
+         WriteTransmissionTable,
+         21,
+         2,
+         {{"Upper Limit", transmission}, {"Lower Limit", transmission}},
+         {23}},
+        {"impedance, tolerance",
+         WriteImpedanceTable,
+         21,
+         2,
+         {{"Upper Limit", impedance, units}, {"Lower Limit", impedance, units}},
+         {24}},
+        {"return loss, tolerance",
+         WriteReturnLossTable,
+         21,
+         2,
+         {{"Upper Limit", upperRl}, {"Lower Limit", lowerRl}},
+         {23}},
     };
     for (const auto& c : cases) {
-        const ResultStore store = Store(c.points, c.passes);
-        RecordingSink transmission, impedance;
-        WriteTransmissionTable(transmission, store);
-        WriteImpedanceTable(impedance, store);
-        EXPECT_EQ(transmission.pauses(), c.transmission) << c.points << " points";
-        EXPECT_EQ(impedance.pauses(), c.impedance) << c.points << " points";
+        RecordingSink sink;
+        c.write(sink, Store(c.points, c.passes));
+        EXPECT_EQ(sink.sections(), c.sections) << c.what;
+        EXPECT_EQ(sink.pauses(), c.pauses) << c.what;
+        EXPECT_EQ(sink.lines().size(), c.sections.size() * (c.sections[0].size() + c.points))
+            << c.what;
     }
 }
 

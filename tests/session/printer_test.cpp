@@ -44,7 +44,10 @@ TEST(PrinterTest, PathGetsExactlyTheBytesAppended) {
     EXPECT_EQ(first.message, "Printed to " + file);
     PrintJob raw(printer, PrintMode::Raw);
     raw.write(AllBytes());
-    EXPECT_TRUE(raw.close().ok);
+    const PrintOutcome second = raw.close();
+    EXPECT_TRUE(second.ok);
+    // The raw job is the graph hard copy.
+    EXPECT_EQ(second.message, "Graph printed to " + file);
     EXPECT_EQ(ReadBytes(file), "before\nNodlux AC Circuit Analysis V3.0\r\n" + AllBytes());
 }
 
@@ -77,7 +80,9 @@ TEST(PrinterTest, SpoolerGetsTheJobOnItsStandardInput) {
     const struct {
         PrintMode mode;
         const char* arguments;
-    } cases[] = {{PrintMode::Text, "-s\n"}, {PrintMode::Raw, "-s\n-o\nraw\n"}};
+        const char* message;
+    } cases[] = {{PrintMode::Text, "-s\n", "Sent to the printer"},
+                 {PrintMode::Raw, "-s\n-o\nraw\n", "Graph sent to the printer"}};
     for (const auto& c : cases) {
         const TempDir bin;
         WriteScript(bin / "lp", "printf '%s\\n' \"$@\" > " + (bin / "args").string() + "\ncat > " +
@@ -89,7 +94,7 @@ TEST(PrinterTest, SpoolerGetsTheJobOnItsStandardInput) {
         job.write("\r\n");
         const PrintOutcome outcome = job.close();
         EXPECT_TRUE(outcome.ok);
-        EXPECT_EQ(outcome.message, "Sent to the printer");
+        EXPECT_EQ(outcome.message, c.message);
         EXPECT_EQ(ReadBytes(bin / "data"), AllBytes() + "\r\n");
         EXPECT_EQ(ReadBytes(bin / "args"), c.arguments);
     }
@@ -128,8 +133,8 @@ TEST(PrinterTest, FailuresComeBackAsMessages) {
         print.write(job);
         const PrintOutcome outcome = print.close();
         EXPECT_FALSE(outcome.ok) << c.what;
-        EXPECT_EQ(outcome.message, c.message.substr(0, 80)) << c.what;
-        EXPECT_LE(outcome.message.size(), 80u) << c.what;
+        // Whole, however long the path: the status line shows a long one in a box.
+        EXPECT_EQ(outcome.message, c.message) << c.what;
     }
 }
 

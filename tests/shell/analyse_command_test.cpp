@@ -46,11 +46,15 @@ TEST(AnalyseCommand, ProposesThePreviousSweepAndShowsProgressAndTables) {
         if (!atEnd && terminal.rowContains(1, "Transmission Results")) atEnd = terminal;
         spaceBarWaits += terminal.rowContains(25, "Press SpaceBar to continue");
     };
-    // F10 accepts the proposed sweep; a key for each table pause.
-    // F10 accepts the proposed sweep. Keys for the pauses: sample 20 of each
-    // table, and "Press SpaceBar" (whose own wait takes a key first) twice.
+    // F10 accepts the proposed sweep. A key for the second page of each
+    // table, and one typed after each "Press SpaceBar" appeared.
     h.terminal.pushKey(keys::kF10);
-    for (int i = 0; i < 7; ++i) h.terminal.pushKey(' ');
+    h.terminal.pushPause(200); // keys typed during the run would be dropped
+    h.terminal.pushKey(' ');
+    for (int table = 0; table < 2; ++table) {
+        h.terminal.pushPause(200);
+        h.terminal.pushKeys({' ', ' '});
+    }
     AnalyseCommand(program);
     EXPECT_TRUE(program.results.resultsAvailable);
     EXPECT_EQ(program.results.pointCount, 21);
@@ -80,6 +84,7 @@ TEST(AnalyseCommand, SweepAndProgressBoxesAndTheMonteCarloLine) {
     };
     // Three tolerance passes typed into the last field of the form.
     h.terminal.pushKeys({keys::kUp, keys::kBackspace, '3', keys::kF10});
+    h.terminal.pushPause(200); // after the run: the pause between the limits
     for (int i = 0; i < 2; ++i) h.terminal.pushKey(' ');
     AnalyseCommand(program);
     ASSERT_TRUE(first);

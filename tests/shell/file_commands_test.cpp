@@ -73,8 +73,11 @@ TEST(LoadCircuit, ADamagedFileIsRefusedAndTheCircuitInMemoryStays) {
         const Circuit before = scene.h.program->circuit;
         const std::string pathBefore = scene.h.program->screen.currentPathText;
         std::string refusal;
+        // On the status line, or in a box where it is longer than that.
         scene.h.terminal.onRead = [&](const MemoryTerminal& terminal) {
-            if (refusal.empty() && terminal.rowContains(25, bad)) refusal = terminal.rowText(25);
+            for (int row = 2; row <= 25 && refusal.empty(); ++row)
+                if (terminal.rowContains(row, std::string(bad) + ":"))
+                    refusal = terminal.rowText(row);
         };
         scene.loadOnlyFile();
         EXPECT_FALSE(refusal.empty());

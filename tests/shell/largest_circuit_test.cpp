@@ -148,7 +148,13 @@ TEST(LargestCircuit, EnteredSavedLoadedListedAnalysedAndGraphed) {
     h.terminal.pushKeys({'c', 'r', 'a'});
     TypeFields(h.terminal, {"10", "1G", "100", "3"});
     h.terminal.pushKey(keys::kF10);
-    for (int i = 0; i < 300; ++i) h.terminal.pushKey(' ');
+    // Keys for the pages of each table, typed once the run has ended; the
+    // pause before the next table drops those left over and takes the first
+    // key typed after it appeared.
+    for (int table = 0; table < 3; ++table) {
+        h.terminal.pushPause(100);
+        for (int i = 0; i < 100; ++i) h.terminal.pushKey(' ');
+    }
     // A results file named after the circuit, then every graph screen.
     h.terminal.pushKeys({'r', 'f', keys::kEnter, 'g'});
     for (int i = 0; i < 30; ++i) h.terminal.pushKey(' ');

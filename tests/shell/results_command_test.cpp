@@ -3,6 +3,7 @@
 #include "analysis/analysis_run.h"
 #include "model/circuit_file.h"
 #include "session/printer.h"
+#include "session/screen.h"
 #include "support/program_harness.h"
 #include "support/temp_dir.h"
 #include "support/write_faults.h"
@@ -309,7 +310,7 @@ TEST(ResultsCommand, DisplayPausesBetweenTables) {
     int pauses = 0;
     bool returnLossShown = false;
     h.terminal.onRead = [&](const MemoryTerminal& terminal) {
-        pauses += terminal.rowContains(25, " Press Any Key To Continue ");
+        pauses += terminal.rowContains(25, kPauseText);
         returnLossShown = returnLossShown || terminal.rowContains(1, "Return Loss Results");
     };
     for (int i = 0; i < 5; ++i) h.terminal.pushKey(' ');

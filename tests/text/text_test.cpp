@@ -1,9 +1,11 @@
 #include "text/trim.h"
 #include "text/utf8.h"
+#include "text/wrap.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace nodlux {
 namespace {
@@ -61,6 +63,27 @@ TEST(Trimmed, DropsOnlyTheOuterSpaces) {
         {"R 1", "R 1"}, {" a b  ", "a b"}, {"\tx ", "\tx"},
     };
     for (const auto& c : cases) EXPECT_EQ(Trimmed(c.text), c.trimmed) << '"' << c.text << '"';
+}
+
+TEST(WrapWords, BreaksAtBlanksThenAfterSeparatorsThenAtTheWidth) {
+    using Lines = std::vector<std::string>;
+    const struct {
+        const char* text;
+        std::size_t width;
+        Lines lines;
+    } cases[] = {
+        {"", 10, {}},
+        {"fits", 10, {"fits"}},
+        {"exactly 10", 10, {"exactly 10"}},
+        {"one two three four", 9, {"one two", "three", "four"}},
+        {"  blanks   between  ", 7, {"blanks", "between"}},
+        {"Cannot create /tmp/deep/folder/RES.LST",
+         16,
+         {"Cannot create", "/tmp/deep/", "folder/RES.LST"}},
+        {"C:\\DOS\\RESULTS.LST", 8, {"C:\\DOS\\", "RESULTS.", "LST"}},
+        {"abcdefghijkl", 5, {"abcde", "fghij", "kl"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(WrapWords(c.text, c.width), c.lines) << c.text;
 }
 
 } // namespace
