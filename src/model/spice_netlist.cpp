@@ -1130,7 +1130,7 @@ NetlistImport ImportNetlistText(std::string_view text, const fs::path& path,
             result.nodes.emplace_back(node, next);
             ++next;
         }
-    if (!input.empty() && !inputUsed)
+    if (!input.empty() && !inputUsed && result.errors.empty())
         importer.warning("the input node " + input + " joins no component");
     if (!output.empty() && !IsGround(output) && !numbers.contains(output))
         importer.error("the output node " + output + " joins no component");
