@@ -20,7 +20,8 @@ namespace {
 constexpr int kMaxIncludeDepth = 16;
 constexpr int kMaxSubcircuitDepth = 16;
 constexpr std::size_t kMaxNetlistBytes = 16 * 1024 * 1024;
-constexpr double kSpeedOfLight = 3.0e8; // m/s, as the line's stamp has it
+constexpr double kSpeedOfLight = 3.0e8;   // m/s, as the line's stamp has it
+constexpr double kModelShuntOhms = 1.0e8; // the stamps' shunt across inductors and lines
 
 std::string Lower(std::string_view text) {
     std::string lower(text);
@@ -251,24 +252,43 @@ double Evaluate(std::string_view text, const Scope& scope, std::string& error) {
 // Reading: lines, continuations, comments, .include, .control, .end
 
 struct Statement {
-    std::string text; // with its continuations, comments removed, case kept
-    int line = 0;     // of its first line
-    std::string file; // empty for the netlist itself, else the included file as named
+    std::string text;     // with its continuations, comments removed, case kept
+    int line = 0;         // of its first line
+    std::string file;     // empty for the netlist itself, else the included file as named
+    std::string comments; // the text after ";" or "$" on its lines
 
     std::string where() const {
         return "line " + std::to_string(line) + (file.empty() ? "" : " of " + file);
     }
 };
 
-std::string StripComment(std::string_view line) {
+// The line without its comment; the comment after ";" or "$" goes to comment.
+std::string StripComment(std::string_view line, std::string& comment) {
     line = Trim(line);
+    comment.clear();
     if (!line.empty() && line.front() == '*') return {};
     for (std::size_t i = 0; i < line.size(); ++i) {
-        if (line[i] == ';') return std::string(Trim(line.substr(0, i)));
-        if (line[i] == '$' && (i == 0 || IsBlank(line[i - 1])))
+        if (line[i] == ';' || (line[i] == '$' && (i == 0 || IsBlank(line[i - 1])))) {
+            comment = line.substr(i + 1);
             return std::string(Trim(line.substr(0, i)));
+        }
     }
     return std::string(line);
+}
+
+// The percentage of a "tolerance 5 %" comment, as the decks this program
+// writes carry it.
+std::optional<double> CommentedTolerance(std::string_view comments) {
+    const std::string lower = Lower(comments);
+    const auto found = lower.find("tolerance");
+    if (found == std::string::npos) return std::nullopt;
+    const char* start = lower.c_str() + found + 9;
+    char* end = nullptr;
+    const double percent = std::strtod(start, &end);
+    if (end == start) return std::nullopt;
+    const std::string_view rest = Trim(std::string_view(end));
+    if (rest.empty() || rest.front() != '%') return std::nullopt;
+    return percent;
 }
 
 // The words of a statement: blanks and commas separate them; an expression in
@@ -413,18 +433,20 @@ struct Reader {
                             : std::string(trimmed);
                 continue;
             }
-            const std::string stripped = StripComment(line);
+            std::string comment;
+            const std::string stripped = StripComment(line, comment);
             if (stripped.empty()) continue;
             if (stripped.front() == '+') {
-                if (pending)
+                if (pending) {
                     pending->text += " " + stripped.substr(1);
-                else if (!inControl)
-                    errors.push_back(Statement{"", number, label}.where() +
+                    pending->comments += " " + comment;
+                } else if (!inControl)
+                    errors.push_back(Statement{"", number, label, ""}.where() +
                                      ": a continuation line with no line before it");
                 continue;
             }
             if (pending && !handle(*pending)) ended = true;
-            pending = Statement{stripped, number, label};
+            pending = Statement{stripped, number, label, comment};
         }
         if (pending && !ended) handle(*pending);
     }
@@ -443,6 +465,7 @@ struct Element {
     std::vector<std::string> nodes; // R C L T: from, to; G: out+, out-, control+, control-
     double value = 0;               // ohms, farads, henries, A/V; Z0 of a line
     double delay = 0;               // a line's TD, seconds
+    double tolerance = 0;           // percent, of R, C and L
     bool hasAc = false;             // a V source with an AC value
 };
 
@@ -549,6 +572,11 @@ struct Importer {
                        : letter == 'c' ? ElementKind::Capacitor
                                        : ElementKind::Inductor;
         element.value = *stored;
+        if (element.tolerance < 0 || element.tolerance > 100) {
+            warning(element.label + ": tolerance " + NumberText(element.tolerance) +
+                    " % is not read: it is not from 0 to 100");
+            element.tolerance = 0;
+        }
         elements.push_back(std::move(element));
     }
 
@@ -752,6 +780,7 @@ struct Importer {
         element.topLevel = path.empty();
         element.label =
             statement.where() + ": " + element.name + (path.empty() ? "" : " in " + Upper(path));
+        element.tolerance = CommentedTolerance(statement.comments).value_or(0);
         const char letter = first.front();
         switch (letter) {
         case 'r':
@@ -1097,6 +1126,36 @@ NetlistImport ImportNetlistText(std::string_view text, const fs::path& path,
         components.push_back(std::move(element));
     }
 
+    // A deck this program wrote holds the load reference resistor. It keeps
+    // its node numbers, and the shunt it writes beside each inductor and line
+    // is the one the model adds to them, not a component.
+    const bool ownDeck = std::any_of(elements.begin(), elements.end(), [](const Element& element) {
+        return element.kind == ElementKind::Resistor && element.topLevel &&
+               Lower(element.name) == kLoadReferenceElement;
+    });
+    if (ownDeck) {
+        std::vector<bool> shunt(components.size(), false);
+        for (const Element& element : components) {
+            if (element.kind != ElementKind::Inductor && element.kind != ElementKind::Line)
+                continue;
+            for (std::size_t j = 0; j < components.size(); ++j) {
+                const Element& other = components[j];
+                const bool across =
+                    (other.nodes[0] == element.nodes[0] && other.nodes[1] == element.nodes[1]) ||
+                    (other.nodes[0] == element.nodes[1] && other.nodes[1] == element.nodes[0]);
+                if (!shunt[j] && other.kind == ElementKind::Resistor && other.topLevel &&
+                    other.value == kModelShuntOhms && across) {
+                    shunt[j] = true;
+                    break;
+                }
+            }
+        }
+        std::vector<Element> kept;
+        for (std::size_t j = 0; j < components.size(); ++j)
+            if (!shunt[j]) kept.push_back(std::move(components[j]));
+        components = std::move(kept);
+    }
+
     double sourceR = kDefaultSourceOhms;
     if (options.sourceR) {
         sourceR = *options.sourceR;
@@ -1115,26 +1174,39 @@ NetlistImport ImportNetlistText(std::string_view text, const fs::path& path,
         }
     }
 
-    // Nodes: ground 0, the input 1, the others from 2 in order of appearance.
+    // Nodes: ground 0, the input 1, the others from 2 in order of appearance;
+    // in a deck of this program's, the numbers it names.
+    const auto numbered = [](const std::string& node) -> std::optional<int> {
+        if (node.empty() || node.size() > 3 || node.front() == '0' ||
+            !std::all_of(node.begin(), node.end(), IsDigit))
+            return std::nullopt;
+        const int number = std::stoi(node);
+        if (number > kMaxNodes) return std::nullopt;
+        return number;
+    };
+    bool keepNumbers = ownDeck && input == "1" && (output.empty() || numbered(output));
+    for (const Element& element : components)
+        for (const std::string& node : element.nodes)
+            keepNumbers = keepNumbers && (IsGround(node) || numbered(node));
     std::map<std::string, int, std::less<>> numbers;
     if (!input.empty()) numbers[input] = 1;
-    result.nodes.clear();
-    if (!input.empty()) result.nodes.emplace_back(input, 1);
     int next = 2;
     bool inputUsed = false;
     for (const Element& element : components)
         for (const std::string& node : element.nodes) {
             if (node == input) inputUsed = true;
             if (IsGround(node) || numbers.contains(node)) continue;
-            numbers[node] = next;
-            result.nodes.emplace_back(node, next);
-            ++next;
+            numbers[node] = keepNumbers ? *numbered(node) : next++;
         }
+    int nodeCount = 0;
+    for (const auto& entry : numbers) nodeCount = std::max(nodeCount, entry.second);
+    result.nodes.assign(numbers.begin(), numbers.end());
+    std::sort(result.nodes.begin(), result.nodes.end(),
+              [](const auto& a, const auto& b) { return a.second < b.second; });
     if (!input.empty() && !inputUsed && result.errors.empty())
         importer.warning("the input node " + input + " joins no component");
     if (!output.empty() && !IsGround(output) && !numbers.contains(output))
         importer.error("the output node " + output + " joins no component");
-    const int nodeCount = next - 1;
     if (nodeCount > kMaxNodes)
         importer.error(std::to_string(nodeCount) + " nodes, more than the " +
                        std::to_string(kMaxNodes) + " a circuit holds");
@@ -1166,6 +1238,7 @@ NetlistImport ImportNetlistText(std::string_view text, const fs::path& path,
                            : element.kind == ElementKind::Capacitor ? ComponentKind::Capacitor
                                                                     : ComponentKind::Inductor);
             record.setValue(element.value);
+            record.setTolerance(element.tolerance);
             break;
         case ElementKind::Vccs:
             record.setKind(ComponentKind::CurrentSource);

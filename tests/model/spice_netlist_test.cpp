@@ -355,6 +355,50 @@ TEST(NetlistImport, TerminationsFromOptionsNetlistOrDefaults) {
     }
 }
 
+// A deck in the form this program exports: V1 at node 1, the model's shunts
+// written out beside the inductor and the line, RLOADREF at the output.
+constexpr char kOwnDeck[] = "NODLUX deck of an RL filter\n"
+                            ".param nodlux_source=75\n"
+                            "V1 1 0 AC 1\n"
+                            "* R1\n"
+                            "R1 1 3 1k ; tolerance 5 %\n"
+                            "* L1\n"
+                            "L1 3 2 10m ; tolerance 10 %\n"
+                            "RP1 3 2 1e8\n"
+                            "* T1\n"
+                            "T1 2 0 4 0 Z0=50 TD=1n\n"
+                            "RP2 4 2 1e8\n"
+                            "* G1\n"
+                            "G1 4 0 3 0 1m\n"
+                            "C1 4 0 1n\n"
+                            "RLOADREF 4 0 600\n"
+                            ".control\nrun\nwrdata out.data vdb(4)\n.endc\n"
+                            ".end\n";
+
+TEST(NetlistImport, ADeckOfThisProgramsGivesItsRecordsBack) {
+    const NetlistImport imported = Import(kOwnDeck);
+    ASSERT_TRUE(imported.imported()) << Joined(imported.errors);
+    EXPECT_EQ(Records(imported.circuit),
+              "R1 R 1000 1 3; L1 L 0.01 3 2; T1 T z0=50 cm=30 er=1 2 4; G1 G 0.001 3 0 -> 4 0; "
+              "C1 C 1e-09 4 0; out 4 of 4");
+    EXPECT_EQ(imported.circuit.entry(1).tolerance(), 5);
+    EXPECT_EQ(imported.circuit.entry(2).tolerance(), 10);
+    EXPECT_EQ(imported.circuit.entry(3).tolerance(), 0);
+    EXPECT_EQ(imported.circuit.references.loadR, 600);
+    EXPECT_EQ(imported.circuit.references.generatorR, 75);
+    EXPECT_TRUE(imported.warnings.empty()) << Joined(imported.warnings);
+
+    // Without the load reference resistor it is any netlist: nodes numbered
+    // as they appear, every resistor a component.
+    std::string other = kOwnDeck;
+    other.erase(other.find("RLOADREF"), std::string("RLOADREF 4 0 600\n").size());
+    const NetlistImport plain = Import(other, OutputAt("4"));
+    ASSERT_TRUE(plain.imported()) << Joined(plain.errors);
+    EXPECT_EQ(Records(plain.circuit),
+              "R1 R 1000 1 2; L1 L 0.01 2 3; RP1 R 1e+08 2 3; T1 T z0=50 cm=30 er=1 3 4; "
+              "RP2 R 1e+08 4 3; G1 G 0.001 2 0 -> 4 0; C1 C 1e-09 4 0; out 4 of 4");
+}
+
 TEST(NetlistImport, LimitsAreRefusedWithTheCounts) {
     std::string nodes = "t\nV1 1 0 AC 1\n";
     for (int i = 1; i <= 101; ++i)
