@@ -19,7 +19,24 @@ namespace {
 using namespace colour;
 
 // The errors that fit the output window with the heading and the last line.
-constexpr std::size_t kErrorsShown = 18;
+constexpr std::size_t kErrorsShown = 12;
+// The output window's width.
+constexpr std::size_t kWindowWidth = 78;
+
+// A message in lines that break between words, the later ones indented.
+void WriteWrapped(TextSink& out, std::string text) {
+    text = PrintableText(text);
+    std::string indent;
+    while (indent.size() + text.size() > kWindowWidth) {
+        const std::size_t room = kWindowWidth - indent.size();
+        std::size_t cut = text.rfind(' ', room);
+        if (cut == std::string::npos || cut == 0) cut = room;
+        out.line(indent + text.substr(0, cut));
+        text = text.substr(cut + (text[cut] == ' ' ? 1 : 0));
+        indent = "    ";
+    }
+    out.line(indent + text);
+}
 
 std::string Ohms(double ohms) {
     char buffer[32];
@@ -47,9 +64,9 @@ void ShowErrors(Program& program, const std::string& name, const NetlistImport& 
     DrawWorkArea(program);
     ClearOutputWindow(program);
     TextSink& out = program.outputWindow;
-    out.line(PrintableText("Netlist Not Imported: " + name));
+    WriteWrapped(out, "Netlist Not Imported: " + name);
     for (std::size_t i = 0; i < imported.errors.size() && i < kErrorsShown; ++i)
-        out.line(PrintableText(imported.errors[i]));
+        WriteWrapped(out, imported.errors[i]);
     if (imported.errors.size() > kErrorsShown)
         out.line("... and " + std::to_string(imported.errors.size() - kErrorsShown) +
                  " more (nodlux import lists them all)");
@@ -72,11 +89,11 @@ void ShowSummary(Program& program, const NetlistImport& imported) {
     out.line("Load reference " + Ohms(circuit.references.loadR) +
              (imported.loadOrigin == TerminationOrigin::Netlist
                   ? " (RLOADREF)"
-                  : ", the largest held: only the netlist's own load loads the output"));
+                  : ", the largest held: the netlist's own load alone"));
     if (const auto& sweep = imported.sweep)
         out.line(std::string(sweep->kind == SweepKind::Linear ? "Linear" : "Logarithmic") +
                  " sweep from the .ac line");
-    for (const std::string& warning : imported.warnings) out.line(PrintableText(warning));
+    for (const std::string& warning : imported.warnings) WriteWrapped(out, warning);
 }
 
 } // namespace

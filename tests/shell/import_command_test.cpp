@@ -29,6 +29,7 @@ constexpr char kBadNetlist[] = "Not imported\n"
                                "V1 in 0 AC 1\n"
                                "D1 in out dmod\n"
                                "R1 out 0 0\n"
+                               "Q1 out in 0 npn\n"
                                ".print ac v(out)\n";
 
 // A program whose prompts start in dir, holding the divider as if loaded and
@@ -85,18 +86,24 @@ TEST(ImportNetlist, AFailedImportShowsEveryErrorAndLeavesTheCircuitAsItWas) {
     std::vector<std::string> shown;
     scene.h.terminal.onRead = [&](const MemoryTerminal& terminal) {
         if (shown.empty() && terminal.rowContains(25, "Press Any Key"))
-            for (int row = 3; row <= 5; ++row) shown.push_back(terminal.rowText(row));
+            for (int row = 3; row <= 7; ++row) shown.push_back(terminal.rowText(row));
     };
     scene.typeName("bad.cir");
     scene.h.terminal.pushKey(' ');
     ImportNetlistCommand(*scene.h.program);
-    ASSERT_EQ(shown.size(), 3u);
+    ASSERT_EQ(shown.size(), 5u);
     EXPECT_NE(shown[0].find("Netlist Not Imported: " + scene.dir.path().string() + "/BAD.CIR"),
               std::string::npos)
         << shown[0];
     EXPECT_NE(shown[1].find("line 3: D1: a diode, a nonlinear device"), std::string::npos)
         << shown[1];
     EXPECT_NE(shown[2].find("line 4: R1: value 0 is not above 0"), std::string::npos) << shown[2];
+    // A long one breaks between words.
+    EXPECT_NE(shown[3].find("line 5: Q1: a bipolar transistor with a model, a nonlinear device: "
+                            "no kind    "),
+              std::string::npos)
+        << shown[3];
+    EXPECT_EQ(shown[4].find("    here takes it "), 1u) << shown[4];
     const Program& program = *scene.h.program;
     EXPECT_EQ(program.circuit.table, before.table);
     EXPECT_EQ(program.circuit.componentCount, before.componentCount);
