@@ -103,7 +103,7 @@ TEST(ImportNetlist, AFailedImportShowsEveryErrorAndLeavesTheCircuitAsItWas) {
                             "no kind    "),
               std::string::npos)
         << shown[3];
-    EXPECT_EQ(shown[4].find("    here takes it "), 1u) << shown[4];
+    EXPECT_EQ(shown[4].find("    here takes it "), std::string("│").size()) << shown[4];
     const Program& program = *scene.h.program;
     EXPECT_EQ(program.circuit.table, before.table);
     EXPECT_EQ(program.circuit.componentCount, before.componentCount);
