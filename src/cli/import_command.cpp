@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <variant>
 
@@ -109,6 +110,14 @@ int ImportBatchCommand(const std::vector<std::string>& args) {
         *target = std::get<std::optional<double>>(ohms);
     }
 
+    const std::string file = *arguments.value(kOutputOption);
+    // Netlists are often named .cir too: the circuit file must not replace one.
+    std::error_code ec;
+    if (std::filesystem::equivalent(arguments.operand, file, ec))
+        return RefuseArguments(kImportCommand,
+                               "--output " + file + " is the netlist itself; name another file",
+                               std::cerr);
+
     const NetlistImport imported = ImportNetlist(arguments.operand, options);
     for (const std::string& warning : imported.warnings)
         std::cerr << prefix << ": warning: " << warning << '\n';
@@ -120,7 +129,6 @@ int ImportBatchCommand(const std::vector<std::string>& args) {
                   << "); nothing written\n";
         return 1;
     }
-    const std::string file = *arguments.value(kOutputOption);
     if (const std::string failure = WriteCircuitFile(file, imported.circuit); !failure.empty()) {
         std::cerr << prefix << ": " << failure << '\n';
         return 1;

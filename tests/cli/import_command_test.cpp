@@ -107,24 +107,26 @@ TEST(ImportCommand, BadArgumentsShowTheUsage) {
         std::vector<std::string> args;
         const char* reason;
     } cases[] = {
-        {{"import", netlist}, "--output is missing"},
-        {{"import", "--output", out}, ""},
+        {{"import", netlist}, "nodlux import: --output is missing"},
+        {{"import", "--output", out}, "nodlux import: "},
         {{"import", netlist, "--output", out, "--load", "-3"},
-         "--load -3 is not a resistance above 0 ohms (50, 1K)"},
+         "nodlux import: --load -3 is not a resistance above 0 ohms (50, 1K)"},
         {{"import", netlist, "--output", out, "--source", "abc"},
-         "--source abc is not a resistance above 0 ohms (50, 1K)"},
-        {{"import", netlist, "--output", out, "--skip-unsupported=yes"}, ""},
+         "nodlux import: --source abc is not a resistance above 0 ohms (50, 1K)"},
+        {{"import", netlist, "--output", out, "--skip-unsupported=yes"}, "nodlux import: "},
+        {{"import", netlist, "--output", (dir.path() / "." / "rc.cir").string()},
+         "is the netlist itself; name another file"},
     };
     for (const auto& c : cases) {
         const auto run = RunNodlux(c.args);
         EXPECT_EQ(run.exitCode, 2) << c.reason << run.err;
-        EXPECT_NE(run.err.find(std::string("nodlux import: ") + c.reason), std::string::npos)
-            << run.err;
+        EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
         EXPECT_NE(run.err.find("usage: nodlux import NETLIST --output CIRCUIT.CIR"),
                   std::string::npos)
             << run.err;
         EXPECT_FALSE(std::filesystem::exists(out));
     }
+    EXPECT_EQ(ReadBytes(netlist), kNetlist);
 }
 
 } // namespace
