@@ -19,6 +19,9 @@ namespace {
 
 constexpr int kMaxIncludeDepth = 16;
 constexpr int kMaxSubcircuitDepth = 16;
+// Element lines read, subcircuit bodies counted once per instance: beyond
+// this the flattening stops.
+constexpr int kMaxExpandedElements = 20000;
 constexpr std::size_t kMaxNetlistBytes = 16 * 1024 * 1024;
 constexpr double kSpeedOfLight = 3.0e8;   // m/s, as the line's stamp has it
 constexpr double kModelShuntOhms = 1.0e8; // the stamps' shunt across inductors and lines
@@ -96,13 +99,16 @@ struct Scope {
     }
 };
 
-double Evaluate(std::string_view text, const Scope& scope, std::string& error);
+// How deep parentheses, signs and parameters that name parameters may nest.
+constexpr int kMaxExpressionDepth = 100;
+
+double Evaluate(std::string_view text, const Scope& scope, std::string& error, int depth = 0);
 
 // + - * / and parentheses over numbers and parameter names.
 class ExpressionParser {
   public:
-    ExpressionParser(std::string_view text, const Scope& scope, std::string& error)
-        : text_(text), scope_(scope), error_(error) {}
+    ExpressionParser(std::string_view text, const Scope& scope, std::string& error, int depth)
+        : text_(text), scope_(scope), error_(error), depth_(depth) {}
 
     double parse() {
         const double value = sum();
@@ -159,9 +165,16 @@ class ExpressionParser {
     }
 
     double unary() {
-        if (take('-')) return -unary();
-        if (take('+')) return unary();
-        return primary();
+        if (++depth_ > kMaxExpressionDepth) return fail("the expression nests too deep");
+        double value = 0;
+        if (take('-'))
+            value = -unary();
+        else if (take('+'))
+            value = unary();
+        else
+            value = primary();
+        --depth_;
+        return value;
     }
 
     double primary() {
@@ -219,8 +232,8 @@ class ExpressionParser {
             if (entry.busy) return fail("parameter " + written + " depends on itself");
             entry.busy = true;
             std::string inner;
-            const double value =
-                Evaluate(entry.text, entry.evaluatedIn ? *entry.evaluatedIn : *scope, inner);
+            const double value = Evaluate(
+                entry.text, entry.evaluatedIn ? *entry.evaluatedIn : *scope, inner, depth_ + 1);
             entry.busy = false;
             if (!inner.empty()) return fail(inner);
             entry.value = value;
@@ -233,16 +246,17 @@ class ExpressionParser {
     std::size_t position_ = 0;
     const Scope& scope_;
     std::string& error_;
+    int depth_;
 };
 
 // A value as an element or a parameter writes it: a number, a parameter name,
 // or an expression in braces or quotes.
-double Evaluate(std::string_view text, const Scope& scope, std::string& error) {
+double Evaluate(std::string_view text, const Scope& scope, std::string& error, int depth) {
     text = Trim(text);
     if (text.size() >= 2 && ((text.front() == '{' && text.back() == '}') ||
                              (text.front() == '\'' && text.back() == '\'')))
         text = text.substr(1, text.size() - 2);
-    ExpressionParser parser(text, scope, error);
+    ExpressionParser parser(text, scope, error, depth);
     const double value = parser.parse();
     if (error.empty() && !std::isfinite(value)) error = "the value is not finite";
     return value;
@@ -482,6 +496,7 @@ struct Importer {
     NetlistImport& result;
     std::map<std::string, Subcircuit, std::less<>> subcircuits;
     std::vector<Element> elements;
+    int expanded = 0; // element lines read, with those of every instance
 
     void error(const std::string& text) { result.errors.push_back(text); }
     void warning(const std::string& text) { result.warnings.push_back(text); }
@@ -768,6 +783,12 @@ struct Importer {
     void elementStatement(const Statement& statement, const Scope& scope,
                           const std::function<std::string(const std::string&)>& node,
                           const std::string& path, int depth) {
+        if (++expanded > kMaxExpandedElements) {
+            if (expanded == kMaxExpandedElements + 1)
+                error(statement.where() + ": the subcircuits expand to more than " +
+                      std::to_string(kMaxExpandedElements) + " elements");
+            return;
+        }
         const std::vector<std::string> words = LowerWords(statement.text);
         const std::string& first = words.front();
         if (first.front() == '.') {

@@ -415,6 +415,32 @@ TEST(NetlistImport, LimitsAreRefusedWithTheCounts) {
     EXPECT_TRUE(Import(components, OutputAt("2")).imported());
 }
 
+TEST(NetlistImport, RunawayNestingIsRefusedNotFollowed) {
+    const std::string head = "t\nV1 1 0 AC 1\nR9 2 0 1k\n";
+    const std::string deep = std::string(200, '(') + "1k" + std::string(200, ')');
+    EXPECT_EQ(Joined(Import(head + "R1 1 2 {" + deep + "}\n", OutputAt("2")).errors),
+              "line 4: R1: value {" + deep + "}: the expression nests too deep\n");
+
+    std::string chain = head + ".param p0=1k\n";
+    for (int i = 1; i <= 150; ++i)
+        chain += ".param p" + std::to_string(i) + "={p" + std::to_string(i - 1) + "}\n";
+    const NetlistImport chained = Import(chain + "R1 1 2 {p150}\n", OutputAt("2"));
+    ASSERT_EQ(chained.errors.size(), 1u) << Joined(chained.errors);
+    EXPECT_TRUE(chained.errors[0].ends_with(": the expression nests too deep"))
+        << chained.errors[0];
+
+    // Each level holds the one below twice: 2^15 resistors.
+    std::string tree = head + ".subckt s0 a b\nR1 a b 1k\n.ends\n";
+    for (int i = 1; i <= 15; ++i)
+        tree += ".subckt s" + std::to_string(i) + " a b\nX1 a b s" + std::to_string(i - 1) +
+                "\nX2 a b s" + std::to_string(i - 1) + "\n.ends\n";
+    const NetlistImport expanded = Import(tree + "X1 1 2 s15\n", OutputAt("2"));
+    const std::string errors = Joined(expanded.errors);
+    const std::string stopped = ": the subcircuits expand to more than 20000 elements\n";
+    EXPECT_NE(errors.find(stopped), std::string::npos) << errors.substr(0, 500);
+    EXPECT_EQ(errors.find(stopped), errors.rfind(stopped));
+}
+
 TEST(NetlistImport, ReadsAFileAndNamesOneThatCannotBeRead) {
     TempDir dir;
     WriteBytes(dir / "amp.net", "Amp\nV1 1 0 AC 1\nR1 1 2 1k\n.print ac v(2)\n");
