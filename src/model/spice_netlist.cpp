@@ -1134,6 +1134,13 @@ NetlistImport ImportNetlistText(std::string_view text, const fs::path& path,
         loadR = *options.loadR;
         result.loadOrigin = TerminationOrigin::Option;
     }
+    // A deck this program wrote holds the load reference resistor. It keeps
+    // its node numbers, and the shunt it writes beside each inductor and line
+    // is the one the model adds to them, not a component.
+    const bool ownDeck = std::any_of(elements.begin(), elements.end(), [](const Element& element) {
+        return element.kind == ElementKind::Resistor && element.topLevel &&
+               Lower(element.name) == kLoadReferenceElement;
+    });
     std::vector<Element> components;
     for (Element& element : elements) {
         if (element.kind == ElementKind::VoltageSource) continue;
@@ -1147,13 +1154,6 @@ NetlistImport ImportNetlistText(std::string_view text, const fs::path& path,
         components.push_back(std::move(element));
     }
 
-    // A deck this program wrote holds the load reference resistor. It keeps
-    // its node numbers, and the shunt it writes beside each inductor and line
-    // is the one the model adds to them, not a component.
-    const bool ownDeck = std::any_of(elements.begin(), elements.end(), [](const Element& element) {
-        return element.kind == ElementKind::Resistor && element.topLevel &&
-               Lower(element.name) == kLoadReferenceElement;
-    });
     if (ownDeck) {
         std::vector<bool> shunt(components.size(), false);
         for (const Element& element : components) {

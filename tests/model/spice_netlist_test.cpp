@@ -388,6 +388,16 @@ TEST(NetlistImport, ADeckOfThisProgramsGivesItsRecordsBack) {
     EXPECT_EQ(imported.circuit.references.generatorR, 75);
     EXPECT_TRUE(imported.warnings.empty()) << Joined(imported.warnings);
 
+    // With --load the load reference resistor is a component, and still marks
+    // the deck as this program's.
+    NetlistImportOptions load;
+    load.loadR = 50;
+    const NetlistImport loaded = Import(kOwnDeck, load);
+    ASSERT_TRUE(loaded.imported()) << Joined(loaded.errors);
+    EXPECT_EQ(Records(loaded.circuit),
+              "R1 R 1000 1 3; L1 L 0.01 3 2; T1 T z0=50 cm=30 er=1 2 4; G1 G 0.001 3 0 -> 4 0; "
+              "C1 C 1e-09 4 0; RLOAD R 600 4 0; out 4 of 4");
+
     // Without the load reference resistor it is any netlist: nodes numbered
     // as they appear, every resistor a component.
     std::string other = kOwnDeck;
