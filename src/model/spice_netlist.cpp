@@ -503,10 +503,12 @@ struct Importer {
 
     // An element that has no kind here: refused, or left out when asked.
     void unsupported(const std::string& label, const std::string& reason) {
-        if (options.skipUnsupported)
+        if (options.skipUnsupported) {
             warning(label + ": left out: " + reason);
-        else
+        } else {
             error(label + ": " + reason);
+            ++result.unsupportedCount;
+        }
     }
 
     // The value of a word, or empty after an error naming label.

@@ -45,6 +45,9 @@ struct NetlistImport {
     std::optional<NetlistSweep> sweep;
     // "line 7: D1: ..."; the import failed when there is any.
     std::vector<std::string> errors;
+    // How many of the errors are elements that have no kind here, which
+    // skipUnsupported leaves out.
+    std::size_t unsupportedCount = 0;
     // Lines and elements left out, and dot-commands ignored.
     std::vector<std::string> warnings;
     // Node names of the netlist with their numbers, in number order.

@@ -20,6 +20,7 @@ using namespace colour;
 
 // The errors that fit the output window with the heading and the last line.
 constexpr std::size_t kErrorsShown = 12;
+constexpr char kLeaveOutQuestion[] = "Leave Them Out And Import The Rest? ";
 // The output window's width.
 constexpr std::size_t kWindowWidth = 78;
 
@@ -70,7 +71,6 @@ void ShowErrors(Program& program, const std::string& name, const NetlistImport& 
     if (imported.errors.size() > kErrorsShown)
         out.line("... and " + std::to_string(imported.errors.size() - kErrorsShown) +
                  " more (nodlux import lists them all)");
-    PressAnyKeyPause(program);
 }
 
 void ShowSummary(Program& program, const NetlistImport& imported) {
@@ -89,7 +89,7 @@ void ShowSummary(Program& program, const NetlistImport& imported) {
     out.line("Load reference " + Ohms(circuit.references.loadR) +
              (imported.loadOrigin == TerminationOrigin::Netlist
                   ? " (RLOADREF)"
-                  : ", the largest held: the netlist's own load alone"));
+                  : ": the netlist's own load alone"));
     if (const auto& sweep = imported.sweep)
         out.line(std::string(sweep->kind == SweepKind::Linear ? "Linear" : "Logarithmic") +
                  " sweep from the .ac line");
@@ -104,11 +104,30 @@ void ImportNetlistCommand(Program& program) {
     if (name) {
         const auto path = ResolveUserPath(*name, program.startDirectory);
         StatusHint(program, "Please Wait. Importing netlist...");
-        const NetlistImport imported = ImportNetlist(path, {});
+        NetlistImportOptions options;
+        NetlistImport imported = ImportNetlist(path, options);
         ClearStatusLine(program);
         if (!imported.imported()) {
             ShowErrors(program, *name, imported);
-        } else {
+            // When only elements without a kind stop it, the rest may come in.
+            bool leaveOut = false;
+            if (imported.unsupportedCount == imported.errors.size()) {
+                ClearStatusLine(program);
+                program.toolkit.AskYesNo(1, 25, kLeaveOutQuestion, 0, leaveOut);
+                ClearStatusLine(program);
+            } else {
+                PressAnyKeyPause(program);
+            }
+            if (leaveOut) {
+                options.skipUnsupported = true;
+                imported = ImportNetlist(path, options);
+                if (!imported.imported()) {
+                    ShowErrors(program, *name, imported);
+                    PressAnyKeyPause(program);
+                }
+            }
+        }
+        if (imported.imported()) {
             const Settings kept = program.circuit.settings;
             ResetCircuit(program);
             program.circuit = imported.circuit;

@@ -73,9 +73,14 @@ TEST(ImportNetlist, TheNetlistBecomesTheCircuitAndTheSweepFormsStart) {
     EXPECT_EQ(program.sweep.stepCount, 20);
     // The prompt's text stays that of the circuit file, not the netlist's.
     EXPECT_EQ(program.screen.currentPathText, scene.dir.path().string() + "/DIVIDER");
-    const char* summary[] = {"Imported low-pass", "No of nodes 2", "No of components 2",
-                             "Output node 2 (out)", "Generator reference 50 ohms, the default"};
-    for (int i = 0; i < 5; ++i)
+    const char* summary[] = {"Imported low-pass",
+                             "No of nodes 2",
+                             "No of components 2",
+                             "Output node 2 (out)",
+                             "Generator reference 50 ohms, the default",
+                             "Load reference 1.70141E+38 ohms: the netlist's own load alone",
+                             "Linear sweep from the .ac line"};
+    for (int i = 0; i < 7; ++i)
         EXPECT_EQ(scene.h.terminal.columnOf(3 + i, summary[i]), 2) << summary[i];
     EXPECT_TRUE(QuitAsks(scene.h)); // held in no circuit file yet
 }
@@ -114,6 +119,35 @@ TEST(ImportNetlist, AFailedImportShowsEveryErrorAndLeavesTheCircuitAsItWas) {
     EXPECT_TRUE(program.flags.circuitChanged);
     // The summary of the circuit that stayed is shown again.
     EXPECT_TRUE(scene.h.terminal.rowContains(4, "No of nodes 2"));
+}
+
+TEST(ImportNetlist, ElementsWithoutAKindMayBeLeftOut) {
+    for (const bool leaveOut : {true, false}) {
+        SCOPED_TRACE(leaveOut ? "left out" : "not imported");
+        ImportScene scene;
+        WriteBytes(scene.dir / "diode.cir", "Clipped low-pass\nV1 in 0 AC 1\nR1 in out 1k\n"
+                                            "D1 out 0 dmod\nC1 out 0 1n\n.print ac v(out)\n");
+        const Circuit before = scene.h.program->circuit;
+        bool asked = false;
+        scene.h.terminal.onRead = [&](const MemoryTerminal& terminal) {
+            asked = asked || (terminal.rowContains(25, "Leave Them Out And Import The Rest? ") &&
+                              terminal.rowContains(4, "line 4: D1: a diode"));
+        };
+        scene.typeName("diode.cir");
+        scene.h.terminal.pushKeys({leaveOut ? 'y' : 'n', keys::kEnter});
+        ImportNetlistCommand(*scene.h.program);
+        EXPECT_TRUE(asked);
+        const Circuit& circuit = scene.h.program->circuit;
+        if (leaveOut) {
+            EXPECT_EQ(circuit.description, "Clipped low-pass");
+            EXPECT_EQ(circuit.componentCount, 2);
+            // The summary names what was left out.
+            EXPECT_TRUE(scene.h.terminal.rowContains(9, "line 4: D1: left out: a diode"));
+        } else {
+            EXPECT_EQ(circuit.table, before.table);
+            EXPECT_EQ(circuit.description, before.description);
+        }
+    }
 }
 
 TEST(ImportNetlist, EscAtThePromptAndAMissingFileChangeNothing) {
