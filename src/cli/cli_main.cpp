@@ -30,6 +30,7 @@ const BatchCommand kBatchCommands[] = {
     {kAnalyseCommand, AnalyseBatchCommand},
     {kListCommand, ListBatchCommand},
     {kGraphCommand, GraphBatchCommand},
+    {kImportCommand, ImportBatchCommand},
 };
 
 void PrintUsage(std::ostream& out) {

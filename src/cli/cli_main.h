@@ -15,10 +15,13 @@ int CliMain(int argc, char** argv);
 int AnalyseBatchCommand(const std::vector<std::string>& args);
 int ListBatchCommand(const std::vector<std::string>& args);
 int GraphBatchCommand(const std::vector<std::string>& args);
+// A SPICE netlist written as a circuit file.
+int ImportBatchCommand(const std::vector<std::string>& args);
 
 // Their arguments.
 extern const CommandDeclaration kAnalyseCommand;
 extern const CommandDeclaration kListCommand;
 extern const CommandDeclaration kGraphCommand;
+extern const CommandDeclaration kImportCommand;
 
 } // namespace nodlux

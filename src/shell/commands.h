@@ -15,7 +15,7 @@ class Program;
 // shows them from the left and from the top (Modify's and Data's items are
 // declared with their commands in editing/).
 enum class MenuHeading { File = 1, Modify, Config, Data, Analyse, Results, Graph };
-enum class FileItem { New = 1, Load, Save, Quit };
+enum class FileItem { New = 1, Load, Save, Import, Quit };
 enum class ConfigItem {
     Format = 1,
     Generator,
@@ -30,6 +30,8 @@ enum class ResultsItem { Display = 1, File, Print, Export };
 
 // Those that ask for a file name return the answer they leave as the latest.
 void LoadCircuitCommand(Program& program);
+// File, Import: a SPICE netlist as the circuit in memory.
+void ImportNetlistCommand(Program& program);
 LatestAnswer SaveCircuitCommand(Program& program);
 void ConfigCommand(Program& program, ConfigItem item);
 void AnalyseCommand(Program& program);

@@ -48,6 +48,7 @@ void BuildMainMenu(Program& program) {
         "New  ",
         "Load ",
         "Save ",
+        "Import ",
         "Quit ",
         "\\Modify",
         "Add      ",
@@ -143,6 +144,9 @@ bool Dispatch(Program& program, MainLoopState& loop, const MenuPick& pick) {
             break;
         case FileItem::Save:
             keep(SaveCircuitCommand(program));
+            break;
+        case FileItem::Import:
+            if (mayDiscard()) ImportNetlistCommand(program);
             break;
         case FileItem::Quit:
             return mayDiscard();

@@ -133,7 +133,10 @@ TEST(CommandLine, TheProgramsHelpShowsEveryCommandsUsage) {
                        "       " +
                            kAnalyseUsage.substr(7) +
                            "       nodlux list CIRCUIT [--output FILE]\n" + "       " +
-                           kGraphUsage.substr(7) + "       nodlux --help | --version\n");
+                           kGraphUsage.substr(7) +
+                           "       nodlux import NETLIST --output CIRCUIT.CIR [--input NODE] "
+                           "[--output-node NODE] [--load R] [--source R]\n"
+                           "       nodlux --help | --version\n");
     const auto unknown = RunNodlux({"--fast"});
     EXPECT_EQ(unknown.exitCode, 2);
     EXPECT_EQ(unknown.err, "nodlux: unknown argument --fast\n" + run.out);

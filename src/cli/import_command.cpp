@@ -1,0 +1,157 @@
+// nodlux import: a SPICE netlist written as a circuit file, with the
+// terminations it was given and the sweep words of its .ac line.
+#include "cli/cli_main.h"
+#include "model/circuit_file.h"
+#include "model/spice_netlist.h"
+#include "output/touchstone_writer.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <variant>
+
+namespace nodlux {
+
+namespace {
+
+constexpr char kOutputOption[] = "--output";
+constexpr char kInputOption[] = "--input";
+constexpr char kOutputNodeOption[] = "--output-node";
+constexpr char kLoadOption[] = "--load";
+constexpr char kSourceOption[] = "--source";
+constexpr char kSkipOption[] = "--skip-unsupported";
+
+constexpr OptionDeclaration kOptions[] = {
+    {kOutputOption, "CIRCUIT.CIR", "the circuit file to write", true},
+    {kInputOption, "NODE", "the netlist's input node (the AC source's positive node if left out)",
+     false},
+    {kOutputNodeOption, "NODE", "the output node (else .print ac v(NODE), .plot or .probe)", false},
+    {kLoadOption, "R", "the load reference resistance (else RLOADREF, else the largest held)",
+     false},
+    {kSourceOption, "R", "the generator reference resistance (else nodlux_source, else 50)", false},
+    {kSkipOption, "", "leave out elements that have no kind here, with a warning", false},
+};
+
+std::string Number(double value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.12g", value);
+    return buffer;
+}
+
+// A resistance option's value, or the refusal.
+std::variant<std::optional<double>, std::string> Ohms(const ParsedArguments& arguments,
+                                                      std::string_view option) {
+    const auto text = arguments.value(option);
+    if (!text) return std::optional<double>();
+    const auto ohms = ReadReferenceOhms(*text);
+    if (!ohms || !(*ohms > 0) || !std::isfinite(*ohms))
+        return std::string(option) + " " + *text + " is not a resistance above 0 ohms (50, 1K)";
+    return ohms;
+}
+
+std::string LoadText(const NetlistImport& imported) {
+    const std::string ohms = Number(imported.circuit.references.loadR) + " ohms";
+    switch (imported.loadOrigin) {
+    case TerminationOrigin::Option:
+        return "Load reference " + ohms + " (--load)";
+    case TerminationOrigin::Netlist:
+        return "Load reference " + ohms + " (RLOADREF, from the output node to ground)";
+    case TerminationOrigin::Default:
+        break;
+    }
+    return "Load reference " + ohms +
+           ", the largest a circuit holds: only the netlist's own load loads the output "
+           "(--load sets another)";
+}
+
+std::string SourceText(const NetlistImport& imported) {
+    const std::string ohms = Number(imported.circuit.references.generatorR) + " ohms";
+    switch (imported.sourceOrigin) {
+    case TerminationOrigin::Option:
+        return "Generator reference " + ohms + " (--source)";
+    case TerminationOrigin::Netlist:
+        return "Generator reference " + ohms + " (.param " + std::string(kSourceReferenceParam) +
+               ")";
+    case TerminationOrigin::Default:
+        break;
+    }
+    return "Generator reference " + ohms + ", the default (--source sets another)";
+}
+
+} // namespace
+
+const CommandDeclaration kImportCommand{
+    "import",
+    "Reads the SPICE netlist NETLIST (R, C, L, G and T elements, one AC voltage\n"
+    "source as the input, .param, .subckt, .include, .ac) and writes it as a\n"
+    "circuit file. Every element that cannot be imported is named with its line.",
+    "NETLIST",
+    "netlist",
+    "the SPICE netlist",
+    kOptions,
+};
+
+int ImportBatchCommand(const std::vector<std::string>& args) {
+    const auto parsed = ParseCommandArguments(kImportCommand, args, std::cout, std::cerr);
+    if (const int* exitCode = std::get_if<int>(&parsed)) return *exitCode;
+    const auto& arguments = std::get<ParsedArguments>(parsed);
+    const std::string prefix = MessagePrefix(kImportCommand);
+
+    NetlistImportOptions options;
+    options.inputNode = arguments.value(kInputOption);
+    options.outputNode = arguments.value(kOutputNodeOption);
+    options.skipUnsupported = arguments.given(kSkipOption);
+    for (const auto& [option, target] :
+         {std::pair{kLoadOption, &options.loadR}, std::pair{kSourceOption, &options.sourceR}}) {
+        const auto ohms = Ohms(arguments, option);
+        if (const auto* refusal = std::get_if<std::string>(&ohms))
+            return RefuseArguments(kImportCommand, *refusal, std::cerr);
+        *target = std::get<std::optional<double>>(ohms);
+    }
+
+    const std::string file = *arguments.value(kOutputOption);
+    // Netlists are often named .cir too: the circuit file must not replace one.
+    std::error_code ec;
+    if (std::filesystem::equivalent(arguments.operand, file, ec))
+        return RefuseArguments(kImportCommand,
+                               "--output " + file + " is the netlist itself; name another file",
+                               std::cerr);
+
+    const NetlistImport imported = ImportNetlist(arguments.operand, options);
+    for (const std::string& warning : imported.warnings)
+        std::cerr << prefix << ": warning: " << warning << '\n';
+    if (!imported.imported()) {
+        for (const std::string& error : imported.errors)
+            std::cerr << prefix << ": " << error << '\n';
+        std::cerr << prefix << ": " << arguments.operand << " not imported ("
+                  << imported.errors.size() << (imported.errors.size() == 1 ? " error" : " errors")
+                  << "); nothing written\n";
+        return 1;
+    }
+    if (const std::string failure = WriteCircuitFile(file, imported.circuit); !failure.empty()) {
+        std::cerr << prefix << ": " << failure << '\n';
+        return 1;
+    }
+
+    const Circuit& circuit = imported.circuit;
+    std::cout << "Imported " << arguments.operand << " into " << file << ": "
+              << circuit.componentCount << " components, " << circuit.nodeCount
+              << " nodes, output node " << circuit.outputNode << " (" << imported.outputNodeName
+              << ")\n";
+    std::cout << "Nodes:";
+    for (std::size_t i = 0; i < imported.nodes.size(); ++i)
+        std::cout << (i == 0 ? " " : ", ") << imported.nodes[i].first << " "
+                  << imported.nodes[i].second;
+    std::cout << '\n' << SourceText(imported) << '\n' << LoadText(imported) << '\n';
+    if (const auto& sweep = imported.sweep)
+        std::cout << "Sweep " << (sweep->kind == SweepKind::Linear ? "linear" : "logarithmic")
+                  << ": nodlux analyse " << file << " --start " << Number(sweep->startFrequency)
+                  << " --end " << Number(sweep->endFrequency) << " --steps " << sweep->stepCount
+                  << '\n';
+    else
+        std::cout << "No .ac line: give --start, --end and --steps to nodlux analyse\n";
+    return 0;
+}
+
+} // namespace nodlux

@@ -1,0 +1,76 @@
+#pragma once
+// SPICE netlists read as circuits: the linear elements that have a kind here
+// (R, C, L, G, T) become records, the AC voltage source names the input, and
+// every element that cannot be imported is named with its line and the reason.
+#include "model/circuit.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace nodlux {
+
+// Name of the resistor that carries the load reference impedance in decks
+// that this program writes: from the output node to ground.
+inline constexpr std::string_view kLoadReferenceElement = "rloadref";
+// The parameter that carries the generator reference resistance.
+inline constexpr std::string_view kSourceReferenceParam = "nodlux_source";
+inline constexpr double kDefaultSourceOhms = 50.0;
+
+struct NetlistImportOptions {
+    std::optional<std::string> inputNode;  // the netlist's node that becomes node 1
+    std::optional<std::string> outputNode; // the netlist's node that is the output
+    std::optional<double> loadR;           // load reference resistance, ohms
+    std::optional<double> sourceR;         // generator reference resistance, ohms
+    // Elements that have no kind here are left out with a warning, not refused.
+    bool skipUnsupported = false;
+};
+
+// The sweep of the netlist's .ac line, as the sweep form holds it.
+struct NetlistSweep {
+    SweepKind kind = SweepKind::Logarithmic;
+    double startFrequency = 0; // Hz
+    double endFrequency = 0;   // Hz
+    int stepCount = 0;         // points - 1
+};
+
+// Where a reference impedance came from.
+enum class TerminationOrigin { Option, Netlist, Default };
+
+struct NetlistImport {
+    Circuit circuit;
+    std::optional<NetlistSweep> sweep;
+    // "line 7: D1: ..."; the import failed when there is any.
+    std::vector<std::string> errors;
+    // How many of the errors are elements that have no kind here, which
+    // skipUnsupported leaves out.
+    std::size_t unsupportedCount = 0;
+    // Lines and elements left out, and dot-commands ignored.
+    std::vector<std::string> warnings;
+    // Node names of the netlist with their numbers, in number order.
+    std::vector<std::pair<std::string, int>> nodes;
+    std::string outputNodeName;
+    TerminationOrigin loadOrigin = TerminationOrigin::Default;
+    TerminationOrigin sourceOrigin = TerminationOrigin::Default;
+
+    bool imported() const { return errors.empty(); }
+};
+
+// Reads the netlist at path and its .include files (relative to the file that
+// includes them).
+NetlistImport ImportNetlist(const std::filesystem::path& path, const NetlistImportOptions& options);
+
+// The same for a netlist's text; path names it in messages and is where its
+// .include files are looked for.
+NetlistImport ImportNetlistText(std::string_view text, const std::filesystem::path& path,
+                                const NetlistImportOptions& options);
+
+// A SPICE number: a decimal number, a scale factor (f p n u m k meg g t mil,
+// in any case) and a unit that is ignored ("10kOhm", "1uF"); "4k7" is 4.7k.
+// Empty when the text is not one.
+std::optional<double> ParseSpiceNumber(std::string_view text);
+
+} // namespace nodlux

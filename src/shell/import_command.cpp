@@ -1,0 +1,163 @@
+// File, Import: a SPICE netlist read as the circuit in memory. A netlist that
+// cannot be imported leaves the circuit as it was and shows every reason.
+#include "model/file_names.h"
+#include "model/printable_text.h"
+#include "model/spice_netlist.h"
+#include "output/results_banner.h"
+#include "session/program.h"
+#include "session/screen.h"
+#include "shell/commands.h"
+
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+namespace nodlux {
+
+namespace {
+
+using namespace colour;
+
+// The errors that fit the output window with the heading and the last line.
+constexpr std::size_t kErrorsShown = 12;
+constexpr char kLeaveOutQuestion[] = "Leave Them Out And Import The Rest? ";
+// The output window's width.
+constexpr std::size_t kWindowWidth = 78;
+
+// A message in lines that break between words, the later ones indented.
+void WriteWrapped(TextSink& out, std::string text) {
+    text = PrintableText(text);
+    std::string indent;
+    while (indent.size() + text.size() > kWindowWidth) {
+        const std::size_t room = kWindowWidth - indent.size();
+        std::size_t cut = text.rfind(' ', room);
+        if (cut == std::string::npos || cut == 0) cut = room;
+        out.line(indent + text.substr(0, cut));
+        text = text.substr(cut + (text[cut] == ' ' ? 1 : 0));
+        indent = "    ";
+    }
+    out.line(indent + text);
+}
+
+std::string Ohms(double ohms) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.6G", ohms);
+    return std::string(buffer) + " ohms";
+}
+
+// The netlist's name as typed, or none after Esc or an empty name. The
+// prompt starts from the circuit's path text but leaves it as it was: the
+// netlist is no circuit file to save over.
+std::optional<std::string> AskNetlistName(Program& program) {
+    UseWholeScreen(program);
+    std::string text = program.screen.currentPathText;
+    const auto cut = text.find_last_of("/\\");
+    text = cut == std::string::npos ? std::string() : text.substr(0, cut + 1);
+    program.toolkit.OpenWindow(15, 9, 62, 13, kWhite, program.screen.statusColour, 3);
+    const bool entered = program.toolkit.AskTextUpper(17, 11, 28, "Enter FileName: ", 0, text, 80);
+    program.toolkit.CloseWindow();
+    if (!entered || text.empty() || text.back() == '/' || text.back() == '\\') return std::nullopt;
+    return text;
+}
+
+void ShowErrors(Program& program, const std::string& name, const NetlistImport& imported) {
+    BeepThrice(program);
+    DrawWorkArea(program);
+    ClearOutputWindow(program);
+    TextSink& out = program.outputWindow;
+    WriteWrapped(out, "Netlist Not Imported: " + name);
+    for (std::size_t i = 0; i < imported.errors.size() && i < kErrorsShown; ++i)
+        WriteWrapped(out, imported.errors[i]);
+    if (imported.errors.size() > kErrorsShown)
+        out.line("... and " + std::to_string(imported.errors.size() - kErrorsShown) +
+                 " more (nodlux import lists them all)");
+}
+
+void ShowSummary(Program& program, const NetlistImport& imported) {
+    DrawWorkArea(program);
+    ClearOutputWindow(program);
+    const Circuit& circuit = program.circuit;
+    TextSink& out = program.outputWindow;
+    out.line(PrintableText(circuit.description));
+    out.line("No of nodes " + std::to_string(circuit.nodeCount));
+    out.line("No of components " + std::to_string(circuit.componentCount));
+    out.line("Output node " + std::to_string(circuit.outputNode) + " (" +
+             PrintableText(imported.outputNodeName) + ")");
+    out.line("Generator reference " + Ohms(circuit.references.generatorR) +
+             (imported.sourceOrigin == TerminationOrigin::Netlist ? " (.param nodlux_source)"
+                                                                  : ", the default"));
+    out.line("Load reference " + Ohms(circuit.references.loadR) +
+             (imported.loadOrigin == TerminationOrigin::Netlist
+                  ? " (RLOADREF)"
+                  : ": the netlist's own load alone"));
+    if (const auto& sweep = imported.sweep)
+        out.line(std::string(sweep->kind == SweepKind::Linear ? "Linear" : "Logarithmic") +
+                 " sweep from the .ac line");
+    for (const std::string& warning : imported.warnings) WriteWrapped(out, warning);
+}
+
+} // namespace
+
+void ImportNetlistCommand(Program& program) {
+    SetTitle(program, "Import a SPICE Netlist");
+    const std::optional<std::string> name = AskNetlistName(program);
+    if (name) {
+        const auto path = ResolveUserPath(*name, program.startDirectory);
+        StatusHint(program, "Please Wait. Importing netlist...");
+        NetlistImportOptions options;
+        NetlistImport imported = ImportNetlist(path, options);
+        ClearStatusLine(program);
+        if (!imported.imported()) {
+            ShowErrors(program, *name, imported);
+            // When only elements without a kind stop it, the rest may come in.
+            bool leaveOut = false;
+            if (imported.unsupportedCount == imported.errors.size()) {
+                ClearStatusLine(program);
+                program.toolkit.AskYesNo(1, 25, kLeaveOutQuestion, 0, leaveOut);
+                ClearStatusLine(program);
+            } else {
+                PressAnyKeyPause(program);
+            }
+            if (leaveOut) {
+                options.skipUnsupported = true;
+                imported = ImportNetlist(path, options);
+                if (!imported.imported()) {
+                    ShowErrors(program, *name, imported);
+                    PressAnyKeyPause(program);
+                }
+            }
+        }
+        if (imported.imported()) {
+            const Settings kept = program.circuit.settings;
+            ResetCircuit(program);
+            program.circuit = imported.circuit;
+            program.circuit.settings.beep = kept.beep;
+            program.circuit.settings.toleranceEntries = kept.toleranceEntries;
+            program.screen.circuitFileText = CircuitFileText(path);
+            if (const auto& sweep = imported.sweep) {
+                program.sweep.startFrequency = sweep->startFrequency;
+                program.sweep.endFrequency = sweep->endFrequency;
+                program.sweep.startOmega = 2 * std::numbers::pi * sweep->startFrequency;
+                program.sweep.endOmega = 2 * std::numbers::pi * sweep->endFrequency;
+                program.sweep.stepCount = static_cast<std::int16_t>(sweep->stepCount);
+            }
+            // Held in no circuit file yet: Quit, New and Load ask before it goes.
+            program.flags.circuitChanged = true;
+            SetTitle(program, kProgramTitle);
+            ShowSummary(program, imported);
+            return;
+        }
+    }
+    SetTitle(program, kProgramTitle);
+    if (program.circuit.nodeCount > 0) {
+        DrawWorkArea(program);
+        ClearOutputWindow(program);
+        TextSink& out = program.outputWindow;
+        out.line(PrintableText(program.circuit.description));
+        out.line("No of nodes " + std::to_string(program.circuit.nodeCount));
+        out.line("No of components " + std::to_string(program.circuit.componentCount));
+        out.line("Output node " + std::to_string(program.circuit.outputNode));
+    }
+}
+
+} // namespace nodlux

@@ -1,0 +1,133 @@
+#include "model/circuit_file.h"
+#include "support/run_binary.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace nodlux {
+namespace {
+
+using testing::ReadBytes;
+using testing::RunNodlux;
+using testing::TempDir;
+using testing::WriteBytes;
+
+constexpr char kNetlist[] = "RC low-pass with a tap\n"
+                            "V1 in 0 AC 1\n"
+                            "R1 in tap 1k\n"
+                            "C1 tap 0 100n\n"
+                            "R2 tap out 10k\n"
+                            "RLOADREF out 0 600\n"
+                            ".ac dec 10 10 100k\n"
+                            ".print ac vdb(out)\n";
+
+TEST(ImportCommand, WritesTheCircuitAndPrintsTerminationsAndSweepWords) {
+    const TempDir dir;
+    WriteBytes(dir / "rc.cir", kNetlist);
+    const std::string circuitFile = (dir / "RC.CIR").string();
+    const auto run =
+        RunNodlux({"import", (dir / "rc.cir").string(), "--output", circuitFile, "--source", "75"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "Imported " + (dir / "rc.cir").string() + " into " + circuitFile +
+                           ": 3 components, 3 nodes, output node 3 (out)\n"
+                           "Nodes: in 1, tap 2, out 3\n"
+                           "Generator reference 75 ohms (--source)\n"
+                           "Load reference 600 ohms (RLOADREF, from the output node to ground)\n"
+                           "Sweep logarithmic: nodlux analyse " +
+                           circuitFile + " --start 10 --end 100000 --steps 40\n");
+
+    const CircuitFileResult read = ReadCircuitFile(circuitFile);
+    ASSERT_TRUE(std::holds_alternative<Circuit>(read));
+    const Circuit& circuit = std::get<Circuit>(read);
+    EXPECT_EQ(circuit.description, "RC low-pass with a tap");
+    EXPECT_EQ(circuit.componentCount, 3);
+    EXPECT_EQ(circuit.entry(2).kind(), ComponentKind::Capacitor);
+    EXPECT_EQ(circuit.entry(2).name(), "C1");
+    EXPECT_EQ(circuit.references.generatorR, 75);
+    EXPECT_EQ(circuit.references.loadR, 600);
+
+    // The words printed run the analysis as they are.
+    const auto analysed =
+        RunNodlux({"analyse", circuitFile, "--start", "10", "--end", "100000", "--steps", "40"});
+    EXPECT_EQ(analysed.exitCode, 0) << analysed.err;
+}
+
+TEST(ImportCommand, RefusedNetlistGetsEveryErrorAndWritesNothing) {
+    const TempDir dir;
+    WriteBytes(dir / "bad.cir", "Bad\nV1 1 0 AC 1\nD1 1 2 dmod\nR1 1 2 0\nQ1 2 1 0 npn\n"
+                                "R2 2 0 1k\n.options gmin=1e-12\n");
+    const std::string circuitFile = (dir / "BAD.CIR").string();
+    WriteBytes(circuitFile, "an older circuit, kept");
+    const auto run = RunNodlux(
+        {"import", (dir / "bad.cir").string(), "--output", circuitFile, "--output-node", "2"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err,
+              "nodlux import: warning: line 7: .options ignored: it carries no element\n"
+              "nodlux import: line 3: D1: a diode, a nonlinear device: no kind here takes it\n"
+              "nodlux import: line 4: R1: value 0 is not above 0, as a circuit's values are\n"
+              "nodlux import: line 5: Q1: a bipolar transistor with a model, a nonlinear device: "
+              "no kind here takes it\n"
+              "nodlux import: " +
+                  (dir / "bad.cir").string() + " not imported (3 errors); nothing written\n");
+    EXPECT_EQ(ReadBytes(circuitFile), "an older circuit, kept");
+
+    const auto missing =
+        RunNodlux({"import", (dir / "none.cir").string(), "--output", circuitFile});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.err.find("none.cir"), std::string::npos) << missing.err;
+}
+
+TEST(ImportCommand, SkipUnsupportedImportsTheRestWithWarnings) {
+    const TempDir dir;
+    WriteBytes(dir / "amp.cir", "Amp\nV1 1 0 AC 1\nR1 1 2 1k\nQ1 2 1 0 npn\n.print ac v(2)\n");
+    const std::string circuitFile = (dir / "AMP.CIR").string();
+    const auto run = RunNodlux(
+        {"import", (dir / "amp.cir").string(), "--output", circuitFile, "--skip-unsupported"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "nodlux import: warning: line 4: Q1: left out: a bipolar transistor with "
+                       "a model, a nonlinear device: no kind here takes it\n");
+    EXPECT_NE(run.out.find("No .ac line: give --start, --end and --steps to nodlux analyse\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("Generator reference 50 ohms, the default"), std::string::npos);
+    EXPECT_NE(run.out.find("Load reference 1.7014118346e+38 ohms, the largest"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(circuitFile));
+}
+
+TEST(ImportCommand, BadArgumentsShowTheUsage) {
+    const TempDir dir;
+    WriteBytes(dir / "rc.cir", kNetlist);
+    const std::string netlist = (dir / "rc.cir").string();
+    const std::string out = (dir / "RC.CIR").string();
+    const struct {
+        std::vector<std::string> args;
+        const char* reason;
+    } cases[] = {
+        {{"import", netlist}, "nodlux import: --output is missing"},
+        {{"import", "--output", out}, "nodlux import: "},
+        {{"import", netlist, "--output", out, "--load", "-3"},
+         "nodlux import: --load -3 is not a resistance above 0 ohms (50, 1K)"},
+        {{"import", netlist, "--output", out, "--source", "abc"},
+         "nodlux import: --source abc is not a resistance above 0 ohms (50, 1K)"},
+        {{"import", netlist, "--output", out, "--skip-unsupported=yes"}, "nodlux import: "},
+        {{"import", netlist, "--output", (dir.path() / "." / "rc.cir").string()},
+         "is the netlist itself; name another file"},
+    };
+    for (const auto& c : cases) {
+        const auto run = RunNodlux(c.args);
+        EXPECT_EQ(run.exitCode, 2) << c.reason << run.err;
+        EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("usage: nodlux import NETLIST --output CIRCUIT.CIR"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
+    EXPECT_EQ(ReadBytes(netlist), kNetlist);
+}
+
+} // namespace
+} // namespace nodlux

@@ -1,0 +1,472 @@
+#include "model/spice_netlist.h"
+
+#include "model/real6.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace nodlux {
+namespace {
+
+using testing::TempDir;
+using testing::WriteBytes;
+
+std::string Number(double value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.6g", value);
+    return buffer;
+}
+
+// The records of an import, one "NAME KIND values nodes" per component, then
+// the output node and the node count.
+std::string Records(const Circuit& circuit) {
+    std::string text;
+    for (int i = 1; i <= circuit.componentCount; ++i) {
+        const ComponentRecord& record = circuit.entry(i);
+        const auto node = [](int n) { return " " + std::to_string(n); };
+        text += record.name();
+        switch (record.kind()) {
+        case ComponentKind::Resistor:
+            text += " R " + Number(record.value());
+            break;
+        case ComponentKind::Capacitor:
+            text += " C " + Number(record.value());
+            break;
+        case ComponentKind::Inductor:
+            text += " L " + Number(record.value());
+            break;
+        case ComponentKind::CurrentSource:
+            text += " G " + Number(record.current()) + node(record.controlPlusNode()) +
+                    node(record.controlMinusNode()) + " ->";
+            break;
+        case ComponentKind::TransmissionLine:
+            text += " T z0=" + Number(record.z0()) + " cm=" + Number(record.length()) +
+                    " er=" + Number(record.er());
+            break;
+        default:
+            text += " ?";
+        }
+        text += node(record.fromNode()) + node(record.toNode()) + "; ";
+    }
+    return text + "out " + std::to_string(circuit.outputNode) + " of " +
+           std::to_string(circuit.nodeCount);
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
+NetlistImport Import(const std::string& text, const NetlistImportOptions& options = {},
+                     const std::map<std::string, std::string>& files = {}) {
+    TempDir dir;
+    for (const auto& [name, bytes] : files) {
+        std::filesystem::create_directories((dir / name).parent_path());
+        WriteBytes(dir / name, bytes);
+    }
+    return ImportNetlistText(text, dir / "deck.cir", options);
+}
+
+NetlistImportOptions OutputAt(const char* node) {
+    NetlistImportOptions options;
+    options.outputNode = node;
+    return options;
+}
+
+TEST(SpiceNumber, ScaleFactorsUnitsAndTheInfixForm) {
+    const struct {
+        const char* text;
+        double value;
+    } cases[] = {
+        {"10", 10},       {"-2.5", -2.5},    {"1e3", 1e3},    {"1.5E-3", 1.5e-3},  {"1f", 1e-15},
+        {"1p", 1e-12},    {"1n", 1e-9},      {"1u", 1e-6},    {"1m", 1e-3},        {"1M", 1e-3},
+        {"1k", 1e3},      {"1K", 1e3},       {"1meg", 1e6},   {"1MEG", 1e6},       {"1g", 1e9},
+        {"1t", 1e12},     {"1mil", 25.4e-6}, {"4k7", 4700},   {"2n2", 2.2e-9},     {"1m5", 1.5e-3},
+        {"10kOhm", 1e4},  {"1uF", 1e-6},     {"100nH", 1e-7}, {"10Ohm", 10},       {"1F", 1e-15},
+        {"2megohm", 2e6}, {"1e3k", 1e6},     {".5u", 0.5e-6}, {"3\xc2\xb5", 3e-6}, {"2n2F", 2.2e-9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto value = ParseSpiceNumber(c.text);
+        ASSERT_TRUE(value.has_value());
+        EXPECT_NEAR(*value, c.value, 1e-12 * std::abs(c.value));
+    }
+    for (const char* text : {"", "k", "4r7", "1.2.3", "e3", "1-2", "abc"})
+        EXPECT_FALSE(ParseSpiceNumber(text).has_value()) << text;
+}
+
+struct SnippetCase {
+    const char* what;
+    const char* netlist;
+    NetlistImportOptions options;
+    // The records, or, for a refused netlist, every error joined by lines.
+    const char* expected;
+    std::map<std::string, std::string> files = {};
+};
+
+TEST(NetlistImport, SnippetsGiveTheirRecordsOrRefusals) {
+    NetlistImportOptions skip;
+    skip.skipUnsupported = true;
+    skip.outputNode = "2";
+    NetlistImportOptions inputNamed;
+    inputNamed.inputNode = "a";
+    inputNamed.outputNode = "b";
+    const SnippetCase cases[] = {
+        {"scale factors",
+         "t\nV1 1 0 AC 1\nR1 1 2 1meg\nR2 2 3 1g\nR3 3 4 2t\nC1 1 0 1f\n"
+         "C2 1 0 1p\nC3 1 0 3n\nC4 1 0 1u\nC5 1 0 1m\nR4 4 0 1k\nL1 4 0 1mil\n",
+         OutputAt("4"),
+         "R1 R 1e+06 1 2; R2 R 1e+09 2 3; R3 R 2e+12 3 4; C1 C 1e-15 1 0; C2 C 1e-12 1 0; "
+         "C3 C 3e-09 1 0; C4 C 1e-06 1 0; C5 C 0.001 1 0; R4 R 1000 4 0; L1 L 2.54e-05 4 0; "
+         "out 4 of 4"},
+        {"4k7 and units", "t\nV1 1 0 AC 1\nR1 1 2 4k7\nC1 2 0 2n2F\nR2 2 0 10kOhm\nL1 2 0 1uH\n",
+         OutputAt("2"),
+         "R1 R 4700 1 2; C1 C 2.2e-09 2 0; R2 R 10000 2 0; L1 L 1e-06 2 0; out 2 of 2"},
+        {"continuation, comments, case",
+         "Title line R9 1 2 3 is no element\n* a comment\nv1 IN 0 ac 1\nR1 in\n"
+         "+ Out ; the second node follows\n+ 1K\nr2 OUT 0 2k $ to ground\n.PRINT AC V(out)\n",
+         {},
+         "R1 R 1000 1 2; R2 R 2000 2 0; out 2 of 2"},
+        {"params and expressions",
+         "t\n.param rv=2k half={rv/2}\n.param big = '(rv + 1k) * 2'\nV1 1 0 AC 1\n"
+         "R1 1 2 {rv*(1+1)}\nR2 2 0 {half - 500}\nR3 2 0 big\nC1 2 0 c={1n/-(-4)}\n",
+         OutputAt("2"), "R1 R 4000 1 2; R2 R 500 2 0; R3 R 6000 2 0; C1 C 2.5e-10 2 0; out 2 of 2"},
+        {"two levels of subcircuits with params",
+         "t\n.subckt half a b params: r=1k\nR1 a mid {r}\nR2 mid b {r}\n.ends half\n"
+         ".subckt full p q r=2k\nX1 p m half r={r/2}\nX2 m q half\nC1 m 0 1n\n.ends\n"
+         "V1 in 0 AC 1\nXA in out full r=4k\nRL out 0 50\n.print ac vdb(out)\n",
+         {},
+         "R1 R 2000 1 2; R2 R 2000 2 3; R12 R 1000 3 4; R22 R 1000 4 5; C1 C 1e-09 3 0; "
+         "RL R 50 5 0; out 5 of 5"},
+        {".include relative to the including file",
+         "t\n.include sub/parts.lib\nV1 1 0 AC 1\nX1 1 2 filter\n.plot ac v(2)\n",
+         {},
+         "R1 R 1000 1 2; C1 C 1e-06 2 0; out 2 of 2",
+         {{"sub/parts.lib", ".include more.lib\n.subckt filter a b\nR1 a b {rv}\nC1 b 0 1u\n"
+                            ".ends\n"},
+          {"sub/more.lib", ".param rv=1k\n"}}},
+        {"node numbering: input 1, the others in order of appearance",
+         "t\nV1 in 0 AC 1\nR1 b 7 1k\nR2 in b 1k\nR3 7 gnd 1k\nR4 b x 1k\n.probe vm(x)\n",
+         {},
+         "R1 R 1000 2 3; R2 R 1000 1 2; R3 R 1000 3 0; R4 R 1000 2 4; out 4 of 4"},
+        {"--input names node 1", "t\nR1 a b 1k\nR2 b 0 1k\n", inputNamed,
+         "R1 R 1000 1 2; R2 R 1000 2 0; out 2 of 2"},
+        {"VCCS by value and value=, negative turned round",
+         "t\nV1 1 0 AC 1\nG1 2 0 1 0 10m\nG2 2 0 1 0 value=-2m\nR1 2 0 1k\n", OutputAt("2"),
+         "G1 G 0.01 1 0 -> 2 0; G2 G 0.002 1 0 -> 0 2; R1 R 1000 2 0; out 2 of 2"},
+        {"lossless line by TD and by F and NL",
+         "t\nV1 1 0 AC 1\nT1 1 0 2 0 Z0=50 TD=1n\nT2 2 0 3 0 zo=75 f=100meg nl=0.5\n"
+         "T3 3 0 4 0 Z0=100 F=1g\nR1 4 0 50\n",
+         OutputAt("4"),
+         "T1 T z0=50 cm=30 er=1 1 2; T2 T z0=75 cm=150 er=1 2 3; T3 T z0=100 cm=7.5 er=1 3 4; "
+         "R1 R 50 4 0; out 4 of 4"},
+        {"names cut to five characters and kept unique",
+         "t\nV1 1 0 AC 1\nRLONGNAME 1 2 1k\nRLONGER 2 0 1k\nRLONG 2 0 1k\nr1 2 0 1k\nR1 2 0 1k\n",
+         OutputAt("2"),
+         "RLONG R 1000 1 2; RLON2 R 1000 2 0; RLON3 R 1000 2 0; R1 R 1000 2 0; R12 R 1000 2 0; "
+         "out 2 of 2"},
+        {"after .end nothing is read; .control is skipped",
+         "t\nV1 1 0 AC 1\nR1 1 2 1k\n.control\nset x\nR9 1 2 3\n.endc\nR2 2 0 1k\n.end\n"
+         "D1 1 2 dmod\ngarbage ]]\n",
+         OutputAt("2"), "R1 R 1000 1 2; R2 R 1000 2 0; out 2 of 2"},
+        {"unsupported elements left out when asked",
+         "t\nV1 1 0 AC 1\nR1 1 2 1k\nD1 2 0 dmod\nK1 L1 L2 0.9\nR2 2 0 1k\n", skip,
+         "R1 R 1000 1 2; R2 R 1000 2 0; out 2 of 2"},
+        {"each unsupported element with its line",
+         "t\nV1 1 0 AC 1\nD1 1 2 dmod\nQ1 2 1 0 npn\nJ1 2 1 0 jmod\nM1 2 1 0 0 nmos\n"
+         "E1 2 0 1 0 10\nF1 2 0 V1 2\nH1 2 0 V1 2\nB1 2 0 V=V(1)\nK1 L1 L2 0.9\nI1 2 0 AC 1\n"
+         "V2 2 0 AC 1\nG1 2 0 poly(1) 1 0 0 1m\nT1 1 3 2 0 Z0=50 TD=1n\nR1 1 2 1k tc3=1\n"
+         "W1 1 2 V1 wmod\nR2 2 0 1k\n",
+         OutputAt("2"),
+         "line 3: D1: a diode, a nonlinear device: no kind here takes it\n"
+         "line 4: Q1: a bipolar transistor with a model, a nonlinear device: no kind here takes "
+         "it\n"
+         "line 5: J1: a JFET with a model, a nonlinear device: no kind here takes it\n"
+         "line 6: M1: a MOSFET with a model, a nonlinear device: no kind here takes it\n"
+         "line 7: E1: a voltage-controlled voltage source (E): no kind here takes it\n"
+         "line 8: F1: a current-controlled current source (F): no kind here takes it\n"
+         "line 9: H1: a current-controlled voltage source (H): no kind here takes it\n"
+         "line 10: B1: a behavioural source (B): no kind here takes it\n"
+         "line 11: K1: coupled inductors (K): this program's transformer is ideal: no kind here "
+         "takes it\n"
+         "line 12: I1: a current source: the only source imported is the input's AC voltage "
+         "source: no kind here takes it\n"
+         "line 14: G1: a behavioural source (poly) has no kind here; a VCCS with two control "
+         "nodes and a transconductance has\n"
+         "line 15: T1: a line whose return nodes are not ground: this program's line is "
+         "referred to ground\n"
+         "line 16: R1: parameter tc3 is not read\n"
+         "line 17: W1: element kind W has no kind here\n"
+         "line 13: V2: a source other than the input source\n"},
+        {"values that a record cannot hold, and values that do not read",
+         "t\nV1 1 0 AC 1\nR1 1 2 0\nR2 1 2 -1k\nC1 2 0 1e-40\nL1 2 0 1e39\nR3 1 2 4r7\n"
+         "R4 1 2 {undefined*2}\nR5 1 2 {1/0}\nR6 1 2\nR7 1 2 1k\n",
+         OutputAt("2"),
+         "line 3: R1: value 0 is not above 0, as a circuit's values are\n"
+         "line 4: R2: value -1000 is not above 0, as a circuit's values are\n"
+         "line 5: C1: value 1e-40 is outside the range a record holds (2.94E-39 to 1.70E+38)\n"
+         "line 6: L1: value 1e+39 is outside the range a record holds (2.94E-39 to 1.70E+38)\n"
+         "line 7: R3: value 4r7: '4r7' is not a number\n"
+         "line 8: R4: value {undefined*2}: parameter undefined is not defined\n"
+         "line 9: R5: value {1/0}: division by zero\n"
+         "line 10: R6: two nodes and a value are needed\n"},
+        {"subcircuit faults name the instance",
+         "t\n.subckt amp a b\nR1 a b {gain}\nD1 a b dmod\n.ends\nV1 1 0 AC 1\nX1 1 2 amp\n"
+         "X2 1 2 3 amp\nX3 1 2 nosuch\n.param loop={loop+1}\nR9 1 2 {loop}\nR8 2 0 1k\n",
+         OutputAt("2"),
+         "line 3: R1 in X1: value {gain}: parameter gain is not defined\n"
+         "line 4: D1 in X1: a diode, a nonlinear device: no kind here takes it\n"
+         "line 8: X2: 3 nodes, but amp (line 2) has 2\n"
+         "line 9: X3: subcircuit nosuch is not defined\n"
+         "line 11: R9: value {loop}: parameter loop depends on itself\n"},
+        {"faults in an included file name it",
+         "t\n.include parts.lib\nV1 1 0 AC 1\nR1 1 2 1k\n",
+         OutputAt("2"),
+         "line 2 of parts.lib: C1: value x: parameter x is not defined\n",
+         {{"parts.lib", "* parts\nC1 2 0 x\n"}}},
+        {"the input source must drive a node against ground", "t\nV1 1 2 AC 1\nR1 1 2 1k\n",
+         OutputAt("2"), "line 2: V1: the input source's negative node must be ground, not 2\n"},
+        {"no input source", "t\nV1 1 0 DC 5\nR1 1 2 1k\n", OutputAt("2"),
+         "no AC voltage source (V... AC 1) drives an input; --input names the input node\n"
+         "line 2: V1: a source other than the input source\n"},
+        {"no output node",
+         "t\nV1 1 0 AC 1\nR1 1 2 1k\n.print tran v(2)\n",
+         {},
+         "no output node: --output-node names it, or a .print ac v(NODE) line\n"},
+        {"an output node that joins nothing", "t\nV1 1 0 AC 1\nR1 1 2 1k\n", OutputAt("9"),
+         "the output node 9 joins no component\n"},
+    };
+    for (const SnippetCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const NetlistImport imported = Import(c.netlist, c.options, c.files);
+        if (imported.imported()) {
+            EXPECT_EQ(Records(imported.circuit), c.expected);
+        } else {
+            EXPECT_EQ(Joined(imported.errors), c.expected);
+        }
+    }
+}
+
+TEST(NetlistImport, EveryErrorOfAFaultyNetlistIsReported) {
+    const NetlistImport imported =
+        Import("t\nV1 1 0 AC 1\nR1 1 2 1k\n.ac dec 10 0 1k\n.ends\nC1 2 0 -1\n.subckt open a\n",
+               OutputAt("2"));
+    EXPECT_EQ(Joined(imported.errors),
+              "line 5: .ends without .subckt\n"
+              "line 7: .subckt open has no .ends\n"
+              "line 6: C1: value -1 is not above 0, as a circuit's values are\n"
+              "line 4: .ac: 10 points from 0 Hz to 1000 Hz is not a sweep\n");
+}
+
+TEST(NetlistImport, WarningsNameWhatWasLeftOutOrIgnored) {
+    NetlistImportOptions options;
+    options.skipUnsupported = true;
+    const NetlistImport imported =
+        Import("t\n.options reltol=1e-4\n.tran 1n 1u\nV1 1 0 AC 1\nR1 1 2 1k\nD1 2 0 dmod\n"
+               ".print tran v(2)\n.print ac v(2)\n.model dmod d\n",
+               options);
+    ASSERT_TRUE(imported.imported()) << Joined(imported.errors);
+    EXPECT_EQ(Joined(imported.warnings),
+              "line 2: .options ignored: it carries no element\n"
+              "line 3: .tran ignored: it carries no element\n"
+              "line 7: .print ignored: not of .ac\n"
+              "line 9: .model ignored: it carries no element\n"
+              "line 6: D1: left out: a diode, a nonlinear device: no kind here takes it\n");
+}
+
+TEST(NetlistImport, AcLineGivesTheSweepKindAndTheSweepFormsValues) {
+    const struct {
+        const char* line;
+        SweepKind kind;
+        double start, end;
+        int steps;
+    } cases[] = {
+        {".ac dec 10 10 100k", SweepKind::Logarithmic, 10, 100e3, 40},
+        {".ac oct 4 1k 16k", SweepKind::Logarithmic, 1e3, 16e3, 16},
+        {".AC LIN 11 0 1k", SweepKind::Linear, 0, 1e3, 10},
+        {".ac lin 1000 1 2k", SweepKind::Linear, 1, 2e3, 100}, // a run holds 101 points
+        {".ac dec 100 1 1meg", SweepKind::Logarithmic, 1, 1e6, 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const NetlistImport imported =
+            Import(std::string("t\nV1 1 0 AC 1\nR1 1 2 1k\n") + c.line + "\n", OutputAt("2"));
+        ASSERT_TRUE(imported.imported()) << Joined(imported.errors);
+        ASSERT_TRUE(imported.sweep.has_value());
+        EXPECT_EQ(imported.sweep->kind, c.kind);
+        EXPECT_EQ(imported.circuit.settings.sweep, c.kind);
+        EXPECT_DOUBLE_EQ(imported.sweep->startFrequency, c.start);
+        EXPECT_DOUBLE_EQ(imported.sweep->endFrequency, c.end);
+        EXPECT_EQ(imported.sweep->stepCount, c.steps);
+    }
+    const NetlistImport none = Import("t\nV1 1 0 AC 1\nR1 1 2 1k\n", OutputAt("2"));
+    EXPECT_FALSE(none.sweep.has_value());
+}
+
+TEST(NetlistImport, TerminationsFromOptionsNetlistOrDefaults) {
+    const std::string deck = "Exported deck\n.param nodlux_source=75\nV1 1 0 AC 1\n"
+                             "R1 1 2 1k\nRLOADREF 2 0 600\n.print ac v(2)\n";
+    {
+        SCOPED_TRACE("the netlist's own references");
+        const NetlistImport imported = Import(deck);
+        ASSERT_TRUE(imported.imported()) << Joined(imported.errors);
+        EXPECT_EQ(Records(imported.circuit), "R1 R 1000 1 2; out 2 of 2");
+        EXPECT_EQ(imported.circuit.references.loadR, 600);
+        EXPECT_EQ(imported.circuit.references.generatorR, 75);
+        EXPECT_EQ(imported.loadOrigin, TerminationOrigin::Netlist);
+        EXPECT_EQ(imported.sourceOrigin, TerminationOrigin::Netlist);
+        EXPECT_EQ(imported.circuit.description, "Exported deck");
+    }
+    {
+        SCOPED_TRACE("options win; RLOADREF is then a resistor");
+        NetlistImportOptions options;
+        options.loadR = 1e3;
+        options.sourceR = 600;
+        const NetlistImport imported = Import(deck, options);
+        ASSERT_TRUE(imported.imported()) << Joined(imported.errors);
+        EXPECT_EQ(Records(imported.circuit), "R1 R 1000 1 2; RLOAD R 600 2 0; out 2 of 2");
+        EXPECT_EQ(imported.circuit.references.loadR, 1e3);
+        EXPECT_EQ(imported.circuit.references.generatorR, 600);
+        EXPECT_EQ(imported.loadOrigin, TerminationOrigin::Option);
+    }
+    {
+        SCOPED_TRACE("defaults; RLOADREF elsewhere than at the output is a resistor");
+        const NetlistImport imported =
+            Import("t\nV1 1 0 AC 1\nR1 1 2 1k\nRLOADREF 1 0 50\n", OutputAt("2"));
+        ASSERT_TRUE(imported.imported()) << Joined(imported.errors);
+        EXPECT_EQ(Records(imported.circuit), "R1 R 1000 1 2; RLOAD R 50 1 0; out 2 of 2");
+        EXPECT_EQ(imported.circuit.references.loadR, kReal6Max);
+        EXPECT_EQ(imported.circuit.references.generatorR, kDefaultSourceOhms);
+        EXPECT_EQ(imported.loadOrigin, TerminationOrigin::Default);
+    }
+    {
+        SCOPED_TRACE("the load reference names the output when nothing else does");
+        const NetlistImport imported =
+            Import("t\nV1 in 0 AC 1\nR1 in mid 1k\nR2 mid out 1k\nRLOADREF out 0 1k\n");
+        ASSERT_TRUE(imported.imported()) << Joined(imported.errors);
+        EXPECT_EQ(imported.circuit.outputNode, 3);
+        EXPECT_EQ(imported.circuit.references.loadR, 1e3);
+    }
+}
+
+// A deck in the form this program exports: V1 at node 1, the model's shunts
+// written out beside the inductor and the line, RLOADREF at the output.
+constexpr char kOwnDeck[] = "NODLUX deck of an RL filter\n"
+                            ".param nodlux_source=75\n"
+                            "V1 1 0 AC 1\n"
+                            "* R1\n"
+                            "R1 1 3 1k ; tolerance 5 %\n"
+                            "* L1\n"
+                            "L1 3 2 10m ; tolerance 10 %\n"
+                            "RP1 3 2 1e8\n"
+                            "* T1\n"
+                            "T1 2 0 4 0 Z0=50 TD=1n\n"
+                            "RP2 4 2 1e8\n"
+                            "* G1\n"
+                            "G1 4 0 3 0 1m\n"
+                            "C1 4 0 1n\n"
+                            "RLOADREF 4 0 600\n"
+                            ".control\nrun\nwrdata out.data vdb(4)\n.endc\n"
+                            ".end\n";
+
+TEST(NetlistImport, ADeckOfThisProgramsGivesItsRecordsBack) {
+    const NetlistImport imported = Import(kOwnDeck);
+    ASSERT_TRUE(imported.imported()) << Joined(imported.errors);
+    EXPECT_EQ(Records(imported.circuit),
+              "R1 R 1000 1 3; L1 L 0.01 3 2; T1 T z0=50 cm=30 er=1 2 4; G1 G 0.001 3 0 -> 4 0; "
+              "C1 C 1e-09 4 0; out 4 of 4");
+    EXPECT_EQ(imported.circuit.entry(1).tolerance(), 5);
+    EXPECT_EQ(imported.circuit.entry(2).tolerance(), 10);
+    EXPECT_EQ(imported.circuit.entry(3).tolerance(), 0);
+    EXPECT_EQ(imported.circuit.references.loadR, 600);
+    EXPECT_EQ(imported.circuit.references.generatorR, 75);
+    EXPECT_TRUE(imported.warnings.empty()) << Joined(imported.warnings);
+
+    // With --load the load reference resistor is a component, and still marks
+    // the deck as this program's.
+    NetlistImportOptions load;
+    load.loadR = 50;
+    const NetlistImport loaded = Import(kOwnDeck, load);
+    ASSERT_TRUE(loaded.imported()) << Joined(loaded.errors);
+    EXPECT_EQ(Records(loaded.circuit),
+              "R1 R 1000 1 3; L1 L 0.01 3 2; T1 T z0=50 cm=30 er=1 2 4; G1 G 0.001 3 0 -> 4 0; "
+              "C1 C 1e-09 4 0; RLOAD R 600 4 0; out 4 of 4");
+
+    // Without the load reference resistor it is any netlist: nodes numbered
+    // as they appear, every resistor a component.
+    std::string other = kOwnDeck;
+    other.erase(other.find("RLOADREF"), std::string("RLOADREF 4 0 600\n").size());
+    const NetlistImport plain = Import(other, OutputAt("4"));
+    ASSERT_TRUE(plain.imported()) << Joined(plain.errors);
+    EXPECT_EQ(Records(plain.circuit),
+              "R1 R 1000 1 2; L1 L 0.01 2 3; RP1 R 1e+08 2 3; T1 T z0=50 cm=30 er=1 3 4; "
+              "RP2 R 1e+08 4 3; G1 G 0.001 2 0 -> 4 0; C1 C 1e-09 4 0; out 4 of 4");
+}
+
+TEST(NetlistImport, LimitsAreRefusedWithTheCounts) {
+    std::string nodes = "t\nV1 1 0 AC 1\n";
+    for (int i = 1; i <= 101; ++i)
+        nodes += "R" + std::to_string(i) + " " + std::to_string(i) + " " + std::to_string(i + 1) +
+                 " 1k\n";
+    EXPECT_EQ(Joined(Import(nodes, OutputAt("2")).errors),
+              "102 nodes, more than the 100 a circuit holds\n");
+
+    std::string components = "t\nV1 1 0 AC 1\n";
+    for (int i = 1; i <= 501; ++i) components += "R" + std::to_string(i) + " 1 2 1k\n";
+    EXPECT_EQ(Joined(Import(components, OutputAt("2")).errors),
+              "501 components, more than the 500 a circuit holds\n");
+    components.erase(components.rfind("R501"));
+    EXPECT_TRUE(Import(components, OutputAt("2")).imported());
+}
+
+TEST(NetlistImport, RunawayNestingIsRefusedNotFollowed) {
+    const std::string head = "t\nV1 1 0 AC 1\nR9 2 0 1k\n";
+    const std::string deep = std::string(200, '(') + "1k" + std::string(200, ')');
+    EXPECT_EQ(Joined(Import(head + "R1 1 2 {" + deep + "}\n", OutputAt("2")).errors),
+              "line 4: R1: value {" + deep + "}: the expression nests too deep\n");
+
+    std::string chain = head + ".param p0=1k\n";
+    for (int i = 1; i <= 150; ++i)
+        chain += ".param p" + std::to_string(i) + "={p" + std::to_string(i - 1) + "}\n";
+    const NetlistImport chained = Import(chain + "R1 1 2 {p150}\n", OutputAt("2"));
+    ASSERT_EQ(chained.errors.size(), 1u) << Joined(chained.errors);
+    EXPECT_TRUE(chained.errors[0].ends_with(": the expression nests too deep"))
+        << chained.errors[0];
+
+    // Each level holds the one below twice: 2^15 resistors.
+    std::string tree = head + ".subckt s0 a b\nR1 a b 1k\n.ends\n";
+    for (int i = 1; i <= 15; ++i)
+        tree += ".subckt s" + std::to_string(i) + " a b\nX1 a b s" + std::to_string(i - 1) +
+                "\nX2 a b s" + std::to_string(i - 1) + "\n.ends\n";
+    const NetlistImport expanded = Import(tree + "X1 1 2 s15\n", OutputAt("2"));
+    const std::string errors = Joined(expanded.errors);
+    const std::string stopped = ": the subcircuits expand to more than 20000 elements\n";
+    EXPECT_NE(errors.find(stopped), std::string::npos) << errors.substr(0, 500);
+    EXPECT_EQ(errors.find(stopped), errors.rfind(stopped));
+}
+
+TEST(NetlistImport, ReadsAFileAndNamesOneThatCannotBeRead) {
+    TempDir dir;
+    WriteBytes(dir / "amp.net", "Amp\nV1 1 0 AC 1\nR1 1 2 1k\n.print ac v(2)\n");
+    const NetlistImport imported = ImportNetlist(dir / "amp.net", {});
+    ASSERT_TRUE(imported.imported()) << Joined(imported.errors);
+    EXPECT_EQ(imported.circuit.description, "Amp");
+    const NetlistImport missing = ImportNetlist(dir / "none.net", {});
+    ASSERT_EQ(missing.errors.size(), 1u);
+    EXPECT_NE(missing.errors[0].find("none.net"), std::string::npos) << missing.errors[0];
+    WriteBytes(dir / "inc.net", "Amp\n.include gone.lib\nV1 1 0 AC 1\nR1 1 2 1k\n.print ac v(2)\n");
+    const NetlistImport included = ImportNetlist(dir / "inc.net", {});
+    ASSERT_EQ(included.errors.size(), 1u);
+    EXPECT_TRUE(included.errors[0].starts_with("line 2: .include gone.lib: "))
+        << included.errors[0];
+    EXPECT_NE(included.errors[0].find("gone.lib", 20), std::string::npos) << included.errors[0];
+}
+
+} // namespace
+} // namespace nodlux

@@ -1,0 +1,211 @@
+#include "shell/commands.h"
+
+#include "model/circuit_file.h"
+#include "model/spice_netlist.h"
+#include "support/program_harness.h"
+#include "support/quit_question.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+namespace nodlux {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ProgramHarness;
+using testing::QuitAsks;
+using testing::TempDir;
+using testing::WriteBytes;
+
+const fs::path kFixtures = NODLUX_FIXTURES;
+
+constexpr char kGoodNetlist[] = "Imported low-pass\n"
+                                "V1 in 0 AC 1\n"
+                                "R1 in out 1k\n"
+                                "C1 out 0 100n\n"
+                                ".ac lin 21 100 2.1k\n"
+                                ".print ac v(out)\n";
+constexpr char kBadNetlist[] = "Not imported\n"
+                               "V1 in 0 AC 1\n"
+                               "D1 in out dmod\n"
+                               "R1 out 0 0\n"
+                               "Q1 out in 0 npn\n"
+                               ".print ac v(out)\n";
+
+// A program whose prompts start in dir, holding the divider as if loaded and
+// then edited (so that Quit, New, Load and Import ask first).
+struct ImportScene {
+    ImportScene() {
+        WriteBytes(dir / "lowpass.cir", kGoodNetlist);
+        WriteBytes(dir / "bad.cir", kBadNetlist);
+        Program& program = *h.program;
+        program.circuit = std::get<Circuit>(ReadCircuitFile(kFixtures / "DIVIDER.CIR"));
+        program.flags.circuitChanged = true;
+        program.sweep.startFrequency = 5;
+        program.sweep.endFrequency = 500;
+        program.sweep.stepCount = 7;
+        program.screen.currentPathText = dir.path().string() + "/DIVIDER";
+    }
+    // Accepts the proposed directory and types the netlist's name after it.
+    void typeName(const std::string& name) {
+        h.terminal.pushText(name);
+        h.terminal.pushKey(keys::kEnter);
+    }
+    TempDir dir;
+    ProgramHarness h;
+};
+
+TEST(ImportNetlist, TheNetlistBecomesTheCircuitAndTheSweepFormsStart) {
+    ImportScene scene;
+    scene.typeName("lowpass.cir"); // typed in upper case, found as it is
+    ImportNetlistCommand(*scene.h.program);
+    const Program& program = *scene.h.program;
+    const NetlistImport expected = ImportNetlist(scene.dir / "lowpass.cir", {});
+    ASSERT_TRUE(expected.imported());
+    EXPECT_EQ(program.circuit.table, expected.circuit.table);
+    EXPECT_EQ(program.circuit.componentCount, 2);
+    EXPECT_EQ(program.circuit.outputNode, 2);
+    EXPECT_EQ(program.circuit.description, "Imported low-pass");
+    EXPECT_EQ(program.circuit.settings.sweep, SweepKind::Linear);
+    EXPECT_EQ(program.circuit.references.generatorR, 50);
+    EXPECT_EQ(program.sweep.startFrequency, 100);
+    EXPECT_EQ(program.sweep.endFrequency, 2100);
+    EXPECT_EQ(program.sweep.stepCount, 20);
+    // The prompt's text stays that of the circuit file, not the netlist's.
+    EXPECT_EQ(program.screen.currentPathText, scene.dir.path().string() + "/DIVIDER");
+    const char* summary[] = {"Imported low-pass",
+                             "No of nodes 2",
+                             "No of components 2",
+                             "Output node 2 (out)",
+                             "Generator reference 50 ohms, the default",
+                             "Load reference 1.70141E+38 ohms: the netlist's own load alone",
+                             "Linear sweep from the .ac line"};
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(scene.h.terminal.columnOf(3 + i, summary[i]), 2) << summary[i];
+    EXPECT_TRUE(QuitAsks(scene.h)); // held in no circuit file yet
+}
+
+TEST(ImportNetlist, AFailedImportShowsEveryErrorAndLeavesTheCircuitAsItWas) {
+    ImportScene scene;
+    const Circuit before = scene.h.program->circuit;
+    std::vector<std::string> shown;
+    scene.h.terminal.onRead = [&](const MemoryTerminal& terminal) {
+        if (shown.empty() && terminal.rowContains(25, "Press Any Key"))
+            for (int row = 3; row <= 7; ++row) shown.push_back(terminal.rowText(row));
+    };
+    scene.typeName("bad.cir");
+    scene.h.terminal.pushKey(' ');
+    ImportNetlistCommand(*scene.h.program);
+    ASSERT_EQ(shown.size(), 5u);
+    EXPECT_NE(shown[0].find("Netlist Not Imported: " + scene.dir.path().string() + "/BAD.CIR"),
+              std::string::npos)
+        << shown[0];
+    EXPECT_NE(shown[1].find("line 3: D1: a diode, a nonlinear device"), std::string::npos)
+        << shown[1];
+    EXPECT_NE(shown[2].find("line 4: R1: value 0 is not above 0"), std::string::npos) << shown[2];
+    // A long one breaks between words.
+    EXPECT_NE(shown[3].find("line 5: Q1: a bipolar transistor with a model, a nonlinear device: "
+                            "no kind    "),
+              std::string::npos)
+        << shown[3];
+    EXPECT_EQ(shown[4].find("    here takes it "), std::string("│").size()) << shown[4];
+    const Program& program = *scene.h.program;
+    EXPECT_EQ(program.circuit.table, before.table);
+    EXPECT_EQ(program.circuit.componentCount, before.componentCount);
+    EXPECT_EQ(program.circuit.description, before.description);
+    EXPECT_EQ(program.circuit.references, before.references);
+    EXPECT_EQ(program.sweep.stepCount, 7);
+    EXPECT_EQ(program.sweep.startFrequency, 5);
+    EXPECT_TRUE(program.flags.circuitChanged);
+    // The summary of the circuit that stayed is shown again.
+    EXPECT_TRUE(scene.h.terminal.rowContains(4, "No of nodes 2"));
+}
+
+TEST(ImportNetlist, ElementsWithoutAKindMayBeLeftOut) {
+    for (const bool leaveOut : {true, false}) {
+        SCOPED_TRACE(leaveOut ? "left out" : "not imported");
+        ImportScene scene;
+        WriteBytes(scene.dir / "diode.cir", "Clipped low-pass\nV1 in 0 AC 1\nR1 in out 1k\n"
+                                            "D1 out 0 dmod\nC1 out 0 1n\n.print ac v(out)\n");
+        const Circuit before = scene.h.program->circuit;
+        bool asked = false;
+        scene.h.terminal.onRead = [&](const MemoryTerminal& terminal) {
+            asked = asked || (terminal.rowContains(25, "Leave Them Out And Import The Rest? ") &&
+                              terminal.rowContains(4, "line 4: D1: a diode"));
+        };
+        scene.typeName("diode.cir");
+        scene.h.terminal.pushKeys({leaveOut ? 'y' : 'n', keys::kEnter});
+        ImportNetlistCommand(*scene.h.program);
+        EXPECT_TRUE(asked);
+        const Circuit& circuit = scene.h.program->circuit;
+        if (leaveOut) {
+            EXPECT_EQ(circuit.description, "Clipped low-pass");
+            EXPECT_EQ(circuit.componentCount, 2);
+            // The summary names what was left out.
+            EXPECT_TRUE(scene.h.terminal.rowContains(9, "line 4: D1: left out: a diode"));
+        } else {
+            EXPECT_EQ(circuit.table, before.table);
+            EXPECT_EQ(circuit.description, before.description);
+        }
+    }
+}
+
+TEST(ImportNetlist, EscAtThePromptAndAMissingFileChangeNothing) {
+    for (const bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "Esc" : "a missing file");
+        ImportScene scene;
+        const Circuit before = scene.h.program->circuit;
+        bool missingShown = false;
+        scene.h.terminal.onRead = [&](const MemoryTerminal& terminal) {
+            missingShown = missingShown || terminal.rowContains(4, "NONE.CIR");
+        };
+        if (escape) {
+            scene.h.terminal.pushKey(keys::kEsc);
+        } else {
+            scene.typeName("none.cir");
+            scene.h.terminal.pushKey(' ');
+        }
+        ImportNetlistCommand(*scene.h.program);
+        EXPECT_EQ(scene.h.program->circuit.table, before.table);
+        EXPECT_EQ(scene.h.program->circuit.description, before.description);
+        EXPECT_EQ(missingShown, !escape);
+    }
+}
+
+TEST(ImportNetlist, FileImportFromTheMenuAsksBeforeAnUnsavedCircuitGoes) {
+    for (const bool discard : {true, false}) {
+        SCOPED_TRACE(discard ? "discarded" : "kept");
+        ImportScene scene;
+        ProgramHarness& h = scene.h;
+        h.passTitle();
+        const Circuit divider = h.program->circuit;
+        bool placed = false, asked = false, formShown = false;
+        h.terminal.onRead = [&](const MemoryTerminal& terminal) {
+            if (!placed && terminal.rowContains(1, "Modify")) {
+                // ResetCircuit at start-up emptied it: the divider again, edited.
+                h.program->circuit = divider;
+                h.program->flags.circuitChanged = true;
+                h.program->screen.currentPathText = scene.dir.path().string() + "/";
+                placed = true;
+            }
+            asked = asked || terminal.rowContains(25, "All changes Lost (y)/n ");
+            // The sweep form opened by Analyse starts from the .ac line.
+            formShown =
+                formShown || (terminal.rowContains(10, "100.00") &&
+                              terminal.rowContains(11, "2.10k") && terminal.rowContains(12, "20"));
+        };
+        h.terminal.pushKeys({'f', 'i', discard ? 'y' : 'n'});
+        if (discard) {
+            scene.typeName("lowpass.cir");
+            h.terminal.pushKeys({'a', keys::kEsc});
+        }
+        h.terminal.pushKeys({'f', 'q', 'y'});
+        EXPECT_EQ(h.run(), 0);
+        EXPECT_TRUE(asked);
+        EXPECT_EQ(formShown, discard);
+        EXPECT_EQ(h.program->circuit.description, discard ? "Imported low-pass" : "Divider");
+    }
+}
+
+} // namespace
+} // namespace nodlux
