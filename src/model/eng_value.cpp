@@ -121,10 +121,14 @@ std::string Width5(double value, int decimals) {
 } // namespace
 
 double ParseEngValue(std::string_view typed) {
+    return ReadEngValue(typed).value_or(0.0);
+}
+
+std::optional<double> ReadEngValue(std::string_view typed) {
     std::string text(typed.substr(0, kMaxTextLength));
     const Conversion first = ConvertDecimal(text);
     if (first.number) return StoredValue(*first.number);
-    if (text.empty()) return 0.0;
+    if (text.empty()) return std::nullopt;
 
     const std::size_t stop = first.stop;
     const char letter = stop <= text.size() ? text[stop - 1] : '\0';
@@ -134,7 +138,7 @@ double ParseEngValue(std::string_view typed) {
         text[stop - 1] = '.'; // 4K7 reads as 4.7
     }
     const Conversion second = ConvertDecimal(text);
-    if (!second.number) return 0.0;
+    if (!second.number) return std::nullopt;
     return StoredValue(*second.number * Multiplier(letter));
 }
 

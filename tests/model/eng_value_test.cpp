@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <string>
 
 namespace nodlux {
@@ -94,6 +95,26 @@ TEST(ParseEngValue, MultipliersAreTheNearestReal6) {
     EXPECT_EQ(ParseEngValue("1m"), *RoundToReal6(1.0e-3));
     EXPECT_EQ(ParseEngValue("1K"), 1000);
     EXPECT_EQ(ParseEngValue("1M"), 1.0e6);
+}
+
+// Where ParseEngValue gives 0 for a text that is no number, ReadEngValue
+// gives none, so that a form can say so; a real 0 is still a value.
+TEST(ReadEngValue, TellsTextsThatAreNoNumberFromZero) {
+    const struct {
+        const char* text;
+        bool reads;
+        double value;
+    } cases[] = {
+        {"4K7", true, 4700},      {"0", true, 0},       {"0K", true, 0},    {"10X", true, 10},
+        {"1.5pF", true, 1.5e-12}, {"-1n", true, -1e-9}, {"4k7m", false, 0}, {"150 uS", false, 0},
+        {"10pF", false, 0},       {"", false, 0},       {"K", false, 0},    {"75 OHM", false, 0},
+    };
+    for (const auto& c : cases) {
+        const std::optional<double> read = ReadEngValue(c.text);
+        EXPECT_EQ(read.has_value(), c.reads) << '"' << c.text << '"';
+        if (read) ExpectReal6Near(*read, c.value, c.text);
+        EXPECT_EQ(ParseEngValue(c.text), read.value_or(0.0)) << c.text;
+    }
 }
 
 TEST(FormatEngValue, WritesTwoDecimalsAndAPrefix) {
