@@ -172,7 +172,7 @@ TEST(ConfigCommand, AChangedSettingIsAnUnsavedChange) {
         circuit.references.generatorR = 50;
         bool quitAsked = false;
         WithCircuitAtFirstMenu(h, circuit, [&](const MemoryTerminal& terminal) {
-            quitAsked = quitAsked || terminal.rowContains(25, "All changes Lost (y)/n ");
+            quitAsked = quitAsked || terminal.rowContains(25, "All changes Lost y/(n) ");
         });
         h.terminal.pushKeys(c.keys);
         h.terminal.pushKeys({'f', 'q'});

@@ -162,7 +162,7 @@ TEST(SaveCircuit, ADeclinedOverwriteLeavesTheEditForQuitToAskAbout) {
                 h.program->screen.currentPathText = dir.path().string() + "/";
                 placed = true;
             }
-            quitAsked = quitAsked || terminal.rowContains(25, "All changes Lost (y)/n ");
+            quitAsked = quitAsked || terminal.rowContains(25, "All changes Lost y/(n) ");
         };
         h.terminal.pushKeys({'m', 'n', '!', keys::kEnter}); // Modify, Name: "Divider!"
         h.terminal.pushKeys({'f', 's'});
