@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <utility>
 
 namespace nodlux {
 
@@ -233,10 +234,12 @@ void Toolkit::promptFrame(int col, int row, int width, int frameStyle) {
                    frameStyle);
 }
 
-bool Toolkit::editLine(int col, int row, int width, int maxLength, bool upper, std::string& value) {
+bool Toolkit::editLine(int col, int row, int width, int maxLength, bool upper, std::string& value,
+                       FirstKey firstKey) {
     if (maxLength < width) maxLength = width;
     std::string text = value.substr(0, static_cast<std::size_t>(maxLength));
     int pos = static_cast<int>(text.size());
+    bool proposal = firstKey == FirstKey::ReplacesName;
     int first = 0; // the first character shown when the text is wider than the field
     const bool wasVisible = terminal_.cursorVisible();
     ShowCursor();
@@ -249,6 +252,14 @@ bool Toolkit::editLine(int col, int row, int width, int maxLength, bool upper, s
                                               static_cast<std::size_t>(width)));
         MoveCursor(col + pos - first, row);
         const int key = ReadKeyCode();
+        if (std::exchange(proposal, false) && IsPrintable(key)) {
+            // A new name in the proposed directory; a separator first starts
+            // a path of its own, from the root.
+            const auto cut = text.find_last_of("/\\");
+            const bool fromRoot = key == '/' || key == '\\';
+            text.erase(fromRoot || cut == std::string::npos ? 0 : cut + 1);
+            pos = static_cast<int>(text.size());
+        }
         if (key == keys::kEnter) {
             value = text;
             break;
@@ -291,6 +302,14 @@ bool Toolkit::AskTextUpper(int col, int row, int length, std::string_view prompt
     promptFrame(col, row, static_cast<int>(prompt.size()) + length, frameStyle);
     PutText(col, row, promptColours_.fg, promptColours_.bg, prompt);
     return editLine(col + static_cast<int>(prompt.size()), row, length, maxLength, true, value);
+}
+
+bool Toolkit::AskPathTextUpper(int col, int row, int length, std::string_view prompt,
+                               int frameStyle, std::string& value, int maxLength) {
+    promptFrame(col, row, static_cast<int>(prompt.size()) + length, frameStyle);
+    PutText(col, row, promptColours_.fg, promptColours_.bg, prompt);
+    return editLine(col + static_cast<int>(prompt.size()), row, length, maxLength, true, value,
+                    FirstKey::ReplacesName);
 }
 
 bool Toolkit::AskYesNo(int col, int row, std::string_view prompt, int frameStyle, bool& answer) {
