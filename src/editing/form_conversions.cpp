@@ -16,6 +16,12 @@ using Q = Quantity;
 
 constexpr double kTwoPi = 2 * std::numbers::pi;
 
+std::string TrimmedText(std::string_view text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+}
+
 // The stored number behind a quantity, in the record's own unit.
 double StoredNumber(const ComponentRecord& record, Q quantity) {
     switch (quantity) {
@@ -234,6 +240,14 @@ double ValueTextNumber(std::string_view text) {
     return ParseEngValue(text);
 }
 
+std::string FieldValueText(const std::string& held, double value, int width) {
+    if (value == 0) return std::string();
+    const std::string typed = TrimmedText(held);
+    if (!typed.empty() && static_cast<int>(typed.size()) <= width && ReadsAs(typed, value))
+        return typed;
+    return ShortEngValue(value, width);
+}
+
 void LoadFormVariables(const FormLayout& form, const ComponentRecord& record,
                        FormTableVariables& variables) {
     for (const FieldLayout& field : form.fields) {
@@ -247,7 +261,9 @@ void LoadFormVariables(const FormLayout& form, const ComponentRecord& record,
             break;
         case FieldKind::ValueText:
         case FieldKind::PlainText:
-            variables.text[id] = FormatEngValue(ShownNumber(record, field.quantity));
+            variables.text[id] =
+                FieldValueText(variables.text[id], ShownNumber(record, field.quantity),
+                               static_cast<int>(PictureOf(field).size()));
             break;
         case FieldKind::Node:
             variables.node[id] = NodeOf(record, field.quantity);
@@ -295,12 +311,6 @@ namespace {
 
 bool IsText(const FieldLayout& field) {
     return field.kind == FieldKind::ValueText || field.kind == FieldKind::PlainText;
-}
-
-std::string TrimmedText(std::string_view text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
 }
 
 bool Satisfies(const FieldLayout& field, const ComponentRecord& record) {

@@ -27,6 +27,11 @@ void SetNode(ComponentRecord& record, Quantity quantity, std::int16_t node);
 // field may hold "4K7 ").
 double ValueTextNumber(std::string_view text);
 
+// The text a value field shows for a value: the text it holds, as typed,
+// where that still reads as the value and fits ("1K" stays "1K"); else the
+// shortest engineering text that fits ("1u", "250M").
+std::string FieldValueText(const std::string& held, double value, int width);
+
 // Fills the form's variables from the record.
 void LoadFormVariables(const FormLayout& form, const ComponentRecord& record,
                        FormTableVariables& variables);

@@ -96,8 +96,11 @@ bool SweepForm(Program& program) {
     bool confirmed = false;
     // The texts are filled once: a refused sweep comes back as typed, with
     // the cursor on the field refused and the reason on row 25.
-    variables.text[kStartField] = FormatEngValue(program.sweep.startFrequency);
-    variables.text[kEndField] = FormatEngValue(program.sweep.endFrequency);
+    constexpr int kWidth = 10;
+    variables.text[kStartField] =
+        FieldValueText(variables.text[kStartField], program.sweep.startFrequency, kWidth);
+    variables.text[kEndField] =
+        FieldValueText(variables.text[kEndField], program.sweep.endFrequency, kWidth);
     int startField = kStartField;
     std::string notice;
     for (;;) {

@@ -23,6 +23,14 @@ std::optional<double> ReadEngValue(std::string_view text);
 // negative value is "-" and the text of its magnitude.
 std::string FormatEngValue(double value);
 
+// The value as a form field shows it, in at most width characters: the
+// shortest engineering text that reads back as the value ("1u", "4.7k",
+// "250M"; 0 gives the empty text), its prefix letter always shown. A value
+// that needs more digits than fit is rounded to what fits.
+std::string ShortEngValue(double value, int width);
+// Whether a text reads as the value, to the precision values are kept in.
+bool ReadsAs(std::string_view text, double value);
+
 // The frequency omega / 2 pi with its unit word, as "  50.0 Hz ", " 1.50 KHz ".
 std::string FrequencyText(double omega);
 

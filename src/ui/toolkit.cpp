@@ -38,6 +38,13 @@ bool IsPrintable(int key) {
     return key >= 32 && key < 127;
 }
 
+// Where a prompt's field starts, from the prompt's column: a blank always
+// separates the two, also after a prompt that does not end in one.
+int FieldOffset(std::string_view prompt) {
+    const bool ownBlank = prompt.empty() || prompt.back() == ' ';
+    return static_cast<int>(prompt.size()) + (ownBlank ? 0 : 1);
+}
+
 } // namespace
 
 Toolkit::Toolkit(Terminal& terminal) : terminal_(terminal) {}
@@ -292,31 +299,30 @@ bool Toolkit::editLine(int col, int row, int width, int maxLength, bool upper, s
 
 bool Toolkit::AskText(int col, int row, int length, std::string_view prompt, int frameStyle,
                       std::string& value, int maxLength) {
-    promptFrame(col, row, static_cast<int>(prompt.size()) + length, frameStyle);
+    promptFrame(col, row, FieldOffset(prompt) + length, frameStyle);
     PutText(col, row, promptColours_.fg, promptColours_.bg, prompt);
-    return editLine(col + static_cast<int>(prompt.size()), row, length, maxLength, false, value);
+    return editLine(col + FieldOffset(prompt), row, length, maxLength, false, value);
 }
 
 bool Toolkit::AskTextUpper(int col, int row, int length, std::string_view prompt, int frameStyle,
                            std::string& value, int maxLength) {
-    promptFrame(col, row, static_cast<int>(prompt.size()) + length, frameStyle);
+    promptFrame(col, row, FieldOffset(prompt) + length, frameStyle);
     PutText(col, row, promptColours_.fg, promptColours_.bg, prompt);
-    return editLine(col + static_cast<int>(prompt.size()), row, length, maxLength, true, value);
+    return editLine(col + FieldOffset(prompt), row, length, maxLength, true, value);
 }
 
 bool Toolkit::AskPathTextUpper(int col, int row, int length, std::string_view prompt,
                                int frameStyle, std::string& value, int maxLength) {
-    promptFrame(col, row, static_cast<int>(prompt.size()) + length, frameStyle);
+    promptFrame(col, row, FieldOffset(prompt) + length, frameStyle);
     PutText(col, row, promptColours_.fg, promptColours_.bg, prompt);
-    return editLine(col + static_cast<int>(prompt.size()), row, length, maxLength, true, value,
+    return editLine(col + FieldOffset(prompt), row, length, maxLength, true, value,
                     FirstKey::ReplacesName);
 }
 
 bool Toolkit::AskYesNo(int col, int row, std::string_view prompt, int frameStyle, bool& answer) {
-    const int width = static_cast<int>(prompt.size()) + 1;
-    promptFrame(col, row, width, frameStyle);
+    promptFrame(col, row, FieldOffset(prompt) + 1, frameStyle);
     PutText(col, row, promptColours_.fg, promptColours_.bg, prompt);
-    const int answerCol = col + static_cast<int>(prompt.size());
+    const int answerCol = col + FieldOffset(prompt);
     bool shown = answer;
     for (;;) {
         PutText(answerCol, row, promptColours_.inputFg, promptColours_.inputBg, shown ? "Y" : "N");
@@ -339,12 +345,11 @@ bool Toolkit::AskYesNo(int col, int row, std::string_view prompt, int frameStyle
 
 bool Toolkit::AskInteger(int col, int row, int length, std::string_view prompt, int frameStyle,
                          int& value, int min, int max) {
-    promptFrame(col, row, static_cast<int>(prompt.size()) + length, frameStyle);
+    promptFrame(col, row, FieldOffset(prompt) + length, frameStyle);
     std::string text = IntToText(value);
     for (;;) {
         PutText(col, row, promptColours_.fg, promptColours_.bg, prompt);
-        if (!editLine(col + static_cast<int>(prompt.size()), row, length, length, false, text))
-            return false;
+        if (!editLine(col + FieldOffset(prompt), row, length, length, false, text)) return false;
         char* end = nullptr;
         const long parsed = std::strtol(text.c_str(), &end, 10);
         std::string refusal;

@@ -106,7 +106,9 @@ class Toolkit {
     void consoleNewLine();
     void clearConsole();
 
-    // Prompts; each returns false after Esc, which keeps the variable.
+    // Prompts; each returns false after Esc, which keeps the variable. The
+    // field follows the prompt after a blank (the prompt's own, or one put
+    // in).
     void setPromptColours(const PromptColours& colours) { promptColours_ = colours; }
     // length is the visible width; a longer maxLength scrolls the field.
     bool AskText(int col, int row, int length, std::string_view prompt, int frameStyle,

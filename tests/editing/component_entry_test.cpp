@@ -24,6 +24,7 @@ using testing::QuitAsksAfterRun;
 using testing::StartNewCircuit;
 using testing::TypeField;
 using testing::TypeFields;
+using testing::WithCircuitAtFirstMenu;
 
 Circuit AllKinds() {
     auto read = ReadCircuitFile(Fixture("ALL_KINDS.CIR"));
@@ -147,7 +148,9 @@ TEST(ComponentEntry, TheComponentMenuAndTheFormWindow) {
     };
     for (const auto& expected : texts)
         EXPECT_EQ(form->columnOf(expected.row, expected.text), expected.col) << expected.text;
-    EXPECT_EQ(form->cell(54, 12).ch, U'%'); // the tolerance field sits inside its label
+    // The tolerance field sits inside its label, a blank before the unit.
+    EXPECT_EQ(form->cell(54, 12).ch, U' ');
+    EXPECT_EQ(form->cell(55, 12).ch, U'%');
     EXPECT_EQ(form->cell(30, 12).bg, colour::kLightGrey);
     EXPECT_EQ(form->cell(30, 12).fg, colour::kBlack);
     // The cursor starts in the circuit reference.
@@ -322,7 +325,7 @@ TEST(OpampEntry, ADecibelGainIsStoredAsARatioAndShownAgainInDecibels) {
     EXPECT_EQ(h.program->circuit.entry(1).openLoopGain(), 1e5);
     ASSERT_TRUE(changeForm);
     EXPECT_EQ(FieldText(*changeForm, 44, 13, 6), "   100");
-    EXPECT_EQ(FieldText(*changeForm, 44, 14, 6), "1.00M "); // GBW in hertz again
+    EXPECT_EQ(FieldText(*changeForm, 44, 14, 6), "1M    "); // GBW in hertz again
 }
 
 TEST(OpampEntry, AGainBeyondTheReal6RangeIsRefusedByItsField) {
@@ -473,6 +476,62 @@ TEST(ComponentEntry, ARefusedFormNamesTheFieldAndReturnsToIt) {
     }
 }
 
+// The forms show values in a short engineering form with the prefix in
+// sight (250M, 20u, 5p), and a blank between every label and its field.
+TEST(ComponentEntry, ChangeFormsShowShortValuesABlankAfterEachLabel) {
+    const struct {
+        int entry; // of ALL_KINDS.CIR
+        int x1, y1, x2, y2;
+        const char* form;
+    } cases[] = {
+        {6, 24, 8, 56, 21,
+         "┌──────────TRANSISTOR───────────┐\n"
+         "│                               │\n"
+         "│   Device: BC107               │\n"
+         "│   FT: 250M    Hz              │\n"
+         "│   hie: 2.2k                   │\n"
+         "│   hoe: 20u                    │\n"
+         "│   hfe     150 Tol:    30 %    │\n"
+         "│                               │\n"
+         "│   Circuit Reference: Q1       │\n"
+         "│   Ic:      1 mA               │\n"
+         "│                               │\n"
+         "│    B:   5   E:   0   C:   6   │\n"
+         "│                               │\n"
+         "└───────── F10 to Quit ─────────┘\n"},
+        {4, 24, 8, 56, 21,
+         "┌──────────────FET──────────────┐\n"
+         "│                               │\n"
+         "│       Device: J310            │\n"
+         "│                               │\n"
+         "│         gm: 10m               │\n"
+         "│         Tol:    20 %          │\n"
+         "│         Cgs: 5p               │\n"
+         "│         Cgd: 2p               │\n"
+         "│                               │\n"
+         "│   Circuit Reference: J1       │\n"
+         "│                               │\n"
+         "│    G:   4   D:   5   S:   0   │\n"
+         "│                               │\n"
+         "└───────── F10 to Quit ─────────┘\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        ProgramHarness h;
+        h.passTitle();
+        std::string form;
+        WithCircuitAtFirstMenu(h, AllKinds(), [&](const MemoryTerminal& terminal) {
+            if (form.empty() && terminal.rowContains(c.y2, "F10 to Quit"))
+                form = terminal.regionText(c.x1, c.y1, c.x2, c.y2);
+        });
+        h.terminal.pushKeys({'m', 'c', keys::kHome});
+        for (int i = 1; i < c.entry; ++i) h.terminal.pushKey(keys::kDown);
+        h.terminal.pushKeys({keys::kEnter, 'n'});
+        EXPECT_EQ(h.run(), -1);
+        EXPECT_EQ(form, c.form);
+    }
+}
+
 // A directory holding the fixture model files, named as CurrentPathText.
 struct ModelDirectory {
     TempDir dir;
@@ -513,9 +572,9 @@ TEST(ModelFiles, ALoadedTransistorStartsAtItsCircuitReference) {
     EXPECT_EQ(first->cursorRow(), 16);
     EXPECT_EQ(first->cursorCol(), 47);
     EXPECT_EQ(FieldText(*first, 36, 10, 8), "BC107   ");
-    EXPECT_EQ(FieldText(*first, 32, 11, 7), "250.00M");
+    EXPECT_EQ(FieldText(*first, 32, 11, 7), "250M   ");
     EXPECT_EQ(afterShiftTab->cursorRow(), 14); // the tolerance loaded with the model
-    EXPECT_TRUE(secondQuestion->rowContains(25, "Do You Wish To a Load Model FileY"));
+    EXPECT_TRUE(secondQuestion->rowContains(25, "Do You Wish To a Load Model File Y"));
     const Circuit& circuit = h.program->circuit;
     const Circuit fixture = AllKinds();
     EXPECT_EQ(Hex(circuit.entry(1).bytes()), Hex(fixture.entry(6).bytes()));

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
+#include <utility>
+#include <vector>
 #include <numbers>
 
 namespace nodlux {
@@ -114,8 +117,12 @@ TEST(FormVariablesOfARecord, StoredThroughEngineeringTextsNamesAndNodes) {
     EXPECT_EQ(record.tolerance(), 5);
     EXPECT_EQ(record.fromNode(), 7);
     EXPECT_EQ(record.toNode(), 3);
-    // Shown again: the value as its EngValue text.
-    EXPECT_EQ(Filled(form, record).text[2], "4.70k");
+    // Shown again: the text typed, or for fresh variables the value's
+    // shortest engineering text.
+    EXPECT_EQ(Filled(form, record).text[2], "4.7k");
+    FormTableVariables typed = variables;
+    LoadFormVariables(form, record, typed);
+    EXPECT_EQ(typed.text[2], "4K7");
 }
 
 TEST(FormVariablesOfARecord, DeviceNamesAreCutToEightCharacters) {
@@ -217,6 +224,30 @@ TEST(FormLayouts, ChangeModeReachesNoNodeFieldAndStartsAtTheReference) {
         }
         EXPECT_EQ(form.fields[static_cast<std::size_t>(form.referenceField - 1)].kind,
                   FieldKind::Name);
+    }
+}
+
+// A field never runs into a label: the cells on either side of it are no
+// label's characters ("Circuit Reference: J1", "250M Hz"), in either mode.
+TEST(FormLayouts, ABlankSeparatesEveryFieldFromTheLabels) {
+    for (int table = kPassiveTable; table <= kLineTable; ++table) {
+        const FormLayout& form = FormOfTable(table);
+        SCOPED_TRACE(form.table);
+        std::set<std::pair<int, int>> labelled; // (col, row) of every label character
+        for (const FormLabel& label : form.labels)
+            for (std::size_t i = 0; i < label.text.size(); ++i)
+                if (label.text[i] != ' ')
+                    labelled.insert({label.col + static_cast<int>(i), label.row});
+        for (const FieldLayout& field : form.fields) {
+            std::vector<int> columns = {field.col};
+            if (field.id == 1 && form.changeModeReferenceColumn != 0)
+                columns.push_back(form.changeModeReferenceColumn);
+            const int width = static_cast<int>(PictureOf(field).size());
+            for (const int col : columns)
+                for (int c = col - 1; c <= col + width; ++c)
+                    EXPECT_FALSE(labelled.contains({c, field.row}))
+                        << "field " << field.id << " at " << col << ", cell " << c;
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <numbers>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,14 +68,36 @@ TEST(SweepForm, WindowLabelsAndTheFrequencyTexts) {
         {13, 24, "No of Tolerance Passes: "},
         {16, 34, " F10 to Quit "},
         {25, 34, "Esc To Cancel"},
-        {10, 47, "100.00"},
-        {11, 47, "10.00k"},
+        {10, 47, "100 "},
+        {11, 47, "10k "},
     };
     for (const auto& expected : texts)
         EXPECT_EQ(shown->columnOf(expected.row, expected.text), expected.col) << expected.text;
     EXPECT_EQ(shown->cell(24, 10).bg, colour::kLightGrey);
     EXPECT_FALSE(run.confirmed);
     EXPECT_EQ(run.program.toolkit.openWindowCount(), 0);
+}
+
+// The next run proposes a frequency as it was typed (1K, not 1000.00), or,
+// for a value that changed since, its short engineering text.
+TEST(SweepForm, AFrequencyIsProposedAgainAsTyped) {
+    SweepFormRun run(SweepKind::Linear, 100, 1000);
+    TypeField(run.h.terminal, "1K");
+    TypeField(run.h.terminal, "2.5M", keys::kF10);
+    ASSERT_TRUE(run.run());
+    ASSERT_TRUE(run.confirmed);
+    // As the analysis run derives them again from the angular frequencies.
+    const double startOmega = 2 * std::numbers::pi * run.program.sweep.startFrequency;
+    run.program.sweep.startFrequency = startOmega / 2 / std::numbers::pi;
+    run.program.sweep.endFrequency = 4.7e6;
+    std::optional<MemoryTerminal> shown;
+    run.h.terminal.onRead = [&](const MemoryTerminal& terminal) {
+        if (!shown) shown = terminal;
+    };
+    run.h.terminal.pushKey(keys::kEsc);
+    ASSERT_TRUE(run.run());
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->regionText(47, 10, 56, 11), "1K        \n4.7M      \n");
 }
 
 TEST(SweepForm, LinearEndNotAboveTheStartRingsAndShowsTheFormAgain) {

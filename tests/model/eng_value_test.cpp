@@ -8,6 +8,7 @@
 #include <numbers>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace nodlux {
 namespace {
@@ -144,6 +145,41 @@ TEST(FormatEngValue, WritesTwoDecimalsAndAPrefix) {
         {-ParseEngValue("2u2"), "-2.20u"},
     };
     for (const auto& c : cases) EXPECT_EQ(FormatEngValue(c.value), c.text) << c.value;
+}
+
+// What a form field shows: the shortest text that reads back as the value,
+// its prefix letter in sight, where FormatEngValue writes 1000.00n for 1u.
+TEST(ShortEngValue, TheShortestTextThatReadsBackAndFits) {
+    const struct {
+        double value;
+        int width;
+        const char* text;
+    } cases[] = {
+        {ParseEngValue("1u"), 6, "1u"},
+        {ParseEngValue("1m"), 6, "1m"},
+        {ParseEngValue("1n"), 6, "1n"},
+        {ParseEngValue("1p"), 6, "1p"},
+        {ParseEngValue("150u"), 6, "150u"},
+        {ParseEngValue("100n"), 6, "100n"}, // not 0.1u
+        {ParseEngValue("-2p"), 6, "-2p"},
+        {4700, 6, "4.7k"},
+        {1000, 6, "1k"},
+        {100, 6, "100"},
+        {1, 6, "1"},
+        {0.5, 6, "0.5"},
+        {2.5e6, 10, "2.5M"},
+        // fT as the form shows it: hertz from the stored angular frequency.
+        {*RoundToReal6(2 * std::numbers::pi * 250e6) / 2 / std::numbers::pi, 7, "250M"},
+        {1234.56789, 6, "1234.6"}, // rounded to what fits
+        {1234.56789, 12, "1234.56789"},
+        {0, 6, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ShortEngValue(c.value, c.width), c.text) << c.value;
+        if (*c.text != '\0' && std::string_view(c.text) != "1234.6") {
+            EXPECT_TRUE(ReadsAs(c.text, c.value)) << c.text;
+        }
+    }
 }
 
 TEST(FrequencyText, FiveWideWithUnitWord) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <string_view>
 
@@ -98,9 +99,13 @@ TEST(ConfigCommand, AnAnswerThatIsNoValueKeepsTheOldOneAndSaysWhy) {
         h.program->circuit.references.generatorR = 50;
         h.program->circuit.references.generatorX = 10;
         std::string notice;
+        std::string typed = c.real;
+        for (char& ch : typed) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        bool spaced = false; // a blank between the prompt and what is typed
         h.terminal.onRead = [&](const MemoryTerminal& terminal) {
             if (notice.empty() && terminal.rowContains(25, "old value"))
                 notice = terminal.rowText(25);
+            spaced = spaced || terminal.rowContains(6, "Impedance Real Part " + typed);
         };
         const bool realRefused = std::string_view(c.notice).starts_with("Real");
         h.terminal.pushText(c.real);
@@ -111,6 +116,7 @@ TEST(ConfigCommand, AnAnswerThatIsNoValueKeepsTheOldOneAndSaysWhy) {
         if (!realRefused) h.terminal.pushKey(' ');
         ConfigCommand(*h.program, ConfigItem::Generator);
         EXPECT_NE(notice.find(c.notice), std::string::npos) << notice;
+        EXPECT_TRUE(spaced);
         EXPECT_EQ(h.program->circuit.references.generatorR, c.r);
         EXPECT_EQ(h.program->circuit.references.generatorX, c.x);
     }
