@@ -32,8 +32,8 @@ void StatusHint(Program& program, std::string_view text);
 
 // The answer a command leaves as the user's latest one: that of its last
 // yes/no question, yes once it asked for a file name, or whether a model file
-// it offered was read; none when it asked nothing of the kind. The main menu
-// proposes the latest one when it asks whether changes may be lost.
+// it offered was read; none when it asked nothing of the kind. The question
+// before changes are lost does not follow it: that one proposes N.
 using LatestAnswer = std::optional<bool>;
 
 // Asks for a file name until a valid one or none is given: a refused name
