@@ -23,8 +23,8 @@ inline constexpr char kNoCircuitText[] =
     " No circuit Description...Please Enter or Load Circuit Details";
 
 // Why the circuit cannot be analysed, or empty: no circuit, a node outside the
-// matrix, or a value that would divide by zero (a zero Value, Hie, Hoe,
-// OmegaT, Rin, Rout, OmegaGBW or Z0, a negative Er, a reference impedance of
+// matrix, or a value that would divide by zero (a zero Value, hie, hoe,
+// fT, input or output impedance, gain bandwidth or Zo, a negative Er, a reference impedance of
 // 0), which a circuit file can bring past the entry forms.
 std::optional<std::string> CheckCircuitForAnalysis(const Circuit& circuit);
 

@@ -39,7 +39,8 @@ inline constexpr double kSmallestLineTerm = 1.0e-20;     // replaces a line term
 // cancel exactly in the reduction.
 inline constexpr double kShortCircuitAdmittance = 0x1p64; // siemens
 
-// A value of a record that the stamps cannot use, under its field's name.
+// A value of a record that the stamps cannot use, under the label of its
+// entry form field (in the unit the form shows: a zero is 0 in any unit).
 struct UnusableValue {
     const char* field;
     double value;
@@ -150,9 +151,9 @@ struct TransistorStamp {
                 r.tolerance(), r.baseNode(), r.collectorNode(), r.emitterNode()};
     }
     static std::optional<UnusableValue> unusable(const Fields& f) {
-        if (f.hie == 0) return UnusableValue{"Hie", f.hie};
-        if (f.hoe == 0) return UnusableValue{"Hoe", f.hoe};
-        if (f.omegaT == 0) return UnusableValue{"OmegaT", f.omegaT};
+        if (f.hie == 0) return UnusableValue{"hie", f.hie};
+        if (f.hoe == 0) return UnusableValue{"hoe", f.hoe};
+        if (f.omegaT == 0) return UnusableValue{"fT", f.omegaT};
         return std::nullopt;
     }
     template <class S> static void stamp(const Fields& f, S& s) {
@@ -180,9 +181,9 @@ struct OpampStamp {
                 r.tolerance(), r.invertingNode(), r.nonInvertingNode(), r.opampOutputNode()};
     }
     static std::optional<UnusableValue> unusable(const Fields& f) {
-        if (f.rin == 0) return UnusableValue{"Rin", f.rin};
-        if (f.rout == 0) return UnusableValue{"Rout", f.rout};
-        if (f.omegaGbw == 0) return UnusableValue{"OmegaGBW", f.omegaGbw};
+        if (f.rin == 0) return UnusableValue{"Input Impedance", f.rin};
+        if (f.rout == 0) return UnusableValue{"Output Impedance", f.rout};
+        if (f.omegaGbw == 0) return UnusableValue{"Gain BandWidth", f.omegaGbw};
         return std::nullopt;
     }
     template <class S> static void stamp(const Fields& f, S& s) {
@@ -253,7 +254,7 @@ struct TransmissionLineStamp {
         return {r.length(), r.z0(), r.er(), r.tolerance(), r.fromNode(), r.toNode()};
     }
     static std::optional<UnusableValue> unusable(const Fields& f) {
-        if (f.z0 == 0) return UnusableValue{"Z0", f.z0};
+        if (f.z0 == 0) return UnusableValue{"Zo", f.z0};
         if (f.er < 0) return UnusableValue{"Er", f.er};
         return std::nullopt;
     }

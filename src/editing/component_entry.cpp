@@ -150,7 +150,8 @@ bool LoadModelFile(Program& program) {
     const auto [status, name] = PickFile(toolkit, EntryOfKind(record.kind()).modelFiles,
                                          DirectoryOfPathText(program), PickerOptions(program));
     if (status == PickFileStatus::Chosen) {
-        const std::string failure = ApplyModelFile(name, record);
+        program.editing.unreadModelLines.clear();
+        const std::string failure = ApplyModelFile(name, record, &program.editing.unreadModelLines);
         if (failure.empty())
             read = true;
         else

@@ -1,8 +1,8 @@
 #pragma once
 // Every component kind as entry knows it, one entry per kind: its item in the
-// component menu, the form it is entered on and the form's title, the check
-// after F10, the model files it may be loaded from and the values a new
-// entry of the kind starts with.
+// component menu, the form it is entered on and the form's title, the model
+// files it may be loaded from and the values a new entry of the kind starts
+// with. What the check after F10 asks of each field is in form_layouts.h.
 #include "model/component_record.h"
 
 #include <span>
@@ -17,8 +17,6 @@ struct ComponentKindEntry {
     std::string_view formTitle;
     // The mask of its model files; empty for a kind without them.
     std::string_view modelFiles;
-    // Whether the record may be stored after F10; else the form is shown again.
-    bool (*check)(const ComponentRecord& record);
     // Sets what a new entry starts with once its kind is set; nullptr: nothing.
     void (*startValues)(ComponentRecord& record);
 };

@@ -41,6 +41,7 @@ void BindFields(FormTables& forms, const FormLayout& form, FormTableVariables& v
     for (const FieldLayout& field : form.fields) {
         const auto id = static_cast<std::size_t>(field.id);
         const std::string_view picture = PictureOf(field);
+        forms.SetFieldLabel(field.id, field.label);
         switch (field.kind) {
         case FieldKind::Name:
         case FieldKind::Device:
@@ -79,6 +80,46 @@ void DrawFormWindow(Program& program, const FormLayout& form, ComponentKind kind
         toolkit.PutText(label.col, label.row, kBlack, kLightGrey, label.text);
 }
 
+// The field of the form that shows a value a model file gives.
+Quantity QuantityOf(ModelValue value) {
+    switch (value) {
+    case ModelValue::Hie:
+        return Quantity::Hie;
+    case ModelValue::Hoe:
+        return Quantity::Hoe;
+    case ModelValue::Hfe:
+        return Quantity::Hfe;
+    case ModelValue::Tolerance:
+        return Quantity::Tolerance;
+    case ModelValue::OmegaT:
+        return Quantity::TransitionHertz;
+    case ModelValue::Rin:
+        return Quantity::Rin;
+    case ModelValue::Rout:
+        return Quantity::Rout;
+    case ModelValue::OpenLoopGain:
+        return Quantity::GainDecibels;
+    case ModelValue::OmegaGbw:
+        return Quantity::GainBandwidthHertz;
+    case ModelValue::Gm:
+        return Quantity::Gm;
+    case ModelValue::Cgs:
+        return Quantity::Cgs;
+    case ModelValue::Cgd:
+        return Quantity::Cgd;
+    }
+    return Quantity::Name;
+}
+
+UnreadTexts UnreadByField(const FormLayout& form, const std::vector<UnreadModelLine>& lines) {
+    UnreadTexts texts;
+    for (const UnreadModelLine& line : lines)
+        for (const FieldLayout& field : form.fields)
+            if (field.quantity == QuantityOf(line.value))
+                texts[static_cast<std::size_t>(field.id)] = line.text;
+    return texts;
+}
+
 } // namespace
 
 void DefineEntryForms(Program& program) {
@@ -109,12 +150,21 @@ void RunComponentForm(Program& program, const ComponentRecord& before, EntryMode
     PlaceFields(forms, form, changeMode);
     forms.setRefusalBell(program.beep());
 
+    // Lines of a model file just loaded that did not read, for the refusals.
+    const UnreadTexts unread = UnreadByField(form, modelLoaded ? program.editing.unreadModelLines
+                                                               : std::vector<UnreadModelLine>());
+    program.editing.unreadModelLines.clear();
+
+    // The variables are filled once: a refused form comes back as typed, with
+    // the cursor on the field refused and the reason on the message row.
+    LoadFormVariables(form, circuit.entry(index), variables);
+    int startField = firstField;
+    std::string notice;
     bool escaped = false;
     for (;;) {
-        LoadFormVariables(form, circuit.entry(index), variables);
         StatusHint(program, "Esc To Cancel");
         forms.ShowAllFields();
-        escaped = forms.RunForm(firstField) == FormEnd::Cancelled;
+        escaped = forms.RunForm(startField, notice) == FormEnd::Cancelled;
         if (escaped) {
             if (changeMode) {
                 circuit.entry(index) = before;
@@ -126,8 +176,14 @@ void RunComponentForm(Program& program, const ComponentRecord& before, EntryMode
             }
             break;
         }
-        const bool stored = StoreFormVariables(form, variables, circuit, index);
-        if (stored && ComponentCheck(circuit.entry(index))) break;
+        const int misfit = StoreFormVariables(form, variables, circuit, index);
+        const std::optional<FormRefusal> refusal =
+            misfit != 0 ? OutOfRangeRefusal(form, variables, kind, misfit)
+                        : CheckComponentForm(form, variables, circuit.entry(index), unread);
+        if (!refusal) break;
+        startField = refusal->field;
+        notice = refusal->message;
+        if (program.beep()) program.toolkit.bell();
     }
     if (!escaped)
         for (const auto node : circuit.entry(index).nodes())

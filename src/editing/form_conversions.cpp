@@ -2,6 +2,7 @@
 
 #include "editing/component_kinds.h"
 #include "model/eng_value.h"
+#include "ui/forms.h"
 
 #include <cmath>
 #include <limits>
@@ -14,6 +15,12 @@ namespace {
 using Q = Quantity;
 
 constexpr double kTwoPi = 2 * std::numbers::pi;
+
+std::string TrimmedText(std::string_view text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+}
 
 // The stored number behind a quantity, in the record's own unit.
 double StoredNumber(const ComponentRecord& record, Q quantity) {
@@ -233,6 +240,14 @@ double ValueTextNumber(std::string_view text) {
     return ParseEngValue(text);
 }
 
+std::string FieldValueText(const std::string& held, double value, int width) {
+    if (value == 0) return std::string();
+    const std::string typed = TrimmedText(held);
+    if (!typed.empty() && static_cast<int>(typed.size()) <= width && ReadsAs(typed, value))
+        return typed;
+    return ShortEngValue(value, width);
+}
+
 void LoadFormVariables(const FormLayout& form, const ComponentRecord& record,
                        FormTableVariables& variables) {
     for (const FieldLayout& field : form.fields) {
@@ -246,7 +261,9 @@ void LoadFormVariables(const FormLayout& form, const ComponentRecord& record,
             break;
         case FieldKind::ValueText:
         case FieldKind::PlainText:
-            variables.text[id] = FormatEngValue(ShownNumber(record, field.quantity));
+            variables.text[id] =
+                FieldValueText(variables.text[id], ShownNumber(record, field.quantity),
+                               static_cast<int>(PictureOf(field).size()));
             break;
         case FieldKind::Node:
             variables.node[id] = NodeOf(record, field.quantity);
@@ -258,10 +275,13 @@ void LoadFormVariables(const FormLayout& form, const ComponentRecord& record,
     }
 }
 
-bool StoreFormVariables(const FormLayout& form, const FormTableVariables& variables,
-                        Circuit& circuit, int index) {
+int StoreFormVariables(const FormLayout& form, const FormTableVariables& variables,
+                       Circuit& circuit, int index) {
     ComponentRecord& record = circuit.entry(index);
-    bool allFit = true;
+    int misfit = 0;
+    const auto fits = [&misfit](bool fit, int id) {
+        if (!fit && misfit == 0) misfit = id;
+    };
     for (const FieldLayout& field : form.fields) {
         const auto id = static_cast<std::size_t>(field.id);
         switch (field.kind) {
@@ -273,24 +293,91 @@ bool StoreFormVariables(const FormLayout& form, const FormTableVariables& variab
             break;
         case FieldKind::ValueText:
         case FieldKind::PlainText:
-            allFit =
-                StoreShownNumber(record, field.quantity, ValueTextNumber(variables.text[id])) &&
-                allFit;
+            fits(StoreShownNumber(record, field.quantity, ValueTextNumber(variables.text[id])),
+                 field.id);
             break;
         case FieldKind::Node:
             SetNode(record, field.quantity, variables.node[id]);
             break;
         case FieldKind::Real:
-            allFit = StoreShownNumber(record, field.quantity, variables.real[id]) && allFit;
+            fits(StoreShownNumber(record, field.quantity, variables.real[id]), field.id);
             break;
         }
     }
-    return allFit;
+    return misfit;
+}
+
+namespace {
+
+bool IsText(const FieldLayout& field) {
+    return field.kind == FieldKind::ValueText || field.kind == FieldKind::PlainText;
+}
+
+bool Satisfies(const FieldLayout& field, const ComponentRecord& record) {
+    switch (field.need) {
+    case Need::Nothing:
+        return true;
+    case Need::Text:
+        return !record.name().empty();
+    case Need::AboveZero:
+        return StoredNumber(record, field.quantity) > 0;
+    case Need::NotZero:
+        return StoredNumber(record, field.quantity) != 0;
+    }
+    return true;
+}
+
+// Why the value of a field that fails its need does: what the user sees in
+// the field decides the words.
+// the field decides the words; a value a model file left at 0 is named by
+// the file's text for it.
+std::string NeedRefusal(const FieldLayout& field, const ComponentRecord& record,
+                        std::string_view label, std::string_view text, std::string_view unread) {
+    const std::string name(label);
+    const bool leftByFile =
+        !unread.empty() &&
+        (IsText(field) ? text.empty() : StoredNumber(record, field.quantity) == 0);
+    if (leftByFile) return name + ": " + std::string(unread) + " is not a value";
+    if (field.need == Need::Text || (IsText(field) && text.empty())) return name + " is empty";
+    return name + (field.need == Need::AboveZero ? " must be above 0" : " must not be 0");
+}
+
+} // namespace
+
+std::optional<FormRefusal> CheckComponentForm(const FormLayout& form,
+                                              const FormTableVariables& variables,
+                                              const ComponentRecord& record,
+                                              const UnreadTexts& unread) {
+    for (const FieldLayout& field : form.fields) {
+        const auto id = static_cast<std::size_t>(field.id);
+        const std::string_view label = FieldLabel(record.kind(), field);
+        const std::string text = IsText(field) ? TrimmedText(variables.text[id]) : std::string();
+        if (IsText(field) && !text.empty() && !ReadEngValue(text))
+            return FormRefusal{field.id, std::string(label) + ": " + text + " is not a value"};
+        if (!Satisfies(field, record))
+            return FormRefusal{field.id, NeedRefusal(field, record, label, text, unread[id])};
+    }
+    return std::nullopt;
+}
+
+FormRefusal OutOfRangeRefusal(const FormLayout& form, const FormTableVariables& variables,
+                              ComponentKind kind, int field) {
+    const FieldLayout& layout = form.fields.at(static_cast<std::size_t>(field - 1));
+    const auto id = static_cast<std::size_t>(field);
+    const std::string text =
+        IsText(layout) ? TrimmedText(variables.text[id]) : RealFieldText(variables.real[id], 15);
+    const std::string label(FieldLabel(kind, layout));
+    // A number field left empty holds no number (a gain with no decibels).
+    if (text.empty()) return {field, label + " is empty"};
+    return {field, label + ": " + text + " is out of range"};
 }
 
 bool ComponentCheck(const ComponentRecord& record) {
-    const ComponentKindEntry* entry = FindComponentKind(record.kind());
-    return entry == nullptr || entry->check(record);
+    if (FindComponentKind(record.kind()) == nullptr) return true;
+    const FormLayout& form = ComponentForm(record.kind());
+    for (const FieldLayout& field : form.fields)
+        if (!Satisfies(field, record)) return false;
+    return true;
 }
 
 } // namespace nodlux

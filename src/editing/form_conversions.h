@@ -6,6 +6,8 @@
 #include "model/circuit.h"
 #include "session/form_variables.h"
 
+#include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,16 +27,45 @@ void SetNode(ComponentRecord& record, Quantity quantity, std::int16_t node);
 // field may hold "4K7 ").
 double ValueTextNumber(std::string_view text);
 
+// The text a value field shows for a value: the text it holds, as typed,
+// where that still reads as the value and fits ("1K" stays "1K"); else the
+// shortest engineering text that fits ("1u", "250M").
+std::string FieldValueText(const std::string& held, double value, int width);
+
 // Fills the form's variables from the record.
 void LoadFormVariables(const FormLayout& form, const ComponentRecord& record,
                        FormTableVariables& variables);
 // Copies the variables into entry index of the circuit: value texts through
-// ParseEngValue, the name into Name and ComponentNames. Returns false when a
-// value did not fit its record field (that field keeps its old value).
-bool StoreFormVariables(const FormLayout& form, const FormTableVariables& variables,
-                        Circuit& circuit, int index);
+// ParseEngValue, the name into Name and ComponentNames. Returns the first
+// field whose value did not fit its record field (that field keeps its old
+// value), 0 when all did.
+int StoreFormVariables(const FormLayout& form, const FormTableVariables& variables,
+                       Circuit& circuit, int index);
 
-// The check after F10 that decides whether the form is shown again.
+// Why a form is shown again: the field the cursor goes back to and the
+// message that names it ("Resistance: 4k7m is not a value").
+struct FormRefusal {
+    int field = 0;
+    std::string message;
+    bool operator==(const FormRefusal&) const = default;
+};
+
+// Texts that a model file gave for fields and that did not read as numbers,
+// by field id (empty where there is none); the field's value stands as 0.
+using UnreadTexts = std::array<std::string, FormTableVariables::kSlots>;
+
+// The check after F10 on the record just stored from the variables: the
+// first field, in the form's order, that fails what its layout needs, or
+// whose text reads as no number. Empty when the record may be kept.
+std::optional<FormRefusal> CheckComponentForm(const FormLayout& form,
+                                              const FormTableVariables& variables,
+                                              const ComponentRecord& record,
+                                              const UnreadTexts& unread = {});
+// The refusal when field did not fit its record field.
+FormRefusal OutOfRangeRefusal(const FormLayout& form, const FormTableVariables& variables,
+                              ComponentKind kind, int field);
+
+// The same check on a record alone: whether it may be kept.
 bool ComponentCheck(const ComponentRecord& record);
 
 } // namespace nodlux

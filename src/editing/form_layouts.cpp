@@ -14,20 +14,22 @@ using Q = Quantity;
 
 constexpr double kNoLimit = 1e38;
 
-FieldLayout NameAt(int id, int col, int row) {
-    return {id, col, row, K::Name, Q::Name};
+FieldLayout NameAt(int id, int col, int row, Need need = Need::Text) {
+    return {id, col, row, K::Name, Q::Name, {}, 0, 0, "Circuit Reference", need};
 }
 FieldLayout DeviceAt(int id, int col, int row) {
-    return {id, col, row, K::Device, Q::Device};
+    return {id, col, row, K::Device, Q::Device, {}, 0, 0, "Device"};
 }
-FieldLayout NodeAt(int id, int col, int row, Q quantity) {
-    return {id, col, row, K::Node, quantity};
+FieldLayout NodeAt(int id, int col, int row, Q quantity, std::string_view label) {
+    return {id, col, row, K::Node, quantity, {}, 0, 0, label};
 }
-FieldLayout ValueAt(int id, int col, int row, Q quantity, std::string_view picture) {
-    return {id, col, row, K::ValueText, quantity, picture};
+FieldLayout ValueAt(int id, int col, int row, Q quantity, std::string_view picture,
+                    std::string_view label, Need need) {
+    return {id, col, row, K::ValueText, quantity, picture, 0, 0, label, need};
 }
-FieldLayout RealAt(int id, int col, int row, Q quantity, std::string_view picture, double max) {
-    return {id, col, row, K::Real, quantity, picture, 0, max};
+FieldLayout RealAt(int id, int col, int row, Q quantity, std::string_view picture, double max,
+                   std::string_view label, Need need = Need::Nothing) {
+    return {id, col, row, K::Real, quantity, picture, 0, max, label, need};
 }
 
 const FormLayout kPassive{
@@ -38,14 +40,14 @@ const FormLayout kPassive{
     16,
     {{28, 10, "Circuit Reference: "},
      {24, 12, "Value: "},
-     {44, 12, "Tol:      %"},
+     {44, 12, "Tol:       %"},
      {24, 14, "From node: "},
      {44, 14, "To node: "}},
-    {NameAt(1, 47, 10), ValueAt(2, 31, 12, Q::Value, "******"),
-     RealAt(3, 49, 12, Q::Tolerance, "#####", 100), NodeAt(4, 35, 14, Q::FromNode),
-     NodeAt(5, 53, 14, Q::ToNode)},
+    {NameAt(1, 47, 10), ValueAt(2, 31, 12, Q::Value, "******", "Value", Need::AboveZero),
+     RealAt(3, 49, 12, Q::Tolerance, "#####", 100, "Tol"),
+     NodeAt(4, 35, 14, Q::FromNode, "From node"), NodeAt(5, 53, 14, Q::ToNode, "To node")},
     3,
-    46,
+    0,
     1,
 };
 
@@ -56,12 +58,14 @@ const FormLayout kCurrentSource{
     60,
     18,
     {{28, 10, "Circuit Reference: "},
-     {24, 12, "Current:        mA"},
+     {24, 12, "Current:         mA"},
      {24, 14, "Source Node:       Sink Node:"},
      {24, 16, "[+] Control:     [-] Control:"}},
-    {NameAt(1, 47, 10), RealAt(2, 32, 12, Q::CurrentMilliamps, "#######", kNoLimit),
-     NodeAt(3, 37, 14, Q::FromNode), NodeAt(4, 54, 14, Q::ToNode),
-     NodeAt(5, 37, 16, Q::ControlPlusNode), NodeAt(6, 54, 16, Q::ControlMinusNode)},
+    {NameAt(1, 47, 10, Need::Nothing),
+     RealAt(2, 33, 12, Q::CurrentMilliamps, "#######", kNoLimit, "Current", Need::AboveZero),
+     NodeAt(3, 37, 14, Q::FromNode, "Source Node"), NodeAt(4, 54, 14, Q::ToNode, "Sink Node"),
+     NodeAt(5, 37, 16, Q::ControlPlusNode, "[+] Control"),
+     NodeAt(6, 54, 16, Q::ControlMinusNode, "[-] Control")},
     2,
     0,
     1,
@@ -76,9 +80,10 @@ const FormLayout kTransformer{
     {{28, 10, "Circuit Reference: "},
      {18, 12, "Primary To Secondary Turns Ratio: 1 :"},
      {18, 14, "P1:        P2:          S1:          S2:"}},
-    {NameAt(1, 47, 10), RealAt(2, 55, 12, Q::TurnsRatio, "#######", kNoLimit),
-     NodeAt(3, 22, 14, Q::PrimaryFromNode), NodeAt(4, 33, 14, Q::PrimaryToNode),
-     NodeAt(5, 46, 14, Q::SecondaryFromNode), NodeAt(6, 60, 14, Q::SecondaryToNode)},
+    {NameAt(1, 47, 10, Need::Nothing),
+     RealAt(2, 56, 12, Q::TurnsRatio, "#######", kNoLimit, "Turns Ratio", Need::AboveZero),
+     NodeAt(3, 22, 14, Q::PrimaryFromNode, "P1"), NodeAt(4, 33, 14, Q::PrimaryToNode, "P2"),
+     NodeAt(5, 46, 14, Q::SecondaryFromNode, "S1"), NodeAt(6, 60, 14, Q::SecondaryToNode, "S2")},
     2,
     0,
     1,
@@ -96,11 +101,12 @@ const FormLayout kLine{
      {24, 14, "Er:"},
      {24, 16, "From node: "},
      {44, 16, "To node: "}},
-    {NameAt(1, 47, 10), ValueAt(2, 28, 12, Q::Z0, "******"),
-     RealAt(3, 32, 13, Q::Length, "#####", kNoLimit), RealAt(4, 28, 14, Q::Er, "#####", kNoLimit),
-     NodeAt(5, 35, 16, Q::FromNode), NodeAt(6, 53, 16, Q::ToNode)},
+    {NameAt(1, 47, 10, Need::Nothing), ValueAt(2, 28, 12, Q::Z0, "******", "Zo", Need::AboveZero),
+     RealAt(3, 32, 13, Q::Length, "#####", kNoLimit, "Length"),
+     RealAt(4, 28, 14, Q::Er, "#####", kNoLimit, "Er"), NodeAt(5, 35, 16, Q::FromNode, "From node"),
+     NodeAt(6, 53, 16, Q::ToNode, "To node")},
     4,
-    46,
+    0,
     1,
 };
 
@@ -111,19 +117,23 @@ const FormLayout kTransistor{
     56,
     21,
     {{28, 10, "Device:"},
-     {28, 11, "FT:        Hz"},
+     {28, 11, "FT:         Hz"},
      {28, 12, "hie:"},
      {28, 13, "hoe:"},
      {28, 14, "hfe         Tol:       %"},
      {28, 16, "Circuit Reference:"},
      {28, 17, "Ic:        mA"},
      {29, 19, "B:       E:       C:"}},
-    {DeviceAt(1, 36, 10), ValueAt(2, 32, 11, Q::TransitionHertz, "*******"),
-     ValueAt(3, 33, 12, Q::Hie, "*******"), ValueAt(4, 33, 13, Q::Hoe, "******"),
-     RealAt(5, 33, 14, Q::Hfe, "######", kNoLimit), RealAt(6, 45, 14, Q::Tolerance, "#####", 100),
-     NameAt(7, 47, 16), RealAt(8, 32, 17, Q::Ic, "######", kNoLimit),
-     NodeAt(9, 32, 19, Q::BaseNode), NodeAt(10, 41, 19, Q::EmitterNode),
-     NodeAt(11, 50, 19, Q::CollectorNode)},
+    {DeviceAt(1, 36, 10),
+     // fT divides like hie and hoe, so it is refused here rather than at Analyse.
+     ValueAt(2, 32, 11, Q::TransitionHertz, "*******", "fT", Need::AboveZero),
+     ValueAt(3, 33, 12, Q::Hie, "*******", "hie", Need::AboveZero),
+     ValueAt(4, 33, 13, Q::Hoe, "******", "hoe", Need::AboveZero),
+     RealAt(5, 33, 14, Q::Hfe, "######", kNoLimit, "hfe", Need::AboveZero),
+     RealAt(6, 45, 14, Q::Tolerance, "#####", 100, "Tol"), NameAt(7, 47, 16),
+     RealAt(8, 32, 17, Q::Ic, "######", kNoLimit, "Ic", Need::NotZero),
+     NodeAt(9, 32, 19, Q::BaseNode, "B"), NodeAt(10, 41, 19, Q::EmitterNode, "E"),
+     NodeAt(11, 50, 19, Q::CollectorNode, "C")},
     8,
     0,
     7,
@@ -139,22 +149,24 @@ const FormLayout kOpamp{
      {28, 11, "Input Impedance:"},
      {28, 12, "Output Impedance:"},
      {28, 13, "Open Loop Gain:        dB"},
-     {28, 14, "Gain BandWidth:       Hz"},
+     {28, 14, "Gain BandWidth:        Hz"},
      {28, 15, "Gain Tol:       %"},
      {28, 16, "Circuit Reference:"},
      {28, 17, "+ Input Node:"},
      {28, 18, "- Input Node:"},
      {29, 19, "Output Node:"}},
     {DeviceAt(1, 40, 9),
-     ValueAt(2, 45, 11, Q::Rin, "******"),
-     ValueAt(3, 45, 12, Q::Rout, "******"),
-     RealAt(4, 44, 13, Q::GainDecibels, "######", kMaxGainDecibels),
-     {5, 44, 14, K::PlainText, Q::GainBandwidthHertz, "******"},
-     RealAt(6, 38, 15, Q::Tolerance, "#####", 100),
+     ValueAt(2, 46, 11, Q::Rin, "******", "Input Impedance", Need::AboveZero),
+     ValueAt(3, 46, 12, Q::Rout, "******", "Output Impedance", Need::AboveZero),
+     RealAt(4, 44, 13, Q::GainDecibels, "######", kMaxGainDecibels, "Open Loop Gain",
+            Need::NotZero),
+     {5, 44, 14, K::PlainText, Q::GainBandwidthHertz, "******", 0, 0, "Gain BandWidth",
+      Need::NotZero},
+     RealAt(6, 38, 15, Q::Tolerance, "#####", 100, "Gain Tol"),
      NameAt(7, 47, 16),
-     NodeAt(8, 44, 17, Q::NonInvertingNode),
-     NodeAt(9, 44, 18, Q::InvertingNode),
-     NodeAt(10, 44, 19, Q::OpampOutputNode)},
+     NodeAt(8, 44, 17, Q::NonInvertingNode, "+ Input Node"),
+     NodeAt(9, 44, 18, Q::InvertingNode, "- Input Node"),
+     NodeAt(10, 44, 19, Q::OpampOutputNode, "Output Node")},
     7,
     0,
     7,
@@ -171,12 +183,14 @@ const FormLayout kFet{
      {34, 13, "Tol:       %"},
      {34, 14, "Cgs:"},
      {34, 15, "Cgd:"},
-     {30, 17, "Circuit Reference:"},
+     {28, 17, "Circuit Reference:"},
      {29, 19, "G:       D:       S:"}},
-    {DeviceAt(1, 40, 10), ValueAt(2, 38, 12, Q::Gm, "******"),
-     RealAt(3, 39, 13, Q::Tolerance, "#####", 100), ValueAt(4, 39, 14, Q::Cgs, "******"),
-     ValueAt(5, 39, 15, Q::Cgd, "******"), NameAt(6, 47, 17), NodeAt(7, 32, 19, Q::GateNode),
-     NodeAt(8, 41, 19, Q::DrainNode), NodeAt(9, 50, 19, Q::SourceNode)},
+    {DeviceAt(1, 40, 10), ValueAt(2, 38, 12, Q::Gm, "******", "gm", Need::AboveZero),
+     RealAt(3, 39, 13, Q::Tolerance, "#####", 100, "Tol"),
+     ValueAt(4, 39, 14, Q::Cgs, "******", "Cgs", Need::AboveZero),
+     ValueAt(5, 39, 15, Q::Cgd, "******", "Cgd", Need::NotZero), NameAt(6, 47, 17),
+     NodeAt(7, 32, 19, Q::GateNode, "G"), NodeAt(8, 41, 19, Q::DrainNode, "D"),
+     NodeAt(9, 50, 19, Q::SourceNode, "S")},
     6,
     0,
     6,
@@ -197,6 +211,18 @@ std::string_view PictureOf(const FieldLayout& field) {
         return "###";
     default:
         return field.picture;
+    }
+}
+
+std::string_view FieldLabel(ComponentKind kind, const FieldLayout& field) {
+    if (field.quantity != Q::Value) return field.label;
+    switch (kind) {
+    case ComponentKind::Capacitor:
+        return "Capacitance";
+    case ComponentKind::Inductor:
+        return "Inductance";
+    default:
+        return "Resistance";
     }
 }
 

@@ -77,6 +77,14 @@ enum class Quantity {
     Er,
 };
 
+// What the check after F10 asks of a field.
+enum class Need {
+    Nothing,
+    Text,      // not empty
+    AboveZero, // a stored value above 0
+    NotZero,   // a stored value other than 0
+};
+
 struct FieldLayout {
     int id;
     int col, row;
@@ -84,6 +92,10 @@ struct FieldLayout {
     Quantity quantity;
     std::string_view picture = {}; // Real, ValueText and PlainText; the others have their own
     double min = 0, max = 0;       // Real
+    // The field's name in refusals: the form's label for it, without its
+    // colon (a value field is named by its kind, see FieldLabel).
+    std::string_view label = {};
+    Need need = Need::Nothing;
 };
 
 struct FormLabel {
@@ -107,6 +119,9 @@ struct FormLayout {
 };
 
 std::string_view PictureOf(const FieldLayout& field);
+// The name refusals give a field of a form for the kind: "Resistance",
+// "Capacitance" or "Inductance" for the value of the passive form.
+std::string_view FieldLabel(ComponentKind kind, const FieldLayout& field);
 
 // The form of a component kind and its title, as its EntryOfKind gives them.
 const FormLayout& ComponentForm(ComponentKind kind);

@@ -6,8 +6,11 @@
 #include "model/eng_value.h"
 #include "session/program.h"
 #include "session/screen.h"
+#include "text/trim.h"
 #include "ui/forms.h"
 #include "ui/keys.h"
+
+#include <tuple>
 
 namespace nodlux {
 
@@ -19,16 +22,35 @@ constexpr int kStartField = 1, kEndField = 2, kStepsField = 3, kPassesField = 4;
 
 } // namespace
 
-SweepVerdict CheckSweepForm(SweepKind kind, const SweepSettings& sweep) {
-    const std::optional<std::string> refusal = SweepCheck(sweep, kind);
-    if (!refusal) return {};
-    const bool ordered = kind == SweepKind::Linear ? sweep.endFrequency > sweep.startFrequency
-                                                   : sweep.endFrequency > 10 * sweep.startFrequency;
-    // A negative frequency is named even where the order alone rings the bell.
-    const bool negative = sweep.startFrequency < 0 || sweep.endFrequency < 0;
-    const bool formCheck =
-        sweep.tolerancePasses > 0 && sweep.stepCount > 1 && (ordered || negative);
-    return {false, formCheck ? *refusal : std::string()};
+SweepVerdict CheckSweepForm(SweepKind kind, const SweepSettings& sweep, std::string_view startText,
+                            std::string_view endText) {
+    const auto refuse = [](int field, std::string reason) {
+        return SweepVerdict{false, field, std::move(reason)};
+    };
+    for (const auto& [field, label, text] :
+         {std::tuple{kStartField, "Start", startText}, std::tuple{kEndField, "End", endText}}) {
+        const std::string typed(Trimmed(text));
+        if (!typed.empty() && !ReadEngValue(typed))
+            return refuse(field, std::string(label) + ": " + typed + " is not a value");
+    }
+    if (sweep.stepCount < 2 || sweep.stepCount > kMaxPoints - 1)
+        return refuse(kStepsField, "Frequency Steps must be 2 to 100");
+    if (sweep.tolerancePasses < 1)
+        return refuse(kPassesField, "Tolerance Passes must be 1 to 32767");
+    if (sweep.startFrequency < 0) return refuse(kStartField, "Start must not be negative");
+    if (sweep.endFrequency < 0) return refuse(kEndField, "End must not be negative");
+    if (kind == SweepKind::Linear) {
+        if (!(sweep.endFrequency > sweep.startFrequency))
+            return refuse(kStartField, "Start must be below End");
+    } else {
+        if (!(sweep.startFrequency > 0))
+            return refuse(kStartField, "Start must be above 0 for a log sweep");
+        if (!(sweep.endFrequency > 10 * sweep.startFrequency))
+            return refuse(kEndField, "End must be above 10 times Start");
+    }
+    // Whatever the form accepts, the run accepts too.
+    if (const auto refusal = SweepCheck(sweep, kind)) return refuse(kStartField, *refusal);
+    return {};
 }
 
 void DefineSweepTable(Program& program) {
@@ -48,6 +70,8 @@ void DefineSweepTable(Program& program) {
     }
     forms.BindInteger(kStepsField, &program.sweep.stepCount, "######", 2, 100);
     forms.BindInteger(kPassesField, &program.sweep.tolerancePasses, "######", 1, 32767);
+    forms.SetFieldLabel(kStepsField, "Frequency Steps");
+    forms.SetFieldLabel(kPassesField, "Tolerance Passes");
 }
 
 bool SweepForm(Program& program) {
@@ -70,29 +94,30 @@ bool SweepForm(Program& program) {
                       kind == SweepKind::Linear ? "Must Be Greater than Start frequency"
                                                 : "Must Be Greater than 10 times Start Frequency");
     bool confirmed = false;
+    // The texts are filled once: a refused sweep comes back as typed, with
+    // the cursor on the field refused and the reason on row 25.
+    constexpr int kWidth = 10;
+    variables.text[kStartField] =
+        FieldValueText(variables.text[kStartField], program.sweep.startFrequency, kWidth);
+    variables.text[kEndField] =
+        FieldValueText(variables.text[kEndField], program.sweep.endFrequency, kWidth);
+    int startField = kStartField;
+    std::string notice;
     for (;;) {
-        variables.text[kStartField] = FormatEngValue(program.sweep.startFrequency);
-        variables.text[kEndField] = FormatEngValue(program.sweep.endFrequency);
         forms.ShowAllFields();
-        if (forms.RunForm(kStartField) == FormEnd::Cancelled) break;
+        if (forms.RunForm(startField, notice) == FormEnd::Cancelled) break;
         program.sweep.startFrequency = ValueTextNumber(variables.text[kStartField]);
         program.sweep.endFrequency = ValueTextNumber(variables.text[kEndField]);
-        const SweepVerdict verdict = CheckSweepForm(kind, program.sweep);
+        const SweepVerdict verdict = CheckSweepForm(
+            kind, program.sweep, variables.text[kStartField], variables.text[kEndField]);
         if (verdict.accepted) {
             confirmed = true;
             break;
         }
         // This bell rings whatever the Beep setting.
         toolkit.bell();
-        if (!verdict.reason.empty()) {
-            const FormColours& colours = forms.colours();
-            toolkit.ClearRow(25, colours.messageFg, colours.messageBg);
-            toolkit.PutTextCentred(25, colours.messageFg, colours.messageBg,
-                                   verdict.reason + " - press any key");
-            toolkit.ReadKeyCode();
-            ClearStatusLine(program);
-            StatusHint(program, "Esc To Cancel");
-        }
+        startField = verdict.field;
+        notice = verdict.reason;
     }
     toolkit.CloseWindow();
     ClearStatusLine(program);

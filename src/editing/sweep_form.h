@@ -5,21 +5,24 @@
 #include "model/circuit.h"
 
 #include <string>
+#include <string_view>
 
 namespace nodlux {
 
 class Program;
 
-// What the form makes of the sweep after F10. The analysis run's own check
-// decides; where the form's check (passes, steps and the end frequency
-// against the start) holds but the run's refuses (a logarithmic sweep from
-// 0 Hz or below, more steps than the run has points), and for a negative
-// frequency, the reason is shown.
+// What the form makes of the sweep after F10: accepted, or the field the
+// cursor goes back to and why ("Start must be below End"). The texts of the
+// two frequencies are given as typed; one that reads as no number is
+// refused by name. The analysis run's own check (SweepCheck) holds for every
+// sweep accepted.
 struct SweepVerdict {
     bool accepted = true;
-    std::string reason; // empty: the bell alone
+    int field = 0;
+    std::string reason;
 };
-SweepVerdict CheckSweepForm(SweepKind kind, const SweepSettings& sweep);
+SweepVerdict CheckSweepForm(SweepKind kind, const SweepSettings& sweep,
+                            std::string_view startText = {}, std::string_view endText = {});
 
 // Places and binds form table 1 (at start-up, with empty fields allowed).
 void DefineSweepTable(Program& program);

@@ -2,6 +2,7 @@
 
 #include "model/real6.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -121,10 +122,14 @@ std::string Width5(double value, int decimals) {
 } // namespace
 
 double ParseEngValue(std::string_view typed) {
+    return ReadEngValue(typed).value_or(0.0);
+}
+
+std::optional<double> ReadEngValue(std::string_view typed) {
     std::string text(typed.substr(0, kMaxTextLength));
     const Conversion first = ConvertDecimal(text);
     if (first.number) return StoredValue(*first.number);
-    if (text.empty()) return 0.0;
+    if (text.empty()) return std::nullopt;
 
     const std::size_t stop = first.stop;
     const char letter = stop <= text.size() ? text[stop - 1] : '\0';
@@ -134,7 +139,7 @@ double ParseEngValue(std::string_view typed) {
         text[stop - 1] = '.'; // 4K7 reads as 4.7
     }
     const Conversion second = ConvertDecimal(text);
-    if (!second.number) return 0.0;
+    if (!second.number) return std::nullopt;
     return StoredValue(*second.number * Multiplier(letter));
 }
 
@@ -151,6 +156,75 @@ std::string FormatEngValue(double x) {
     if (x >= 1.0e-9) return TwoDecimals(x * 1.0e9) + "n";
     // The p range carries on below 1.0E-12, where the stored value of 1p lies.
     return TwoDecimals(x * 1.0e12) + "p";
+}
+
+namespace {
+
+// Within the precision of a Real6 and of a conversion (Hz to rad/s) on top.
+bool Close(double a, double b) {
+    return std::fabs(a - b) <= 1e-10 * std::max(std::fabs(a), std::fabs(b));
+}
+
+// m with d significant digits in plain notation, trailing zeros dropped;
+// empty where %g would need an exponent.
+std::string Significant(double m, int digits) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*g", digits, m);
+    const std::string text = buffer;
+    if (text.find_first_of("eE") != std::string::npos) return {};
+    return text;
+}
+
+} // namespace
+
+bool ReadsAs(std::string_view text, double value) {
+    const std::optional<double> read = ReadEngValue(text);
+    return read && Close(*read, value);
+}
+
+std::string ShortEngValue(double x, int width) {
+    if (!std::isfinite(x) || x == 0 || width < 1) return std::string();
+    if (x < 0) return "-" + ShortEngValue(-x, width - 1);
+    struct Prefix {
+        const char* letter;
+        double multiplier;
+    };
+    static const Prefix kPrefixes[] = {{"G", 1e9},  {"M", 1e6},  {"k", 1e3},  {"", 1},
+                                       {"m", 1e-3}, {"u", 1e-6}, {"n", 1e-9}, {"p", 1e-12}};
+    // Shorter first; at equal length the mantissa from 1 to 999 ("100n", not "0.1u").
+    struct Candidate {
+        std::string text;
+        bool unusual = true;
+        double error = 0;
+    };
+    const auto shorter = [](const Candidate& a, const Candidate& b) {
+        if (a.text.size() != b.text.size()) return a.text.size() < b.text.size();
+        return !a.unusual && b.unusual;
+    };
+    std::optional<Candidate> exact, nearest;
+    for (const Prefix& prefix : kPrefixes) {
+        const double m = x / prefix.multiplier;
+        // A mantissa from 0.1 to 9999: "0.5", "4.7k", "1000n" all read back.
+        if (m < 0.1 || m >= 10000) continue;
+        for (int digits = 1; digits <= 12; ++digits) {
+            const std::string number = Significant(m, digits);
+            if (number.empty()) continue;
+            Candidate candidate{number + prefix.letter, m < 1 || m >= 1000, 0};
+            const double read = ReadEngValue(candidate.text).value_or(0);
+            candidate.error = std::fabs(read - x) / x;
+            if (static_cast<int>(candidate.text.size()) <= width &&
+                (!nearest || candidate.error < nearest->error ||
+                 (candidate.error == nearest->error && shorter(candidate, *nearest))))
+                nearest = candidate;
+            if (Close(read, x)) {
+                if (!exact || shorter(candidate, *exact)) exact = candidate;
+                break;
+            }
+        }
+    }
+    if (exact && static_cast<int>(exact->text.size()) <= width) return exact->text;
+    if (nearest) return nearest->text;
+    return FormatEngValue(x).substr(0, static_cast<std::size_t>(width));
 }
 
 std::string FrequencyText(double omega) {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 namespace nodlux {
@@ -37,9 +38,23 @@ class Lines {
     std::vector<std::string_view> lines_;
 };
 
-double Number(const Lines& lines, std::size_t number) {
-    return ParseEngValue(lines[number]);
-}
+// The numbers of a file's lines, noting those that hold text but no number.
+class Numbers {
+  public:
+    Numbers(const Lines& lines, std::vector<UnreadModelLine>& unread)
+        : lines_(lines), unread_(unread) {}
+    double operator()(std::size_t number, ModelValue value) const {
+        const std::string_view line = lines_[number];
+        const std::optional<double> read = ReadEngValue(line);
+        if (!read && line.find_first_not_of(" \t") != std::string_view::npos)
+            unread_.push_back({value, std::string(line)});
+        return read.value_or(0.0);
+    }
+
+  private:
+    const Lines& lines_;
+    std::vector<UnreadModelLine>& unread_;
+};
 
 double AngularFrequency(double hertz) {
     return hertz * 2 * std::numbers::pi;
@@ -52,13 +67,17 @@ bool IsActiveDevice(ComponentKind kind) {
            kind == ComponentKind::Fet;
 }
 
-std::string ApplyModelFile(const std::filesystem::path& path, ComponentRecord& record) {
+std::string ApplyModelFile(const std::filesystem::path& path, ComponentRecord& record,
+                           std::vector<UnreadModelLine>* unread) {
     const auto kind = record.kind();
     if (!IsActiveDevice(kind)) return "only a transistor, an opamp or a FET takes a model file";
 
     const FilePrefix file = ReadFilePrefix(path, kMaxModelBytes);
     if (!file.error.empty()) return file.error;
     const Lines lines(file.bytes);
+    std::vector<UnreadModelLine> notReading;
+    const Numbers number(lines, notReading);
+    using V = ModelValue;
 
     // Filled in a copy, so that a value that does not fit leaves the record as it was.
     ComponentRecord loaded = record;
@@ -66,23 +85,25 @@ std::string ApplyModelFile(const std::filesystem::path& path, ComponentRecord& r
     bool fits = true;
     switch (kind) {
     case ComponentKind::Transistor:
-        fits = loaded.setHie(Number(lines, 2)) && loaded.setHoe(Number(lines, 3)) &&
-               loaded.setHfe(Number(lines, 4)) && loaded.setTolerance(Number(lines, 5)) &&
-               loaded.setOmegaT(AngularFrequency(Number(lines, 6)));
+        fits = loaded.setHie(number(2, V::Hie)) && loaded.setHoe(number(3, V::Hoe)) &&
+               loaded.setHfe(number(4, V::Hfe)) && loaded.setTolerance(number(5, V::Tolerance)) &&
+               loaded.setOmegaT(AngularFrequency(number(6, V::OmegaT)));
         break;
     case ComponentKind::Opamp:
-        fits = loaded.setRin(Number(lines, 2)) && loaded.setRout(Number(lines, 3)) &&
-               loaded.setOpenLoopGain(std::exp(Number(lines, 4) * std::numbers::ln10 / 20)) &&
-               loaded.setOmegaGbw(AngularFrequency(Number(lines, 5))) &&
-               loaded.setTolerance(Number(lines, 6));
+        fits = loaded.setRin(number(2, V::Rin)) && loaded.setRout(number(3, V::Rout)) &&
+               loaded.setOpenLoopGain(
+                   std::exp(number(4, V::OpenLoopGain) * std::numbers::ln10 / 20)) &&
+               loaded.setOmegaGbw(AngularFrequency(number(5, V::OmegaGbw))) &&
+               loaded.setTolerance(number(6, V::Tolerance));
         break;
     default:
-        fits = loaded.setGm(Number(lines, 2)) && loaded.setTolerance(Number(lines, 3)) &&
-               loaded.setCgs(Number(lines, 4)) && loaded.setCgd(Number(lines, 5));
+        fits = loaded.setGm(number(2, V::Gm)) && loaded.setTolerance(number(3, V::Tolerance)) &&
+               loaded.setCgs(number(4, V::Cgs)) && loaded.setCgd(number(5, V::Cgd));
         break;
     }
     if (!fits) return path.filename().string() + ": a value is out of range";
     record = loaded;
+    if (unread != nullptr) unread->insert(unread->end(), notReading.begin(), notReading.end());
     return std::string();
 }
 

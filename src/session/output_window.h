@@ -5,6 +5,7 @@
 #include "ui/toolkit.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,7 +15,16 @@ namespace nodlux {
 struct ScreenState {
     std::uint8_t statusColour = colour::kRed;
     std::uint8_t workAreaColour = colour::kBlue;
-    std::string currentPathText; // at most 80 characters
+    // What the circuit prompts propose, at most 80 characters: the directory
+    // and name of the last circuit file loaded or typed at a circuit prompt
+    // (the start directory and "/" at first). File, Load and the model file
+    // picker start in its directory.
+    std::string currentPathText;
+    // What the results prompts propose once a results file was named: the
+    // directory typed there, with the name typed there or, when a circuit
+    // file came later, that circuit's name. Until then they propose
+    // currentPathText.
+    std::optional<std::string> resultsPathText;
     // The circuit file loaded or saved last, as the results banner names it:
     // its directory and its name without extension. Empty for a circuit
     // never loaded or saved.

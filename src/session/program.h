@@ -6,6 +6,7 @@
 #include "analysis/sweep_settings.h"
 #include "model/circuit.h"
 #include "model/file_io.h"
+#include "model/model_file.h"
 #include "session/form_variables.h"
 #include "session/output_window.h"
 #include "session/results_channel.h"
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace nodlux {
 
@@ -30,6 +32,9 @@ struct EditingState {
     // The kind whose numbers a slot still holds after its form was left with
     // Esc; EmptySlot when the slot holds none.
     ComponentKind givenBackKind = ComponentKind::EmptySlot;
+    // The lines of the model file just loaded that did not read as numbers,
+    // for the form that shows the values to name them.
+    std::vector<UnreadModelLine> unreadModelLines;
 };
 
 class Program {

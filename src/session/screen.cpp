@@ -260,16 +260,50 @@ void UseWholeScreen(Program& program) {
     program.toolkit.setConsoleWindow(1, 1, 80, 25);
 }
 
+namespace {
+
+// The directory part of a path text, up to and with its last separator.
+std::string_view DirectoryPart(std::string_view text) {
+    const auto cut = text.find_last_of("/\\");
+    return cut == std::string_view::npos ? std::string_view() : text.substr(0, cut + 1);
+}
+
+std::string_view NamePart(std::string_view text) {
+    return text.substr(DirectoryPart(text).size());
+}
+
+} // namespace
+
+void NoteCircuitPathText(Program& program, const std::string& text) {
+    ScreenState& screen = program.screen;
+    screen.currentPathText = text.substr(0, 80);
+    if (screen.resultsPathText)
+        screen.resultsPathText =
+            (std::string(DirectoryPart(*screen.resultsPathText)) + std::string(NamePart(text)))
+                .substr(0, 80);
+}
+
+std::string ResultsPathText(const Program& program) {
+    return program.screen.resultsPathText.value_or(program.screen.currentPathText);
+}
+
 std::optional<std::string> AskFileName(Program& program, std::string_view extension) {
+    const bool circuitFile = extension == "CIR";
+    std::string text = circuitFile ? program.screen.currentPathText : ResultsPathText(program);
     for (;;) {
         UseWholeScreen(program);
         program.toolkit.OpenWindow(15, 9, 62, 13, kWhite, program.screen.statusColour, 3);
-        const bool entered = program.toolkit.AskTextUpper(17, 11, 28, "Enter FileName: ", 0,
-                                                          program.screen.currentPathText, 80);
+        const bool entered =
+            program.toolkit.AskPathTextUpper(17, 11, 28, "Enter FileName: ", 0, text, 80);
         program.toolkit.CloseWindow();
         // Esc gives no name: the caller then writes nothing.
         if (!entered) return std::nullopt;
-        std::string name = program.screen.currentPathText;
+        // What was typed is proposed next time, also when it is refused.
+        if (circuitFile)
+            NoteCircuitPathText(program, text);
+        else
+            program.screen.resultsPathText = text;
+        std::string name = text;
         if (CompleteFileName(name, extension)) {
             if (name.empty()) return std::nullopt;
             return name;

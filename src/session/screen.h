@@ -45,14 +45,23 @@ void StatusHint(Program& program, std::string_view text);
 
 // The answer a command leaves as the user's latest one: that of its last
 // yes/no question, yes once it asked for a file name, or whether a model file
-// it offered was read; none when it asked nothing of the kind. The main menu
-// proposes the latest one when it asks whether changes may be lost.
+// it offered was read; none when it asked nothing of the kind. The question
+// before changes are lost does not follow it: that one proposes N.
 using LatestAnswer = std::optional<bool>;
 
 // Asks for a file name until a valid one or none is given: a refused name
 // is shown its message and asked for again. The name ends in "." and the
-// extension; none after Esc or an empty name.
+// extension; none after Esc or an empty name. A circuit file ("CIR") is
+// asked for with the circuit prompts' proposal, any other with the results
+// prompts' one; the first printable key replaces the name part of the
+// proposal and keeps its directory.
 std::optional<std::string> AskFileName(Program& program, std::string_view extension);
+// A circuit file was loaded, or named at a circuit prompt, as text (its
+// directory and name): the circuit prompts propose it, the results prompts
+// its name in their own directory.
+void NoteCircuitPathText(Program& program, const std::string& text);
+// What the results prompts propose now.
+std::string ResultsPathText(const Program& program);
 
 // Results files and the printer, through the results channel.
 void OpenResultsFile(Program& program);

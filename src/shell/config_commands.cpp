@@ -5,6 +5,8 @@
 #include "shell/commands.h"
 
 #include <cmath>
+#include <optional>
+#include <string>
 
 namespace nodlux {
 
@@ -30,14 +32,30 @@ void AskReferenceImpedance(Program& program, bool input) {
     double& x = input ? program.circuit.references.generatorX : program.circuit.references.loadX;
     SetTitle(program, texts.title);
     UseWholeScreen(program);
+    // An answer that does not read keeps the old value, and says so.
+    const auto refuse = [&program](std::string_view part, std::string_view why) {
+        ClearStatusLine(program);
+        TimedMessage(program,
+                     std::string(part) + ": " + std::string(why) + ", the old value is kept");
+        ClearStatusLine(program);
+    };
     std::string text;
     if (program.toolkit.AskTextUpper(22, 6, 7, texts.realPrompt, 1, text) && !text.empty()) {
-        const double resistance = std::fabs(ParseEngValue(text));
-        if (resistance != 0) r = resistance;
+        const std::optional<double> read = ReadEngValue(text);
+        if (!read)
+            refuse("Real Part", text + " is not a value");
+        else if (*read == 0)
+            refuse("Real Part", "0 ohm is no reference");
+        else
+            r = std::fabs(*read);
     }
     text.clear();
-    if (program.toolkit.AskTextUpper(22, 7, 7, texts.imaginaryPrompt, 1, text) && !text.empty())
-        x = ParseEngValue(text);
+    if (program.toolkit.AskTextUpper(22, 7, 7, texts.imaginaryPrompt, 1, text) && !text.empty()) {
+        if (const std::optional<double> read = ReadEngValue(text))
+            x = *read;
+        else
+            refuse("Imaginary Part", text + " is not a value");
+    }
     program.toolkit.ClearArea(20, 5, 78, 9, colour::kWhite, colour::kBlue);
 }
 

@@ -44,7 +44,7 @@ void LoadCircuitCommand(Program& program) {
         if (auto* error = std::get_if<CircuitFileError>(&read)) {
             ShowRefusal(program, error->message);
         } else {
-            program.screen.currentPathText = CircuitFileText(picked).substr(0, 80);
+            NoteCircuitPathText(program, CircuitFileText(picked));
             ResetCircuit(program);
             program.screen.circuitFileText = CircuitFileText(picked);
             StatusMessage(program, "Please Wait. Loading circuit definition...");

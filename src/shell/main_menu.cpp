@@ -90,29 +90,33 @@ void BuildMainMenu(Program& program) {
     program.toolkit.SetIdleHook([&toolkit = program.toolkit] { toolkit.ShowClock(); });
 }
 
-std::optional<bool> ConfirmDiscard(Program& program, bool proposed) {
+std::string_view DiscardTitle(DiscardFor what) {
+    return what == DiscardFor::Quit ? "Quit without saving?" : "Discard changes?";
+}
+
+std::optional<bool> ConfirmDiscard(Program& program, DiscardFor what) {
     if (program.circuit.nodeCount <= 0) return std::nullopt;
-    SetTitle(program, "Exit To Dos?");
-    bool answer = proposed;
-    program.toolkit.AskYesNo(1, 25, "All changes Lost (y)/n ", 0, answer);
+    SetTitle(program, DiscardTitle(what));
+    // N is proposed: Enter alone loses nothing.
+    bool answer = false;
+    program.toolkit.AskYesNo(1, 25, "All changes Lost y/(n) ", 0, answer);
     ClearStatusLine(program);
+    SetTitle(program, kProgramTitle);
     return answer;
 }
 
 namespace {
 
-LatestAnswer ModifyGuard(Program& program, ModifyItem item) {
-    LatestAnswer answer;
+void ModifyGuard(Program& program, ModifyItem item) {
     if (program.circuit.nodeCount == 0) {
         BeepThrice(program);
         StatusMessage(program, " No circuit to modify...Please Enter or Load circuit details");
         program.toolkit.delay(2000);
     } else {
-        answer = ModifyCommand(program, item);
+        ModifyCommand(program, item);
     }
     DrawWorkArea(program);
     ClearOutputWindow(program);
-    return answer;
 }
 
 // Whether the item picked is one of first to last.
@@ -121,40 +125,35 @@ template <typename Item> bool Within(int sub, Item first, Item last) {
 }
 
 // Runs the command picked; returns whether the program ends.
-bool Dispatch(Program& program, MainLoopState& loop, const MenuPick& pick) {
-    const auto keep = [&loop](LatestAnswer answer) {
-        if (answer) loop.latestAnswer = *answer;
-    };
+bool Dispatch(Program& program, const MenuPick& pick) {
     // A changed circuit is discarded only after a yes to the question.
-    const auto mayDiscard = [&] {
+    const auto mayDiscard = [&](DiscardFor what) {
         if (!program.flags.circuitChanged) return true;
-        const std::optional<bool> answer = ConfirmDiscard(program, loop.latestAnswer);
-        keep(answer);
-        return answer.value_or(true);
+        return ConfirmDiscard(program, what).value_or(true);
     };
     const int sub = pick.item;
     switch (static_cast<MenuHeading>(pick.heading)) {
     case MenuHeading::File:
         switch (static_cast<FileItem>(sub)) {
         case FileItem::New:
-            if (mayDiscard()) keep(NewCircuitCommand(program));
+            if (mayDiscard(DiscardFor::NewCircuit)) NewCircuitCommand(program);
             break;
         case FileItem::Load:
-            if (mayDiscard()) LoadCircuitCommand(program);
+            if (mayDiscard(DiscardFor::LoadCircuit)) LoadCircuitCommand(program);
             break;
         case FileItem::Save:
-            keep(SaveCircuitCommand(program));
+            SaveCircuitCommand(program);
             break;
         case FileItem::Import:
-            if (mayDiscard()) ImportNetlistCommand(program);
+            if (mayDiscard(DiscardFor::ImportNetlist)) ImportNetlistCommand(program);
             break;
         case FileItem::Quit:
-            return mayDiscard();
+            return mayDiscard(DiscardFor::Quit);
         }
         break;
     case MenuHeading::Modify:
         if (Within(sub, ModifyItem::Add, ModifyItem::Replace))
-            keep(ModifyGuard(program, static_cast<ModifyItem>(sub)));
+            ModifyGuard(program, static_cast<ModifyItem>(sub));
         break;
     case MenuHeading::Config:
         if (Within(sub, ConfigItem::Format, ConfigItem::Beep)) {
@@ -176,9 +175,9 @@ bool Dispatch(Program& program, MainLoopState& loop, const MenuPick& pick) {
         break;
     case MenuHeading::Results:
         if (Within(sub, ResultsItem::Display, ResultsItem::Print))
-            keep(ResultsCommand(program, static_cast<ResultsItem>(sub)));
+            ResultsCommand(program, static_cast<ResultsItem>(sub));
         else if (sub == static_cast<int>(ResultsItem::Export))
-            keep(ExportCommand(program));
+            ExportCommand(program);
         break;
     case MenuHeading::Graph:
         if (sub == 0) {
@@ -199,7 +198,7 @@ bool MainMenuPass(Program& program, MainLoopState& loop) {
     BuildMainMenu(program);
     const MenuPick pick = program.toolkit.PullDownMenu(program.mainMenu, loop.heading);
     loop.heading = pick.heading;
-    return Dispatch(program, loop, pick);
+    return Dispatch(program, pick);
 }
 
 int RunProgram(Program& program) {

@@ -20,8 +20,15 @@ namespace {
 
 constexpr char kInvalidNumber[] = "Invalid number - press any key ... and make correction!";
 
-std::string RangeRefusal(const std::string& min, const std::string& max) {
+std::string RangeRefusal(const std::string& label, const std::string& min, const std::string& max) {
+    if (!label.empty())
+        return label + " must be in the range " + min + " to " + max + " - press any key & correct";
     return "Error value must be in the range " + min + " to " + max + " - press any key & correct";
+}
+
+std::string InvalidNumberRefusal(const std::string& label, std::string_view text) {
+    if (label.empty()) return kInvalidNumber;
+    return label + ": " + std::string(text) + " is not a number - press any key & correct";
 }
 
 // %G with p significant digits, the exponent written short: 1E38, 2.5E-5.
@@ -187,6 +194,10 @@ void FormTables::SetForbiddenCharacters(int id, std::string_view characters) {
     field(id).forbidden = characters;
 }
 
+void FormTables::SetFieldLabel(int id, std::string_view label) {
+    field(id).label = label;
+}
+
 void FormTables::BindText(int id, std::string* variable, std::string_view picture) {
     if (variable == nullptr || picture.empty())
         throw std::invalid_argument("BindText: a variable and a picture are needed");
@@ -292,10 +303,17 @@ bool FormTables::acceptsKey(const Field& field, int pos, int key, char& c) const
     return field.forbidden.find(c) == std::string::npos;
 }
 
+void FormTables::showOnMessageRow(const std::string& text) {
+    const int row = table().messageRow;
+    toolkit_.ClearRow(row, colours_.messageFg, colours_.messageBg);
+    const std::u32string cells = FitToWidth(DecodeUtf8(text), kScreenColumns);
+    PutCells(toolkit_, std::max(1, 40 - static_cast<int>(cells.size()) / 2), row,
+             colours_.messageFg, colours_.messageBg, cells);
+}
+
 void FormTables::refuse(const std::string& message) {
     SavedRow saved(toolkit_.terminal(), table().messageRow);
-    toolkit_.ClearRow(table().messageRow, colours_.messageFg, colours_.messageBg);
-    toolkit_.PutTextCentred(table().messageRow, colours_.messageFg, colours_.messageBg, message);
+    showOnMessageRow(message);
     if (refusalBell_) toolkit_.bell();
     toolkit_.ReadKeyCode();
 }
@@ -313,13 +331,13 @@ bool FormTables::store(Field& field, const FieldEdit& edit) {
                                                         ? std::optional<long long>(0)
                                                         : ParseInteger(text);
             if (!parsed) {
-                refuse(kInvalidNumber);
+                refuse(InvalidNumberRefusal(field.label, text));
                 return false;
             }
             value = *parsed;
         }
         if (value < field.min || value > field.max) {
-            refuse(RangeRefusal(IntToText(static_cast<long>(field.min)),
+            refuse(RangeRefusal(field.label, IntToText(static_cast<long>(field.min)),
                                 IntToText(static_cast<long>(field.max))));
             return false;
         }
@@ -333,16 +351,17 @@ bool FormTables::store(Field& field, const FieldEdit& edit) {
             const std::optional<double> parsed =
                 text.empty() && field.emptyAllowed ? std::optional<double>(0.0) : ParseReal(text);
             if (!parsed) {
-                refuse(kInvalidNumber);
+                refuse(InvalidNumberRefusal(field.label, text));
                 return false;
             }
             value = *parsed;
         } else if (!std::isfinite(value)) {
-            refuse(kInvalidNumber);
+            refuse(field.label.empty() ? std::string(kInvalidNumber)
+                                       : field.label + ": a number is needed - press any key");
             return false;
         }
         if (!InsideBounds(value, field.min, field.max)) {
-            refuse(RangeRefusal(BoundText(field.min), BoundText(field.max)));
+            refuse(RangeRefusal(field.label, BoundText(field.min), BoundText(field.max)));
             return false;
         }
         // A value let in by the slack is the bound it was meant to be.
@@ -444,23 +463,26 @@ FormTables::FormStep FormTables::formKey(FieldEdit& edit, int key) const {
     return {Outcome::Leave, target};
 }
 
-FormTables::FormStep FormTables::runField(FieldEdit& edit) {
+FormTables::FormStep FormTables::runField(FieldEdit& edit, std::optional<int> firstKey) {
     Field& current = field(edit.field);
     for (;;) {
         drawEdit(edit);
-        const FormStep step = formKey(edit, toolkit_.ReadFormKey());
+        const int key = firstKey ? *std::exchange(firstKey, std::nullopt) : toolkit_.ReadFormKey();
+        const FormStep step = formKey(edit, key);
         if (step.outcome == FormStep::Outcome::Stay) continue;
         // A refused value keeps the cursor in the field with the text as typed.
         if (step.outcome == FormStep::Outcome::Cancel || store(current, edit)) return step;
     }
 }
 
-FormEnd FormTables::RunForm(int start) {
+FormEnd FormTables::RunForm(int start, std::string_view notice) {
     if (!field(start).placed)
         throw std::out_of_range("RunForm: field " + std::to_string(start) + " is not placed");
     const bool cursorWasVisible = toolkit_.terminal().cursorVisible();
     toolkit_.ShowCursor();
     FieldEdit edit = enterField(start);
+    std::string pendingNotice(notice);
+    std::optional<int> firstKey;
     for (;;) {
         const Field& current = field(edit.field);
         std::optional<SavedRow> messageRow;
@@ -468,7 +490,15 @@ FormEnd FormTables::RunForm(int start) {
             messageRow.emplace(toolkit_.terminal(), current.message.row);
             showMessage(current.message);
         }
-        const FormStep step = runField(edit);
+        if (!pendingNotice.empty()) {
+            // Until the first key: the row then shows what it held.
+            SavedRow noticeRow(toolkit_.terminal(), table().messageRow);
+            showOnMessageRow(std::exchange(pendingNotice, {}));
+            drawEdit(edit);
+            firstKey = toolkit_.ReadKeyCode();
+            noticeRow.restore();
+        }
+        const FormStep step = runField(edit, std::exchange(firstKey, std::nullopt));
         drawField(current, false, nullptr);
         if (messageRow) messageRow->restore();
         if (step.outcome == FormStep::Outcome::Leave) {

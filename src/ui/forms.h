@@ -13,12 +13,14 @@
 // key does nothing); Home, End, Backspace, Delete, Left and Right edit inside
 // the field. A field is validated and stored when it is left; a refused value
 // shows its message on the table's message row until a key is pressed, then
-// the cursor is back in the field with the text as typed. F10 validates and
+// the cursor is back in the field with the text as typed; a field given a
+// label is named in its refusals. F10 validates and
 // stores the current field and ends the form; Esc ends it at once without
 // storing the current field (fields left earlier are stored already).
 #include "ui/toolkit.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,6 +93,8 @@ class FormTables {
     // Typed characters are tested after the picture's upper-casing.
     void SetAllowedCharacters(int id, std::string_view characters);
     void SetForbiddenCharacters(int id, std::string_view characters);
+    // The name a field's refusals give it ("Tol", "No of Frequency Steps").
+    void SetFieldLabel(int id, std::string_view label);
 
     // Binding. A "#" of an integer field takes a digit or a sign; of a real
     // field also a point and an exponent letter.
@@ -101,8 +105,10 @@ class FormTables {
     // Shows every placed field of the active table from its variable.
     void ShowAllFields();
     // Runs the active table's form from field start until F10 or Esc, and
-    // says which ended it.
-    FormEnd RunForm(int start);
+    // says which ended it. A notice (why the form was shown again) stands on
+    // the message row until the first key, which then does what it always
+    // does.
+    FormEnd RunForm(int start, std::string_view notice = {});
     // The key that ended the last form: keys::kF10 or keys::kEsc.
     int LastFormKey() const { return lastFormKey_; }
 
@@ -155,6 +161,7 @@ class FormTables {
         std::string picture = "*";
         double min = 0, max = 0;
         std::string allowed, forbidden;
+        std::string label;
         bool emptyAllowed = false, rightAligned = false;
         Message message;
     };
@@ -173,10 +180,13 @@ class FormTables {
     bool acceptsKey(const Field& field, int pos, int key, char& c) const;
     std::string editText(const Field& field) const;
     // Keys in the current field until one leaves it (stored) or ends the form.
-    FormStep runField(FieldEdit& edit);
+    // A key read already (while a notice stood) is taken first.
+    FormStep runField(FieldEdit& edit, std::optional<int> firstKey);
     // Checks the field's text and stores it; false after a refusal.
     bool store(Field& field, const FieldEdit& edit);
     void refuse(const std::string& message);
+    // Shows a text on the message row in the message colours.
+    void showOnMessageRow(const std::string& text);
 
     Toolkit& toolkit_;
     FormColours colours_;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <utility>
 
 namespace nodlux {
 
@@ -35,6 +36,13 @@ FrameChars FrameStyle(int style) {
 
 bool IsPrintable(int key) {
     return key >= 32 && key < 127;
+}
+
+// Where a prompt's field starts, from the prompt's column: a blank always
+// separates the two, also after a prompt that does not end in one.
+int FieldOffset(std::string_view prompt) {
+    const bool ownBlank = prompt.empty() || prompt.back() == ' ';
+    return static_cast<int>(prompt.size()) + (ownBlank ? 0 : 1);
 }
 
 } // namespace
@@ -248,10 +256,12 @@ void Toolkit::promptFrame(int col, int row, int width, int frameStyle) {
                    frameStyle);
 }
 
-bool Toolkit::editLine(int col, int row, int width, int maxLength, bool upper, std::string& value) {
+bool Toolkit::editLine(int col, int row, int width, int maxLength, bool upper, std::string& value,
+                       FirstKey firstKey) {
     if (maxLength < width) maxLength = width;
     std::string text = value.substr(0, static_cast<std::size_t>(maxLength));
     int pos = static_cast<int>(text.size());
+    bool proposal = firstKey == FirstKey::ReplacesName;
     int first = 0; // the first character shown when the text is wider than the field
     const bool wasVisible = terminal_.cursorVisible();
     ShowCursor();
@@ -264,6 +274,14 @@ bool Toolkit::editLine(int col, int row, int width, int maxLength, bool upper, s
                                               static_cast<std::size_t>(width)));
         MoveCursor(col + pos - first, row);
         const int key = ReadKeyCode();
+        if (std::exchange(proposal, false) && IsPrintable(key)) {
+            // A new name in the proposed directory; a separator first starts
+            // a path of its own, from the root.
+            const auto cut = text.find_last_of("/\\");
+            const bool fromRoot = key == '/' || key == '\\';
+            text.erase(fromRoot || cut == std::string::npos ? 0 : cut + 1);
+            pos = static_cast<int>(text.size());
+        }
         if (key == keys::kEnter) {
             value = text;
             break;
@@ -296,23 +314,30 @@ bool Toolkit::editLine(int col, int row, int width, int maxLength, bool upper, s
 
 bool Toolkit::AskText(int col, int row, int length, std::string_view prompt, int frameStyle,
                       std::string& value, int maxLength) {
-    promptFrame(col, row, static_cast<int>(prompt.size()) + length, frameStyle);
+    promptFrame(col, row, FieldOffset(prompt) + length, frameStyle);
     PutText(col, row, promptColours_.fg, promptColours_.bg, prompt);
-    return editLine(col + static_cast<int>(prompt.size()), row, length, maxLength, false, value);
+    return editLine(col + FieldOffset(prompt), row, length, maxLength, false, value);
 }
 
 bool Toolkit::AskTextUpper(int col, int row, int length, std::string_view prompt, int frameStyle,
                            std::string& value, int maxLength) {
-    promptFrame(col, row, static_cast<int>(prompt.size()) + length, frameStyle);
+    promptFrame(col, row, FieldOffset(prompt) + length, frameStyle);
     PutText(col, row, promptColours_.fg, promptColours_.bg, prompt);
-    return editLine(col + static_cast<int>(prompt.size()), row, length, maxLength, true, value);
+    return editLine(col + FieldOffset(prompt), row, length, maxLength, true, value);
+}
+
+bool Toolkit::AskPathTextUpper(int col, int row, int length, std::string_view prompt,
+                               int frameStyle, std::string& value, int maxLength) {
+    promptFrame(col, row, FieldOffset(prompt) + length, frameStyle);
+    PutText(col, row, promptColours_.fg, promptColours_.bg, prompt);
+    return editLine(col + FieldOffset(prompt), row, length, maxLength, true, value,
+                    FirstKey::ReplacesName);
 }
 
 bool Toolkit::AskYesNo(int col, int row, std::string_view prompt, int frameStyle, bool& answer) {
-    const int width = static_cast<int>(prompt.size()) + 1;
-    promptFrame(col, row, width, frameStyle);
+    promptFrame(col, row, FieldOffset(prompt) + 1, frameStyle);
     PutText(col, row, promptColours_.fg, promptColours_.bg, prompt);
-    const int answerCol = col + static_cast<int>(prompt.size());
+    const int answerCol = col + FieldOffset(prompt);
     bool shown = answer;
     for (;;) {
         PutText(answerCol, row, promptColours_.inputFg, promptColours_.inputBg, shown ? "Y" : "N");
@@ -335,12 +360,11 @@ bool Toolkit::AskYesNo(int col, int row, std::string_view prompt, int frameStyle
 
 bool Toolkit::AskInteger(int col, int row, int length, std::string_view prompt, int frameStyle,
                          int& value, int min, int max) {
-    promptFrame(col, row, static_cast<int>(prompt.size()) + length, frameStyle);
+    promptFrame(col, row, FieldOffset(prompt) + length, frameStyle);
     std::string text = IntToText(value);
     for (;;) {
         PutText(col, row, promptColours_.fg, promptColours_.bg, prompt);
-        if (!editLine(col + static_cast<int>(prompt.size()), row, length, length, false, text))
-            return false;
+        if (!editLine(col + FieldOffset(prompt), row, length, length, false, text)) return false;
         char* end = nullptr;
         const long parsed = std::strtol(text.c_str(), &end, 10);
         std::string refusal;

@@ -122,7 +122,9 @@ class Toolkit {
     void consoleNewLine();
     void clearConsole();
 
-    // Prompts; each returns false after Esc, which keeps the variable.
+    // Prompts; each returns false after Esc, which keeps the variable. The
+    // field follows the prompt after a blank (the prompt's own, or one put
+    // in).
     void setPromptColours(const PromptColours& colours) { promptColours_ = colours; }
     // length is the visible width; a longer maxLength scrolls the field.
     bool AskText(int col, int row, int length, std::string_view prompt, int frameStyle,
@@ -130,6 +132,12 @@ class Toolkit {
     // Upper-cases what is typed.
     bool AskTextUpper(int col, int row, int length, std::string_view prompt, int frameStyle,
                       std::string& value, int maxLength = 0);
+    // A path, upper-cased as typed, whose proposal is a directory and a name:
+    // the first printable key replaces the name (what follows the last "/"
+    // or "\") and keeps the directory, a separator the whole text; a cursor
+    // or editing key first makes it an edit of the whole proposal.
+    bool AskPathTextUpper(int col, int row, int length, std::string_view prompt, int frameStyle,
+                          std::string& value, int maxLength = 0);
     bool AskYesNo(int col, int row, std::string_view prompt, int frameStyle, bool& answer);
     bool AskInteger(int col, int row, int length, std::string_view prompt, int frameStyle,
                     int& value, int min, int max);
@@ -146,7 +154,10 @@ class Toolkit {
         int cursorCol, cursorRow;
         bool cursorVisible;
     };
-    bool editLine(int col, int row, int width, int maxLength, bool upper, std::string& value);
+    // How the first key meets the text proposed.
+    enum class FirstKey { Edits, ReplacesName };
+    bool editLine(int col, int row, int width, int maxLength, bool upper, std::string& value,
+                  FirstKey firstKey = FirstKey::Edits);
     void promptFrame(int col, int row, int width, int frameStyle);
 
     Terminal& terminal_;

@@ -138,6 +138,11 @@ TEST(AnalyseCommand, CircuitsAndOutputsThatCannotBeUsed) {
             dir / "ZERO.CIR",
             testing::CircuitBuilder().resistor("R1", 1000, 1, 2).resistor("RZ", 0, 2, 0).build()),
         "");
+    ASSERT_EQ(
+        WriteCircuitFile(
+            dir / "NOFT.CIR",
+            testing::CircuitBuilder().transistor("Q2", 100, 2e3, 1e-5, 0, 1, 1, 2, 0).build()),
+        "");
     // DIVIDER.CIR whose second resistor goes to node 50, above the header's 2 nodes.
     std::string beyond = ReadBytes(Fixture("DIVIDER.CIR"));
     beyond.at(2 * kRecordSize + 22) = 50;
@@ -155,6 +160,8 @@ TEST(AnalyseCommand, CircuitsAndOutputsThatCannotBeUsed) {
         {with({"analyse", Fixture("BAD_COUNT501.CIR").string()}), "501"},
         {with({"analyse", (dir / "EMPTY.CIR").string()}), "No circuit Description"},
         {with({"analyse", (dir / "ZERO.CIR").string()}), "component 2 (RZ) has Value = 0"},
+        // The field as the form labels it, not the record's name for it.
+        {with({"analyse", (dir / "NOFT.CIR").string()}), "component 1 (Q2) has fT = 0"},
         {with({"analyse", (dir / "BEYOND.CIR").string()}),
          "nodlux analyse: BEYOND.CIR: component 2 uses node 50, above the header's node count 2"},
         {with({"analyse", Fixture("DIVIDER.CIR").string(), "--output",

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +24,7 @@ using testing::QuitAsksAfterRun;
 using testing::StartNewCircuit;
 using testing::TypeField;
 using testing::TypeFields;
+using testing::WithCircuitAtFirstMenu;
 
 Circuit AllKinds() {
     auto read = ReadCircuitFile(Fixture("ALL_KINDS.CIR"));
@@ -145,7 +148,9 @@ TEST(ComponentEntry, TheComponentMenuAndTheFormWindow) {
     };
     for (const auto& expected : texts)
         EXPECT_EQ(form->columnOf(expected.row, expected.text), expected.col) << expected.text;
-    EXPECT_EQ(form->cell(54, 12).ch, U'%'); // the tolerance field sits inside its label
+    // The tolerance field sits inside its label, a blank before the unit.
+    EXPECT_EQ(form->cell(54, 12).ch, U' ');
+    EXPECT_EQ(form->cell(55, 12).ch, U'%');
     EXPECT_EQ(form->cell(30, 12).bg, colour::kLightGrey);
     EXPECT_EQ(form->cell(30, 12).fg, colour::kBlack);
     // The cursor starts in the circuit reference.
@@ -238,7 +243,7 @@ TEST(ComponentEntry, ANodeAbove100IsRefusedWithTheRangeMessage) {
     StartNewCircuit(h);
     std::string refusal;
     h.terminal.onRead = [&](const MemoryTerminal& terminal) {
-        if (refusal.empty() && terminal.rowContains(24, "Error value"))
+        if (refusal.empty() && terminal.rowContains(24, "must be in the range"))
             refusal = terminal.rowText(24);
     };
     h.terminal.pushKey('r');
@@ -248,7 +253,8 @@ TEST(ComponentEntry, ANodeAbove100IsRefusedWithTheRangeMessage) {
     TypeField(h.terminal, "3", keys::kF10);
     FinishEntry(h);
     EXPECT_EQ(h.run(), -1);
-    EXPECT_NE(refusal.find("Error value must be in the range 0 to 100 - press any key & correct"),
+    // The field is named in the toolkit's range refusal.
+    EXPECT_NE(refusal.find("From node must be in the range 0 to 100 - press any key & correct"),
               std::string::npos);
     EXPECT_EQ(h.program->circuit.entry(1).fromNode(), 7);
     EXPECT_EQ(h.program->circuit.nodeCount, 7); // a new component with nodes 7 and 3
@@ -319,7 +325,7 @@ TEST(OpampEntry, ADecibelGainIsStoredAsARatioAndShownAgainInDecibels) {
     EXPECT_EQ(h.program->circuit.entry(1).openLoopGain(), 1e5);
     ASSERT_TRUE(changeForm);
     EXPECT_EQ(FieldText(*changeForm, 44, 13, 6), "   100");
-    EXPECT_EQ(FieldText(*changeForm, 44, 14, 6), "1.00M "); // GBW in hertz again
+    EXPECT_EQ(FieldText(*changeForm, 44, 14, 6), "1M    "); // GBW in hertz again
 }
 
 TEST(OpampEntry, AGainBeyondTheReal6RangeIsRefusedByItsField) {
@@ -327,14 +333,15 @@ TEST(OpampEntry, AGainBeyondTheReal6RangeIsRefusedByItsField) {
     StartNewCircuit(h);
     std::string refusal;
     h.terminal.onRead = [&](const MemoryTerminal& terminal) {
-        if (refusal.empty() && terminal.rowContains(24, "Error value"))
+        if (refusal.empty() && terminal.rowContains(24, "must be in the range"))
             refusal = terminal.rowText(24);
     };
     h.terminal.pushKeys({'o', 'n'});
     TypeFields(h.terminal, {"", "", "", "765"});
     EXPECT_EQ(h.run(), -1);
-    EXPECT_NE(refusal.find("Error value must be in the range 0 to 764 - press any key & correct"),
-              std::string::npos);
+    EXPECT_NE(
+        refusal.find("Open Loop Gain must be in the range 0 to 764 - press any key & correct"),
+        std::string::npos);
 }
 
 TEST(OpampEntry, AStoredGainWithoutDecibelsShowsAnEmptyFieldThatMustBeFilled) {
@@ -350,22 +357,179 @@ TEST(OpampEntry, AStoredGainWithoutDecibelsShowsAnEmptyFieldThatMustBeFilled) {
     ProgramHarness h;
     h.passTitle();
     std::optional<MemoryTerminal> form;
-    int formsShown = 0;
+    std::string refusal;
     WithCircuitAtFirstMenu(h, circuit, [&](const MemoryTerminal& terminal) {
         const bool open = terminal.rowContains(7, "OPAMP");
         if (open && !form) form = terminal;
-        if (open && terminal.cursorRow() == 9)
-            ++formsShown; // the device field, where each pass starts
+        // Shown again with the cursor on the gain and the reason on row 24.
+        if (open && refusal.empty() && terminal.cursorRow() == 13) refusal = terminal.rowText(24);
     });
     h.terminal.pushKeys({'m', 'c', keys::kDown, keys::kEnter, 'n'});
     h.terminal.pushKey(keys::kF10); // the gain is still unknown: the form again
-    for (int i = 0; i < 3; ++i) h.terminal.pushKey(keys::kTab);
     TypeField(h.terminal, "60", keys::kF10);
     EXPECT_EQ(h.run(), -1);
     ASSERT_TRUE(form);
     EXPECT_EQ(FieldText(*form, 44, 13, 6), "      ");
-    EXPECT_EQ(formsShown, 2);
+    EXPECT_NE(refusal.find("Open Loop Gain is empty"), std::string::npos) << refusal;
     EXPECT_NEAR(h.program->circuit.entry(2).openLoopGain(), 1000, 1e-6);
+}
+
+// A check that fails after F10 names the field and the reason on row 24 and
+// puts the cursor on that field, its text as typed; the correction is stored.
+TEST(ComponentEntry, ARefusedFormNamesTheFieldAndReturnsToIt) {
+    const struct {
+        int hotKey;
+        bool active;
+        std::vector<std::string_view> fields; // up to F10
+        const char* refusal;
+        int col, row;         // the field sent back to
+        int cursorCol;        // where its cursor then is
+        const char* shown;    // what the field then shows
+        std::string_view fix; // typed there before F10 again
+        double (ComponentRecord::*stored)() const;
+        double expected;
+    } cases[] = {
+        // 4k7ohm as the value field takes it: o and h are not engineering characters.
+        {'r',
+         false,
+         {"R1", "4k7ohm"},
+         "Resistance: 4k7m is not a value",
+         31,
+         12,
+         35,
+         "4k7m  ",
+         "4K7",
+         &ComponentRecord::value,
+         4700},
+        {'r',
+         false,
+         {"", "1K"},
+         "Circuit Reference is empty",
+         47,
+         10,
+         47,
+         "     ",
+         "R1",
+         &ComponentRecord::value,
+         1000},
+        {'c',
+         false,
+         {"C1", "-1n"},
+         "Capacitance must be above 0",
+         31,
+         12,
+         34,
+         "-1n   ",
+         "1n",
+         &ComponentRecord::value,
+         ParseEngValue("1n")},
+        // An empty fT is refused here, not only when the circuit is analysed.
+        {'t',
+         true,
+         {"BC107", "", "2K2", "20u", "150", "", "Q1", "1", "1", "0", "2"},
+         "fT is empty",
+         32,
+         11,
+         32,
+         "       ",
+         "250M",
+         &ComponentRecord::omegaT,
+         2 * std::numbers::pi * 250e6},
+        {'t',
+         true,
+         {"BC107", "250M", "2K2", "20u", "150", "", "Q1", "0", "1", "0", "2"},
+         "Ic must not be 0",
+         32,
+         17,
+         37,
+         "     0",
+         "1",
+         &ComponentRecord::ic,
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refusal);
+        ProgramHarness h;
+        StartNewCircuit(h);
+        std::optional<MemoryTerminal> refused;
+        h.terminal.onRead = [&](const MemoryTerminal& terminal) {
+            if (!refused && terminal.rowContains(24, c.refusal)) refused = terminal;
+        };
+        h.terminal.pushKey(c.hotKey);
+        if (c.active) h.terminal.pushKey('n');
+        for (const auto text : c.fields) TypeFields(h.terminal, {text});
+        h.terminal.pushKey(keys::kF10);
+        TypeField(h.terminal, c.fix, keys::kF10);
+        FinishEntry(h);
+        EXPECT_EQ(h.run(), -1);
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->cursorRow(), c.row);
+        EXPECT_EQ(refused->cursorCol(), c.cursorCol);
+        EXPECT_EQ(FieldText(*refused, c.col, c.row, static_cast<int>(std::strlen(c.shown))),
+                  c.shown);
+        EXPECT_EQ(refused->columnOf(24, c.refusal),
+                  40 - static_cast<int>(std::strlen(c.refusal)) / 2);
+        const Circuit& circuit = h.program->circuit;
+        EXPECT_EQ(circuit.componentCount, 1);
+        EXPECT_NEAR((circuit.entry(1).*c.stored)(), c.expected, c.expected * 1e-11);
+        EXPECT_FALSE(h.terminal.rowContains(24, c.refusal)); // gone once a key was read
+    }
+}
+
+// The forms show values in a short engineering form with the prefix in
+// sight (250M, 20u, 5p), and a blank between every label and its field.
+TEST(ComponentEntry, ChangeFormsShowShortValuesABlankAfterEachLabel) {
+    const struct {
+        int entry; // of ALL_KINDS.CIR
+        int x1, y1, x2, y2;
+        const char* form;
+    } cases[] = {
+        {6, 24, 8, 56, 21,
+         "┌──────────TRANSISTOR───────────┐\n"
+         "│                               │\n"
+         "│   Device: BC107               │\n"
+         "│   FT: 250M    Hz              │\n"
+         "│   hie: 2.2k                   │\n"
+         "│   hoe: 20u                    │\n"
+         "│   hfe     150 Tol:    30 %    │\n"
+         "│                               │\n"
+         "│   Circuit Reference: Q1       │\n"
+         "│   Ic:      1 mA               │\n"
+         "│                               │\n"
+         "│    B:   5   E:   0   C:   6   │\n"
+         "│                               │\n"
+         "└───────── F10 to Quit ─────────┘\n"},
+        {4, 24, 8, 56, 21,
+         "┌──────────────FET──────────────┐\n"
+         "│                               │\n"
+         "│       Device: J310            │\n"
+         "│                               │\n"
+         "│         gm: 10m               │\n"
+         "│         Tol:    20 %          │\n"
+         "│         Cgs: 5p               │\n"
+         "│         Cgd: 2p               │\n"
+         "│                               │\n"
+         "│   Circuit Reference: J1       │\n"
+         "│                               │\n"
+         "│    G:   4   D:   5   S:   0   │\n"
+         "│                               │\n"
+         "└───────── F10 to Quit ─────────┘\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        ProgramHarness h;
+        h.passTitle();
+        std::string form;
+        WithCircuitAtFirstMenu(h, AllKinds(), [&](const MemoryTerminal& terminal) {
+            if (form.empty() && terminal.rowContains(c.y2, "F10 to Quit"))
+                form = terminal.regionText(c.x1, c.y1, c.x2, c.y2);
+        });
+        h.terminal.pushKeys({'m', 'c', keys::kHome});
+        for (int i = 1; i < c.entry; ++i) h.terminal.pushKey(keys::kDown);
+        h.terminal.pushKeys({keys::kEnter, 'n'});
+        EXPECT_EQ(h.run(), -1);
+        EXPECT_EQ(form, c.form);
+    }
 }
 
 // A directory holding the fixture model files, named as CurrentPathText.
@@ -408,12 +572,40 @@ TEST(ModelFiles, ALoadedTransistorStartsAtItsCircuitReference) {
     EXPECT_EQ(first->cursorRow(), 16);
     EXPECT_EQ(first->cursorCol(), 47);
     EXPECT_EQ(FieldText(*first, 36, 10, 8), "BC107   ");
-    EXPECT_EQ(FieldText(*first, 32, 11, 7), "250.00M");
+    EXPECT_EQ(FieldText(*first, 32, 11, 7), "250M   ");
     EXPECT_EQ(afterShiftTab->cursorRow(), 14); // the tolerance loaded with the model
-    EXPECT_TRUE(secondQuestion->rowContains(25, "Do You Wish To a Load Model FileY"));
+    EXPECT_TRUE(secondQuestion->rowContains(25, "Do You Wish To a Load Model File Y"));
     const Circuit& circuit = h.program->circuit;
     const Circuit fixture = AllKinds();
     EXPECT_EQ(Hex(circuit.entry(1).bytes()), Hex(fixture.entry(6).bytes()));
+}
+
+// A model file line with a unit after a number without a point ("150 uS")
+// reads as 0: the form names the field and the file's text for it.
+TEST(ModelFiles, ALineThatIsNoNumberIsNamedWhenTheFormIsRefused) {
+    TempDir dir;
+    WriteBytes(dir / "BC150.TRN", "BC150\r\n2K2\r\n150 uS\r\n150\r\n30\r\n250M\r\n");
+    ProgramHarness h;
+    StartNewCircuit(h);
+    std::optional<MemoryTerminal> refused;
+    h.terminal.onRead = [&](const MemoryTerminal& terminal) {
+        if (terminal.rowContains(1, "New Circuit"))
+            h.program->screen.currentPathText = dir.path().string() + "/";
+        if (!refused && terminal.rowContains(24, "hoe:")) refused = terminal;
+    };
+    h.terminal.pushKeys({'t', 'y', 'b', keys::kEnter});
+    TypeFields(h.terminal, {"Q1", "1", "1", "0", "2"});
+    h.terminal.pushKey(keys::kF10);
+    TypeField(h.terminal, "150u", keys::kF10);
+    FinishEntry(h);
+    EXPECT_EQ(h.run(), -1);
+    ASSERT_TRUE(refused);
+    EXPECT_TRUE(refused->rowContains(24, "hoe: 150 uS is not a value")) << refused->rowText(24);
+    EXPECT_EQ(refused->cursorRow(), 13);
+    EXPECT_EQ(refused->cursorCol(), 33);
+    EXPECT_EQ(FieldText(*refused, 33, 13, 6), "      "); // hoe stands as 0: no text
+    EXPECT_NEAR(h.program->circuit.entry(1).hoe(), 150e-6, 1e-15);
+    EXPECT_EQ(h.program->circuit.entry(1).device(), "BC150");
 }
 
 TEST(ModelFiles, AFileThatCannotBeReadIsRefusedAndTheFormStartsAtTheTop) {

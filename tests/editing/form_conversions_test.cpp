@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
+#include <utility>
+#include <vector>
 #include <numbers>
 
 namespace nodlux {
@@ -106,7 +109,7 @@ TEST(FormVariablesOfARecord, StoredThroughEngineeringTextsNamesAndNodes) {
     variables.real[3] = 5;
     variables.node[4] = 7;
     variables.node[5] = 3;
-    EXPECT_TRUE(StoreFormVariables(form, variables, circuit, 3));
+    EXPECT_EQ(StoreFormVariables(form, variables, circuit, 3), 0); // every value fits
     const ComponentRecord& record = circuit.entry(3);
     EXPECT_EQ(record.value(), 4700);
     EXPECT_EQ(record.name(), "RLOAD");
@@ -114,8 +117,12 @@ TEST(FormVariablesOfARecord, StoredThroughEngineeringTextsNamesAndNodes) {
     EXPECT_EQ(record.tolerance(), 5);
     EXPECT_EQ(record.fromNode(), 7);
     EXPECT_EQ(record.toNode(), 3);
-    // Shown again: the value as its EngValue text.
-    EXPECT_EQ(Filled(form, record).text[2], "4.70k");
+    // Shown again: the text typed, or for fresh variables the value's
+    // shortest engineering text.
+    EXPECT_EQ(Filled(form, record).text[2], "4.7k");
+    FormTableVariables typed = variables;
+    LoadFormVariables(form, record, typed);
+    EXPECT_EQ(typed.text[2], "4K7");
 }
 
 TEST(FormVariablesOfARecord, DeviceNamesAreCutToEightCharacters) {
@@ -139,6 +146,7 @@ TEST(ComponentCheck, EachKindsConditions) {
         record.setHie(2200);
         record.setHoe(2e-5);
         record.setHfe(150);
+        record.setOmegaT(2 * std::numbers::pi * 300e6);
     };
     const auto goodOpamp = [](ComponentRecord& record) {
         record.setName("U1");
@@ -183,7 +191,8 @@ TEST(ComponentCheck, EachKindsConditions) {
          make(K::Transistor, [&](auto& record) { goodTransistor(record), record.setHoe(0); }),
          false},
         {"transistor without fT",
-         make(K::Transistor, [&](auto& record) { goodTransistor(record); }), true},
+         make(K::Transistor, [&](auto& record) { goodTransistor(record), record.setOmegaT(0); }),
+         false},
         {"opamp", make(K::Opamp, goodOpamp), true},
         {"opamp without GBW",
          make(K::Opamp, [&](auto& record) { goodOpamp(record), record.setOmegaGbw(0); }), false},
@@ -218,41 +227,69 @@ TEST(FormLayouts, ChangeModeReachesNoNodeFieldAndStartsAtTheReference) {
     }
 }
 
+// A field never runs into a label: the cells on either side of it are no
+// label's characters ("Circuit Reference: J1", "250M Hz"), in either mode.
+TEST(FormLayouts, ABlankSeparatesEveryFieldFromTheLabels) {
+    for (int table = kPassiveTable; table <= kLineTable; ++table) {
+        const FormLayout& form = FormOfTable(table);
+        SCOPED_TRACE(form.table);
+        std::set<std::pair<int, int>> labelled; // (col, row) of every label character
+        for (const FormLabel& label : form.labels)
+            for (std::size_t i = 0; i < label.text.size(); ++i)
+                if (label.text[i] != ' ')
+                    labelled.insert({label.col + static_cast<int>(i), label.row});
+        for (const FieldLayout& field : form.fields) {
+            std::vector<int> columns = {field.col};
+            if (field.id == 1 && form.changeModeReferenceColumn != 0)
+                columns.push_back(form.changeModeReferenceColumn);
+            const int width = static_cast<int>(PictureOf(field).size());
+            for (const int col : columns)
+                for (int c = col - 1; c <= col + width; ++c)
+                    EXPECT_FALSE(labelled.contains({c, field.row}))
+                        << "field " << field.id << " at " << col << ", cell " << c;
+        }
+    }
+}
+
 TEST(SweepFormCheck, Cases) {
     using testing::Sweep;
     const auto lin = SweepKind::Linear, log = SweepKind::Logarithmic;
-    const char* const bellOnly = "";
+    constexpr int start = 1, end = 2, steps = 3, passes = 4;
     const struct {
         SweepKind kind;
         SweepSettings sweep;
-        bool accepted;
+        int field; // 0: accepted
         const char* reason;
+        const char* startText = "";
     } cases[] = {
-        {lin, Sweep(1000, 1000), false, bellOnly},
-        {lin, Sweep(1000, 1001), true, ""},
-        {lin, Sweep(0, 1000), true, ""},
-        {log, Sweep(100, 1000), false, bellOnly}, // ten times is not enough
-        {log, Sweep(100, ParseEngValue("1.001K")), true, ""},
-        {log, Sweep(0, 1000), false, "Start frequency must be above 0 for a log sweep"},
-        {log, Sweep(-10, 1000), false, "Start frequency must be above 0 for a log sweep"},
-        {log, Sweep(0, 0), false, bellOnly},
-        {lin, Sweep(1, 2, 1), false, bellOnly},
-        {lin, Sweep(1, 2, 2, 0), false, bellOnly},
-        {lin, Sweep(1, 2, 101), false, "Number of steps must be 2 to 100"},
-        // A negative frequency is named, also where the order alone would ring the bell.
-        {lin, Sweep(-1000, 1000), false, "Start frequency must not be negative"},
-        {lin, Sweep(0, -1000), false, "End frequency must not be negative"},
-        {lin, Sweep(-2000, -1000), false, "Start frequency must not be negative"},
-        {log, Sweep(1000, -1000), false, "End frequency must not be negative"},
-        {log, Sweep(-10, -5), false, "End frequency must not be negative"},
-        {lin, Sweep(-0.0, 1000), true, ""},
+        {lin, Sweep(1000, 1000), start, "Start must be below End"},
+        {lin, Sweep(1000, 1001), 0, ""},
+        {lin, Sweep(0, 1000), 0, ""},
+        {log, Sweep(100, 1000), end, "End must be above 10 times Start"}, // ten times is not enough
+        {log, Sweep(100, ParseEngValue("1.001K")), 0, ""},
+        {log, Sweep(0, 1000), start, "Start must be above 0 for a log sweep"},
+        {log, Sweep(0, 0), start, "Start must be above 0 for a log sweep"},
+        {lin, Sweep(1, 2, 1), steps, "Frequency Steps must be 2 to 100"},
+        {lin, Sweep(1, 2, 101), steps, "Frequency Steps must be 2 to 100"},
+        {lin, Sweep(1, 2, 2, 0), passes, "Tolerance Passes must be 1 to 32767"},
+        {lin, Sweep(-1000, 1000), start, "Start must not be negative"},
+        {lin, Sweep(0, -1000), end, "End must not be negative"},
+        {lin, Sweep(-2000, -1000), start, "Start must not be negative"},
+        {log, Sweep(-10, 1000), start, "Start must not be negative"},
+        {log, Sweep(1000, -1000), end, "End must not be negative"},
+        {lin, Sweep(-0.0, 1000), 0, ""},
+        // A text that reads as no number is named, not taken as the 0 it gives.
+        {lin, Sweep(0, 1000), start, "Start: 4k7m is not a value", "4k7m"},
+        {lin, Sweep(1000, 2000), 0, "", " 1K "},
     };
     for (const auto& c : cases) {
-        const SweepVerdict verdict = CheckSweepForm(c.kind, c.sweep);
-        EXPECT_EQ(verdict.accepted, c.accepted)
-            << c.sweep.startFrequency << " " << c.sweep.endFrequency << " " << c.sweep.stepCount;
-        EXPECT_EQ(verdict.reason, c.reason)
-            << c.sweep.startFrequency << " " << c.sweep.endFrequency;
+        const SweepVerdict verdict = CheckSweepForm(c.kind, c.sweep, c.startText, "");
+        const auto where = ::testing::Message()
+                           << c.sweep.startFrequency << " " << c.sweep.endFrequency << " "
+                           << c.sweep.stepCount << " " << c.startText;
+        EXPECT_EQ(verdict.accepted, c.field == 0) << where;
+        EXPECT_EQ(verdict.field, c.field) << where;
+        EXPECT_EQ(verdict.reason, c.reason) << where;
     }
 }
 

@@ -226,9 +226,10 @@ TEST(ChangeComponent, TabNeverReachesANodeFieldAndEscPutsTheComponentBack) {
     EXPECT_TRUE(QuitAsksAfterRun(h));
     for (const auto& [col, row] : cursorPlaces) EXPECT_NE(row, 14) << col;
     ASSERT_TRUE(form);
-    // The reference sits one column to the left in Change mode; the nodes show.
-    EXPECT_EQ(form->cursorCol(), 46 + 2);
-    EXPECT_EQ(form->columnOf(10, "R2"), 46);
+    // The reference sits where it does for a new entry, a blank after its
+    // label; the nodes show.
+    EXPECT_EQ(form->cursorCol(), 47 + 2);
+    EXPECT_EQ(form->columnOf(10, "Circuit Reference: R2"), 28);
     EXPECT_EQ(form->cell(35, 14).ch, U'2');
     const ComponentRecord& record = h.program->circuit.entry(2);
     EXPECT_EQ(record.name(), "RX"); // the Esc of the second Change put back the first one's result
@@ -277,7 +278,7 @@ TEST(ModifyOutput, EscKeepsTheOutputNodeAsItWas) {
         bool quitAsked = false;
         WithCircuitAtFirstMenu(h, circuit, [&](const MemoryTerminal& terminal) {
             listed.look(terminal);
-            quitAsked = quitAsked || terminal.rowContains(25, "All changes Lost (y)/n ");
+            quitAsked = quitAsked || terminal.rowContains(25, "All changes Lost y/(n) ");
         });
         h.terminal.pushKeys(c.keys);
         h.terminal.pushKeys({'d', 'd', keys::kEsc, 'f', 'q'}); // Data, Display; then Quit

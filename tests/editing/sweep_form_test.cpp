@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <numbers>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace nodlux {
 namespace {
@@ -66,14 +68,36 @@ TEST(SweepForm, WindowLabelsAndTheFrequencyTexts) {
         {13, 24, "No of Tolerance Passes: "},
         {16, 34, " F10 to Quit "},
         {25, 34, "Esc To Cancel"},
-        {10, 47, "100.00"},
-        {11, 47, "10.00k"},
+        {10, 47, "100 "},
+        {11, 47, "10k "},
     };
     for (const auto& expected : texts)
         EXPECT_EQ(shown->columnOf(expected.row, expected.text), expected.col) << expected.text;
     EXPECT_EQ(shown->cell(24, 10).bg, colour::kLightGrey);
     EXPECT_FALSE(run.confirmed);
     EXPECT_EQ(run.program.toolkit.openWindowCount(), 0);
+}
+
+// The next run proposes a frequency as it was typed (1K, not 1000.00), or,
+// for a value that changed since, its short engineering text.
+TEST(SweepForm, AFrequencyIsProposedAgainAsTyped) {
+    SweepFormRun run(SweepKind::Linear, 100, 1000);
+    TypeField(run.h.terminal, "1K");
+    TypeField(run.h.terminal, "2.5M", keys::kF10);
+    ASSERT_TRUE(run.run());
+    ASSERT_TRUE(run.confirmed);
+    // As the analysis run derives them again from the angular frequencies.
+    const double startOmega = 2 * std::numbers::pi * run.program.sweep.startFrequency;
+    run.program.sweep.startFrequency = startOmega / 2 / std::numbers::pi;
+    run.program.sweep.endFrequency = 4.7e6;
+    std::optional<MemoryTerminal> shown;
+    run.h.terminal.onRead = [&](const MemoryTerminal& terminal) {
+        if (!shown) shown = terminal;
+    };
+    run.h.terminal.pushKey(keys::kEsc);
+    ASSERT_TRUE(run.run());
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->regionText(47, 10, 56, 11), "1K        \n4.7M      \n");
 }
 
 TEST(SweepForm, LinearEndNotAboveTheStartRingsAndShowsTheFormAgain) {
@@ -86,9 +110,44 @@ TEST(SweepForm, LinearEndNotAboveTheStartRingsAndShowsTheFormAgain) {
     EXPECT_FALSE(run.confirmed);
 }
 
+// The check after F10 names the field and the reason on row 25, and the
+// cursor goes back to that field with the texts as typed.
+TEST(SweepForm, ARefusedSweepNamesTheFieldAndReturnsToIt) {
+    const struct {
+        SweepKind kind;
+        const char* start;
+        const char* refusal;
+        int row;         // of the field the cursor returns to
+        const char* fix; // typed there
+        double startHz, endHz;
+    } cases[] = {
+        {SweepKind::Linear, "1K", "Start must be below End", 10, "500", 500, 1000},
+        {SweepKind::Logarithmic, "1K", "End must be above 10 times Start", 11, "20K", 1000, 20000},
+        {SweepKind::Linear, "4k7m", "Start: 4k7m is not a value", 10, "4K7", 4700, 1e4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refusal);
+        SweepFormRun run(c.kind, 100, 1000);
+        if (std::string_view(c.start) == "4k7m") run.program.sweep.endFrequency = 1e4;
+        std::optional<MemoryTerminal> refused;
+        run.h.terminal.onRead = [&](const MemoryTerminal& terminal) {
+            if (!refused && terminal.rowContains(25, c.refusal)) refused = terminal;
+        };
+        TypeField(run.h.terminal, c.start, keys::kF10);
+        TypeField(run.h.terminal, c.fix, keys::kF10);
+        EXPECT_TRUE(run.run());
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->cursorRow(), c.row);
+        EXPECT_TRUE(refused->rowContains(10, c.start)); // as typed, not re-formatted
+        EXPECT_TRUE(run.confirmed);
+        EXPECT_EQ(run.program.sweep.startFrequency, c.startHz);
+        EXPECT_EQ(run.program.sweep.endFrequency, c.endHz);
+    }
+}
+
 TEST(SweepForm, LogarithmicEndMustExceedTenTimesTheStart) {
     SweepFormRun run(SweepKind::Logarithmic, 100, 1000);
-    run.h.terminal.pushKeys({keys::kF10, keys::kTab}); // ten times is not enough
+    run.h.terminal.pushKey(keys::kF10); // ten times is not enough: back on the end
     TypeField(run.h.terminal, "1.001K", keys::kF10);
     EXPECT_TRUE(run.run());
     EXPECT_EQ(run.h.terminal.bells(), 1);
@@ -144,10 +203,9 @@ TEST(SweepForm, ALogarithmicSweepFromZeroIsRefusedWithAMessage) {
         if (refusal.empty() && terminal.rowContains(25, "log sweep"))
             refusal = terminal.rowText(25);
     };
-    run.h.terminal.pushKeys({keys::kF10, ' ', keys::kEsc});
+    run.h.terminal.pushKeys({keys::kF10, keys::kEsc});
     EXPECT_TRUE(run.run());
-    EXPECT_NE(refusal.find("Start frequency must be above 0 for a log sweep - press any key"),
-              std::string::npos);
+    EXPECT_NE(refusal.find("Start must be above 0 for a log sweep"), std::string::npos);
     EXPECT_EQ(run.h.terminal.bells(), 1);
     EXPECT_FALSE(run.confirmed);
 }
@@ -158,8 +216,8 @@ TEST(SweepForm, ANegativeFrequencyIsRefusedNamingTheField) {
         const char* end;
         const char* message;
     } cases[] = {
-        {"-1K", "1K", "Start frequency must not be negative - press any key"},
-        {"0", "-1K", "End frequency must not be negative - press any key"},
+        {"-1K", "1K", "Start must not be negative"},
+        {"0", "-1K", "End must not be negative"},
     };
     for (const auto& c : cases) {
         SweepFormRun run(SweepKind::Linear, 100, 200);
@@ -170,7 +228,7 @@ TEST(SweepForm, ANegativeFrequencyIsRefusedNamingTheField) {
         };
         TypeField(run.h.terminal, c.start);
         TypeField(run.h.terminal, c.end, keys::kF10);
-        run.h.terminal.pushKeys({' ', keys::kEsc});
+        run.h.terminal.pushKey(keys::kEsc);
         EXPECT_TRUE(run.run());
         EXPECT_NE(refusal.find(c.message), std::string::npos) << c.message << " / " << refusal;
         EXPECT_EQ(run.h.terminal.bells(), 1);
@@ -198,15 +256,16 @@ TEST(SweepForm, CountsOutsideTheirBoundsAreRefusedOnRow25) {
     SweepFormRun run(SweepKind::Linear, 1000, 5000);
     std::string refusal;
     run.h.terminal.onRead = [&](const MemoryTerminal& terminal) {
-        if (refusal.empty() && terminal.rowContains(25, "Error value"))
+        if (refusal.empty() && terminal.rowContains(25, "must be in the range"))
             refusal = terminal.rowText(25);
     };
     run.h.terminal.pushKeys({keys::kTab, keys::kTab});
     TypeField(run.h.terminal, "101");
     run.h.terminal.pushKey(keys::kEsc);
     EXPECT_FALSE(run.run()); // still in the refusal
-    EXPECT_NE(refusal.find("Error value must be in the range 2 to 100 - press any key & correct"),
-              std::string::npos);
+    EXPECT_NE(
+        refusal.find("Frequency Steps must be in the range 2 to 100 - press any key & correct"),
+        std::string::npos);
 }
 
 } // namespace

@@ -6,7 +6,9 @@
 
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace nodlux {
 namespace {
@@ -96,6 +98,26 @@ TEST(ParseEngValue, MultipliersAreTheNearestReal6) {
     EXPECT_EQ(ParseEngValue("1M"), 1.0e6);
 }
 
+// Where ParseEngValue gives 0 for a text that is no number, ReadEngValue
+// gives none, so that a form can say so; a real 0 is still a value.
+TEST(ReadEngValue, TellsTextsThatAreNoNumberFromZero) {
+    const struct {
+        const char* text;
+        bool reads;
+        double value;
+    } cases[] = {
+        {"4K7", true, 4700},      {"0", true, 0},       {"0K", true, 0},    {"10X", true, 10},
+        {"1.5pF", true, 1.5e-12}, {"-1n", true, -1e-9}, {"4k7m", false, 0}, {"150 uS", false, 0},
+        {"10pF", false, 0},       {"", false, 0},       {"K", false, 0},    {"75 OHM", false, 0},
+    };
+    for (const auto& c : cases) {
+        const std::optional<double> read = ReadEngValue(c.text);
+        EXPECT_EQ(read.has_value(), c.reads) << '"' << c.text << '"';
+        if (read) ExpectReal6Near(*read, c.value, c.text);
+        EXPECT_EQ(ParseEngValue(c.text), read.value_or(0.0)) << c.text;
+    }
+}
+
 TEST(FormatEngValue, WritesTwoDecimalsAndAPrefix) {
     const struct {
         double value;
@@ -123,6 +145,41 @@ TEST(FormatEngValue, WritesTwoDecimalsAndAPrefix) {
         {-ParseEngValue("2u2"), "-2.20u"},
     };
     for (const auto& c : cases) EXPECT_EQ(FormatEngValue(c.value), c.text) << c.value;
+}
+
+// What a form field shows: the shortest text that reads back as the value,
+// its prefix letter in sight, where FormatEngValue writes 1000.00n for 1u.
+TEST(ShortEngValue, TheShortestTextThatReadsBackAndFits) {
+    const struct {
+        double value;
+        int width;
+        const char* text;
+    } cases[] = {
+        {ParseEngValue("1u"), 6, "1u"},
+        {ParseEngValue("1m"), 6, "1m"},
+        {ParseEngValue("1n"), 6, "1n"},
+        {ParseEngValue("1p"), 6, "1p"},
+        {ParseEngValue("150u"), 6, "150u"},
+        {ParseEngValue("100n"), 6, "100n"}, // not 0.1u
+        {ParseEngValue("-2p"), 6, "-2p"},
+        {4700, 6, "4.7k"},
+        {1000, 6, "1k"},
+        {100, 6, "100"},
+        {1, 6, "1"},
+        {0.5, 6, "0.5"},
+        {2.5e6, 10, "2.5M"},
+        // fT as the form shows it: hertz from the stored angular frequency.
+        {*RoundToReal6(2 * std::numbers::pi * 250e6) / 2 / std::numbers::pi, 7, "250M"},
+        {1234.56789, 6, "1234.6"}, // rounded to what fits
+        {1234.56789, 12, "1234.56789"},
+        {0, 6, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ShortEngValue(c.value, c.width), c.text) << c.value;
+        if (*c.text != '\0' && std::string_view(c.text) != "1234.6") {
+            EXPECT_TRUE(ReadsAs(c.text, c.value)) << c.text;
+        }
+    }
 }
 
 TEST(FrequencyText, FiveWideWithUnitWord) {

@@ -70,6 +70,33 @@ TEST(AskFileName, AcceptsTheProposedLowerCaseDirectoryWithANameAdded) {
     EXPECT_EQ(program.screen.currentPathText, "/home/user/work.dir/FILTER.TXT");
 }
 
+// A proposal with a name: the first printable key starts a new name in the
+// proposed directory; a cursor or editing key first edits the proposal.
+TEST(AskFileName, TheFirstKeyTypedReplacesTheProposedNameAndKeepsItsDirectory) {
+    const int kLeft = keys::kLeft, kEnd = keys::kEnd, kBackspace = keys::kBackspace;
+    const struct {
+        std::vector<int> keys; // before Enter
+        const char* name;
+    } cases[] = {
+        {{'a', 'l', 'l', 'k'}, "/home/user/ALLK.CIR"},
+        {{}, "/home/user/RCLOW.CIR"},
+        {{kEnd, 'a', 'l', 'l', 'k'}, "/home/user/RCLOWALLK.CIR"},
+        {{kLeft, 'x'}, "/home/user/RCLOXW.CIR"},
+        {{kBackspace, 'x'}, "/home/user/RCLOX.CIR"},
+        {{'/', 't', 'm', 'p', '/', 'a'}, "/TMP/A.CIR"}, // a path from the root of its own
+        {{'s', 'u', 'b', '/', 'r'}, "/home/user/SUB/R.CIR"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::ProgramHarness h;
+        Program& program = *h.program;
+        program.screen.currentPathText = "/home/user/RCLOW";
+        for (const int key : c.keys) h.terminal.pushKey(key);
+        h.terminal.pushKey(keys::kEnter);
+        EXPECT_EQ(AskFileName(program, "CIR"), c.name);
+    }
+}
+
 TEST(AskFileName, EscGivesNoName) {
     testing::ProgramHarness h;
     Program& program = *h.program;

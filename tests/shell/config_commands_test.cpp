@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
+#include <string_view>
+
 namespace nodlux {
 namespace {
 
@@ -57,7 +61,7 @@ TEST(ConfigCommand, ReferenceImpedanceDialogue) {
         double r, x;
     } cases[] = {
         {"-75", "-25", 75, -25},      // the real part is taken by magnitude
-        {"0", "0", 1.0e8, 0},         // 0 keeps the old real part; 0 is a reactance
+        {"0", "0", 1.0e8, 0},         // 0 keeps the old real part (and says so); 0 is a reactance
         {"1m", "", 1.0e6, 0},         // upper-cased as typed: M is mega
         {"50123456", "", 5012345, 0}, // at most 7 characters are taken
     };
@@ -65,12 +69,56 @@ TEST(ConfigCommand, ReferenceImpedanceDialogue) {
         ProgramHarness h;
         h.terminal.pushText(c.real);
         h.terminal.pushKey(keys::kEnter);
+        if (std::string_view(c.real) == "0") h.terminal.pushKey(' '); // ends the notice
         h.terminal.pushText(c.imaginary);
         h.terminal.pushKey(keys::kEnter);
         ConfigCommand(*h.program, ConfigItem::Generator);
         EXPECT_DOUBLE_EQ(h.program->circuit.references.generatorR, c.r) << c.real;
         EXPECT_DOUBLE_EQ(h.program->circuit.references.generatorX, c.x) << c.imaginary;
         EXPECT_EQ(h.program->circuit.references.loadR, 1.0e8);
+    }
+}
+
+// An answer that does not read as a value, or a real part of 0, keeps the
+// old value and says why on the status line.
+TEST(ConfigCommand, AnAnswerThatIsNoValueKeepsTheOldOneAndSaysWhy) {
+    const struct {
+        const char* real;
+        const char* imaginary;
+        const char* notice;
+        double r, x;
+    } cases[] = {
+        {"75 ohm", "", "Real Part: 75 OHM is not a value, the old value is kept", 50, 10},
+        {"0", "", "Real Part: 0 ohm is no reference, the old value is kept", 50, 10},
+        {"75", "5 ohm", "Imaginary Part: 5 OHM is not a value, the old value is kept", 75, 10},
+        {"4k7m", "", "Real Part: 4K7M is not a value, the old value is kept", 50, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.real);
+        ProgramHarness h;
+        h.program->circuit.references.generatorR = 50;
+        h.program->circuit.references.generatorX = 10;
+        std::string notice;
+        std::string typed = c.real;
+        for (char& ch : typed) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        bool spaced = false; // a blank between the prompt and what is typed
+        h.terminal.onRead = [&](const MemoryTerminal& terminal) {
+            if (notice.empty() && terminal.rowContains(25, "old value"))
+                notice = terminal.rowText(25);
+            spaced = spaced || terminal.rowContains(6, "Impedance Real Part " + typed);
+        };
+        const bool realRefused = std::string_view(c.notice).starts_with("Real");
+        h.terminal.pushText(c.real);
+        h.terminal.pushKey(keys::kEnter);
+        if (realRefused) h.terminal.pushKey(' '); // ends the notice
+        h.terminal.pushText(c.imaginary);
+        h.terminal.pushKey(keys::kEnter);
+        if (!realRefused) h.terminal.pushKey(' ');
+        ConfigCommand(*h.program, ConfigItem::Generator);
+        EXPECT_NE(notice.find(c.notice), std::string::npos) << notice;
+        EXPECT_TRUE(spaced);
+        EXPECT_EQ(h.program->circuit.references.generatorR, c.r);
+        EXPECT_EQ(h.program->circuit.references.generatorX, c.x);
     }
 }
 
@@ -116,7 +164,7 @@ TEST(ConfigCommand, AChangedSettingIsAnUnsavedChange) {
         {"Generator resistance", {'c', 'g', '7', '5', kEnter, kEnter}, true},
         {"Generator reactance", {'c', 'g', kEnter, '-', '2', '5', kEnter}, true},
         {"Generator typed as it was", {'c', 'g', '5', '0', kEnter, '0', kEnter}, false},
-        {"Generator resistance 0 keeps it", {'c', 'g', '0', kEnter, kEnter}, false},
+        {"Generator resistance 0 keeps it", {'c', 'g', '0', kEnter, ' ', kEnter}, false},
         {"Generator left with Esc", {'c', 'g', kEsc, kEsc}, false},
         {"Load resistance", {'c', 'l', '6', '0', '0', kEnter, kEnter}, true},
         {"Load typed as it was", {'c', 'l', '1', '0', '0', 'm', kEnter, kEnter}, false},
@@ -130,7 +178,7 @@ TEST(ConfigCommand, AChangedSettingIsAnUnsavedChange) {
         circuit.references.generatorR = 50;
         bool quitAsked = false;
         WithCircuitAtFirstMenu(h, circuit, [&](const MemoryTerminal& terminal) {
-            quitAsked = quitAsked || terminal.rowContains(25, "All changes Lost (y)/n ");
+            quitAsked = quitAsked || terminal.rowContains(25, "All changes Lost y/(n) ");
         });
         h.terminal.pushKeys(c.keys);
         h.terminal.pushKeys({'f', 'q'});

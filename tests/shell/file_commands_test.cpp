@@ -1,13 +1,18 @@
 #include "shell/commands.h"
 
+#include "analysis/analysis_run.h"
 #include "model/circuit_file.h"
 #include "session/screen.h"
 #include "support/program_harness.h"
 #include "support/quit_question.h"
+#include "support/sweep.h"
 #include "support/temp_dir.h"
 #include "support/write_faults.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
 
 namespace nodlux {
 namespace {
@@ -52,6 +57,43 @@ TEST(LoadCircuit, ShowsTheSummaryAndNamesThePathAfterTheFile) {
         EXPECT_EQ(scene.h.terminal.columnOf(3 + i, summary[i]), 2) << summary[i];
     EXPECT_TRUE(scene.h.terminal.rowContains(1, "N O D L U X  Version 3.0"));
     EXPECT_FALSE(QuitAsks(scene.h)); // as loaded, nothing is unsaved
+}
+
+// Results stored in another directory leave the circuit prompts and File,
+// Load where the circuit is; the results prompts go on in their own
+// directory, named after the latest circuit.
+TEST(LoadCircuit, CircuitAndResultsPromptsEachStartWhereTheirLastFileWas) {
+    FileScene scene{"DIVIDER.CIR"};
+    fs::create_directory(scene.dir / "sub");
+    Program& program = *scene.h.program;
+    MemoryTerminal& terminal = scene.h.terminal;
+    const std::string dir = scene.dir.path().string() + "/";
+    scene.loadOnlyFile();
+    ASSERT_TRUE(RunAnalysis(program.circuit, testing::Sweep(100, 10000, 2), program.random,
+                            program.results));
+    terminal.pushText("sub/res"); // the name replaced, the circuit's directory kept
+    terminal.pushKey(keys::kEnter);
+    ResultsCommand(program, ResultsItem::File);
+    ASSERT_TRUE(fs::exists(scene.dir / "sub" / "RES.LST"));
+
+    std::optional<MemoryTerminal> picker;
+    terminal.onRead = [&](const MemoryTerminal& screen) {
+        if (!picker && screen.rowContains(1, "Load a Circuit File")) picker = screen;
+    };
+    scene.loadOnlyFile(); // File, Load lists the circuit's directory
+    ASSERT_TRUE(picker);
+    const std::string listed = picker->regionText(1, 2, 80, 25);
+    EXPECT_NE(listed.find("DIVIDER.CIR"), std::string::npos) << listed;
+    EXPECT_EQ(listed.find("Nothing to pick"), std::string::npos);
+    EXPECT_EQ(program.circuit.componentCount, 2);
+
+    EXPECT_EQ(program.screen.currentPathText, dir + "DIVIDER"); // File, Save proposes
+    EXPECT_EQ(ResultsPathText(program), dir + "SUB/DIVIDER");   // Results, File proposes
+    ASSERT_TRUE(RunAnalysis(program.circuit, testing::Sweep(100, 10000, 2), program.random,
+                            program.results));
+    terminal.pushKey(keys::kEnter);
+    ResultsCommand(program, ResultsItem::File);
+    EXPECT_TRUE(fs::exists(scene.dir / "sub" / "DIVIDER.LST"));
 }
 
 TEST(LoadCircuit, KeepsBeepAsItWas) {
@@ -165,7 +207,7 @@ TEST(SaveCircuit, ADeclinedOverwriteLeavesTheEditForQuitToAskAbout) {
                 h.program->screen.currentPathText = dir.path().string() + "/";
                 placed = true;
             }
-            quitAsked = quitAsked || terminal.rowContains(25, "All changes Lost (y)/n ");
+            quitAsked = quitAsked || terminal.rowContains(25, "All changes Lost y/(n) ");
         };
         h.terminal.pushKeys({'m', 'n', '!', keys::kEnter}); // Modify, Name: "Divider!"
         h.terminal.pushKeys({'f', 's'});

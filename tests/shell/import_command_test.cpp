@@ -188,11 +188,11 @@ TEST(ImportNetlist, FileImportFromTheMenuAsksBeforeAnUnsavedCircuitGoes) {
                 h.program->screen.currentPathText = scene.dir.path().string() + "/";
                 placed = true;
             }
-            asked = asked || terminal.rowContains(25, "All changes Lost (y)/n ");
+            asked = asked || terminal.rowContains(25, "All changes Lost y/(n) ");
             // The sweep form opened by Analyse starts from the .ac line.
             formShown =
-                formShown || (terminal.rowContains(10, "100.00") &&
-                              terminal.rowContains(11, "2.10k") && terminal.rowContains(12, "20"));
+                formShown || (terminal.rowContains(10, "100") && terminal.rowContains(11, "2.1k") &&
+                              terminal.rowContains(12, "20"));
         };
         h.terminal.pushKeys({'f', 'i', discard ? 'y' : 'n'});
         if (discard) {

@@ -172,45 +172,27 @@ TEST(Program, QuitWithChangesButNoNodesEndsWithoutAQuestion) {
     EXPECT_EQ(h.program->circuit.description, "No nodes yet");
 }
 
-// "All changes Lost" proposes the latest answer the user gave: to a yes/no
-// question, a file name (yes) or a model-file offer (whether a file was read).
-TEST(Program, QuitProposesTheLatestAnswer) {
+// The question before a changed circuit is discarded is titled by what will
+// happen and proposes N, whatever the user answered before (a file name, a
+// model file read): Enter alone keeps the circuit.
+TEST(Program, TheDiscardQuestionIsTitledByWhatHappensAndProposesN) {
     const std::initializer_list<int> kEditName = {'m', 'n', '!', keys::kEnter};
     const std::initializer_list<int> kSaveAsNew = {'f', 's', 'N', 'E', 'W', keys::kEnter};
-    // Modify, Add a transistor, the model offer answered, then Esc in the
-    // form and in the component menu and Enter on the output node.
-    auto addTransistor = [](MemoryTerminal& terminal, bool loadModel) {
-        terminal.pushKeys({'m', 'a', 't', loadModel ? 'y' : 'n'});
-        if (loadModel) terminal.pushKeys({keys::kEnd, keys::kEnter});
-        terminal.pushKeys({keys::kEsc, keys::kEsc, keys::kEnter});
-    };
+    // Modify, Add a transistor with BC107.TRN read, then Esc in the form and
+    // in the component menu and Enter on the output node.
+    const std::initializer_list<int> kAddModelTransistor = {
+        'm', 'a', 't', 'y', keys::kEnd, keys::kEnter, keys::kEsc, keys::kEsc, keys::kEnter};
     const struct {
         const char* name;
-        std::function<void(MemoryTerminal&)> keys;
-        char proposed;
+        std::vector<std::initializer_list<int>> before;
+        int item; // of the File menu
+        const char* title;
     } cases[] = {
-        {"nothing asked yet", [&](MemoryTerminal& terminal) { terminal.pushKeys(kEditName); }, 'N'},
-        {"a file name given",
-         [&](MemoryTerminal& terminal) {
-             terminal.pushKeys(kSaveAsNew);
-             terminal.pushKeys(kEditName);
-         },
-         'Y'},
-        {"the model offer declined after a file name",
-         [&](MemoryTerminal& terminal) {
-             terminal.pushKeys(kSaveAsNew);
-             addTransistor(terminal, false);
-         },
-         'N'},
-        {"a model file read", [&](MemoryTerminal& terminal) { addTransistor(terminal, true); },
-         'Y'},
-        {"N to the question itself after a file name",
-         [&](MemoryTerminal& terminal) {
-             terminal.pushKeys(kSaveAsNew);
-             terminal.pushKeys(kEditName);
-             terminal.pushKeys({'f', 'q', 'n'});
-         },
-         'N'},
+        {"Quit", {kEditName}, 'q', "Quit without saving?"},
+        {"Quit after a file name", {kSaveAsNew, kEditName}, 'q', "Quit without saving?"},
+        {"New after a model file read", {kAddModelTransistor}, 'n', "Discard changes?"},
+        {"New after a file name", {kSaveAsNew, kEditName}, 'n', "Discard changes?"},
+        {"Load", {kEditName}, 'l', "Discard changes?"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -220,22 +202,26 @@ TEST(Program, QuitProposesTheLatestAnswer) {
         ProgramHarness h;
         h.passTitle();
         bool placed = false;
-        std::string question;
+        std::optional<MemoryTerminal> asked;
         h.terminal.onRead = [&](const MemoryTerminal& terminal) {
             if (!placed && terminal.rowContains(1, "Modify")) {
                 h.program->circuit = divider;
                 h.program->screen.currentPathText = dir.path().string() + "/";
                 placed = true;
             }
-            if (terminal.rowContains(25, "All changes Lost (y)/n "))
-                question = terminal.rowText(25);
+            if (!asked && terminal.rowContains(25, "All changes Lost")) asked = terminal;
         };
-        c.keys(h.terminal);
-        h.terminal.pushKeys({'f', 'q'});
-        EXPECT_EQ(h.run(), -1); // waiting for the answer
-        const std::string prompt = "All changes Lost (y)/n ";
-        ASSERT_EQ(question.rfind(prompt, 0), 0u) << question;
-        EXPECT_EQ(question[prompt.size()], c.proposed) << question;
+        for (const auto& keys : c.before) h.terminal.pushKeys(keys);
+        h.terminal.pushKeys({'f', c.item, keys::kEnter}); // Enter takes what is proposed
+        EXPECT_EQ(h.run(), -1);                           // still running, at the menu
+        ASSERT_TRUE(asked);
+        const std::string prompt = "All changes Lost y/(n) ";
+        EXPECT_EQ(asked->columnOf(25, prompt + "N"), 1) << asked->rowText(25);
+        EXPECT_TRUE(asked->rowContains(1, c.title)) << asked->rowText(1);
+        EXPECT_FALSE(asked->rowContains(1, "Exit To Dos"));
+        EXPECT_EQ(h.program->circuit.componentCount, divider.componentCount);
+        EXPECT_EQ(h.program->circuit.description.rfind("Divider", 0), 0u);
+        EXPECT_TRUE(h.program->flags.circuitChanged); // the changes are still there
     }
 }
 

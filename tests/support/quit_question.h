@@ -1,6 +1,6 @@
 #pragma once
 // What a user meets of unsaved changes: File, Quit asks "All changes Lost
-// (y)/n " before it drops a circuit that holds any, and ends the program at
+// y/(n) " before it drops a circuit that holds any, and ends the program at
 // once otherwise.
 #include "shell/main_menu.h"
 #include "support/program_harness.h"
@@ -11,7 +11,7 @@
 
 namespace nodlux::testing {
 
-inline constexpr std::string_view kQuitQuestion = "All changes Lost (y)/n ";
+inline constexpr std::string_view kQuitQuestion = "All changes Lost y/(n) ";
 
 // Ends the script with File, Quit and runs the program: true when Quit asks
 // (and waits for the answer the script does not hold), false when the

@@ -212,6 +212,52 @@ TEST_F(FormTest, RefusalsShowOnTheMessageRowAndKeepTheText) {
     }
 }
 
+// A field given a label is named in its refusals, in words that fit the row.
+TEST_F(FormTest, ALabelledFieldIsNamedInItsRefusals) {
+    forms.SetFieldLabel(3, "Tol");
+    forms.SetFieldLabel(5, "Open Loop Gain");
+    const struct {
+        int field;
+        std::string typed;
+        std::string message;
+    } cases[] = {
+        {3, "101", "Tol must be in the range 0 to 100 - press any key & correct"},
+        {3, "1.2.3", "Tol: 1.2.3 is not a number - press any key & correct"},
+        {5, "1E39", "Open Loop Gain must be in the range 0 to 1E38 - press any key & correct"},
+        {4, "101", "Error value must be in the range 0 to 100 - press any key & correct"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        tolerance = 5, node = 3, current = 2;
+        seen.clear();
+        watchRow(24);
+        std::vector<int> script = {kEnd, kBackspace, kBackspace, kBackspace, kBackspace};
+        for (const char ch : c.typed) script.push_back(ch);
+        script.insert(script.end(), {kTab, ' ', kEsc});
+        Run(script, c.field);
+        bool shown = false;
+        for (const std::string& row : seen)
+            shown = shown || row.find(c.message) != std::string::npos;
+        EXPECT_TRUE(shown);
+    }
+}
+
+// A notice given to RunForm stands on the message row until the first key,
+// which then edits the field as always; the row is given back.
+TEST_F(FormTest, ANoticeStandsUntilTheFirstKeyWhichStillCounts) {
+    seen.clear();
+    watchRow(24);
+    terminal.pushKeys({'7', kF10});
+    forms.ShowAllFields();
+    EXPECT_EQ(forms.RunForm(4, "Node: why it came back"), FormEnd::Finished);
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_NE(seen[0].find("Node: why it came back"), std::string::npos);
+    EXPECT_EQ(cursors[0], std::make_pair(36, 14)); // in field 4, after its text
+    EXPECT_EQ(seen[1].find("Node: why"), std::string::npos);
+    EXPECT_EQ(node, 7); // the key that ended the notice replaced the text
+    EXPECT_EQ(terminal.columnOf(24, "Row Of Its Own"), 33);
+}
+
 TEST_F(FormTest, UntouchedValuesAreCheckedWhenLeftButNotRewritten) {
     // A count left out of range by the caller is refused as the cursor leaves.
     node = 101;
