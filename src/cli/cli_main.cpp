@@ -30,6 +30,7 @@ const BatchCommand kBatchCommands[] = {
     {kAnalyseCommand, AnalyseBatchCommand},
     {kListCommand, ListBatchCommand},
     {kGraphCommand, GraphBatchCommand},
+    {kSpiceCommand, SpiceBatchCommand},
 };
 
 void PrintUsage(std::ostream& out) {

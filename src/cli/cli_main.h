@@ -6,7 +6,7 @@
 
 namespace nodlux {
 
-// The command line: a batch command word (analyse, list, graph), --help,
+// The command line: a batch command word (analyse, list, graph, spice), --help,
 // --version, --printer PATH, or nothing for the interactive program.
 int CliMain(int argc, char** argv);
 
@@ -15,10 +15,12 @@ int CliMain(int argc, char** argv);
 int AnalyseBatchCommand(const std::vector<std::string>& args);
 int ListBatchCommand(const std::vector<std::string>& args);
 int GraphBatchCommand(const std::vector<std::string>& args);
+int SpiceBatchCommand(const std::vector<std::string>& args);
 
 // Their arguments.
 extern const CommandDeclaration kAnalyseCommand;
 extern const CommandDeclaration kListCommand;
 extern const CommandDeclaration kGraphCommand;
+extern const CommandDeclaration kSpiceCommand;
 
 } // namespace nodlux
