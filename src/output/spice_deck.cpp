@@ -33,7 +33,8 @@ std::string FieldText(double value) {
     for (int digits = 1; digits <= 17; ++digits) {
         char buffer[40];
         std::snprintf(buffer, sizeof buffer, "%.*g", digits, value);
-        if (RoundToReal6(std::strtod(buffer, nullptr)) == stored) return buffer;
+        const double shorter = std::strtod(buffer, nullptr);
+        if (RoundToReal6(shorter) == stored) return Number(shorter);
     }
     return Number(value);
 }
