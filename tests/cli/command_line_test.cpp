@@ -133,7 +133,10 @@ TEST(CommandLine, TheProgramsHelpShowsEveryCommandsUsage) {
                        "       " +
                            kAnalyseUsage.substr(7) +
                            "       nodlux list CIRCUIT [--output FILE]\n" + "       " +
-                           kGraphUsage.substr(7) + "       nodlux --help | --version\n");
+                           kGraphUsage.substr(7) +
+                           "       nodlux spice CIRCUIT --start F --end F --steps N [--output "
+                           "FILE]\n"
+                           "       nodlux --help | --version\n");
     const auto unknown = RunNodlux({"--fast"});
     EXPECT_EQ(unknown.exitCode, 2);
     EXPECT_EQ(unknown.err, "nodlux: unknown argument --fast\n" + run.out);
