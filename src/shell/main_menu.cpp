@@ -48,6 +48,7 @@ void BuildMainMenu(Program& program) {
         "New  ",
         "Load ",
         "Save ",
+        "Export netlist",
         "Quit ",
         "\\Modify",
         "Add      ",
@@ -143,6 +144,9 @@ bool Dispatch(Program& program, MainLoopState& loop, const MenuPick& pick) {
             break;
         case FileItem::Save:
             keep(SaveCircuitCommand(program));
+            break;
+        case FileItem::ExportNetlist:
+            keep(ExportNetlistCommand(program));
             break;
         case FileItem::Quit:
             return mayDiscard();

@@ -35,20 +35,23 @@ TEST(MainMenu, DefaultEntriesAndTheCutToThirtyCharacters) {
     ProgramHarness h;
     BuildMainMenu(*h.program);
     const auto& menu = h.program->mainMenu;
-    EXPECT_EQ(menu[14], "Format                   Polar");
+    EXPECT_EQ(menu[4], "Save ");
+    EXPECT_EQ(menu[5], "Export netlist");
+    EXPECT_EQ(menu[6], "Quit ");
+    EXPECT_EQ(menu[15], "Format                   Polar");
     // "Generator " and the 21-character default lose the last character.
-    EXPECT_EQ(menu[15], "Generator  100.00M  +  j   0.0");
-    EXPECT_EQ(menu[16], "Load       100.00M  +  j   0.0");
-    EXPECT_EQ(menu[17], "ReturnLoss                  No");
-    EXPECT_EQ(menu[18], "Impedances                  No");
-    EXPECT_EQ(menu[19], "Sweep              Logarithmic");
-    EXPECT_EQ(menu[20], "Tolerance                  Off");
-    EXPECT_EQ(menu[21], "Beep                        On");
-    EXPECT_EQ(menu[22], "\\ Data ");
-    EXPECT_EQ(menu[30], "Export ");
-    EXPECT_EQ(menu[31], "\\Graph");
-    EXPECT_EQ(menu[32], "\\\\");
-    EXPECT_EQ(menu[33], "");
+    EXPECT_EQ(menu[16], "Generator  100.00M  +  j   0.0");
+    EXPECT_EQ(menu[17], "Load       100.00M  +  j   0.0");
+    EXPECT_EQ(menu[18], "ReturnLoss                  No");
+    EXPECT_EQ(menu[19], "Impedances                  No");
+    EXPECT_EQ(menu[20], "Sweep              Logarithmic");
+    EXPECT_EQ(menu[21], "Tolerance                  Off");
+    EXPECT_EQ(menu[22], "Beep                        On");
+    EXPECT_EQ(menu[23], "\\ Data ");
+    EXPECT_EQ(menu[31], "Export ");
+    EXPECT_EQ(menu[32], "\\Graph");
+    EXPECT_EQ(menu[33], "\\\\");
+    EXPECT_EQ(menu[34], "");
 }
 
 TEST(Program, TitleScreenTexts) {
