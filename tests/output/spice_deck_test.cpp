@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <numbers>
 #include <sstream>
 #include <string>
@@ -40,10 +41,20 @@ constexpr ExportCase kCases[] = {
     {"junk_bytes", "JUNK_BYTES.CIR", "1K", "100M", 40},
     {"lc_ladder", "LC_LADDER.CIR", "1M", "20M", 38},
     {"open_output", "OPEN_OUTPUT.CIR", "100", "10K", 4},
+    // ALL_KINDS with reactive references (75 - j30, 1K + j200 ohms) and the
+    // opamp's output as the output node; its file is in spice_export.
+    {"all_kinds_reactive", "ALL_KINDS_REACTIVE.CIR", "1K", "100M", 40},
 };
 
+std::string DataPath(const std::string& file) {
+    return std::string(NODLUX_TEST_DATA) + "/spice_export/" + file;
+}
+
+// A shared fixture, or a circuit file of spice_export.
 Circuit LoadFixture(const char* file) {
-    const CircuitFileResult loaded = ReadCircuitFile(std::string(NODLUX_FIXTURES) + "/" + file);
+    const std::string own = DataPath(file);
+    const CircuitFileResult loaded = ReadCircuitFile(
+        std::filesystem::exists(own) ? own : std::string(NODLUX_FIXTURES) + "/" + file);
     if (const auto* error = std::get_if<CircuitFileError>(&loaded)) {
         ADD_FAILURE() << error->message;
         return {};
@@ -53,10 +64,6 @@ Circuit LoadFixture(const char* file) {
 
 SweepSettings SweepOf(const ExportCase& c) {
     return testing::Sweep(ParseEngValue(c.start), ParseEngValue(c.end), c.steps);
-}
-
-std::string DataPath(const std::string& file) {
-    return std::string(NODLUX_TEST_DATA) + "/spice_export/" + file;
 }
 
 TEST(SpiceDeck, EachFixtureDeckIsTheCommittedOne) {

@@ -11,11 +11,15 @@ fixtures="$here/../../fixtures"
 cd "$here" || exit 1
 status=0
 # name, circuit file, start, end, steps: the single-pass runs of
-# fixtures/runs.json, and the circuit with junk bytes, which analyses as
-# ALL_KINDS does.
+# fixtures/runs.json, the circuit with junk bytes, which analyses as
+# ALL_KINDS does, and ALL_KINDS_REACTIVE.CIR here: ALL_KINDS with reactive
+# generator and load references (75 - j30 and 1K + j200 ohms) and output
+# node 8, the opamp's output.
 while read -r name circuit start end steps; do
     rm -f "$name.sp" "$name.data"
-    if ! "$nodlux" spice "$fixtures/$circuit" --start "$start" --end "$end" --steps "$steps" \
+    file="$fixtures/$circuit"
+    [ -f "$circuit" ] && file="$circuit"
+    if ! "$nodlux" spice "$file" --start "$start" --end "$end" --steps "$steps" \
         --output "$name.sp"; then
         status=1
         continue
@@ -33,5 +37,6 @@ all_kinds ALL_KINDS.CIR 1K 100M 40
 junk_bytes JUNK_BYTES.CIR 1K 100M 40
 lc_ladder LC_LADDER.CIR 1M 20M 38
 open_output OPEN_OUTPUT.CIR 100 10K 4
+all_kinds_reactive ALL_KINDS_REACTIVE.CIR 1K 100M 40
 RUNS
 exit $status
