@@ -375,7 +375,7 @@ void WriteSpiceDeck(const Circuit& circuit, const SweepSettings& sweep, TextSink
     for (const double omega : omegas) points += " " + Number(omega / kTwoPi);
     const std::string count = std::to_string(omegas.size());
     sink.line(".control");
-    sink.line("* One run per point, the results kept in the constants plot.");
+    sink.line("* Each point runs on its own; the results are kept in the constants plot.");
     const char* kept[] = {"nodlux_defined", "nodlux_db", "nodlux_phase"};
     const char* keptImpedances[] = {"nodlux_zin", "nodlux_zin_angle", "nodlux_zout",
                                     "nodlux_zout_angle"};

@@ -69,7 +69,7 @@ RLOADREF 8 0 1000
 * The load reference's reactance, 200 ohms, is added in the control block.
 
 .control
-* One run per point, the results kept in the constants plot.
+* Each point runs on its own; the results are kept in the constants plot.
 let nodlux_defined = 0*vector(41)
 let nodlux_db = 0*vector(41)
 let nodlux_phase = 0*vector(41)

@@ -74,7 +74,7 @@ RLOADREF 2 0 50
 .param nodlux_source=50
 
 .control
-* One run per point, the results kept in the constants plot.
+* Each point runs on its own; the results are kept in the constants plot.
 let nodlux_defined = 0*vector(39)
 let nodlux_db = 0*vector(39)
 let nodlux_phase = 0*vector(39)

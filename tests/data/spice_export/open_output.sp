@@ -18,7 +18,7 @@ RLOADREF 2 0 1e+08
 .param nodlux_source=1e+08
 
 .control
-* One run per point, the results kept in the constants plot.
+* Each point runs on its own; the results are kept in the constants plot.
 let nodlux_defined = 0*vector(5)
 let nodlux_db = 0*vector(5)
 let nodlux_phase = 0*vector(5)
