@@ -117,12 +117,13 @@ bool LineShortened(double length, double er, double omega) {
     return std::cos(theta) == 1 || std::cos(theta) == -1 || std::sin(theta) == 0;
 }
 
-// The deck as it is built: the notes at the top, the netlist's blocks and
-// the alter lines that each point runs first.
+// The deck as it is built: the notes at the top, the netlist's blocks, the
+// alter lines that each point runs first and those that undo them after.
 struct Deck {
     std::vector<std::string> notes;
     std::vector<std::string> netlist;
-    std::vector<std::string> alters;
+    std::vector<std::string> alters;   // before the runs of a point
+    std::vector<std::string> restores; // after them
 };
 
 class DeckBuilder {
@@ -296,23 +297,35 @@ class DeckBuilder {
                                  FieldText(r.length()) + " cm, Er " + FieldText(r.er()) + ", " +
                                  ends(r.fromNode(), r.toNode()) + ", with the analysis's shunt";
         std::vector<std::string> lines;
-        if (delay == 0) // no electrical length: the analysis joins the ends
-            lines.push_back(main('R') + " " + from + " " + to + " " + Number(kSmallestLineTerm));
+        // With no electrical length the analysis joins the ends.
+        const std::string element = main(delay == 0 ? 'R' : 'T');
+        if (delay == 0)
+            lines.push_back(element + " " + from + " " + to + " " + Number(kSmallestLineTerm));
         else
-            lines.push_back(WithTolerance(main('T') + " " + from + " 0 " + to +
+            lines.push_back(WithTolerance(element + " " + from + " 0 " + to +
                                               " 0 Z0=" + FieldText(r.z0()) + " TD=" + Number(delay),
                                           r));
         lines.push_back(shunt(token, number, r.fromNode(), r.toNode()));
         block(number, token, what, std::move(lines));
+        if (delay == 0) return;
+        // The analysis shortens the line at these points; the deck does too.
         std::string shortened;
-        for (const double omega : omegas_)
-            if (LineShortened(r.length(), r.er(), omega)) shortened += " " + Number(omega / kTwoPi);
-        if (!shortened.empty())
-            deck_.notes.push_back("* " + token +
-                                  ": the analysis shortens the line by 0.1 % where it is a whole "
-                                  "number of half wavelengths long to within rounding; this deck "
-                                  "does not, so these points (Hz) differ:" +
-                                  shortened);
+        for (const double omega : omegas_) {
+            if (!LineShortened(r.length(), r.er(), omega)) continue;
+            const std::string frequency = Number(omega / kTwoPi);
+            shortened += " " + frequency;
+            deck_.alters.push_back("if $f eq " + frequency);
+            deck_.alters.push_back("  alter @" + element +
+                                   "[td] = " + Number(kLineAngleFactor * delay));
+            deck_.alters.push_back("end");
+        }
+        if (shortened.empty()) return;
+        deck_.restores.push_back("alter @" + element + "[td] = " + Number(delay));
+        deck_.notes.push_back("* " + token +
+                              ": a whole number of half wavelengths long, to within rounding, at"
+                              " these points (Hz), where the analysis shortens the line by 0.1 %"
+                              " and so does this deck:" +
+                              shortened);
     }
 
     static std::string ends(int a, int b) { return "from node " + Node(a) + " to node " + Node(b); }
@@ -439,6 +452,7 @@ void WriteSpiceDeck(const Circuit& circuit, const SweepSettings& sweep, TextSink
         sink.line("    let nodlux_zout_angle[k] = {$nodlux_run}.zout_angle");
     }
     sink.line("  end");
+    for (const std::string& restore : deck.restores) sink.line("  " + restore);
     sink.line("  setplot const");
     sink.line("  destroy all");
     sink.line("  let k = k + 1");

@@ -27,9 +27,10 @@ inline constexpr char kSpiceDataEnd[] = "nodlux-data-end";
 // the deck runs one point at a time and alters them before each point. The
 // output impedance, and a transfer with a reactive load reference, come from
 // the two-port that a second run with another load resistance gives. A
-// transmission line is ngspice's lossless line; the points where the analysis
-// shortens a line by 0.1 % (within rounding of a whole number of half
-// wavelengths) are named in a comment at the top.
+// transmission line is ngspice's lossless line; at the points where the
+// analysis shortens a line by 0.1 % (a whole number of half wavelengths long
+// to within rounding) the deck shortens its delay the same way, and names the
+// points in a comment at the top.
 void WriteSpiceDeck(const Circuit& circuit, const SweepSettings& sweep, TextSink& sink);
 
 // The same deck as text with LF line ends, as ngspice and editors take it.

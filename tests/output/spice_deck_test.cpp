@@ -44,6 +44,9 @@ constexpr ExportCase kCases[] = {
     // ALL_KINDS with reactive references (75 - j30, 1K + j200 ohms) and the
     // opamp's output as the output node; its file is in spice_export.
     {"all_kinds_reactive", "ALL_KINDS_REACTIVE.CIR", "1K", "100M", 40},
+    // Its line half a wavelength long at 200 MHz and ten at 4 GHz, where the
+    // analysis shortens it.
+    {"all_kinds_half_wave", "ALL_KINDS.CIR", "200M", "4G", 2},
 };
 
 std::string DataPath(const std::string& file) {
@@ -217,7 +220,7 @@ TEST(SpiceDeck, DrivesNodeOneAndLoadsTheOutputWithTheReferences) {
     }
 }
 
-TEST(SpiceDeck, NamesThePointsWhereTheAnalysisShortensALine) {
+TEST(SpiceDeck, ShortensALineWhereTheAnalysisDoes) {
     // 50 cm at Er 1 is half a wavelength at 300 MHz: the first point lies on
     // it to within rounding, the others do not.
     const Circuit circuit =
@@ -225,12 +228,16 @@ TEST(SpiceDeck, NamesThePointsWhereTheAnalysisShortensALine) {
     const std::string deck = SpiceDeckText(circuit, testing::Sweep(300e6, 4e9, 2));
     bool named = false;
     for (const std::string& line : Lines(deck))
-        if (line.rfind("* T1: the analysis shortens the line", 0) == 0)
-            named = line.ends_with("differ: 3e+08");
+        if (line.rfind("* T1: a whole number of half wavelengths", 0) == 0)
+            named = line.ends_with("and so does this deck: 3e+08");
     EXPECT_TRUE(named) << deck;
+    EXPECT_TRUE(HasLine(deck, "  if $f eq 3e+08")) << deck;
+    EXPECT_TRUE(HasLine(deck, "    alter @T1[td] = 1.665e-09")) << deck;
+    EXPECT_TRUE(HasLine(deck, "  alter @T1[td] = 1.6666666666666667e-09")) << deck;
 
     const std::string elsewhere = SpiceDeckText(circuit, testing::Sweep(200e6, 4e9, 2));
-    EXPECT_EQ(elsewhere.find("shortens"), std::string::npos);
+    EXPECT_EQ(elsewhere.find("alter @T1"), std::string::npos) << elsewhere;
+    EXPECT_EQ(elsewhere.find("half wavelengths"), std::string::npos) << elsewhere;
 }
 
 } // namespace

@@ -14,7 +14,8 @@ status=0
 # fixtures/runs.json, the circuit with junk bytes, which analyses as
 # ALL_KINDS does, and ALL_KINDS_REACTIVE.CIR here: ALL_KINDS with reactive
 # generator and load references (75 - j30 and 1K + j200 ohms) and output
-# node 8, the opamp's output.
+# node 8, the opamp's output; and ALL_KINDS where its line is one and ten
+# wavelengths long (200 MHz, 4 GHz), which the analysis shortens.
 while read -r name circuit start end steps; do
     rm -f "$name.sp" "$name.data"
     file="$fixtures/$circuit"
@@ -38,5 +39,6 @@ junk_bytes JUNK_BYTES.CIR 1K 100M 40
 lc_ladder LC_LADDER.CIR 1M 20M 38
 open_output OPEN_OUTPUT.CIR 100 10K 4
 all_kinds_reactive ALL_KINDS_REACTIVE.CIR 1K 100M 40
+all_kinds_half_wave ALL_KINDS.CIR 200M 4G 2
 RUNS
 exit $status
