@@ -27,10 +27,9 @@ struct BatchCommand {
 };
 
 const BatchCommand kBatchCommands[] = {
-    {kAnalyseCommand, AnalyseBatchCommand},
-    {kListCommand, ListBatchCommand},
-    {kGraphCommand, GraphBatchCommand},
-    {kImportCommand, ImportBatchCommand},
+    {kAnalyseCommand, AnalyseBatchCommand}, {kListCommand, ListBatchCommand},
+    {kGraphCommand, GraphBatchCommand},     {kImportCommand, ImportBatchCommand},
+    {kSpiceCommand, SpiceBatchCommand},
 };
 
 void PrintUsage(std::ostream& out) {

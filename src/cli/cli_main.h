@@ -6,7 +6,7 @@
 
 namespace nodlux {
 
-// The command line: a batch command word (analyse, list, graph), --help,
+// The command line: a batch command word (analyse, list, graph, spice), --help,
 // --version, --printer PATH, or nothing for the interactive program.
 int CliMain(int argc, char** argv);
 
@@ -17,11 +17,13 @@ int ListBatchCommand(const std::vector<std::string>& args);
 int GraphBatchCommand(const std::vector<std::string>& args);
 // A SPICE netlist written as a circuit file.
 int ImportBatchCommand(const std::vector<std::string>& args);
+int SpiceBatchCommand(const std::vector<std::string>& args);
 
 // Their arguments.
 extern const CommandDeclaration kAnalyseCommand;
 extern const CommandDeclaration kListCommand;
 extern const CommandDeclaration kGraphCommand;
 extern const CommandDeclaration kImportCommand;
+extern const CommandDeclaration kSpiceCommand;
 
 } // namespace nodlux

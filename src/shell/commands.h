@@ -15,7 +15,7 @@ class Program;
 // shows them from the left and from the top (Modify's and Data's items are
 // declared with their commands in editing/).
 enum class MenuHeading { File = 1, Modify, Config, Data, Analyse, Results, Graph };
-enum class FileItem { New = 1, Load, Save, Import, Quit };
+enum class FileItem { New = 1, Load, Save, Import, ExportNetlist, Quit };
 enum class ConfigItem {
     Format = 1,
     Generator,
@@ -38,6 +38,8 @@ void AnalyseCommand(Program& program);
 LatestAnswer ResultsCommand(Program& program, ResultsItem item);
 // The latest run as a CSV or Touchstone file.
 LatestAnswer ExportCommand(Program& program);
+// The circuit as an ngspice deck (.SP) over the sweep the sweep form confirms.
+LatestAnswer ExportNetlistCommand(Program& program);
 void GraphCommand(Program& program);
 
 // Start-up work of the graphs: the graphics probe.

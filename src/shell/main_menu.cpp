@@ -49,6 +49,7 @@ void BuildMainMenu(Program& program) {
         "Load ",
         "Save ",
         "Import ",
+        "Export netlist",
         "Quit ",
         "\\Modify",
         "Add      ",
@@ -146,6 +147,9 @@ bool Dispatch(Program& program, const MenuPick& pick) {
             break;
         case FileItem::Import:
             if (mayDiscard(DiscardFor::ImportNetlist)) ImportNetlistCommand(program);
+            break;
+        case FileItem::ExportNetlist:
+            ExportNetlistCommand(program);
             break;
         case FileItem::Quit:
             return mayDiscard(DiscardFor::Quit);

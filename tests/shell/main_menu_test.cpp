@@ -35,26 +35,27 @@ TEST(MainMenu, DefaultEntriesAndTheCutToThirtyCharacters) {
     ProgramHarness h;
     BuildMainMenu(*h.program);
     const auto& menu = h.program->mainMenu;
-    // File ends with Import and Quit.
+    // File ends with Import, Export netlist and Quit.
     EXPECT_EQ(menu[1], "\\File");
     EXPECT_EQ(menu[4], "Save ");
     EXPECT_EQ(menu[5], "Import ");
-    EXPECT_EQ(menu[6], "Quit ");
-    EXPECT_EQ(menu[7], "\\Modify");
-    EXPECT_EQ(menu[15], "Format                   Polar");
+    EXPECT_EQ(menu[6], "Export netlist");
+    EXPECT_EQ(menu[7], "Quit ");
+    EXPECT_EQ(menu[8], "\\Modify");
+    EXPECT_EQ(menu[16], "Format                   Polar");
     // "Generator " and the 21-character default lose the last character.
-    EXPECT_EQ(menu[16], "Generator  100.00M  +  j   0.0");
-    EXPECT_EQ(menu[17], "Load       100.00M  +  j   0.0");
-    EXPECT_EQ(menu[18], "ReturnLoss                  No");
-    EXPECT_EQ(menu[19], "Impedances                  No");
-    EXPECT_EQ(menu[20], "Sweep              Logarithmic");
-    EXPECT_EQ(menu[21], "Tolerance                  Off");
-    EXPECT_EQ(menu[22], "Beep                        On");
-    EXPECT_EQ(menu[23], "\\ Data ");
-    EXPECT_EQ(menu[31], "Export ");
-    EXPECT_EQ(menu[32], "\\Graph");
-    EXPECT_EQ(menu[33], "\\\\");
-    EXPECT_EQ(menu[34], "");
+    EXPECT_EQ(menu[17], "Generator  100.00M  +  j   0.0");
+    EXPECT_EQ(menu[18], "Load       100.00M  +  j   0.0");
+    EXPECT_EQ(menu[19], "ReturnLoss                  No");
+    EXPECT_EQ(menu[20], "Impedances                  No");
+    EXPECT_EQ(menu[21], "Sweep              Logarithmic");
+    EXPECT_EQ(menu[22], "Tolerance                  Off");
+    EXPECT_EQ(menu[23], "Beep                        On");
+    EXPECT_EQ(menu[24], "\\ Data ");
+    EXPECT_EQ(menu[32], "Export ");
+    EXPECT_EQ(menu[33], "\\Graph");
+    EXPECT_EQ(menu[34], "\\\\");
+    EXPECT_EQ(menu[35], "");
 }
 
 TEST(Program, TitleScreenTexts) {

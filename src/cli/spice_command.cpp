@@ -1,0 +1,65 @@
+// nodlux spice: the ngspice deck of a circuit file with a given sweep.
+#include "analysis/analysis_run.h"
+#include "cli/cli_main.h"
+#include "cli/command_output.h"
+#include "cli/sweep_arguments.h"
+#include "model/circuit_file.h"
+#include "output/spice_deck.h"
+
+#include <iostream>
+#include <variant>
+
+namespace nodlux {
+
+namespace {
+
+constexpr OptionDeclaration kOutputOption{
+    "--output", "FILE", "the file for the deck; standard output when left out", false};
+
+// A deck reproduces one pass: no --passes.
+constexpr OptionDeclaration kOptions[] = {kStartOption, kEndOption, kStepsOption, kOutputOption};
+
+} // namespace
+
+const CommandDeclaration kSpiceCommand{
+    "spice",
+    "Writes CIRCUIT as an ngspice deck that reproduces a single-pass analysis over\n"
+    "the sweep: ngspice -b DECK prints, between the lines nodlux-data-begin and\n"
+    "nodlux-data-end, one line per frequency with the transfer in dB and degrees\n"
+    "and, when the circuit's Impedances setting is on, |Zin|, its angle, |Zout| and\n"
+    "its angle.",
+    "CIRCUIT",
+    "circuit file",
+    "the circuit file (.CIR)",
+    kOptions,
+};
+
+int SpiceBatchCommand(const std::vector<std::string>& args) {
+    const auto parsed = ParseSweepArguments(kSpiceCommand, args, std::cout, std::cerr);
+    if (const int* exitCode = std::get_if<int>(&parsed)) return *exitCode;
+    const auto& arguments = std::get<SweepArguments>(parsed);
+    const std::string prefix = MessagePrefix(kSpiceCommand);
+
+    const CircuitFileResult loaded = ReadCircuitFile(arguments.circuit);
+    if (const auto* error = std::get_if<CircuitFileError>(&loaded)) {
+        std::cerr << prefix << ": " << error->message << '\n';
+        return 1;
+    }
+    const Circuit& circuit = std::get<Circuit>(loaded);
+    if (const auto refusal = CheckCircuitForAnalysis(circuit)) {
+        std::cerr << prefix << ": " << arguments.circuit << ": " << *refusal << '\n';
+        return 1;
+    }
+    if (const auto refusal = SweepCheck(arguments.sweep, circuit.settings.sweep)) {
+        std::cerr << prefix << ": " << *refusal << " ("
+                  << (circuit.settings.sweep == SweepKind::Linear ? "linear" : "logarithmic")
+                  << " sweep)\n"
+                  << UsageLine(kSpiceCommand);
+        return 2;
+    }
+    return WriteCommandOutput(prefix, arguments.options.value(kOutputOption.name),
+                              SpiceDeckText(circuit, arguments.sweep), "the deck", std::cout,
+                              std::cerr);
+}
+
+} // namespace nodlux

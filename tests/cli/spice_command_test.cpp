@@ -1,0 +1,69 @@
+#include "model/circuit_file.h"
+#include "support/run_binary.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+namespace nodlux {
+namespace {
+
+using testing::Fixture;
+using testing::ReadBytes;
+using testing::RunNodlux;
+using testing::TempDir;
+
+std::string CommittedDeck(const char* name) {
+    return ReadBytes(std::string(NODLUX_TEST_DATA) + "/spice_export/" + name);
+}
+
+TEST(SpiceCommand, WritesTheDeckToAFileOrStandardOutput) {
+    const TempDir dir;
+    const std::string output = (dir / "ALL.SP").string();
+    testing::WriteBytes(output, "an older deck, replaced");
+    const auto toFile = RunNodlux({"spice", Fixture("ALL_KINDS.CIR").string(), "--start", "1K",
+                                   "--end", "100M", "--steps", "40", "--output", output});
+    EXPECT_EQ(toFile.exitCode, 0) << toFile.err;
+    EXPECT_EQ(toFile.out, "");
+    EXPECT_EQ(ReadBytes(output), CommittedDeck("all_kinds.sp"));
+
+    const auto toStdout = RunNodlux({"spice", Fixture("LC_LADDER.CIR").string(), "--start", "1M",
+                                     "--end", "20M", "--steps", "38"});
+    EXPECT_EQ(toStdout.exitCode, 0) << toStdout.err;
+    EXPECT_EQ(toStdout.out, CommittedDeck("lc_ladder.sp"));
+}
+
+TEST(SpiceCommand, RefusesSweepsAndCircuitsThatCannotBeRun) {
+    const TempDir dir;
+    ASSERT_EQ(WriteCircuitFile(dir / "EMPTY.CIR", Circuit()), "");
+    const std::string divider = Fixture("DIVIDER.CIR").string();
+    const struct {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* words;
+    } cases[] = {
+        {{"spice", divider}, 2, "--start is missing"},
+        {{"spice", divider, "--start", "1K", "--end", "100K", "--steps", "10", "--passes", "5"},
+         2,
+         "--passes"},
+        // DIVIDER.CIR sweeps logarithmically: the end must be above ten times the start.
+        {{"spice", divider, "--start", "1K", "--end", "5K", "--steps", "10"},
+         2,
+         "End frequency must be greater than 10 times start frequency (logarithmic sweep)"},
+        {{"spice", (dir / "MISSING.CIR").string(), "--start", "1K", "--end", "100K", "--steps",
+          "10"},
+         1,
+         "MISSING.CIR: no such file"},
+        {{"spice", (dir / "EMPTY.CIR").string(), "--start", "1K", "--end", "100K", "--steps", "10"},
+         1,
+         "EMPTY.CIR"},
+    };
+    for (const auto& c : cases) {
+        const auto run = RunNodlux(c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        EXPECT_NE(run.err.find(c.words), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+} // namespace
+} // namespace nodlux
