@@ -32,8 +32,13 @@ std::optional<ToleranceDraws> ReadDrawsWord(std::string_view word) {
 
 std::string ChoicesLine(const ModelChoices& choices) {
     if (choices.isDefault()) return {};
-    return "Device models: " + std::string(ModelsText(choices.models)) +
-           ", tolerance draws: " + std::string(DrawsText(choices.draws));
+    return "Device Models: " + std::string(ModelsText(choices.models)) +
+           ", Tolerance Draws: " + std::string(DrawsText(choices.draws));
+}
+
+std::string ChoicesTitle(const ModelChoices& choices) {
+    if (choices.isDefault()) return {};
+    return std::string(ModelsText(choices.models)) + ", " + std::string(DrawsText(choices.draws));
 }
 
 } // namespace nodlux

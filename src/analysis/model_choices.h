@@ -46,9 +46,12 @@ std::string_view DrawsWord(ToleranceDraws draws);
 std::optional<DeviceModels> ReadModelsWord(std::string_view word);
 std::optional<ToleranceDraws> ReadDrawsWord(std::string_view word);
 
-// "Device models: Single pole, tolerance draws: Per circuit": the line that
-// marks results made under a choice other than the default; empty for the
-// defaults.
+// "Device Models: Single pole, Tolerance Draws: Per circuit": the line that
+// marks results made under a choice other than the default (banners, the
+// result screens); empty for the defaults.
 std::string ChoicesLine(const ModelChoices& choices);
+// "Single pole, Per circuit", the same for the graph titles; empty for the
+// defaults.
+std::string ChoicesTitle(const ModelChoices& choices);
 
 } // namespace nodlux

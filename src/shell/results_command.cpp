@@ -16,6 +16,14 @@ void PrepareTableScreen(Program& program, const char* title) {
     ClearOutputWindow(program);
 }
 
+// A table on the screen: results made under choices other than the default
+// name them first, as the banner of a file does.
+void PrepareResultScreen(Program& program, const char* title) {
+    PrepareTableScreen(program, title);
+    if (!program.results.choices.isDefault())
+        program.channel.sink().line(ChoicesLine(program.results.choices));
+}
+
 Settings Shown(const Program& program) {
     return ShownSettings(program.circuit.settings, program.results);
 }
@@ -68,17 +76,17 @@ void PrintResults(Program& program) {
 } // namespace
 
 void ShowTransmissionTable(Program& program) {
-    PrepareTableScreen(program, "Transmission Results");
+    PrepareResultScreen(program, "Transmission Results");
     WriteTransmissionTable(program.channel.sink(), program.results);
 }
 
 void ShowImpedanceTable(Program& program) {
-    PrepareTableScreen(program, "Impedance Results");
+    PrepareResultScreen(program, "Impedance Results");
     WriteImpedanceTable(program.channel.sink(), program.results);
 }
 
 void ShowReturnLossTable(Program& program) {
-    PrepareTableScreen(program, "Return Loss Results");
+    PrepareResultScreen(program, "Return Loss Results");
     WriteReturnLossTable(program.channel.sink(), program.results);
 }
 
