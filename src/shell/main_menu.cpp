@@ -67,6 +67,13 @@ void BuildMainMenu(Program& program) {
             (settings.sweep == SweepKind::Logarithmic ? "Logarithmic" : "     Linear"),
         std::string("Tolerance                  ") + (settings.toleranceEntries ? " On" : "Off"),
         std::string("Beep                       ") + (settings.beep ? " On" : "Off"),
+        // The program's own settings, not stored in the circuit.
+        std::string("Device Models") + (program.choices.models == DeviceModels::SinglePole
+                                            ? "      Single pole"
+                                            : "           Stored"),
+        std::string("Tolerance Draws") + (program.choices.draws == ToleranceDraws::PerCircuit
+                                              ? "    Per circuit"
+                                              : "      Per point"),
         "\\ Data ",
         "Display ",
         "Print   ",
@@ -153,7 +160,7 @@ bool Dispatch(Program& program, MainLoopState& loop, const MenuPick& pick) {
             keep(ModifyGuard(program, static_cast<ModifyItem>(sub)));
         break;
     case MenuHeading::Config:
-        if (Within(sub, ConfigItem::Format, ConfigItem::Beep)) {
+        if (Within(sub, ConfigItem::Format, ConfigItem::ToleranceDraws)) {
             ConfigCommand(program, static_cast<ConfigItem>(sub));
             BuildMainMenu(program);
         }
@@ -206,6 +213,7 @@ int RunProgram(Program& program) {
     program.circuit.settings.beep = true;
     program.toolkit.HideCursor();
     ShowTitleScreen(program);
+    LoadProgramSettings(program);
     ResetCircuit(program);
     DefineEntryForms(program);
     DrawWorkArea(program);

@@ -44,11 +44,14 @@ TEST(MainMenu, DefaultEntriesAndTheCutToThirtyCharacters) {
     EXPECT_EQ(menu[19], "Sweep              Logarithmic");
     EXPECT_EQ(menu[20], "Tolerance                  Off");
     EXPECT_EQ(menu[21], "Beep                        On");
-    EXPECT_EQ(menu[22], "\\ Data ");
-    EXPECT_EQ(menu[30], "Export ");
-    EXPECT_EQ(menu[31], "\\Graph");
-    EXPECT_EQ(menu[32], "\\\\");
-    EXPECT_EQ(menu[33], "");
+    // The program's own settings follow the circuit's.
+    EXPECT_EQ(menu[22], "Device Models           Stored");
+    EXPECT_EQ(menu[23], "Tolerance Draws      Per point");
+    EXPECT_EQ(menu[24], "\\ Data ");
+    EXPECT_EQ(menu[32], "Export ");
+    EXPECT_EQ(menu[33], "\\Graph");
+    EXPECT_EQ(menu[34], "\\\\");
+    EXPECT_EQ(menu[35], "");
 }
 
 TEST(Program, TitleScreenTexts) {
