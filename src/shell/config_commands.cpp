@@ -92,7 +92,7 @@ void SwitchChoice(Program& program, ConfigItem item) {
     if (program.settingsFile.empty()) return;
     if (const std::string failure = WriteSettingsFile(program.settingsFile, choices);
         !failure.empty()) {
-        TimedMessage(program, failure);
+        TimedMessage(program, failure.substr(0, 78));
         ClearStatusLine(program);
     }
 }

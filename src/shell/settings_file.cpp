@@ -17,6 +17,8 @@ constexpr std::string_view kModelsKey = "device_models";
 constexpr std::string_view kDrawsKey = "tolerance_draws";
 // A settings file is a few lines; anything much larger is not one.
 constexpr std::size_t kLargestFile = 64 * 1024;
+// What the status line shows of a message, with a column to spare each side.
+constexpr std::size_t kStatusWidth = 78;
 
 // The word of a key, if the table has it; a key that is there with a value
 // the reader refuses is a reason.
@@ -43,7 +45,10 @@ std::string SettingsUnusedMessage(const std::filesystem::path& path, std::string
 }
 
 std::string SettingsUnusedStatus(const std::filesystem::path& path, std::string_view reason) {
-    return path.filename().string() + " not used (" + std::string(reason) + "): defaults apply";
+    std::string text =
+        path.filename().string() + " not used, defaults apply: " + std::string(reason);
+    if (text.size() > kStatusWidth) text.resize(kStatusWidth);
+    return text;
 }
 
 std::filesystem::path SettingsFilePath() {

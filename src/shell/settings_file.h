@@ -24,7 +24,8 @@ struct SettingsRead {
 };
 
 // "Settings file PATH not used (REASON): the defaults apply", for the batch
-// commands; the screen's shorter form names the file without its directory.
+// commands; the status line's form names the file without its directory and
+// is cut to 78 characters.
 std::string SettingsUnusedMessage(const std::filesystem::path& path, std::string_view reason);
 std::string SettingsUnusedStatus(const std::filesystem::path& path, std::string_view reason);
 

@@ -94,6 +94,38 @@ TEST(AnalyseCommand, SweepAndProgressBoxesAndTheMonteCarloLine) {
     EXPECT_EQ(program.results.tolerancePasses, 3);
 }
 
+TEST(AnalyseCommand, RunsUnderTheProgramsChoicesAndTheTableNamesThem) {
+    const struct {
+        ModelChoices choices;
+        const char* line; // the first line of the table; empty: the table's own
+    } cases[] = {
+        {{}, ""},
+        {{DeviceModels::SinglePole, ToleranceDraws::PerCircuit},
+         "Device Models: Single pole, Tolerance Draws: Per circuit"},
+    };
+    for (const auto& c : cases) {
+        ProgramHarness h;
+        Program& program = *h.program;
+        DefineEntryForms(program);
+        Load(program, "DIVIDER.CIR");
+        program.circuit.settings.impedances = false;
+        program.sweep.startOmega = kTwoPi * 100;
+        program.sweep.endOmega = kTwoPi * 10000;
+        program.sweep.stepCount = 2;
+        program.choices = c.choices;
+        h.terminal.pushKey(keys::kF10);
+        AnalyseCommand(program);
+        EXPECT_EQ(program.results.choices, c.choices);
+        ASSERT_TRUE(h.terminal.rowContains(1, "Transmission Results"));
+        if (*c.line) {
+            EXPECT_TRUE(h.terminal.rowContains(3, c.line)) << h.terminal.rowText(3);
+            EXPECT_TRUE(h.terminal.rowContains(4, "Frequency(Hz)")) << h.terminal.rowText(4);
+        } else {
+            EXPECT_TRUE(h.terminal.rowContains(3, "Frequency(Hz)")) << h.terminal.rowText(3);
+        }
+    }
+}
+
 TEST(AnalyseCommand, EscInTheSweepFormRunsNothing) {
     ProgramHarness h;
     Program& program = *h.program;

@@ -146,7 +146,8 @@ TEST(SettingsFile, MessagesNameTheFileAndTheReason) {
     EXPECT_EQ(SettingsUnusedMessage("/cfg/nodlux/settings.toml", "line 2: bad"),
               "Settings file /cfg/nodlux/settings.toml not used (line 2: bad): the defaults apply");
     EXPECT_EQ(SettingsUnusedStatus("/cfg/nodlux/settings.toml", "line 2: bad"),
-              "settings.toml not used (line 2: bad): defaults apply");
+              "settings.toml not used, defaults apply: line 2: bad");
+    EXPECT_EQ(SettingsUnusedStatus("/cfg/settings.toml", std::string(100, 'x')).size(), 78u);
 }
 
 TEST(SettingsFile, AnUnwritablePlaceIsRefusedWithAReasonAndTouchesNothingElse) {
