@@ -1,45 +1,21 @@
 #include "shell/settings_file.h"
 
+#include "support/scoped_variable.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
 #include <string>
 
 namespace nodlux {
 namespace {
 
 using testing::ReadBytes;
+using testing::ScopedVariable;
 using testing::TempDir;
 using testing::WriteBytes;
 
 constexpr ModelChoices kBothOther{DeviceModels::SinglePole, ToleranceDraws::PerCircuit};
-
-// Sets an environment variable for one scope and puts back what was there.
-class ScopedVariable {
-  public:
-    ScopedVariable(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedVariable() {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 TEST(SettingsFile, PathFromXdgConfigHomeElseHome) {
     const struct {
