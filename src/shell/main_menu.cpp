@@ -26,6 +26,13 @@ std::string ScaledOhms(double ohms) {
     return Fixed72(ohms);
 }
 
+// A label and its value at the right end of a menu entry.
+std::string RightAligned(std::string_view label, std::string_view value) {
+    const std::size_t used = label.size() + value.size();
+    const std::size_t blanks = used < kMenuEntryLength ? kMenuEntryLength - used : 1;
+    return std::string(label) + std::string(blanks, ' ') + std::string(value);
+}
+
 std::string Cut(std::string text, std::size_t length) {
     if (text.size() > length) text.resize(length);
     return text;
@@ -68,12 +75,8 @@ void BuildMainMenu(Program& program) {
         std::string("Tolerance                  ") + (settings.toleranceEntries ? " On" : "Off"),
         std::string("Beep                       ") + (settings.beep ? " On" : "Off"),
         // The program's own settings, not stored in the circuit.
-        std::string("Device Models") + (program.choices.models == DeviceModels::SinglePole
-                                            ? "      Single pole"
-                                            : "           Stored"),
-        std::string("Tolerance Draws") + (program.choices.draws == ToleranceDraws::PerCircuit
-                                              ? "    Per circuit"
-                                              : "      Per point"),
+        RightAligned("Device Models", ModelsText(program.choices.models)),
+        RightAligned("Tolerance Draws", DrawsText(program.choices.draws)),
         "\\ Data ",
         "Display ",
         "Print   ",
