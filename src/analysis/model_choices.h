@@ -47,11 +47,11 @@ std::optional<DeviceModels> ReadModelsWord(std::string_view word);
 std::optional<ToleranceDraws> ReadDrawsWord(std::string_view word);
 
 // "Device Models: Single pole, Tolerance Draws: Per circuit": the line that
-// marks results made under a choice other than the default (banners, the
-// result screens); empty for the defaults.
+// marks results made under a choice other than the default (banners,
+// Touchstone comments); empty for the defaults.
 std::string ChoicesLine(const ModelChoices& choices);
-// "Single pole, Per circuit", the same for the graph titles; empty for the
-// defaults.
+// "Single pole, Per circuit", the same for the titles of graphs and result
+// screens; empty for the defaults.
 std::string ChoicesTitle(const ModelChoices& choices);
 
 } // namespace nodlux

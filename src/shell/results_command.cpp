@@ -17,11 +17,15 @@ void PrepareTableScreen(Program& program, const char* title) {
 }
 
 // A table on the screen: results made under choices other than the default
-// name them first, as the banner of a file does.
+// name them in the title bar, where no page of the table scrolls them away.
 void PrepareResultScreen(Program& program, const char* title) {
-    PrepareTableScreen(program, title);
-    if (!program.results.choices.isDefault())
-        program.channel.sink().line(ChoicesLine(program.results.choices));
+    const std::string choices = ChoicesTitle(program.results.choices);
+    if (choices.empty()) {
+        PrepareTableScreen(program, title);
+        return;
+    }
+    const std::string named = std::string(title) + " - " + choices;
+    PrepareTableScreen(program, named.c_str());
 }
 
 Settings Shown(const Program& program) {

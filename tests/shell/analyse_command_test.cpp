@@ -2,6 +2,7 @@
 
 #include "model/circuit_file.h"
 #include "support/program_harness.h"
+#include "text/trim.h"
 
 #include <gtest/gtest.h>
 
@@ -94,14 +95,14 @@ TEST(AnalyseCommand, SweepAndProgressBoxesAndTheMonteCarloLine) {
     EXPECT_EQ(program.results.tolerancePasses, 3);
 }
 
-TEST(AnalyseCommand, RunsUnderTheProgramsChoicesAndTheTableNamesThem) {
+TEST(AnalyseCommand, RunsUnderTheProgramsChoicesAndTheTitleNamesThem) {
     const struct {
         ModelChoices choices;
-        const char* line; // the first line of the table; empty: the table's own
+        const char* title;
     } cases[] = {
-        {{}, ""},
+        {{}, "Transmission Results"},
         {{DeviceModels::SinglePole, ToleranceDraws::PerCircuit},
-         "Device Models: Single pole, Tolerance Draws: Per circuit"},
+         "Transmission Results - Single pole, Per circuit"},
     };
     for (const auto& c : cases) {
         ProgramHarness h;
@@ -116,13 +117,8 @@ TEST(AnalyseCommand, RunsUnderTheProgramsChoicesAndTheTableNamesThem) {
         h.terminal.pushKey(keys::kF10);
         AnalyseCommand(program);
         EXPECT_EQ(program.results.choices, c.choices);
-        ASSERT_TRUE(h.terminal.rowContains(1, "Transmission Results"));
-        if (*c.line) {
-            EXPECT_TRUE(h.terminal.rowContains(3, c.line)) << h.terminal.rowText(3);
-            EXPECT_TRUE(h.terminal.rowContains(4, "Frequency(Hz)")) << h.terminal.rowText(4);
-        } else {
-            EXPECT_TRUE(h.terminal.rowContains(3, "Frequency(Hz)")) << h.terminal.rowText(3);
-        }
+        EXPECT_EQ(Trimmed(h.terminal.rowText(1).substr(0, 67)), c.title);
+        EXPECT_TRUE(h.terminal.rowContains(3, "Frequency(Hz)")) << h.terminal.rowText(3);
     }
 }
 
