@@ -140,15 +140,16 @@ bool DerivePointResults(const TwoPort& twoPort, bool impedances, double omega,
 } // namespace
 
 bool AnalysePoint(const Circuit& circuit, double omega, const ReferenceAdmittances& references,
-                  const Variation& variation, AdmittanceMatrix& matrix, RunState& state) {
+                  const Variation& variation, AdmittanceMatrix& matrix, RunState& state,
+                  DeviceModels models) {
     matrix.clear();
-    StampCircuit(circuit, omega, {matrix, circuit.outputNode}, variation);
+    StampCircuit(circuit, omega, {matrix, circuit.outputNode}, variation, models);
     const TwoPort twoPort = ReduceToTwoPort(matrix, circuit.nodeCount);
     return DerivePointResults(twoPort, circuit.settings.impedances, omega, references, state);
 }
 
-CircuitPlan::CircuitPlan(const Circuit& circuit)
-    : stamps(circuit), reduction(StampedEntries(circuit), circuit.nodeCount),
+CircuitPlan::CircuitPlan(const Circuit& circuit, DeviceModels models)
+    : stamps(circuit, models), reduction(StampedEntries(circuit), circuit.nodeCount),
       laneStamps(stamps, reduction), references(ComputeReferenceAdmittances(circuit.references)),
       impedances(circuit.settings.impedances), drawsPerPoint(DrawsPerPoint(circuit)) {}
 
@@ -177,11 +178,13 @@ int AnalysisThreads() {
 
 namespace {
 
-// The sweep and pass counts of one run, and the percent of its progress text.
+// The sweep and pass counts of one run, when it draws, and the percent of
+// its progress text.
 struct RunShape {
     SweepPlan sweep;
     int stepCount;
     int passCount;
+    ToleranceDraws draws = ToleranceDraws::PerPoint;
 
     double passPercent(int step) const {
         return step / (static_cast<double>(stepCount) * passCount) * 100;
@@ -189,14 +192,27 @@ struct RunShape {
 };
 
 // One pass: every point in turn, each handed to onPoint(step, omega, defined)
-// with its results in state. The ignored draw comes first at every point.
+// with its results in state; point(omega, state, variation) stamps with the
+// variation given. The ignored draw comes first at every point. Per circuit,
+// every point draws from where the first point's draws start and the stream
+// moves on by the drawsPerPoint it would have drawn.
 template <class Point, class OnPoint>
-void RunPass(const RunShape& shape, RandomStream& stream, RunState& state, const Point& point,
-             const OnPoint& onPoint) {
+void RunPass(const RunShape& shape, RandomStream& stream, bool varied, int drawsPerPoint,
+             RunState& state, const Point& point, const OnPoint& onPoint) {
+    const bool perCircuit = varied && shape.draws == ToleranceDraws::PerCircuit;
+    RandomStream passDraws;
     double omega = shape.sweep.startOmega;
     for (int step = 0; step <= shape.stepCount; ++step) {
         stream.DrawInteger(100);
-        const bool defined = point(omega, state);
+        if (step == 0) passDraws = stream;
+        bool defined;
+        if (perCircuit) {
+            RandomStream replay = passDraws;
+            defined = point(omega, state, Variation{replay, true});
+            stream.skip(static_cast<std::uint64_t>(drawsPerPoint));
+        } else {
+            defined = point(omega, state, Variation{stream, varied});
+        }
         onPoint(step, omega, defined);
         omega = omega * shape.sweep.multiplier + shape.sweep.addend;
     }
@@ -212,6 +228,8 @@ void RunSparsePass(const RunShape& shape, const CircuitPlan& plan, RandomStream&
     constexpr int kLanes = SparseSolver::kLanes;
     // The ignored draw and, in a tolerance run, the stamps' draws.
     const std::uint64_t drawsPerPoint = 1 + (varied ? plan.drawsPerPoint : 0);
+    const bool perCircuit = varied && shape.draws == ToleranceDraws::PerCircuit;
+    RandomStream passDraws; // where the first point's draws start
     LanePoints points;
     points.varied = varied;
     std::array<TwoPort, kLanes> twoPorts;
@@ -226,9 +244,19 @@ void RunSparsePass(const RunShape& shape, const CircuitPlan& plan, RandomStream&
             if (lane + 1 < count) omega = omega * shape.sweep.multiplier + shape.sweep.addend;
         }
         for (RandomStream& s : points.streams) s.DrawInteger(100); // made at every point
+        if (first == 0) passDraws = points.streams[0];
         solver.clear();
-        plan.laneStamps.stamp(points, solver);
-        stream = points.streams[static_cast<std::size_t>(count - 1)];
+        if (perCircuit) {
+            // Every lane draws the first point's values; the stream moves on
+            // as the lanes' own draws would have moved it.
+            stream = points.streams[static_cast<std::size_t>(count - 1)];
+            stream.skip(static_cast<std::uint64_t>(plan.drawsPerPoint));
+            points.streams.fill(passDraws);
+            plan.laneStamps.stamp(points, solver);
+        } else {
+            plan.laneStamps.stamp(points, solver);
+            stream = points.streams[static_cast<std::size_t>(count - 1)];
+        }
         solver.reduce(count, twoPorts);
         for (int lane = 0; lane < count; ++lane) {
             const auto l = static_cast<std::size_t>(lane);
@@ -484,23 +512,31 @@ bool RunPassesInParallel(const RunShape& shape, int threads, const CircuitPlan& 
 
 bool RunAnalysis(const Circuit& circuit, const SweepSettings& sweep, RandomStream& stream,
                  ResultStore& store, const AnalysisObserver& observer, const RunOptions& options) {
+    return RunAnalysis(circuit, sweep, ModelChoices{}, stream, store, observer, options);
+}
+
+bool RunAnalysis(const Circuit& circuit, const SweepSettings& sweep, const ModelChoices& choices,
+                 RandomStream& stream, ResultStore& store, const AnalysisObserver& observer,
+                 const RunOptions& options) {
     const SweepKind kind = circuit.settings.sweep;
     if (CheckCircuitForAnalysis(circuit) || SweepCheck(sweep, kind)) return false;
 
-    const RunShape shape{PlanSweep(sweep, kind), sweep.stepCount, sweep.tolerancePasses};
+    const RunShape shape{PlanSweep(sweep, kind), sweep.stepCount, sweep.tolerancePasses,
+                         choices.draws};
     const Variation variation{stream, shape.passCount > 1};
     store.overflowFlag = false;
     if (options.denseReference) {
         AdmittanceMatrix matrix;
         const ReferenceAdmittances references = ComputeReferenceAdmittances(circuit.references);
-        const auto point = [&](double omega, RunState& state) {
-            return AnalysePoint(circuit, omega, references, variation, matrix, state);
+        const int drawsPerPoint = DrawsPerPoint(circuit);
+        const auto point = [&](double omega, RunState& state, const Variation& drawn) {
+            return AnalysePoint(circuit, omega, references, drawn, matrix, state, choices.models);
         };
         RunPassesInTurn(shape, stream, store, observer, [&](RunState& state, const auto& onPoint) {
-            RunPass(shape, stream, state, point, onPoint);
+            RunPass(shape, stream, variation.active, drawsPerPoint, state, point, onPoint);
         });
     } else {
-        const CircuitPlan plan(circuit);
+        const CircuitPlan plan(circuit, choices.models);
         const int threads = options.threads > 0 ? std::min(options.threads, kMaxAnalysisThreads)
                                                 : AnalysisThreads();
         const bool done = threads > 1 && shape.passCount > 1 &&
@@ -521,6 +557,7 @@ bool RunAnalysis(const Circuit& circuit, const SweepSettings& sweep, RandomStrea
     store.impedanceFormat = circuit.settings.format;
     store.references = circuit.references;
     store.twoPortsStored = shape.passCount == 1;
+    store.choices = choices;
     if (circuit.settings.returnLoss) ComputeReturnLoss(store, circuit.references, store.pointCount);
     if (circuit.settings.format == ImpedanceFormat::Cartesian)
         ConvertToCartesian(store, store.pointCount);

@@ -4,6 +4,7 @@
 // them as upper and lower limits. Pure: the Analyse command draws the screen
 // around it.
 #include "analysis/admittance_matrix.h"
+#include "analysis/model_choices.h"
 #include "analysis/quantities.h"
 #include "analysis/random_stream.h"
 #include "analysis/result_store.h"
@@ -60,16 +61,17 @@ struct RunState {
     TwoPort twoPort; // of the latest point
 };
 
-// One frequency point: stamps the circuit into the matrix, reduces it with
-// the dense reference form and derives the results into state. Returns false
-// for an undefined point.
+// One frequency point: stamps the circuit into the matrix under the device
+// models, reduces it with the dense reference form and derives the results
+// into state. Returns false for an undefined point.
 bool AnalysePoint(const Circuit& circuit, double omega, const ReferenceAdmittances& references,
-                  const Variation& variation, AdmittanceMatrix& matrix, RunState& state);
+                  const Variation& variation, AdmittanceMatrix& matrix, RunState& state,
+                  DeviceModels models = DeviceModels::Stored);
 
 // What a run works out once about its circuit and shares between its threads:
 // the decoded records, the reduction plan and the draws of a tolerance pass.
 struct CircuitPlan {
-    explicit CircuitPlan(const Circuit& circuit);
+    explicit CircuitPlan(const Circuit& circuit, DeviceModels models = DeviceModels::Stored);
     CircuitPlan(const CircuitPlan&) = delete; // laneStamps refers to stamps
     CircuitPlan& operator=(const CircuitPlan&) = delete;
 
@@ -125,6 +127,14 @@ int AnalysisThreads();
 // values in the same order, a batch of passes at a time.
 bool RunAnalysis(const Circuit& circuit, const SweepSettings& sweep, RandomStream& stream,
                  ResultStore& store, const AnalysisObserver& observer = {},
+                 const RunOptions& options = {});
+
+// The same run under the choices, which the store records. Per circuit, the
+// stream advances as it does per point, draw for draw, and every point of a
+// pass is stamped with the draws of the pass's first point; so a run's first
+// point, and the stream after the run, are the same under both.
+bool RunAnalysis(const Circuit& circuit, const SweepSettings& sweep, const ModelChoices& choices,
+                 RandomStream& stream, ResultStore& store, const AnalysisObserver& observer = {},
                  const RunOptions& options = {});
 
 } // namespace nodlux

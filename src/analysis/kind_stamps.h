@@ -10,6 +10,8 @@
 //   s.conductance(g, a, b)  g between nodes a and b in the real plane
 //   s.susceptance(b, a, c)  b between nodes a and c in the imaginary plane
 //   s.entry(row, column, v) v added at [row][column] of the real plane
+//   s.imaginaryEntry(row, column, v)  the same in the imaginary plane
+//   s.models()              the device models of the run (DeviceModels)
 // Nodes are the record's; the context maps them and leaves out node 0. A
 // variation is the only way a stamp draws, one draw each in a tolerance run,
 // so running a stamp against a context that counts them gives its draws.
@@ -19,6 +21,7 @@
 // a SparseSolver at once: its numbers are then the lanes' numbers side by
 // side (lanes::Quad), each with the arithmetic of a double. The other kinds
 // are stamped lane by lane, with doubles.
+#include "analysis/model_choices.h"
 #include "model/component_record.h"
 
 #include <cmath>
@@ -67,6 +70,17 @@ template <class S> void Transconductance(S& s, double g, int cp, int cm, int op,
     s.entry(om, cm, g);
     s.entry(op, cm, -g);
     s.entry(om, cp, -g);
+}
+
+// The same with a complex g = gRe + j gIm: its imaginary part in the
+// imaginary plane, on the same entries.
+template <class S>
+void ComplexTransconductance(S& s, double gRe, double gIm, int cp, int cm, int op, int om) {
+    Transconductance(s, gRe, cp, cm, op, om);
+    s.imaginaryEntry(op, cp, gIm);
+    s.imaginaryEntry(om, cm, gIm);
+    s.imaginaryEntry(op, cm, -gIm);
+    s.imaginaryEntry(om, cp, -gIm);
 }
 
 // The fields of a resistor, capacitor or inductor.
@@ -161,7 +175,10 @@ struct TransistorStamp {
         const double omega = s.omega();
         Resistance(s, f.hie, b, e);
         Resistance(s, 1 / f.hoe, c, e);
-        const double h = f.hfe / (f.hfe * omega / f.omegaT + 1);
+        // Single pole: no roll-off factor here, the base-emitter capacitance
+        // below rolls the current gain off, hfe / (1 + j omega hie C).
+        const double h =
+            s.models() == DeviceModels::SinglePole ? f.hfe : f.hfe / (f.hfe * omega / f.omegaT + 1);
         const double g = s.continuous(h / f.hie, f.tolerance);
         Transconductance(s, g, b, e, c, e);
         const double diffusion = s.discrete(f.ic / (f.omegaT * kThermalVoltage), f.tolerance);
@@ -190,9 +207,17 @@ struct OpampStamp {
         const int plus = f.nonInverting, minus = f.inverting, out = f.output;
         Resistance(s, f.rin, plus, minus);
         Resistance(s, f.rout, out, 0);
-        const double a = f.openLoopGain / (f.openLoopGain * s.omega() / f.omegaGbw + 1);
-        const double g = s.continuous(a / f.rout, f.tolerance);
+        const double x = f.openLoopGain * s.omega() / f.omegaGbw;
         // Inverting input as the positive control node: the output is +A (V+ - V-).
+        if (s.models() == DeviceModels::SinglePole) {
+            // A0 / (1 + j x), the variation on the gain at 0 Hz.
+            const double g = s.continuous(f.openLoopGain / f.rout, f.tolerance);
+            const double scale = 1 / (1 + x * x);
+            ComplexTransconductance(s, g * scale, -g * x * scale, minus, plus, out, 0);
+            return;
+        }
+        const double a = f.openLoopGain / (x + 1);
+        const double g = s.continuous(a / f.rout, f.tolerance);
         Transconductance(s, g, minus, plus, out, 0);
     }
 };

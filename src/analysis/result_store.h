@@ -1,6 +1,7 @@
 #pragma once
 // The results of the latest analysis run: per frequency point an upper and a
 // lower limit of every quantity over the tolerance passes.
+#include "analysis/model_choices.h"
 #include "analysis/solver.h"
 #include "model/circuit.h"
 
@@ -51,6 +52,8 @@ struct ResultStore {
     // The reference impedances the run used: the return losses and any
     // S-parameters belong to these, not to references set since.
     ReferenceImpedances references;
+    // The device models and tolerance draws the run was made under.
+    ModelChoices choices;
 
     // The reduced two-port of every point of a single-pass run, as the
     // solver left it, indexes 1 to pointCount like the arrays. A tolerance

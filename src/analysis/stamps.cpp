@@ -51,14 +51,14 @@ void StampTwoTerminal(const StampTargetOf<M>& target, double v, int a, int b) {
     }
 }
 
-// Adds v at [a][b] of the real plane, the nodes mapped; nothing in the row
-// or column of node 0.
-template <class M>
+// Adds v at [a][b] of the plane, the nodes mapped; nothing in the row or
+// column of node 0.
+template <Plane plane = Plane::Real, class M>
 [[gnu::always_inline]] inline void AddEntry(const StampTargetOf<M>& target, int a, int b,
                                             double v) {
     const int row = MapNode(a, target.outputNode), column = MapNode(b, target.outputNode);
     if (row == 0 || column == 0) return;
-    target.matrix.re(row, column) += v;
+    At<plane>(target.matrix, row, column) += v;
     Mark(target, row, column);
 }
 
@@ -66,10 +66,12 @@ template <class M>
 // of a SparseSolver.
 template <class M> class MatrixStamps {
   public:
-    MatrixStamps(const StampTargetOf<M>& target, double omega, const Variation& variation)
-        : target_(target), omega_(omega), variation_(variation) {}
+    MatrixStamps(const StampTargetOf<M>& target, double omega, const Variation& variation,
+                 DeviceModels models = DeviceModels::Stored)
+        : target_(target), omega_(omega), variation_(variation), models_(models) {}
 
     double omega() const { return omega_; }
+    DeviceModels models() const { return models_; }
     double discrete(double v, double tol) const { return PerturbDiscrete(v, tol, variation_); }
     double continuous(double v, double tol) const { return PerturbContinuous(v, tol, variation_); }
     void conductance(double g, int a, int b) const {
@@ -79,11 +81,13 @@ template <class M> class MatrixStamps {
         StampTwoTerminal<Plane::Imag>(target_, b, nodeA, nodeB);
     }
     void entry(int a, int b, double v) const { AddEntry(target_, a, b, v); }
+    void imaginaryEntry(int a, int b, double v) const { AddEntry<Plane::Imag>(target_, a, b, v); }
 
   private:
     StampTargetOf<M> target_;
     double omega_;
     Variation variation_;
+    DeviceModels models_;
 };
 
 // A stamp run for its draws only: every variation is counted and adds
@@ -91,6 +95,7 @@ template <class M> class MatrixStamps {
 class DrawCount {
   public:
     double omega() const { return 1; } // the draws are the same at every frequency
+    DeviceModels models() const { return DeviceModels::Stored; } // and under either model
     double discrete(double v, double) {
         ++draws_;
         return v;
@@ -102,6 +107,7 @@ class DrawCount {
     void conductance(double, int, int) const {}
     void susceptance(double, int, int) const {}
     void entry(int, int, double) const {}
+    void imaginaryEntry(int, int, double) const {}
 
     int draws() const { return draws_; }
 
@@ -111,10 +117,10 @@ class DrawCount {
 
 template <class M>
 void StampDecoded(const DecodedRecord& record, double omega, const StampTargetOf<M>& target,
-                  const Variation& variation) {
+                  const Variation& variation, DeviceModels models) {
     std::visit(
         [&]<class D>(const Decoded<D>& decoded) {
-            MatrixStamps<M> s(target, omega, variation);
+            MatrixStamps<M> s(target, omega, variation, models);
             D::stamp(decoded.fields, s);
         },
         record);
@@ -137,21 +143,22 @@ void StampTransconductance(const StampTarget& target, double g, int cp, int cm, 
 }
 
 void StampComponent(const ComponentRecord& record, double omega, const StampTarget& target,
-                    const Variation& variation) {
+                    const Variation& variation, DeviceModels models) {
     if (record.deleted() != 0) return;
     WithStampOf(record.kind(), [&]<class D>(std::type_identity<D>) {
-        MatrixStamps<AdmittanceMatrix> s(target, omega, variation);
+        MatrixStamps<AdmittanceMatrix> s(target, omega, variation, models);
         D::stamp(D::decode(record), s);
     });
 }
 
 void StampCircuit(const Circuit& circuit, double omega, const StampTarget& target,
-                  const Variation& variation) {
+                  const Variation& variation, DeviceModels models) {
     for (int i = 1; i <= circuit.componentCount; ++i)
-        StampComponent(circuit.entry(i), omega, target, variation);
+        StampComponent(circuit.entry(i), omega, target, variation, models);
 }
 
-DecodedCircuit::DecodedCircuit(const Circuit& circuit) : outputNode_(circuit.outputNode) {
+DecodedCircuit::DecodedCircuit(const Circuit& circuit, DeviceModels models)
+    : outputNode_(circuit.outputNode), models_(models) {
     for (int i = 1; i <= circuit.componentCount; ++i) {
         const ComponentRecord& r = circuit.entry(i);
         if (r.deleted() != 0) continue;
@@ -164,12 +171,12 @@ DecodedCircuit::DecodedCircuit(const Circuit& circuit) : outputNode_(circuit.out
 void DecodedCircuit::stamp(double omega, AdmittanceMatrix& matrix,
                            const Variation& variation) const {
     const StampTarget target{matrix, outputNode_};
-    for (const DecodedRecord& r : records_) StampDecoded(r, omega, target, variation);
+    for (const DecodedRecord& r : records_) StampDecoded(r, omega, target, variation, models_);
 }
 
 void DecodedCircuit::stamp(double omega, LaneMatrix matrix, const Variation& variation) const {
     const StampTargetOf<LaneMatrix> target{matrix, outputNode_};
-    for (const DecodedRecord& r : records_) StampDecoded(r, omega, target, variation);
+    for (const DecodedRecord& r : records_) StampDecoded(r, omega, target, variation, models_);
 }
 
 namespace {
@@ -225,13 +232,14 @@ template <class Entries> class AllLanes {
 // crowd the loop over the kinds stamped on all lanes at once.
 template <class D>
 [[gnu::noinline]] void StampLaneByLane(const typename D::Fields& fields, int outputNode,
-                                       LanePoints& points, SparseSolver& solver) {
+                                       DeviceModels models, LanePoints& points,
+                                       SparseSolver& solver) {
     for (int l = 0; l < kSolverLanes; ++l) {
         const auto lane = static_cast<std::size_t>(l);
         LaneMatrix matrix = solver.lane(l);
         const StampTargetOf<LaneMatrix> one{matrix, outputNode};
         MatrixStamps<LaneMatrix> s(one, points.omega[lane],
-                                   Variation{points.streams[lane], points.varied});
+                                   Variation{points.streams[lane], points.varied}, models);
         D::stamp(fields, s);
     }
 }
@@ -282,7 +290,8 @@ void LaneStamps::stamp(LanePoints& points, SparseSolver& solver) const {
                                             decoded.fields.from, decoded.fields.to);
                     D::stamp(decoded.fields, s);
                 } else {
-                    StampLaneByLane<D>(decoded.fields, circuit_->outputNode(), points, solver);
+                    StampLaneByLane<D>(decoded.fields, circuit_->outputNode(), circuit_->models(),
+                                       points, solver);
                 }
             },
             records[item.record]);

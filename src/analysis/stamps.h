@@ -35,13 +35,14 @@ void StampSusceptance(const StampTarget& target, double b, int nodeA, int nodeB)
 void StampTransconductance(const StampTarget& target, double g, int cp, int cm, int op, int om);
 
 // The stamps of one record (nothing for a deleted entry or a kind without a
-// model); its perturbations draw from variation in a fixed order.
+// model) under the device models; its perturbations draw from variation in a
+// fixed order, the same under either model.
 void StampComponent(const ComponentRecord& record, double omega, const StampTarget& target,
-                    const Variation& variation);
+                    const Variation& variation, DeviceModels models = DeviceModels::Stored);
 
 // Every entry 1 to componentCount in table order.
 void StampCircuit(const Circuit& circuit, double omega, const StampTarget& target,
-                  const Variation& variation);
+                  const Variation& variation, DeviceModels models = DeviceModels::Stored);
 
 // A live record's fields as its kind's stamp reads them, decoded once: a run
 // stamps the same records at every point and need not read their Real6 bytes
@@ -57,18 +58,21 @@ struct LanePoints {
 };
 
 // The live records of a circuit decoded once; stamp() adds exactly what
-// StampCircuit adds, drawing the same numbers in the same order.
+// StampCircuit adds under the same models, drawing the same numbers in the
+// same order.
 class DecodedCircuit {
   public:
-    explicit DecodedCircuit(const Circuit& circuit);
+    explicit DecodedCircuit(const Circuit& circuit, DeviceModels models = DeviceModels::Stored);
     void stamp(double omega, AdmittanceMatrix& matrix, const Variation& variation) const;
     void stamp(double omega, LaneMatrix matrix, const Variation& variation) const;
 
     const std::vector<DecodedRecord>& records() const { return records_; }
     int outputNode() const { return outputNode_; }
+    DeviceModels models() const { return models_; }
 
   private:
     int outputNode_;
+    DeviceModels models_;
     std::vector<DecodedRecord> records_;
 };
 

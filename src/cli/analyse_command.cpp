@@ -170,7 +170,7 @@ int AnalyseBatchCommand(const std::vector<std::string>& args) {
     }
     std::ostringstream text;
     StreamSink sink(text);
-    WriteResultsBanner(sink, TodayText(), BannerPathText(arguments.circuit));
+    WriteResultsBanner(sink, TodayText(), BannerPathText(arguments.circuit), store.choices);
     WriteResultsFileBody(sink, store, circuit.settings, circuit.description);
     return WriteCommandOutput(prefix, file, text.str(), "the results", std::cout, std::cerr);
 }

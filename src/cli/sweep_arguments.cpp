@@ -5,6 +5,7 @@
 #include "cli/command_output.h"
 #include "model/circuit_file.h"
 #include "model/eng_value.h"
+#include "shell/settings_file.h"
 
 #include <charconv>
 #include <limits>
@@ -70,6 +71,14 @@ std::variant<SweepArguments, std::string> ReadSweepArguments(const ParsedArgumen
         if (*passCount < 1) return "--passes " + *passes + " is out of range: from 1 to 32767";
         arguments.sweep.tolerancePasses = *passCount;
     }
+    if (const auto word = parsed.value(kModelsOption.name)) {
+        arguments.models = ReadModelsWord(*word);
+        if (!arguments.models) return "--models " + *word + " is not stored or single-pole";
+    }
+    if (const auto word = parsed.value(kDrawsOption.name)) {
+        arguments.draws = ReadDrawsWord(*word);
+        if (!arguments.draws) return "--draws " + *word + " is not per-point or per-circuit";
+    }
     return arguments;
 }
 
@@ -84,6 +93,22 @@ std::variant<SweepArguments, int> ParseSweepArguments(const CommandDeclaration& 
     if (const auto* reason = std::get_if<std::string>(&read))
         return RefuseArguments(command, *reason, err);
     return std::move(std::get<SweepArguments>(read));
+}
+
+ModelChoices RunChoices(const SweepArguments& arguments, std::string_view prefix,
+                        std::ostream& err) {
+    ModelChoices choices;
+    if (!arguments.models || !arguments.draws) {
+        if (const std::filesystem::path path = SettingsFilePath(); !path.empty()) {
+            const SettingsRead read = ReadSettingsFile(path);
+            if (!read.reason.empty())
+                err << prefix << ": " << SettingsUnusedMessage(path, read.reason) << '\n';
+            choices = read.choices;
+        }
+    }
+    if (arguments.models) choices.models = *arguments.models;
+    if (arguments.draws) choices.draws = *arguments.draws;
+    return choices;
 }
 
 std::optional<int> LoadAndAnalyse(const SweepArguments& arguments,
@@ -108,7 +133,8 @@ std::optional<int> LoadAndAnalyse(const SweepArguments& arguments,
         return 2;
     }
     RandomStream stream; // a fresh program start
-    if (!RunAnalysis(circuit, arguments.sweep, stream, store)) {
+    const ModelChoices choices = RunChoices(arguments, prefix, err);
+    if (!RunAnalysis(circuit, arguments.sweep, choices, stream, store)) {
         err << prefix << ": the analysis was refused\n";
         return 1;
     }

@@ -3,6 +3,7 @@
 // (--start F --end F --steps N [--passes P], besides options of their own),
 // reading them, and loading the circuit and running the analysis from a fresh
 // start.
+#include "analysis/model_choices.h"
 #include "analysis/result_store.h"
 #include "analysis/sweep_settings.h"
 #include "cli/arguments.h"
@@ -24,16 +25,28 @@ inline constexpr OptionDeclaration kStepsOption{"--steps", "N",
                                                 "the number of frequencies, from 2 to 100", true};
 inline constexpr OptionDeclaration kPassesOption{
     "--passes", "P", "the passes of a tolerance run, from 1 to 32767 (1 when left out)", false};
+// The program's own settings for this run, over those of its settings file.
+inline constexpr OptionDeclaration kModelsOption{
+    "--models", "stored|single-pole",
+    "device models: the stored roll-off, or single-pole gains with phase", false};
+inline constexpr OptionDeclaration kDrawsOption{
+    "--draws", "per-point|per-circuit",
+    "tolerance draws: afresh at every point, or once per pass (a circuit)", false};
 
 // The options of a sweep command: the sweep's, then the command's own.
 template <typename... Own>
-constexpr std::array<OptionDeclaration, 4 + sizeof...(Own)> SweepOptions(const Own&... own) {
-    return {kStartOption, kEndOption, kStepsOption, kPassesOption, own...};
+constexpr std::array<OptionDeclaration, 6 + sizeof...(Own)> SweepOptions(const Own&... own) {
+    return {kStartOption,  kEndOption,   kStepsOption, kPassesOption,
+            kModelsOption, kDrawsOption, own...};
 }
 
 struct SweepArguments {
     std::string circuit;
     SweepSettings sweep;
+    // The choices given on the command line; the others come from the
+    // settings file.
+    std::optional<DeviceModels> models;
+    std::optional<ToleranceDraws> draws;
     ParsedArguments options; // every option given, the command's own among them
 };
 
@@ -43,8 +56,13 @@ std::variant<SweepArguments, int> ParseSweepArguments(const CommandDeclaration& 
                                                       const std::vector<std::string>& args,
                                                       std::ostream& out, std::ostream& err);
 
+// The choices of the run: those given, the rest from the program's settings
+// file (a file that cannot be used is named on err and gives the defaults).
+ModelChoices RunChoices(const SweepArguments& arguments, std::string_view prefix,
+                        std::ostream& err);
+
 // Reads and checks the circuit file and runs its sweep into store with a
-// fresh random stream. On failure writes "nodlux COMMAND: reason" to err (and
+// fresh random stream under RunChoices. On failure writes "nodlux COMMAND: reason" to err (and
 // the usage line for a refused sweep) and returns the exit code: 1 for a
 // circuit that cannot be used, 2 for a sweep that the circuit's sweep kind
 // refuses.

@@ -222,7 +222,10 @@ bool RunGraphSequence(GraphicsDevice& device, const ResultStore& store, const Se
     for (const ScreenPlan& plan : PlanScreens(settings, store)) {
         if (!first) device.clear();
         first = false;
-        SetGraphTitle(screen, plan.title);
+        // Results made under choices other than the default say so.
+        const std::string choices = ChoicesTitle(store.choices);
+        SetGraphTitle(screen, choices.empty() ? std::string(plan.title)
+                                              : std::string(plan.title) + "- " + choices + " ");
         if (plan.caption) screen.yUnit = plan.caption;
         screen.yLabelScale = 1;
         const LimitPair& series = store.*plan.series;

@@ -60,6 +60,11 @@ std::string CsvText(const ResultStore& store, LineEnd lineEnd) {
             text += std::string(",") + c.name;
         }
     }
+    const bool choices = !store.choices.isDefault();
+    const std::string choiceCells = choices ? "," + std::string(ModelsWord(store.choices.models)) +
+                                                  "," + std::string(DrawsWord(store.choices.draws))
+                                            : std::string();
+    if (choices) text += ",models,draws";
     text += end;
 
     for (int point = 1; point <= store.pointCount; ++point) {
@@ -73,6 +78,7 @@ std::string CsvText(const ResultStore& store, LineEnd lineEnd) {
             text += ',';
             text += Cell(c.values->lower[k], c.definedBy->lower[k], undefined);
         }
+        text += choiceCells;
         text += end;
     }
     return text;

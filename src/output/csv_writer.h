@@ -19,7 +19,9 @@ enum class LineEnd { Lf, CrLf };
 // texts that read back as the stored doubles, with "." in every locale. A
 // cell is empty where the value is undefined: the overflow marker, the phase
 // or imaginary part of an impedance whose first part is the marker, and the
-// delay of the first point, which has none.
+// delay of the first point, which has none. Results made under choices
+// other than the default end every row with their models and draws
+// ("single-pole", "per-circuit") in the columns models and draws.
 std::string CsvText(const ResultStore& store, LineEnd lineEnd = LineEnd::Lf);
 
 } // namespace nodlux

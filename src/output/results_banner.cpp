@@ -20,7 +20,8 @@ std::string CircuitFileText(const std::filesystem::path& file) {
     return text + file.stem().string();
 }
 
-void WriteResultsBanner(TextSink& sink, std::string_view dateText, std::string_view pathText) {
+void WriteResultsBanner(TextSink& sink, std::string_view dateText, std::string_view pathText,
+                        const ModelChoices& choices) {
     sink.line("");
     sink.line("Nodlux AC Circuit Analysis V3.0");
     sink.line("");
@@ -28,6 +29,7 @@ void WriteResultsBanner(TextSink& sink, std::string_view dateText, std::string_v
     sink.line(dateText);
     sink.write("Input Circuit File :-   ");
     sink.line(PrintableText(pathText));
+    if (!choices.isDefault()) sink.line(ChoicesLine(choices));
     sink.line("");
 }
 

@@ -168,6 +168,7 @@ std::variant<std::string, TouchstoneRefusal> TouchstoneText(const ResultStore& s
         "! S-parameters" + circuit + " written by NODLUX on " + AsciiText(options.dateText) + end;
     text += "! References: " + r1Text + " ohms at port 1 (node 1), " + r2Text +
             " ohms at port 2 (the output)" + end;
+    if (!store.choices.isDefault()) text += "! " + ChoicesLine(store.choices) + end;
     if (version2) text += std::string("[Version] 2.0") + end;
     text += std::string("# Hz S ") + FormatName(options.format) + " R " + r1Text + end;
     // Touchstone 1.1 gives a 2-port's data as S11 S21 S12 S22; 2.0 says which

@@ -1,6 +1,7 @@
 #pragma once
 // All state of one run of the program, in one object, so that a test can
 // start a fresh program on an in-memory terminal.
+#include "analysis/model_choices.h"
 #include "analysis/random_stream.h"
 #include "analysis/result_store.h"
 #include "analysis/sweep_settings.h"
@@ -65,6 +66,13 @@ class Program {
 
     // The graphs are shown as pixels (sixel) rather than character cells.
     bool pixelGraphics = false;
+
+    // The device models and tolerance draws of the next run: settings of the
+    // program, not of the circuit. They are kept in settingsFile, read at
+    // start and written when they change; empty (as in the tests), nothing
+    // is read or written.
+    ModelChoices choices;
+    std::filesystem::path settingsFile;
 
     bool beep() const { return circuit.settings.beep; }
 };

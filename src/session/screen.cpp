@@ -316,7 +316,8 @@ void WriteBanner(Program& program) {
     const std::time_t seconds = Terminal::Clock::to_time_t(program.toolkit.now());
     std::tm local{};
     localtime_r(&seconds, &local);
-    WriteResultsBanner(program.channel.sink(), DateText(local), program.screen.circuitFileText);
+    WriteResultsBanner(program.channel.sink(), DateText(local), program.screen.circuitFileText,
+                       program.results.choices);
 }
 
 void OpenResultsFile(Program& program) {

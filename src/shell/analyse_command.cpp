@@ -64,7 +64,8 @@ class ProgressDisplay {
 // The run in its progress box, with the Monte Carlo pass on the status line;
 // false when the run refused the sweep.
 bool RunWithProgress(Toolkit& toolkit, std::uint8_t status, const Circuit& circuit,
-                     const SweepSettings& sweep, RandomStream& random, ResultStore& results) {
+                     const SweepSettings& sweep, const ModelChoices& choices, RandomStream& random,
+                     ResultStore& results) {
     toolkit.GrowFramedArea(37, 19, 44, 21, kWhite, status, 1);
     toolkit.PutText(39, 20, kWhite, status, " 0.0%");
     toolkit.flush();
@@ -74,7 +75,7 @@ bool RunWithProgress(Toolkit& toolkit, std::uint8_t status, const Circuit& circu
         if (passes > 1) toolkit.PutTextCentred(25, kWhite, status, MonteCarloRunText(pass, passes));
     };
     observer.progress = [&](double percent) { progress.show(percent); };
-    if (!RunAnalysis(circuit, sweep, random, results, observer)) return false;
+    if (!RunAnalysis(circuit, sweep, choices, random, results, observer)) return false;
     toolkit.flush();
     return true;
 }
@@ -122,7 +123,7 @@ void AnalyseCommand(Program& program) {
     SetTitle(program,
              "Analysing " + PrintableText(program.circuit.description) + " Circuit - Please Wait!");
     if (!RunWithProgress(program.toolkit, program.screen.statusColour, program.circuit, sweep,
-                         program.random, program.results))
+                         program.choices, program.random, program.results))
         return;
     // Keys typed while the run went on were not meant for the pauses of
     // tables not yet shown.

@@ -24,7 +24,10 @@ enum class ConfigItem {
     Impedances,
     Sweep,
     Tolerance,
-    Beep
+    Beep,
+    // Settings of the program, kept in its settings file, not in the circuit.
+    DeviceModels,
+    ToleranceDraws
 };
 enum class ResultsItem { Display = 1, File, Print, Export };
 
@@ -44,5 +47,9 @@ void GraphCommand(Program& program);
 
 // Start-up work of the graphs: the graphics probe.
 bool ProbeGraphics(Program& program);
+
+// Start-up: the choices from the program's settings file, when it has one; a
+// file that cannot be used is named in a message and the defaults apply.
+void LoadProgramSettings(Program& program);
 
 } // namespace nodlux

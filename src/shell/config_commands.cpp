@@ -3,6 +3,7 @@
 #include "session/program.h"
 #include "session/screen.h"
 #include "shell/commands.h"
+#include "shell/settings_file.h"
 
 #include <cmath>
 #include <optional>
@@ -95,9 +96,41 @@ void ApplyConfigItem(Program& program, ConfigItem item) {
     }
 }
 
+// Switches one of the program's own choices and keeps it in the settings
+// file; one that cannot be written is named, and the choice holds for this
+// session.
+void SwitchChoice(Program& program, ConfigItem item) {
+    ModelChoices& choices = program.choices;
+    if (item == ConfigItem::DeviceModels)
+        choices.models = choices.models == DeviceModels::Stored ? DeviceModels::SinglePole
+                                                                : DeviceModels::Stored;
+    else
+        choices.draws = choices.draws == ToleranceDraws::PerPoint ? ToleranceDraws::PerCircuit
+                                                                  : ToleranceDraws::PerPoint;
+    if (program.settingsFile.empty()) return;
+    if (const std::string failure = WriteSettingsFile(program.settingsFile, choices);
+        !failure.empty()) {
+        TimedMessage(program, failure.substr(0, 78));
+        ClearStatusLine(program);
+    }
+}
+
 } // namespace
 
+void LoadProgramSettings(Program& program) {
+    if (program.settingsFile.empty()) return;
+    const SettingsRead read = ReadSettingsFile(program.settingsFile);
+    program.choices = read.choices;
+    if (read.reason.empty()) return;
+    TimedMessage(program, SettingsUnusedStatus(program.settingsFile, read.reason));
+    ClearStatusLine(program);
+}
+
 void ConfigCommand(Program& program, ConfigItem item) {
+    if (item == ConfigItem::DeviceModels || item == ConfigItem::ToleranceDraws) {
+        SwitchChoice(program, item); // the circuit is not changed
+        return;
+    }
     const Settings settings = program.circuit.settings;
     const ReferenceImpedances references = program.circuit.references;
     ApplyConfigItem(program, item);

@@ -4,6 +4,7 @@
 #include "session/printer.h"
 #include "session/program.h"
 #include "shell/main_menu.h"
+#include "shell/settings_file.h"
 #include "ui/ncurses_terminal.h"
 
 #include <iostream>
@@ -22,6 +23,7 @@ int RunInteractive(const std::optional<std::string>& printerPath) {
     try {
         NcursesTerminal terminal;
         auto program = std::make_unique<Program>(terminal);
+        program->settingsFile = SettingsFilePath();
         program->printJob = PrintJobsFor(printer);
         // Quitting where the screen is too small to show the menu asks first
         // when File, Quit would.

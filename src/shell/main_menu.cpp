@@ -26,6 +26,13 @@ std::string ScaledOhms(double ohms) {
     return Fixed72(ohms);
 }
 
+// A label and its value at the right end of a menu entry.
+std::string RightAligned(std::string_view label, std::string_view value) {
+    const std::size_t used = label.size() + value.size();
+    const std::size_t blanks = used < kMenuEntryLength ? kMenuEntryLength - used : 1;
+    return std::string(label) + std::string(blanks, ' ') + std::string(value);
+}
+
 std::string Cut(std::string text, std::size_t length) {
     if (text.size() > length) text.resize(length);
     return text;
@@ -69,6 +76,9 @@ void BuildMainMenu(Program& program) {
             (settings.sweep == SweepKind::Logarithmic ? "Logarithmic" : "     Linear"),
         std::string("Tolerance                  ") + (settings.toleranceEntries ? " On" : "Off"),
         std::string("Beep                       ") + (settings.beep ? " On" : "Off"),
+        // The program's own settings, not stored in the circuit.
+        RightAligned("Device Models", ModelsText(program.choices.models)),
+        RightAligned("Tolerance Draws", DrawsText(program.choices.draws)),
         "\\ Data ",
         "Display ",
         "Print   ",
@@ -160,7 +170,7 @@ bool Dispatch(Program& program, const MenuPick& pick) {
             ModifyGuard(program, static_cast<ModifyItem>(sub));
         break;
     case MenuHeading::Config:
-        if (Within(sub, ConfigItem::Format, ConfigItem::Beep)) {
+        if (Within(sub, ConfigItem::Format, ConfigItem::ToleranceDraws)) {
             ConfigCommand(program, static_cast<ConfigItem>(sub));
             BuildMainMenu(program);
         }
@@ -213,6 +223,7 @@ int RunProgram(Program& program) {
     program.circuit.settings.beep = true;
     program.toolkit.HideCursor();
     ShowTitleScreen(program);
+    LoadProgramSettings(program);
     ResetCircuit(program);
     DefineEntryForms(program);
     DrawWorkArea(program);

@@ -16,6 +16,18 @@ void PrepareTableScreen(Program& program, const char* title) {
     ClearOutputWindow(program);
 }
 
+// A table on the screen: results made under choices other than the default
+// name them in the title bar, where no page of the table scrolls them away.
+void PrepareResultScreen(Program& program, const char* title) {
+    const std::string choices = ChoicesTitle(program.results.choices);
+    if (choices.empty()) {
+        PrepareTableScreen(program, title);
+        return;
+    }
+    const std::string named = std::string(title) + " - " + choices;
+    PrepareTableScreen(program, named.c_str());
+}
+
 Settings Shown(const Program& program) {
     return ShownSettings(program.circuit.settings, program.results);
 }
@@ -64,19 +76,19 @@ void PrintResults(Program& program) {
 } // namespace
 
 bool ShowTransmissionTable(Program& program) {
-    PrepareTableScreen(program, "Transmission Results");
+    PrepareResultScreen(program, "Transmission Results");
     WriteTransmissionTable(program.channel.sink(), program.results);
     return !program.channel.sink().stopped();
 }
 
 bool ShowImpedanceTable(Program& program) {
-    PrepareTableScreen(program, "Impedance Results");
+    PrepareResultScreen(program, "Impedance Results");
     WriteImpedanceTable(program.channel.sink(), program.results);
     return !program.channel.sink().stopped();
 }
 
 bool ShowReturnLossTable(Program& program) {
-    PrepareTableScreen(program, "Return Loss Results");
+    PrepareResultScreen(program, "Return Loss Results");
     WriteReturnLossTable(program.channel.sink(), program.results);
     return !program.channel.sink().stopped();
 }

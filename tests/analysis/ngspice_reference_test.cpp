@@ -1,6 +1,9 @@
 // The engine against ngspice: the same circuits as netlists in
 // tests/data/ngspice (inductors and lines with the model's 1e8 ohm shunt,
 // node 1 driven by 1 V, the output loaded by the load reference resistance).
+// The single-pole device models against their realisations without a
+// Laplace source: a VCCS into an RC with a buffer for the opamp, the
+// hybrid-pi for the transistor.
 #include "analysis/analysis_run.h"
 #include "support/circuit_builder.h"
 #include "support/sweep.h"
@@ -9,6 +12,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -41,6 +45,7 @@ struct ReferenceCase {
     Circuit circuit;
     double start, end;
     int steps;
+    DeviceModels models = DeviceModels::Stored;
 };
 
 std::vector<ReferenceCase> Cases() {
@@ -91,6 +96,21 @@ std::vector<ReferenceCase> Cases() {
                          .resistor("R2", 1e3, 2, 0)
                          .build(),
                      0, 20e3, 20});
+    cases.push_back({"opamp_single_pole",
+                     CircuitBuilder()
+                         .opamp("U1", 1e6, 75, 1e5, 2 * std::numbers::pi * 3e6, 3, 1, 2)
+                         .resistor("RF", 10e3, 2, 3)
+                         .resistor("RG", 1e3, 3, 0)
+                         .build(),
+                     1e3, 100e6, 25, DeviceModels::SinglePole});
+    cases.push_back(
+        {"ce_hybrid_pi",
+         CircuitBuilder()
+             .resistor("RB", 10e3, 1, 3)
+             .transistor("Q1", 100, 2600, 1e-5, 2 * std::numbers::pi * 300e6, 1, 3, 2, 0)
+             .resistor("RC", 1e3, 2, 0)
+             .build(),
+         10e3, 1e9, 25, DeviceModels::SinglePole});
     return cases;
 }
 
@@ -102,7 +122,8 @@ TEST(NgspiceReference, MagnitudeAndPhaseAtEveryPoint) {
         const SweepSettings sweep = testing::Sweep(c.start, c.end, c.steps);
         RandomStream stream;
         ResultStore store;
-        ASSERT_TRUE(RunAnalysis(c.circuit, sweep, stream, store));
+        const ModelChoices choices{c.models, ToleranceDraws::PerPoint};
+        ASSERT_TRUE(RunAnalysis(c.circuit, sweep, choices, stream, store));
         EXPECT_FALSE(store.overflowFlag);
         for (int k = 1; k <= c.steps + 1; ++k) {
             const ReferencePoint& ref = reference[static_cast<std::size_t>(k - 1)];

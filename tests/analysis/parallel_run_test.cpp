@@ -65,6 +65,7 @@ std::string StoreDifference(const ResultStore& a, const ResultStore& b) {
     if (a.impedancesComputed != b.impedancesComputed) return "impedancesComputed";
     if (a.returnLossComputed != b.returnLossComputed) return "returnLossComputed";
     if (a.impedanceFormat != b.impedanceFormat) return "impedanceFormat";
+    if (a.choices != b.choices) return "choices";
     return {};
 }
 
@@ -84,12 +85,13 @@ RunOptions DenseReference() {
 // reference and with each thread count, and compares stores and streams.
 void ExpectSameAsDenseReference(const Circuit& circuit, const SweepSettings& sweep,
                                 const std::vector<int>& threadCounts, const std::string& what,
-                                std::uint32_t seed = 0) {
+                                std::uint32_t seed = 0, const ModelChoices& choices = {}) {
     ResultStore reference;
     RandomStream referenceStream(seed);
     std::vector<ResultStore> referenceRuns;
     for (int run = 0; run < 2; ++run) {
-        ASSERT_TRUE(RunAnalysis(circuit, sweep, referenceStream, reference, {}, DenseReference()))
+        ASSERT_TRUE(
+            RunAnalysis(circuit, sweep, choices, referenceStream, reference, {}, DenseReference()))
             << what;
         referenceRuns.push_back(reference);
     }
@@ -97,7 +99,8 @@ void ExpectSameAsDenseReference(const Circuit& circuit, const SweepSettings& swe
         ResultStore store;
         RandomStream stream(seed);
         for (int run = 0; run < 2; ++run) {
-            ASSERT_TRUE(RunAnalysis(circuit, sweep, stream, store, {}, Threads(threads))) << what;
+            ASSERT_TRUE(RunAnalysis(circuit, sweep, choices, stream, store, {}, Threads(threads)))
+                << what;
             EXPECT_EQ(StoreDifference(store, referenceRuns[static_cast<std::size_t>(run)]), "")
                 << what << ", " << threads << " threads, run " << run + 1;
         }
@@ -177,6 +180,28 @@ TEST(ParallelRun, LargeLadderAndEveryFixtureCircuit) {
                                         : Sweep(1e3, 1e8, 40, 9);
         ExpectSameAsDenseReference(circuit, sweep, {1, 3, 16}, name, 77);
     }
+}
+
+TEST(ParallelRun, EveryChoiceOfModelsAndDrawsGivesTheDenseSequentialStore) {
+    RandomCircuits random(2718);
+    const ModelChoices choices[] = {{DeviceModels::Stored, ToleranceDraws::PerCircuit},
+                                    {DeviceModels::SinglePole, ToleranceDraws::PerPoint},
+                                    {DeviceModels::SinglePole, ToleranceDraws::PerCircuit}};
+    for (int i = 0; i < 12; ++i) {
+        const Circuit circuit = random.make({12, 30, true, true, 20});
+        const ModelChoices& chosen = choices[i % 3];
+        const SweepSettings sweep = circuit.settings.sweep == SweepKind::Linear
+                                        ? Sweep(0, random.logBetween(1e3, 1e9), 3 + i % 7, 23)
+                                        : Sweep(random.logBetween(1, 1e3), 1e8, 2 + i % 30, 23);
+        ExpectSameAsDenseReference(circuit, sweep, {1, 2, 3, 8},
+                                   "random circuit " + std::to_string(i) + ", " +
+                                       std::string(ModelsWord(chosen.models)) + ", " +
+                                       std::string(DrawsWord(chosen.draws)),
+                                   500u * i, chosen);
+    }
+    const Circuit chain = BreakingChain(true);
+    ExpectSameAsDenseReference(chain, Sweep(1e3, 1e6, 4, 300), {1, 2, 5, 64}, "breaking chain",
+                               4242, choices[0]);
 }
 
 TEST(ParallelRun, ProgressIsReportedOnTheCallingThreadAsInTurn) {

@@ -18,9 +18,12 @@ using testing::TempDir;
 
 const std::string kAnalyseUsage =
     "usage: nodlux analyse CIRCUIT --start F --end F --steps N [--passes P] "
+    "[--models stored|single-pole] [--draws per-point|per-circuit] "
     "[--format text|csv|touchstone] [--z0 R] [--touchstone-format ri|ma|db] [--output FILE]\n";
-const std::string kGraphUsage = "usage: nodlux graph CIRCUIT --start F --end F --steps N "
-                                "[--passes P] [--png PREFIX] [--svg PREFIX]\n";
+const std::string kGraphUsage =
+    "usage: nodlux graph CIRCUIT --start F --end F --steps N "
+    "[--passes P] [--models stored|single-pole] [--draws per-point|per-circuit] "
+    "[--png PREFIX] [--svg PREFIX]\n";
 
 TEST(CommandLine, AValueMayFollowItsOptionAfterAnEqualsSign) {
     const TempDir dir;
@@ -101,6 +104,7 @@ TEST(CommandLine, EachCommandsHelpNamesItsOperandAndEveryOption) {
         {{"analyse", "--help"},
          kAnalyseUsage,
          {"CIRCUIT", "--start F", "--end F", "--steps N", "--passes P",
+          "--models stored|single-pole", "--draws per-point|per-circuit",
           "--format text|csv|touchstone", "--z0 R", "--touchstone-format ri|ma|db", "--crlf",
           "--output FILE"}},
         {{"list", "--help"},
@@ -108,7 +112,8 @@ TEST(CommandLine, EachCommandsHelpNamesItsOperandAndEveryOption) {
          {"CIRCUIT", "--output FILE"}},
         {{"graph", "--help"},
          kGraphUsage,
-         {"CIRCUIT", "--start F", "--end F", "--steps N", "--passes P", "--png PREFIX",
+         {"CIRCUIT", "--start F", "--end F", "--steps N", "--passes P",
+          "--models stored|single-pole", "--draws per-point|per-circuit", "--png PREFIX",
           "--svg PREFIX"}},
         // Asked for among other arguments, and by its short name.
         {{"analyse", Fixture("DIVIDER.CIR").string(), "--start", "100", "-h"},

@@ -32,8 +32,10 @@ using testing::ReadPng;
 using testing::RunNodlux;
 using testing::TempDir;
 
-constexpr char kUsageLine[] = "usage: nodlux graph CIRCUIT --start F --end F --steps N "
-                              "[--passes P] [--png PREFIX] [--svg PREFIX]";
+constexpr char kUsageLine[] =
+    "usage: nodlux graph CIRCUIT --start F --end F --steps N "
+    "[--passes P] [--models stored|single-pole] [--draws per-point|per-circuit] "
+    "[--png PREFIX] [--svg PREFIX]";
 
 std::string Screen(const TempDir& dir, int number) {
     return (dir / ((number < 10 ? "g-0" : "g-") + std::to_string(number) + ".png")).string();

@@ -274,6 +274,28 @@ TEST(RunGraphSequence, ShowsEveryScreenInOrderWithItsCaptions) {
     EXPECT_TRUE(run.printed.empty());
 }
 
+TEST(RunGraphSequence, TitlesNameChoicesOtherThanTheDefault) {
+    Settings settings; // 3 screens
+    const struct {
+        ModelChoices choices;
+        const char* suffix;
+    } cases[] = {
+        {{}, ""},
+        {{DeviceModels::SinglePole, ToleranceDraws::PerPoint}, "- Single pole, Per point "},
+        {{DeviceModels::Stored, ToleranceDraws::PerCircuit}, "- Stored, Per circuit "},
+    };
+    for (const auto& c : cases) {
+        ResultStore store = FilledStore(6);
+        store.choices = c.choices;
+        RasterDevice raster;
+        const SequenceRun run = RunSequence(raster, store, settings);
+        const std::vector<std::string> titles = GraphScreenTitles(settings);
+        ASSERT_EQ(run.screens.size(), titles.size());
+        for (std::size_t i = 0; i < titles.size(); ++i)
+            EXPECT_EQ(TextAt(run.screens[i], 319, 3), titles[i] + c.suffix) << i;
+    }
+}
+
 TEST(RunGraphSequence, AVswrBeyondTenThousandIsPlottedAsComputed) {
     const Circuit circuit = testing::HighImpedanceFetStage();
     const SweepSettings sweep = testing::Sweep(10e3, 1e6, 4);

@@ -172,6 +172,32 @@ class CommaDecimal : public std::numpunct<char> {
     std::string do_grouping() const override { return "\3"; }
 };
 
+TEST(Csv, ChoicesOtherThanTheDefaultEndEveryRowInTwoColumns) {
+    const auto fixture = testing::AnalyseFixture("rc_lowpass", 5);
+    ASSERT_TRUE(fixture);
+    const std::string plain = CsvText(fixture->store);
+    const struct {
+        ModelChoices choices;
+        const char* cells; // empty: no columns
+    } cases[] = {
+        {{}, ""},
+        {{DeviceModels::SinglePole, ToleranceDraws::PerPoint}, ",single-pole,per-point"},
+        {{DeviceModels::Stored, ToleranceDraws::PerCircuit}, ",stored,per-circuit"},
+    };
+    for (const auto& c : cases) {
+        ResultStore store = fixture->store;
+        store.choices = c.choices;
+        const std::vector<std::string> rows = Split(CsvText(store), '\n');
+        const std::vector<std::string> plainRows = Split(plain, '\n');
+        ASSERT_EQ(rows.size(), plainRows.size());
+        const std::string header = *c.cells ? ",models,draws" : "";
+        EXPECT_EQ(rows[0], plainRows[0] + header);
+        for (std::size_t i = 1; i + 1 < rows.size(); ++i)
+            EXPECT_EQ(rows[i], plainRows[i] + c.cells) << i;
+        EXPECT_EQ(rows.back(), "");
+    }
+}
+
 TEST(Csv, SameTextInALocaleWithADecimalComma) {
     const auto fixture = testing::AnalyseFixture("rc_lowpass");
     ASSERT_TRUE(fixture);

@@ -21,8 +21,8 @@ using namespace nodlux::testing;
 
 const std::string kFixtures = NODLUX_FIXTURES;
 
-std::string RunAndWrite(const FixtureRun& run, RandomStream& stream,
-                        const RunOptions& options = {}) {
+std::string RunAndWrite(const FixtureRun& run, RandomStream& stream, const RunOptions& options = {},
+                        const ModelChoices& choices = {}) {
     const CircuitFileResult loaded =
         ReadCircuitFile(kFixtures + "/" + CircuitFileName(run.circuit));
     const auto* circuitRead = std::get_if<Circuit>(&loaded);
@@ -34,7 +34,7 @@ std::string RunAndWrite(const FixtureRun& run, RandomStream& stream,
     const SweepSettings sweep =
         testing::Sweep(ParseEngValue(run.start), ParseEngValue(run.end), run.steps, run.passes);
     ResultStore store;
-    EXPECT_TRUE(RunAnalysis(circuit, sweep, stream, store, {}, options)) << run.out;
+    EXPECT_TRUE(RunAnalysis(circuit, sweep, choices, stream, store, {}, options)) << run.out;
     RecordingSink sink;
     WriteResultsFileBody(sink, store, circuit.settings, circuit.description);
     return sink.text();
@@ -68,6 +68,30 @@ TEST(FixtureResults, EveryFormOfTheEngineReproducesEveryRun) {
             RandomStream fresh;
             EXPECT_EQ(RunAndWrite(run, fresh, options), expected) << run.out << ", " << name;
         }
+    }
+}
+
+// The choices change exactly what they model: the single-pole models the
+// runs of circuits with a transistor or an opamp, per-circuit draws the
+// tolerance runs; the defaults change nothing (above).
+TEST(FixtureResults, OtherChoicesChangeTheRunsTheyModel) {
+    for (const FixtureRun& run : ReadFixtureRuns(kFixtures + "/runs.json")) {
+        const std::string expected = ReadBytes(kFixtures + "/" + run.out);
+        const Circuit circuit =
+            std::get<Circuit>(ReadCircuitFile(kFixtures + "/" + CircuitFileName(run.circuit)));
+        bool active = false;
+        for (int i = 1; i <= circuit.componentCount; ++i) {
+            const ComponentRecord& r = circuit.entry(i);
+            active = active || (r.deleted() == 0 && (r.kind() == ComponentKind::Transistor ||
+                                                     r.kind() == ComponentKind::Opamp));
+        }
+        RandomStream singlePoleStream, perCircuitStream;
+        const std::string singlePole = RunAndWrite(
+            run, singlePoleStream, {}, {DeviceModels::SinglePole, ToleranceDraws::PerPoint});
+        const std::string perCircuit = RunAndWrite(
+            run, perCircuitStream, {}, {DeviceModels::Stored, ToleranceDraws::PerCircuit});
+        EXPECT_EQ(singlePole == expected, !active) << run.out;
+        EXPECT_EQ(perCircuit == expected, run.passes == 1) << run.out;
     }
 }
 

@@ -37,6 +37,31 @@ TEST(ResultsBanner, SixLinesWithDateAndPath) {
                            "\r\n");
 }
 
+TEST(ResultsBanner, ChoicesOtherThanTheDefaultAddOneLineNamingBoth) {
+    const struct {
+        ModelChoices choices;
+        const char* line; // empty: no line
+    } cases[] = {
+        {{}, ""},
+        {{DeviceModels::SinglePole, ToleranceDraws::PerPoint},
+         "Device Models: Single pole, Tolerance Draws: Per point\r\n"},
+        {{DeviceModels::Stored, ToleranceDraws::PerCircuit},
+         "Device Models: Stored, Tolerance Draws: Per circuit\r\n"},
+        {{DeviceModels::SinglePole, ToleranceDraws::PerCircuit},
+         "Device Models: Single pole, Tolerance Draws: Per circuit\r\n"},
+    };
+    for (const auto& c : cases) {
+        testing::RecordingSink sink;
+        WriteResultsBanner(sink, "Sunday December 20, 2026", "/home/DIVIDER", c.choices);
+        EXPECT_EQ(sink.text(), std::string("\r\n"
+                                           "Nodlux AC Circuit Analysis V3.0\r\n"
+                                           "\r\n"
+                                           "Time Stamp :- Sunday December 20, 2026\r\n"
+                                           "Input Circuit File :-   /home/DIVIDER\r\n") +
+                                   c.line + "\r\n");
+    }
+}
+
 TEST(ResultsBanner, APathWithControlCharactersShowsQuestionMarks) {
     testing::RecordingSink sink;
     WriteResultsBanner(sink, "Sunday December 20, 2026", "/tmp/\x1b]0;x\a\r\nDIR/DIVIDER");

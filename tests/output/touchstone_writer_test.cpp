@@ -256,6 +256,20 @@ TEST(Touchstone, CommentNamesCircuitDateAndProgramInPrintableAscii) {
             .starts_with("! S-parameters written by NODLUX on " + std::string(kDate) + "\n"));
 }
 
+TEST(Touchstone, SinglePoleModelsAreNamedInAComment) {
+    ResultStore store = SeriesResistorStore(50, 50);
+    const std::string plain = Written(store, Options());
+    EXPECT_EQ(plain.find("Device Models"), std::string::npos);
+    store.choices.models = DeviceModels::SinglePole;
+    const std::string marked = Written(store, Options());
+    const std::string line = "! Device Models: Single pole, Tolerance Draws: Per point\n";
+    const auto at = marked.find(line);
+    ASSERT_NE(at, std::string::npos) << marked;
+    // A comment before the option line; the rest as without the choice.
+    EXPECT_LT(at, marked.find("# Hz"));
+    EXPECT_EQ(std::string(marked).erase(at, line.size()), plain);
+}
+
 TEST(Touchstone, DataFormatNames) {
     EXPECT_EQ(ParseTouchstoneFormat("ri"), TouchstoneFormat::RealImaginary);
     EXPECT_EQ(ParseTouchstoneFormat("MA"), TouchstoneFormat::MagnitudeAngle);

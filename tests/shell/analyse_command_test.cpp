@@ -2,6 +2,7 @@
 
 #include "model/circuit_file.h"
 #include "support/program_harness.h"
+#include "text/trim.h"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +98,33 @@ TEST(AnalyseCommand, SweepAndProgressBoxesAndTheMonteCarloLine) {
     EXPECT_EQ(last->columnOf(20, "100.0%"), 39);
     EXPECT_TRUE(last->rowContains(25, "Monte Carlo Run 3 of 3"));
     EXPECT_EQ(program.results.tolerancePasses, 3);
+}
+
+TEST(AnalyseCommand, RunsUnderTheProgramsChoicesAndTheTitleNamesThem) {
+    const struct {
+        ModelChoices choices;
+        const char* title;
+    } cases[] = {
+        {{}, "Transmission Results"},
+        {{DeviceModels::SinglePole, ToleranceDraws::PerCircuit},
+         "Transmission Results - Single pole, Per circuit"},
+    };
+    for (const auto& c : cases) {
+        ProgramHarness h;
+        Program& program = *h.program;
+        DefineEntryForms(program);
+        Load(program, "DIVIDER.CIR");
+        program.circuit.settings.impedances = false;
+        program.sweep.startOmega = kTwoPi * 100;
+        program.sweep.endOmega = kTwoPi * 10000;
+        program.sweep.stepCount = 2;
+        program.choices = c.choices;
+        h.terminal.pushKey(keys::kF10);
+        AnalyseCommand(program);
+        EXPECT_EQ(program.results.choices, c.choices);
+        EXPECT_EQ(Trimmed(h.terminal.rowText(1).substr(0, 67)), c.title);
+        EXPECT_TRUE(h.terminal.rowContains(3, "Frequency(Hz)")) << h.terminal.rowText(3);
+    }
 }
 
 TEST(AnalyseCommand, EscInTheSweepFormRunsNothing) {

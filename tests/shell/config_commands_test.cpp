@@ -2,6 +2,7 @@
 
 #include "../editing/editing_keys.h"
 #include "shell/main_menu.h"
+#include "shell/settings_file.h"
 #include "support/program_harness.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@ namespace {
 
 using testing::ProgramHarness;
 using testing::Resistors;
+using testing::TempDir;
 using testing::WithCircuitAtFirstMenu;
 
 TEST(ConfigCommand, ReturnLossAndImpedancesAreCoupledBothWays) {
@@ -52,6 +54,81 @@ TEST(ConfigCommand, TogglesShowInTheMenuAtOnce) {
                  {10, "Beep                       Off"}};
     for (const auto& expected : shown)
         EXPECT_TRUE(h.terminal.rowContains(expected.row, expected.item)) << expected.item;
+}
+
+// The Config box's rows of the two choices, and their texts by value.
+constexpr int kModelsRow = 11, kDrawsRow = 12;
+
+TEST(ConfigCommand, ProgramChoicesSwitchShowAndAreKeptInTheSettingsFile) {
+    TempDir dir;
+    const std::filesystem::path file = dir / "nodlux/settings.toml";
+    {
+        ProgramHarness h;
+        h.program->settingsFile = file;
+        h.passTitle();
+        h.terminal.pushKeys({'c', 'd'}); // Config, Device Models
+        // Config, down to Tolerance Draws (the T is Tolerance's), Enter.
+        h.terminal.pushKey('c');
+        for (int i = 0; i < 9; ++i) h.terminal.pushKey(keys::kDown);
+        h.terminal.pushKeys({keys::kEnter, 'c'});
+        h.run();
+        const Program& program = *h.program;
+        EXPECT_EQ(program.choices,
+                  (ModelChoices{DeviceModels::SinglePole, ToleranceDraws::PerCircuit}));
+        EXPECT_TRUE(h.terminal.rowContains(kModelsRow, "Device Models      Single pole"));
+        EXPECT_TRUE(h.terminal.rowContains(kDrawsRow, "Tolerance Draws    Per circuit"));
+        EXPECT_FALSE(program.flags.circuitChanged);
+        EXPECT_EQ(program.circuit.settings, Settings{}); // the circuit's settings are apart
+        EXPECT_EQ(testing::ReadBytes(file), SettingsText(program.choices));
+    }
+    // A new session starts with them.
+    ProgramHarness h;
+    h.program->settingsFile = file;
+    h.passTitle();
+    h.terminal.pushKey('c');
+    h.run();
+    EXPECT_EQ(h.program->choices.models, DeviceModels::SinglePole);
+    EXPECT_TRUE(h.terminal.rowContains(kDrawsRow, "Tolerance Draws    Per circuit"));
+}
+
+TEST(ConfigCommand, ADamagedSettingsFileIsNamedAtStartAndLeftAlone) {
+    TempDir dir;
+    const std::filesystem::path file = dir / "settings.toml";
+    const std::string damaged = "device_models = \"single-pole\"\ntolerance_draws = {\n";
+    testing::WriteBytes(file, damaged);
+    testing::WriteBytes(dir / "MINE.CIR", "the user's own");
+    ProgramHarness h;
+    h.program->settingsFile = file;
+    bool named = false;
+    h.terminal.onRead = [&](const MemoryTerminal& terminal) {
+        named = named || terminal.rowContains(25, "settings.toml not used, defaults apply: line 2:");
+    };
+    h.passTitle();
+    h.terminal.pushKeys({' ', 'c'}); // a key for the message, then Config
+    h.run();
+    EXPECT_TRUE(named);
+    EXPECT_TRUE(h.program->choices.isDefault());
+    EXPECT_TRUE(h.terminal.rowContains(kModelsRow, "Device Models           Stored"));
+    EXPECT_EQ(testing::ReadBytes(file), damaged);
+    EXPECT_EQ(testing::ReadBytes(dir / "MINE.CIR"), "the user's own");
+}
+
+TEST(ConfigCommand, AnUnwritableSettingsFileIsNamedAndTheChoiceHolds) {
+    TempDir dir;
+    testing::WriteBytes(dir / "nodlux", "not a folder");
+    ProgramHarness h;
+    h.program->settingsFile = dir / "nodlux/settings.toml";
+    bool named = false;
+    h.terminal.onRead = [&](const MemoryTerminal& terminal) {
+        named = named || terminal.rowContains(25, "Settings not saved");
+    };
+    h.passTitle();
+    h.terminal.pushKeys({'c', 'd', ' ', 'c'}); // a key for the message
+    h.run();
+    EXPECT_TRUE(named);
+    EXPECT_EQ(h.program->choices.models, DeviceModels::SinglePole);
+    EXPECT_TRUE(h.terminal.rowContains(kModelsRow, "Device Models      Single pole"));
+    EXPECT_EQ(testing::ReadBytes(dir / "nodlux"), "not a folder");
 }
 
 TEST(ConfigCommand, ReferenceImpedanceDialogue) {

@@ -51,11 +51,14 @@ TEST(MainMenu, DefaultEntriesAndTheCutToThirtyCharacters) {
     EXPECT_EQ(menu[21], "Sweep              Logarithmic");
     EXPECT_EQ(menu[22], "Tolerance                  Off");
     EXPECT_EQ(menu[23], "Beep                        On");
-    EXPECT_EQ(menu[24], "\\ Data ");
-    EXPECT_EQ(menu[32], "Export ");
-    EXPECT_EQ(menu[33], "\\Graph");
-    EXPECT_EQ(menu[34], "\\\\");
-    EXPECT_EQ(menu[35], "");
+    // The program's own settings follow the circuit's.
+    EXPECT_EQ(menu[24], "Device Models           Stored");
+    EXPECT_EQ(menu[25], "Tolerance Draws      Per point");
+    EXPECT_EQ(menu[26], "\\ Data ");
+    EXPECT_EQ(menu[34], "Export ");
+    EXPECT_EQ(menu[35], "\\Graph");
+    EXPECT_EQ(menu[36], "\\\\");
+    EXPECT_EQ(menu[37], "");
 }
 
 TEST(Program, TitleScreenTexts) {

@@ -1,0 +1,107 @@
+#include "shell/settings_file.h"
+
+#include "model/file_io.h"
+
+#include <cstdlib>
+#include <optional>
+#include <string_view>
+#include <system_error>
+
+#include <toml++/toml.h>
+
+namespace nodlux {
+
+namespace {
+
+constexpr std::string_view kModelsKey = "device_models";
+constexpr std::string_view kDrawsKey = "tolerance_draws";
+// A settings file is a few lines; anything much larger is not one.
+constexpr std::size_t kLargestFile = 64 * 1024;
+// What the status line shows of a message, with a column to spare each side.
+constexpr std::size_t kStatusWidth = 78;
+
+// The word of a key, if the table has it; a key that is there with a value
+// the reader refuses is a reason.
+template <class Choice, class Reader>
+std::optional<std::string> ReadChoice(const toml::table& table, std::string_view key,
+                                      const Reader& read, Choice& choice) {
+    const toml::node* node = table.get(key);
+    if (node == nullptr) return std::nullopt;
+    const std::optional<std::string_view> word = node->value<std::string_view>();
+    const std::optional<Choice> chosen = word ? read(*word) : std::nullopt;
+    if (!chosen)
+        return std::string(key) + " is not " +
+               (key == kModelsKey ? "\"stored\" or \"single-pole\""
+                                  : "\"per-point\" or \"per-circuit\"");
+    choice = *chosen;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::string SettingsUnusedMessage(const std::filesystem::path& path, std::string_view reason) {
+    return "Settings file " + path.string() + " not used (" + std::string(reason) +
+           "): the defaults apply";
+}
+
+std::string SettingsUnusedStatus(const std::filesystem::path& path, std::string_view reason) {
+    std::string text =
+        path.filename().string() + " not used, defaults apply: " + std::string(reason);
+    if (text.size() > kStatusWidth) text.resize(kStatusWidth);
+    return text;
+}
+
+std::filesystem::path SettingsFilePath() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config != nullptr && config[0] == '/')
+        return std::filesystem::path(config) / "nodlux" / "settings.toml";
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/')
+        return std::filesystem::path(home) / ".config" / "nodlux" / "settings.toml";
+    return {};
+}
+
+SettingsRead ReadSettingsFile(const std::filesystem::path& path) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(path, error);
+    if (status.type() == std::filesystem::file_type::not_found) return {};
+    const FilePrefix read = ReadFilePrefix(path, kLargestFile + 1);
+    if (!read.error.empty()) return {{}, read.error};
+    if (read.bytes.size() > kLargestFile) return {{}, "larger than 64 KiB"};
+
+    toml::table table;
+    try {
+        table = toml::parse(read.bytes, path.string());
+    } catch (const toml::parse_error& failure) {
+        return {{},
+                "line " + std::to_string(failure.source().begin.line) + ": " +
+                    std::string(failure.description())};
+    }
+    ModelChoices choices;
+    if (auto reason = ReadChoice(table, kModelsKey, ReadModelsWord, choices.models))
+        return {{}, *reason};
+    if (auto reason = ReadChoice(table, kDrawsKey, ReadDrawsWord, choices.draws))
+        return {{}, *reason};
+    return {choices, {}};
+}
+
+std::string SettingsText(const ModelChoices& choices) {
+    return "# NODLUX settings, written by the program's Config menu.\n"
+           "# device_models: \"stored\" or \"single-pole\"\n"
+           "# tolerance_draws: \"per-point\" or \"per-circuit\"\n" +
+           std::string(kModelsKey) + " = \"" + std::string(ModelsWord(choices.models)) + "\"\n" +
+           std::string(kDrawsKey) + " = \"" + std::string(DrawsWord(choices.draws)) + "\"\n";
+}
+
+std::string WriteSettingsFile(const std::filesystem::path& path, const ModelChoices& choices) {
+    std::error_code error;
+    std::filesystem::create_directories(path.parent_path(), error);
+    if (error)
+        return "Settings not saved: no folder " + path.parent_path().filename().string() + " (" +
+               error.message() + ")";
+    const std::string failure = ReplaceFileContents(path, SettingsText(choices));
+    if (!failure.empty()) return "Settings not saved: " + failure;
+    return {};
+}
+
+} // namespace nodlux
