@@ -24,10 +24,10 @@ std::vector<std::string> NodluxFiles(const std::filesystem::path& root) {
 TEST(Install, InstallsARunningProgramItsManualExamplesAndCompletionAndUninstalls) {
     TempDir destination;
     const std::string destdir = "DESTDIR=" + ShellQuoted(destination.path().string()) + " ";
-    const std::string prefix = destination.path().string() + "/usr/local";
-    const CommandResult install =
-        RunShell(destdir + ShellQuoted(NODLUX_CMAKE) + " --install " +
-                 ShellQuoted(NODLUX_BUILD_DIR) + " --prefix /usr/local 2>&1");
+    // Under the prefix the build was configured with, which the manual page names.
+    const std::string prefix = destination.path().string() + NODLUX_INSTALL_PREFIX;
+    const CommandResult install = RunShell(destdir + ShellQuoted(NODLUX_CMAKE) + " --install " +
+                                           ShellQuoted(NODLUX_BUILD_DIR) + " 2>&1");
     ASSERT_EQ(install.exitCode, 0) << install.out;
 
     for (const char* file :
@@ -58,7 +58,8 @@ TEST(Install, InstallsARunningProgramItsManualExamplesAndCompletionAndUninstalls
         EXPECT_NE(manual.out.find("NODLUX(1)"), std::string::npos) << manual.out;
         EXPECT_NE(manual.out.find("nodlux " NODLUX_VERSION), std::string::npos);
         // The page names the examples where they were installed.
-        EXPECT_NE(manual.out.find("/usr/local/share/doc/nodlux/examples"), std::string::npos);
+        EXPECT_NE(manual.out.find(NODLUX_INSTALL_PREFIX "/share/doc/nodlux/examples"),
+                  std::string::npos);
         EXPECT_EQ(RunShell("MANWIDTH=80 man -l " + page + " 2>&1 >/dev/null").out, "");
     } else {
         std::cout << "man is not installed: the installed manual page was not rendered\n";
