@@ -25,7 +25,7 @@ set(CPACK_PACKAGE_NAME "nodlux")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "small-signal AC circuit analyser for the terminal")
 set(CPACK_PACKAGE_DESCRIPTION
-    "NODLUX analyses linear circuits in the frequency domain: gain, phase, group\n delay, impedances, return loss and VSWR, with Monte Carlo tolerance runs, on\n an 80 x 25 text screen with menus and forms, or from batch commands.")
+    "NODLUX analyses linear circuits in the frequency domain: gain, phase, group\ndelay, impedances, return loss and VSWR, with Monte Carlo tolerance runs, on\nan 80 x 25 text screen with menus and forms, or from batch commands.")
 set(CPACK_PACKAGE_CONTACT "NODLUX developers <nodlux@localhost>")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
