@@ -6,6 +6,9 @@ include(GNUInstallDirs)
 set(NODLUX_EXAMPLES_INSTALL_DIR "${CMAKE_INSTALL_DOCDIR}/examples")
 # The examples' directory as the manual page names it.
 set(NODLUX_EXAMPLES_DIR "${CMAKE_INSTALL_PREFIX}/${NODLUX_EXAMPLES_INSTALL_DIR}")
+# The day the build was configured (SOURCE_DATE_EPOCH, where set, for a build
+# that can be repeated).
+string(TIMESTAMP NODLUX_MANUAL_DATE "%Y-%m-%d" UTC)
 configure_file("${CMAKE_SOURCE_DIR}/doc/nodlux.1.in" "${CMAKE_BINARY_DIR}/doc/nodlux.1" @ONLY)
 
 install(TARGETS nodlux RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")

@@ -17,10 +17,10 @@ const std::string kManual = std::string(NODLUX_BUILD_DIR) + "/doc/nodlux.1";
 
 TEST(ManualPage, LintsClean) {
     CommandResult lint;
-    if (HaveProgram("mandoc"))
-        lint = RunShell("mandoc -Tlint -Wwarning " + ShellQuoted(kManual) + " 2>&1");
-    else if (HaveProgram("groff"))
+    if (HaveProgram("groff"))
         lint = RunShell("groff -man -ww -z " + ShellQuoted(kManual) + " 2>&1");
+    else if (HaveProgram("mandoc"))
+        lint = RunShell("mandoc -Tlint -Wwarning " + ShellQuoted(kManual) + " 2>&1");
     else
         GTEST_SKIP() << "neither mandoc nor groff is installed to lint the manual page";
     EXPECT_EQ(lint.exitCode, 0);
