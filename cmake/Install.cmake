@@ -12,7 +12,14 @@ string(TIMESTAMP NODLUX_MANUAL_DATE "%Y-%m-%d" UTC)
 configure_file("${CMAKE_SOURCE_DIR}/doc/nodlux.1.in" "${CMAKE_BINARY_DIR}/doc/nodlux.1" @ONLY)
 
 install(TARGETS nodlux RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
-install(FILES "${CMAKE_BINARY_DIR}/doc/nodlux.1" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+# Installed compressed, as Debian's manual pages are (man reads either).
+add_custom_command(OUTPUT "${CMAKE_BINARY_DIR}/doc/nodlux.1.gz"
+                   COMMAND gzip -9nc "${CMAKE_BINARY_DIR}/doc/nodlux.1" > "${CMAKE_BINARY_DIR}/doc/nodlux.1.gz"
+                   DEPENDS "${CMAKE_BINARY_DIR}/doc/nodlux.1" "${CMAKE_SOURCE_DIR}/doc/nodlux.1.in"
+                   VERBATIM)
+add_custom_target(nodlux_manual ALL DEPENDS "${CMAKE_BINARY_DIR}/doc/nodlux.1.gz")
+add_dependencies(nodlux nodlux_manual)
+install(FILES "${CMAKE_BINARY_DIR}/doc/nodlux.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 install(DIRECTORY "${CMAKE_SOURCE_DIR}/examples/" DESTINATION "${NODLUX_EXAMPLES_INSTALL_DIR}"
         PATTERN "keys" EXCLUDE)
 install(FILES "${CMAKE_SOURCE_DIR}/completion/nodlux"

@@ -31,7 +31,7 @@ TEST(Install, InstallsARunningProgramItsManualExamplesAndCompletionAndUninstalls
     ASSERT_EQ(install.exitCode, 0) << install.out;
 
     for (const char* file :
-         {"bin/nodlux", "share/man/man1/nodlux.1", "share/bash-completion/completions/nodlux",
+         {"bin/nodlux", "share/man/man1/nodlux.1.gz", "share/bash-completion/completions/nodlux",
           "share/doc/nodlux/examples/README.md", "share/doc/nodlux/examples/RC_LOWPASS.CIR",
           "share/doc/nodlux/examples/BC547B.TRN"})
         EXPECT_TRUE(std::filesystem::is_regular_file(prefix + "/" + file)) << file;
@@ -51,7 +51,7 @@ TEST(Install, InstallsARunningProgramItsManualExamplesAndCompletionAndUninstalls
         << analysis.out;
 
     if (HaveProgram("man")) {
-        const std::string page = ShellQuoted(prefix + "/share/man/man1/nodlux.1");
+        const std::string page = ShellQuoted(prefix + "/share/man/man1/nodlux.1.gz");
         const CommandResult manual =
             RunShell("MANWIDTH=80 man -l " + page + " 2>/dev/null | col -b");
         EXPECT_EQ(manual.exitCode, 0);
