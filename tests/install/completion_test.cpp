@@ -75,6 +75,8 @@ TEST(BashCompletion, CompletesCommandsOptionsValuesAndFiles) {
         // --format=c: bash breaks the word at "=".
         {{"analyse", "--format", "=", "c"}, {"csv"}, true},
         {{"analyse", "--format", "="}, {"csv", "text", "touchstone"}, true},
+        // And as one word, where "=" is no word break.
+        {{"analyse", "--format=t"}, {"--format=text", "--format=touchstone"}, true},
         // Circuit files without regard to case, and directories to go into.
         {{"analyse", ""}, {"LADDER.CIR", "Stage.Cir", "lowpass.cir", "more/"}, true},
         {{"list", "L"}, {"LADDER.CIR"}, true},
