@@ -1,6 +1,6 @@
 # Builds, runs and tests NODLUX. Missing Debian packages are installed when run as
 # root; otherwise the exact install command is printed.
-PACKAGES := g++ cmake make pkg-config libncurses-dev libgtest-dev libgmock-dev \
+PACKAGES := g++ cmake make pkg-config libncurses-dev libgtest-dev libgmock-dev dpkg-dev \
             libbenchmark-dev libpng-dev libcli11-dev libxml2-dev libtomlplusplus-dev tmux
 # Only `make fuzz` needs clang with libFuzzer and the sanitizer runtimes.
 FUZZ_PACKAGES := clang libclang-rt-dev
@@ -9,6 +9,9 @@ JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD    := build
 SANITIZE := build-sanitize
 BENCHDIR := build-bench
+PACKAGEDIR := build-package
+# Where make install puts the program (DESTDIR, when given, goes before it).
+PREFIX   ?= /usr/local
 FUZZDIR  := build-fuzz
 # Seconds each fuzzing harness runs for (in `make fuzz`, and in the short smoke
 # that `make test` runs where clang is installed), and the length of the long soak.
@@ -16,7 +19,8 @@ FUZZ_SECONDS ?= 60
 FUZZ_SMOKE_SECONDS ?= 5
 SOAK_SECONDS ?= 600
 
-.PHONY: all run test bench deps build build-sanitize clean format fuzz fuzz-build fuzz-smoke soak
+.PHONY: all run test bench deps build build-sanitize clean format fuzz fuzz-build fuzz-smoke soak \
+        install uninstall package
 
 all: build
 
@@ -84,8 +88,26 @@ fuzz-smoke:
 soak: build-sanitize
 	@NODLUX_SOAK_SECONDS=$(SOAK_SECONDS) ./$(SANITIZE)/tests/nodlux_tests --gtest_filter='Soak.*'
 
+# The program, its manual page, the examples and the bash completion under
+# $(DESTDIR)$(PREFIX); make uninstall removes what the latest install wrote.
+install: deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target nodlux
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD)
+
+uninstall:
+	@DESTDIR="$(DESTDIR)" cmake --build $(BUILD) --target uninstall
+
+# A Debian package of the optimised program, installed under /usr, in
+# build-package/; its dependencies come from the libraries the binary links.
+package: deps
+	@cmake -S . -B $(PACKAGEDIR) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+	@cmake --build $(PACKAGEDIR) -j $(JOBS) --target nodlux
+	@cd $(PACKAGEDIR) && cpack -G DEB
+	@ls $(PACKAGEDIR)/*.deb
+
 format:
 	@find src tests bench fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE) $(BENCHDIR) $(FUZZDIR)
+	rm -rf $(BUILD) $(SANITIZE) $(BENCHDIR) $(FUZZDIR) $(PACKAGEDIR)

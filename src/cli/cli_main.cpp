@@ -66,7 +66,7 @@ int CliMain(int argc, char** argv) {
     }
     const auto& arguments = std::get<ParsedArguments>(parsed);
     if (arguments.given(kVersionOption)) {
-        std::cout << "nodlux 3.0\n";
+        std::cout << "nodlux " NODLUX_VERSION "\n";
         return 0;
     }
     return RunInteractive(arguments.value(kPrinterOption));
