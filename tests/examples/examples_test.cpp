@@ -51,6 +51,7 @@ const ExampleRun kExampleRuns[] = {
     {"QUARTER_WAVE.CIR", {"--start", "50M", "--end", "150M", "--steps", "50"}},
     {"XFMR_STAGE.CIR", {"--start", "350K", "--end", "550K", "--steps", "40"}},
     {"TOLERANCE.CIR", {"--start", "1M", "--end", "30M", "--steps", "60", "--passes", "200"}},
+    {"TWIN_T.CIR", {"--start", "10", "--end", "100K", "--steps", "60"}},
 };
 
 TEST(Examples, EveryExampleAnalysesToFiniteResults) {
@@ -107,6 +108,16 @@ TEST(Examples, EachKeyScriptEntersItsCommittedCircuit) {
         EXPECT_TRUE(ReadBytes(dir / circuit) == ReadBytes(kExamples / circuit))
             << circuit << " differs from what its script enters: run examples/keys/make_examples";
     }
+}
+
+// The one example that comes from a netlist is what nodlux import makes of it.
+TEST(Examples, TheImportedExampleIsWhatItsNetlistImportsAs) {
+    TempDir dir;
+    const auto run = RunNodlux(
+        {"import", (kExamples / "TWIN_T.SP").string(), "--output", (dir / "TWIN_T.CIR").string()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(ReadBytes(dir / "TWIN_T.CIR") == ReadBytes(kExamples / "TWIN_T.CIR"))
+        << "TWIN_T.CIR differs from what TWIN_T.SP imports as: import it again";
 }
 
 } // namespace
