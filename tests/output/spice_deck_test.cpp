@@ -7,6 +7,7 @@
 #include "analysis/analysis_run.h"
 #include "model/circuit_file.h"
 #include "model/eng_value.h"
+#include "model/spice_netlist.h"
 #include "support/circuit_builder.h"
 #include "support/sweep.h"
 #include "support/temp_dir.h"
@@ -238,6 +239,49 @@ TEST(SpiceDeck, ShortensALineWhereTheAnalysisDoes) {
     const std::string elsewhere = SpiceDeckText(circuit, testing::Sweep(200e6, 4e9, 2));
     EXPECT_EQ(elsewhere.find("alter @T1"), std::string::npos) << elsewhere;
     EXPECT_EQ(elsewhere.find("half wavelengths"), std::string::npos) << elsewhere;
+}
+
+// A deck imported again gives back the records it was written from, for the
+// kinds both directions have (R, C, L, G and T), with the output node and the
+// references.
+TEST(SpiceDeck, ImportOfAnExportedDeckGivesTheSameRecords) {
+    std::vector<std::pair<std::string, Circuit>> circuits;
+    for (const char* file : {"DIVIDER.CIR", "RC_LOWPASS.CIR", "LC_LADDER.CIR", "OPEN_OUTPUT.CIR"})
+        circuits.emplace_back(file, LoadFixture(file));
+    // Every kind of both directions, tolerances, nodes out of order and an
+    // output below the highest node.
+    circuits.emplace_back("built", CircuitBuilder()
+                                       .description("Round trip")
+                                       .resistor("RS", 50, 1, 5, 5)
+                                       .inductor("L1", 1e-6, 5, 3, 10)
+                                       .capacitor("C1", 4.7e-12, 3, 0, 1)
+                                       .line("TL", 37.5, 75, 1, 3, 4)
+                                       .source("GM", 2e-3, 4, 2, 3, 0)
+                                       .resistor("RL", 1.5e3, 2, 0)
+                                       .output(2)
+                                       .generator(75)
+                                       .load(600)
+                                       .build());
+    const SweepSettings sweep = testing::Sweep(1e3, 1e6, 10);
+    for (const auto& [name, circuit] : circuits) {
+        SCOPED_TRACE(name);
+        const testing::TempDir dir;
+        const NetlistImport imported =
+            ImportNetlistText(SpiceDeckText(circuit, sweep), dir / "deck.sp", {});
+        ASSERT_TRUE(imported.imported()) << imported.errors.front();
+        const Circuit& back = imported.circuit;
+        ASSERT_EQ(back.componentCount, circuit.componentCount);
+        for (int i = 1; i <= circuit.componentCount; ++i) {
+            SCOPED_TRACE(circuit.entry(i).name());
+            EXPECT_EQ(back.entry(i).kind(), circuit.entry(i).kind());
+            EXPECT_EQ(back.entry(i).bytes(), circuit.entry(i).bytes());
+        }
+        EXPECT_EQ(back.outputNode, circuit.outputNode);
+        EXPECT_EQ(back.nodeCount, circuit.nodeCount);
+        EXPECT_EQ(back.references.generatorR, circuit.references.generatorR);
+        EXPECT_EQ(back.references.loadR, circuit.references.loadR);
+        EXPECT_EQ(back.description, circuit.description);
+    }
 }
 
 } // namespace
