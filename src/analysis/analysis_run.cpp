@@ -152,12 +152,29 @@ CircuitPlan::CircuitPlan(const Circuit& circuit)
       laneStamps(stamps, reduction), references(ComputeReferenceAdmittances(circuit.references)),
       impedances(circuit.settings.impedances), drawsPerPoint(DrawsPerPoint(circuit)) {}
 
+namespace {
+
+// The two-port of a point the solver hands back: the point stamped again,
+// from where its stream stood before its stamps, and reduced by the dense
+// form.
+TwoPort DenseTwoPort(const CircuitPlan& plan, double omega, RandomStream stream, bool varied,
+                     SparseSolver& solver) {
+    AdmittanceMatrix& matrix = solver.denseMatrix();
+    matrix.clear();
+    plan.stamps.stamp(omega, matrix, Variation{stream, varied});
+    return ReduceToTwoPort(matrix, plan.reduction.activeSize());
+}
+
+} // namespace
+
 bool AnalysePoint(const CircuitPlan& plan, double omega, const Variation& variation,
                   SparseSolver& solver, RunState& state) {
+    const RandomStream before = variation.stream;
     solver.clear();
     plan.stamps.stamp(omega, solver.lane(0), variation);
     std::array<TwoPort, SparseSolver::kLanes> twoPorts;
-    solver.reduce(1, twoPorts);
+    if (solver.reduce(1, twoPorts) != 0)
+        twoPorts[0] = DenseTwoPort(plan, omega, before, variation.active, solver);
     return DerivePointResults(twoPorts[0], plan.impedances, omega, plan.references, state);
 }
 
@@ -226,12 +243,15 @@ void RunSparsePass(const RunShape& shape, const CircuitPlan& plan, RandomStream&
             if (lane + 1 < count) omega = omega * shape.sweep.multiplier + shape.sweep.addend;
         }
         for (RandomStream& s : points.streams) s.DrawInteger(100); // made at every point
+        const std::array<RandomStream, kLanes> beforeStamps = points.streams;
         solver.clear();
         plan.laneStamps.stamp(points, solver);
         stream = points.streams[static_cast<std::size_t>(count - 1)];
-        solver.reduce(count, twoPorts);
+        const std::uint32_t handedBack = solver.reduce(count, twoPorts);
         for (int lane = 0; lane < count; ++lane) {
             const auto l = static_cast<std::size_t>(lane);
+            if (handedBack & (std::uint32_t{1} << lane))
+                twoPorts[l] = DenseTwoPort(plan, points.omega[l], beforeStamps[l], varied, solver);
             const bool defined = DerivePointResults(twoPorts[l], plan.impedances, points.omega[l],
                                                     plan.references, state);
             onPoint(first + lane, points.omega[l], defined);
@@ -414,9 +434,12 @@ class ProgressReplay {
 };
 
 // The passes in batches on worker threads; the calling thread merges the
-// batches in pass order as they come in and reports their progress.
-bool RunPassesInParallel(const RunShape& shape, int threads, const CircuitPlan& plan,
-                         RandomStream& stream, ResultStore& store,
+// batches in pass order as they come in and reports their progress. A batch
+// waits for its merge in a ring of a few per thread: a worker that is that
+// far ahead of the merge waits, so the memory of a run does not grow with
+// its passes.
+bool RunPassesInParallel(const RunShape& shape, int threads, int vectorWidth,
+                         const CircuitPlan& plan, RandomStream& stream, ResultStore& store,
                          const AnalysisObserver& observer) {
     const std::uint64_t pointCount = static_cast<std::uint64_t>(shape.stepCount) + 1;
     // The ignored draw and the components' draws at every point, and the
@@ -430,19 +453,22 @@ bool RunPassesInParallel(const RunShape& shape, int threads, const CircuitPlan& 
     const std::uint32_t startSeed = stream.seed();
 
     std::mutex mutex;
-    std::condition_variable batchDone;
-    std::vector<std::optional<BatchResult>> batches(static_cast<std::size_t>(batchCount));
+    std::condition_variable batchDone, slotFree;
+    const int ringSize = 2 * threads;
+    std::vector<std::optional<BatchResult>> ring(static_cast<std::size_t>(ringSize));
+    int merged = 0; // batches merged so far, under mutex
     std::atomic<int> nextBatch{0};
     const auto work = [&] {
-        SparseSolver solver(plan.reduction);
+        SparseSolver solver(plan.reduction, vectorWidth);
         for (int b; (b = nextBatch.fetch_add(1)) < batchCount;) {
             const int first = b * batchSize, end = std::min(passCount, first + batchSize);
             const std::uint32_t seed =
                 SeedAfter(startSeed, static_cast<std::uint64_t>(first) * drawsPerPass);
             BatchResult result = RunBatch(shape, seed, first, end, plan, solver);
             {
-                const std::lock_guard lock(mutex);
-                batches[static_cast<std::size_t>(b)] = std::move(result);
+                std::unique_lock lock(mutex);
+                slotFree.wait(lock, [&] { return b < merged + ringSize; });
+                ring[static_cast<std::size_t>(b % ringSize)] = std::move(result);
             }
             batchDone.notify_one();
         }
@@ -461,10 +487,12 @@ bool RunPassesInParallel(const RunShape& shape, int threads, const CircuitPlan& 
         std::optional<BatchResult> batch;
         {
             std::unique_lock lock(mutex);
-            auto& slot = batches[static_cast<std::size_t>(b)];
+            auto& slot = ring[static_cast<std::size_t>(b % ringSize)];
             batchDone.wait(lock, [&] { return slot.has_value(); });
             batch.swap(slot);
+            merged = b + 1; // its slot is free once it is taken
         }
+        slotFree.notify_all();
         const int first = b * batchSize, end = std::min(passCount, first + batchSize);
         assert(batch->endSeed ==
                SeedAfter(startSeed, static_cast<std::uint64_t>(end) * drawsPerPass));
@@ -503,10 +531,11 @@ bool RunAnalysis(const Circuit& circuit, const SweepSettings& sweep, RandomStrea
         const CircuitPlan plan(circuit);
         const int threads = options.threads > 0 ? std::min(options.threads, kMaxAnalysisThreads)
                                                 : AnalysisThreads();
-        const bool done = threads > 1 && shape.passCount > 1 &&
-                          RunPassesInParallel(shape, threads, plan, stream, store, observer);
+        const bool done =
+            threads > 1 && shape.passCount > 1 &&
+            RunPassesInParallel(shape, threads, options.vectorWidth, plan, stream, store, observer);
         if (!done) {
-            SparseSolver solver(plan.reduction);
+            SparseSolver solver(plan.reduction, options.vectorWidth);
             RunPassesInTurn(
                 shape, stream, store, observer, [&](RunState& state, const auto& onPoint) {
                     RunSparsePass(shape, plan, stream, variation.active, solver, state, onPoint);

@@ -101,6 +101,9 @@ struct RunOptions {
     // The dense reduction on one thread: the reference the others are tested
     // against.
     bool denseReference = false;
+    // The vector width of the sparse reduction, one of
+    // AvailableVectorWidths(); 0: the widest.
+    int vectorWidth = 0;
 };
 
 // The most threads a tolerance run starts.

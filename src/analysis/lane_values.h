@@ -1,7 +1,7 @@
 #pragma once
-// The values of the four lanes of a SparseSolver, as two pairs in the
-// processor's vector registers. Element-wise IEEE arithmetic: every lane gets
-// exactly what the same expression on doubles gives.
+// The values of the lanes of a SparseSolver as the stamps compute them:
+// pairs in the processor's vector registers. Element-wise IEEE arithmetic:
+// every lane gets exactly what the same expression on doubles gives.
 #include "analysis/sparse_solver.h"
 
 #include <cstdint>
@@ -11,7 +11,8 @@ namespace nodlux::lanes {
 
 using Pair = double __attribute__((vector_size(2 * sizeof(double))));
 using PairMask = std::int64_t __attribute__((vector_size(2 * sizeof(double))));
-static_assert(kSolverLanes == 4);
+static_assert(kSolverLanes % 2 == 0);
+inline constexpr int kPairs = kSolverLanes / 2;
 
 [[gnu::always_inline]] inline Pair LoadPair(const double* at) {
     Pair p;
@@ -34,57 +35,64 @@ static_assert(kSolverLanes == 4);
     return result;
 }
 
-// Four lanes: lanes 0 and 1 in lo, 2 and 3 in hi.
-struct Quad {
-    Pair lo, hi;
+// One number on every lane of a group, lanes 2 i and 2 i + 1 in pair i.
+struct Group {
+    Pair pair[kPairs];
 };
 
-[[gnu::always_inline]] inline Quad Broadcast(double v) {
-    return {Pair{v, v}, Pair{v, v}};
-}
-[[gnu::always_inline]] inline Quad LoadQuad(const double* at) {
-    return {LoadPair(at), LoadPair(at + 2)};
-}
-[[gnu::always_inline]] inline void StoreQuad(double* at, const Quad& q) {
-    StorePair(at, q.lo);
-    StorePair(at + 2, q.hi);
+// The element-wise form of an operation, pair by pair.
+template <class F> [[gnu::always_inline]] inline Group EachPair(const F& f) {
+    Group g;
+    for (int i = 0; i < kPairs; ++i) g.pair[i] = f(i);
+    return g;
 }
 
-[[gnu::always_inline]] inline Quad operator+(const Quad& a, const Quad& b) {
-    return {a.lo + b.lo, a.hi + b.hi};
+[[gnu::always_inline]] inline Group Broadcast(double v) {
+    return EachPair([&](int) { return Pair{v, v}; });
 }
-[[gnu::always_inline]] inline Quad operator-(const Quad& a, const Quad& b) {
-    return {a.lo - b.lo, a.hi - b.hi};
+[[gnu::always_inline]] inline Group LoadGroup(const double* at) {
+    return EachPair([&](int i) { return LoadPair(at + 2 * i); });
 }
-[[gnu::always_inline]] inline Quad operator*(const Quad& a, const Quad& b) {
-    return {a.lo * b.lo, a.hi * b.hi};
+[[gnu::always_inline]] inline void StoreGroup(double* at, const Group& g) {
+    for (int i = 0; i < kPairs; ++i) StorePair(at + 2 * i, g.pair[i]);
 }
-[[gnu::always_inline]] inline Quad operator/(const Quad& a, const Quad& b) {
-    return {a.lo / b.lo, a.hi / b.hi};
+
+[[gnu::always_inline]] inline Group operator+(const Group& a, const Group& b) {
+    return EachPair([&](int i) { return a.pair[i] + b.pair[i]; });
 }
-[[gnu::always_inline]] inline Quad operator-(const Quad& a) {
-    return {-a.lo, -a.hi};
+[[gnu::always_inline]] inline Group operator-(const Group& a, const Group& b) {
+    return EachPair([&](int i) { return a.pair[i] - b.pair[i]; });
+}
+[[gnu::always_inline]] inline Group operator*(const Group& a, const Group& b) {
+    return EachPair([&](int i) { return a.pair[i] * b.pair[i]; });
+}
+[[gnu::always_inline]] inline Group operator/(const Group& a, const Group& b) {
+    return EachPair([&](int i) { return a.pair[i] / b.pair[i]; });
+}
+[[gnu::always_inline]] inline Group operator-(const Group& a) {
+    return EachPair([&](int i) { return -a.pair[i]; });
 }
 // A double with the lanes: as if broadcast to every lane first.
-[[gnu::always_inline]] inline Quad operator+(double a, const Quad& b) {
+[[gnu::always_inline]] inline Group operator+(double a, const Group& b) {
     return Broadcast(a) + b;
 }
-[[gnu::always_inline]] inline Quad operator*(const Quad& a, double b) {
+[[gnu::always_inline]] inline Group operator*(const Group& a, double b) {
     return a * Broadcast(b);
 }
-[[gnu::always_inline]] inline Quad operator/(const Quad& a, double b) {
+[[gnu::always_inline]] inline Group operator/(const Group& a, double b) {
     return a / Broadcast(b);
 }
-[[gnu::always_inline]] inline Quad operator/(double a, const Quad& b) {
+[[gnu::always_inline]] inline Group operator/(double a, const Group& b) {
     return Broadcast(a) / b;
 }
 // Where a lane of test is zero (either sign) a, elsewhere b.
-[[gnu::always_inline]] inline Quad SelectWhereZero(const Quad& test, const Quad& a, const Quad& b) {
-    return {Select(test.lo == 0, a.lo, b.lo), Select(test.hi == 0, a.hi, b.hi)};
+[[gnu::always_inline]] inline Group SelectWhereZero(const Group& test, const Group& a,
+                                                    const Group& b) {
+    return EachPair([&](int i) { return Select(test.pair[i] == 0, a.pair[i], b.pair[i]); });
 }
 // WhereZero of the stamps, lane by lane.
-[[gnu::always_inline]] inline Quad WhereZero(const Quad& test, double atZero,
-                                             const Quad& otherwise) {
+[[gnu::always_inline]] inline Group WhereZero(const Group& test, double atZero,
+                                              const Group& otherwise) {
     return SelectWhereZero(test, Broadcast(atZero), otherwise);
 }
 

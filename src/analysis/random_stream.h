@@ -49,7 +49,7 @@ struct Variation {
 };
 
 // v varied by a draw r of 0 to 99, given as 2 r. N is double, or several
-// lanes with the arithmetic of double in each (lanes::Quad).
+// lanes with the arithmetic of double in each (lanes::Group).
 template <class N> N DiscreteStep(double v, double tol, const N& twiceDraw) {
     return v - v * tol / 100 + twiceDraw * v * tol / 10000;
 }

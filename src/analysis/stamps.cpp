@@ -174,7 +174,7 @@ void DecodedCircuit::stamp(double omega, LaneMatrix matrix, const Variation& var
 
 namespace {
 
-using lanes::Quad;
+using lanes::Group;
 
 // The stamps of a kind on all lanes at once, each lane at its own point and
 // drawing from its own stream: the operations of MatrixStamps lane by lane,
@@ -183,41 +183,41 @@ using lanes::Quad;
 template <class Entries> class AllLanes {
   public:
     // The entries are those of the kind's two nodes, from and to.
-    AllLanes(SparseSolver& solver, const Entries& entries, LanePoints& points, const Quad& omega,
+    AllLanes(SparseSolver& solver, const Entries& entries, LanePoints& points, const Group& omega,
              int from, int to)
         : solver_(solver), entries_(entries), points_(points), omega_(omega), from_(from), to_(to) {
     }
 
-    Quad omega() const { return omega_; }
-    Quad discrete(double v, double tol) const {
+    Group omega() const { return omega_; }
+    Group discrete(double v, double tol) const {
         if (!points_.varied) return lanes::Broadcast(v);
         double twiceDraw[kSolverLanes];
         for (int l = 0; l < kSolverLanes; ++l)
             twiceDraw[l] = 2 * points_.streams[static_cast<std::size_t>(l)].DrawInteger(100);
-        return DiscreteStep(v, tol, lanes::LoadQuad(twiceDraw));
+        return DiscreteStep(v, tol, lanes::LoadGroup(twiceDraw));
     }
-    void conductance(const Quad& g, int a, int b) const { add(0, g, a, b); }
-    void susceptance(const Quad& v, int a, int b) const { add(kSolverLanes, v, a, b); }
+    void conductance(const Group& g, int a, int b) const { add(0, g, a, b); }
+    void susceptance(const Group& v, int a, int b) const { add(kSolverLanes, v, a, b); }
 
   private:
     // The real parts of a slot's lanes come first, then the imaginary ones.
-    void add(std::size_t part, const Quad& v, [[maybe_unused]] int a,
+    void add(std::size_t part, const Group& v, [[maybe_unused]] int a,
              [[maybe_unused]] int b) const {
         assert(a == from_ && b == to_);
         for (int i = 0; i < entries_.addedCount; ++i) {
             double* at = solver_.lanesAt(entries_.added[static_cast<std::size_t>(i)]) + part;
-            lanes::StoreQuad(at, lanes::LoadQuad(at) + v);
+            lanes::StoreGroup(at, lanes::LoadGroup(at) + v);
         }
         for (int i = 0; i < entries_.subtractedCount; ++i) {
             double* at = solver_.lanesAt(entries_.subtracted[static_cast<std::size_t>(i)]) + part;
-            lanes::StoreQuad(at, lanes::LoadQuad(at) - v);
+            lanes::StoreGroup(at, lanes::LoadGroup(at) - v);
         }
     }
 
     SparseSolver& solver_;
     const Entries& entries_;
     LanePoints& points_;
-    Quad omega_;
+    Group omega_;
     int from_, to_;
 };
 
@@ -272,7 +272,7 @@ LaneStamps::LaneStamps(const DecodedCircuit& circuit, const ReductionPlan& plan)
 }
 
 void LaneStamps::stamp(LanePoints& points, SparseSolver& solver) const {
-    const Quad omega = lanes::LoadQuad(points.omega.data());
+    const Group omega = lanes::LoadGroup(points.omega.data());
     const std::vector<DecodedRecord>& records = circuit_->records();
     for (const Item& item : items_) {
         std::visit(
