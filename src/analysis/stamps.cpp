@@ -176,25 +176,56 @@ namespace {
 
 using lanes::Group;
 
+// The values a discrete variation of v can take, by its draw: worked out
+// once per run with the arithmetic of PerturbDiscrete, so that a draw is a
+// look-up.
+constexpr int kDiscreteDraws = 100;
+void AppendDiscreteValues(double v, double tol, std::vector<double>& values) {
+    for (int r = 0; r < kDiscreteDraws; ++r) values.push_back(DiscreteStep(v, tol, 2.0 * r));
+}
+
+// A stamp run for the arguments of its discrete variations, in order.
+class DiscreteArguments {
+  public:
+    double omega() const { return 1; } // the varied values do not depend on it
+    double discrete(double v, double tol) {
+        arguments_.push_back({v, tol});
+        return v;
+    }
+    void conductance(double, int, int) const {}
+    void susceptance(double, int, int) const {}
+
+    struct Arguments {
+        double v, tol;
+    };
+    const std::vector<Arguments>& arguments() const { return arguments_; }
+
+  private:
+    std::vector<Arguments> arguments_;
+};
+
 // The stamps of a kind on all lanes at once, each lane at its own point and
 // drawing from its own stream: the operations of MatrixStamps lane by lane,
 // into the slots of the one pair of nodes the kind's entries were planned
-// for.
+// for; the discrete variations from the item's values by draw.
 template <class Entries> class AllLanes {
   public:
     // The entries are those of the kind's two nodes, from and to.
     AllLanes(SparseSolver& solver, const Entries& entries, LanePoints& points, const Group& omega,
-             int from, int to)
-        : solver_(solver), entries_(entries), points_(points), omega_(omega), from_(from), to_(to) {
-    }
+             int from, int to, const double* discreteValues)
+        : solver_(solver), entries_(entries), points_(points), omega_(omega), from_(from), to_(to),
+          discreteValues_(discreteValues) {}
 
     Group omega() const { return omega_; }
-    Group discrete(double v, double tol) const {
+    Group discrete([[maybe_unused]] double v, [[maybe_unused]] double tol) {
         if (!points_.varied) return lanes::Broadcast(v);
-        double twiceDraw[kSolverLanes];
+        const double* values = discreteValues_;
+        discreteValues_ += kDiscreteDraws;
+        assert(values[kDiscreteDraws / 2] == DiscreteStep(v, tol, 2.0 * (kDiscreteDraws / 2)));
+        double varied[kSolverLanes];
         for (int l = 0; l < kSolverLanes; ++l)
-            twiceDraw[l] = 2 * points_.streams[static_cast<std::size_t>(l)].DrawInteger(100);
-        return DiscreteStep(v, tol, lanes::LoadGroup(twiceDraw));
+            varied[l] = values[points_.streams[static_cast<std::size_t>(l)].DrawInteger(100)];
+        return lanes::LoadGroup(varied);
     }
     void conductance(const Group& g, int a, int b) const { add(0, g, a, b); }
     void susceptance(const Group& v, int a, int b) const { add(kSolverLanes, v, a, b); }
@@ -219,6 +250,7 @@ template <class Entries> class AllLanes {
     LanePoints& points_;
     Group omega_;
     int from_, to_;
+    const double* discreteValues_;
 };
 
 // The stamps of a kind on each lane in turn, out of line: inlined, they would
@@ -242,7 +274,7 @@ LaneStamps::LaneStamps(const DecodedCircuit& circuit, const ReductionPlan& plan)
     : circuit_(&circuit) {
     const std::vector<DecodedRecord>& records = circuit.records();
     for (std::size_t i = 0; i < records.size(); ++i) {
-        Item item{i, {}};
+        Item item{i, {}, 0};
         std::visit(
             [&]<class D>(const Decoded<D>& decoded) {
                 if constexpr (D::allLanes) {
@@ -250,20 +282,26 @@ LaneStamps::LaneStamps(const DecodedCircuit& circuit, const ReductionPlan& plan)
                     const int p = MapNode(decoded.fields.from, circuit.outputNode());
                     const int q = MapNode(decoded.fields.to, circuit.outputNode());
                     TwoTerminal& e = item.entries;
-                    if (p == q) return;
-                    if (p != 0)
-                        e.added[static_cast<std::size_t>(e.addedCount++)] = plan.slotOf(p, p);
-                    if (q != 0)
-                        e.added[static_cast<std::size_t>(e.addedCount++)] = plan.slotOf(q, q);
-                    if (p != 0 && q != 0) {
-                        e.subtracted = {plan.slotOf(p, q), plan.slotOf(q, p)};
-                        e.subtractedCount = 2;
+                    if (p != q) {
+                        if (p != 0)
+                            e.added[static_cast<std::size_t>(e.addedCount++)] = plan.slotOf(p, p);
+                        if (q != 0)
+                            e.added[static_cast<std::size_t>(e.addedCount++)] = plan.slotOf(q, q);
+                        if (p != 0 && q != 0) {
+                            e.subtracted = {plan.slotOf(p, q), plan.slotOf(q, p)};
+                            e.subtractedCount = 2;
+                        }
                     }
                     // The plan was made from these stamps: none of them is slot 0.
                     for (int k = 0; k < e.addedCount; ++k)
                         assert(e.added[static_cast<std::size_t>(k)] != 0);
                     for (int k = 0; k < e.subtractedCount; ++k)
                         assert(e.subtracted[static_cast<std::size_t>(k)] != 0);
+                    item.discreteBegin = discreteValues_.size();
+                    DiscreteArguments arguments;
+                    D::stamp(decoded.fields, arguments);
+                    for (const auto& [v, tol] : arguments.arguments())
+                        AppendDiscreteValues(v, tol, discreteValues_);
                 }
             },
             records[i]);
@@ -279,7 +317,8 @@ void LaneStamps::stamp(LanePoints& points, SparseSolver& solver) const {
             [&]<class D>(const Decoded<D>& decoded) {
                 if constexpr (D::allLanes) {
                     AllLanes<TwoTerminal> s(solver, item.entries, points, omega,
-                                            decoded.fields.from, decoded.fields.to);
+                                            decoded.fields.from, decoded.fields.to,
+                                            discreteValues_.data() + item.discreteBegin);
                     D::stamp(decoded.fields, s);
                 } else {
                     StampLaneByLane<D>(decoded.fields, circuit_->outputNode(), points, solver);

@@ -76,7 +76,8 @@ class DecodedCircuit {
 // point, each lane drawing from its own stream what DecodedCircuit::stamp
 // would draw there. The kinds that allow it (resistors, capacitors and
 // inductors) are stamped on all lanes at once, into the slots the plan gives
-// their entries; the other kinds lane by lane.
+// their entries, their discrete variations looked up by draw; the other kinds
+// lane by lane.
 class LaneStamps {
   public:
     LaneStamps(const DecodedCircuit& circuit, const ReductionPlan& plan);
@@ -94,10 +95,14 @@ class LaneStamps {
     struct Item {
         std::size_t record;  // into the circuit's records
         TwoTerminal entries; // of a kind stamped on all lanes at once
+        // Into discreteValues_: the values of its discrete variations in
+        // turn, 100 each, by draw.
+        std::size_t discreteBegin;
     };
 
     const DecodedCircuit* circuit_;
     std::vector<Item> items_;
+    std::vector<double> discreteValues_;
 };
 
 // The entries the circuit's stamps write: the same at every frequency and in
