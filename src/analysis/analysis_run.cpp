@@ -147,9 +147,10 @@ bool AnalysePoint(const Circuit& circuit, double omega, const ReferenceAdmittanc
     return DerivePointResults(twoPort, circuit.settings.impedances, omega, references, state);
 }
 
-CircuitPlan::CircuitPlan(const Circuit& circuit)
+CircuitPlan::CircuitPlan(const Circuit& circuit, bool varied)
     : stamps(circuit), reduction(StampedEntries(circuit), circuit.nodeCount),
-      laneStamps(stamps, reduction), references(ComputeReferenceAdmittances(circuit.references)),
+      laneStamps(stamps, reduction, varied),
+      references(ComputeReferenceAdmittances(circuit.references)),
       impedances(circuit.settings.impedances), drawsPerPoint(DrawsPerPoint(circuit)) {}
 
 namespace {
@@ -528,7 +529,7 @@ bool RunAnalysis(const Circuit& circuit, const SweepSettings& sweep, RandomStrea
             RunPass(shape, stream, state, point, onPoint);
         });
     } else {
-        const CircuitPlan plan(circuit);
+        const CircuitPlan plan(circuit, variation.active);
         const int threads = options.threads > 0 ? std::min(options.threads, kMaxAnalysisThreads)
                                                 : AnalysisThreads();
         const bool done =

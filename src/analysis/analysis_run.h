@@ -69,7 +69,9 @@ bool AnalysePoint(const Circuit& circuit, double omega, const ReferenceAdmittanc
 // What a run works out once about its circuit and shares between its threads:
 // the decoded records, the reduction plan and the draws of a tolerance pass.
 struct CircuitPlan {
-    explicit CircuitPlan(const Circuit& circuit);
+    // varied: the plan serves a tolerance run (the lane stamps then look up
+    // their discrete variations).
+    explicit CircuitPlan(const Circuit& circuit, bool varied = true);
     CircuitPlan(const CircuitPlan&) = delete; // laneStamps refers to stamps
     CircuitPlan& operator=(const CircuitPlan&) = delete;
 

@@ -270,7 +270,7 @@ template <class D>
 
 } // namespace
 
-LaneStamps::LaneStamps(const DecodedCircuit& circuit, const ReductionPlan& plan)
+LaneStamps::LaneStamps(const DecodedCircuit& circuit, const ReductionPlan& plan, bool varied)
     : circuit_(&circuit) {
     const std::vector<DecodedRecord>& records = circuit.records();
     for (std::size_t i = 0; i < records.size(); ++i) {
@@ -298,6 +298,7 @@ LaneStamps::LaneStamps(const DecodedCircuit& circuit, const ReductionPlan& plan)
                     for (int k = 0; k < e.subtractedCount; ++k)
                         assert(e.subtracted[static_cast<std::size_t>(k)] != 0);
                     item.discreteBegin = discreteValues_.size();
+                    if (!varied) return;
                     DiscreteArguments arguments;
                     D::stamp(decoded.fields, arguments);
                     for (const auto& [v, tol] : arguments.arguments())
@@ -328,11 +329,31 @@ void LaneStamps::stamp(LanePoints& points, SparseSolver& solver) const {
     }
 }
 
+namespace {
+
+// A matrix that keeps no values: for where stamps write, without the memory
+// of a whole matrix.
+struct DiscardingMatrix {
+    double sink = 0;
+    double& re(int, int) { return sink; }
+    double& im(int, int) { return sink; }
+};
+
+} // namespace
+
 EntryPattern StampedEntries(const Circuit& circuit) {
-    AdmittanceMatrix scratch;
+    DiscardingMatrix discarding;
     EntryPattern written;
     RandomStream unused;
-    StampCircuit(circuit, 1, {scratch, circuit.outputNode, &written}, Variation{unused, false});
+    const StampTargetOf<DiscardingMatrix> target{discarding, circuit.outputNode, &written};
+    for (int i = 1; i <= circuit.componentCount; ++i) {
+        const ComponentRecord& r = circuit.entry(i);
+        if (r.deleted() != 0) continue;
+        WithStampOf(r.kind(), [&]<class D>(std::type_identity<D>) {
+            MatrixStamps<DiscardingMatrix> s(target, 1, Variation{unused, false});
+            D::stamp(D::decode(r), s);
+        });
+    }
     return written;
 }
 

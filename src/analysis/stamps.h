@@ -80,7 +80,8 @@ class DecodedCircuit {
 // lane by lane.
 class LaneStamps {
   public:
-    LaneStamps(const DecodedCircuit& circuit, const ReductionPlan& plan);
+    // varied: for the points of a tolerance run, which vary the values.
+    LaneStamps(const DecodedCircuit& circuit, const ReductionPlan& plan, bool varied = true);
     void stamp(LanePoints& points, SparseSolver& solver) const;
 
   private:
@@ -102,7 +103,7 @@ class LaneStamps {
 
     const DecodedCircuit* circuit_;
     std::vector<Item> items_;
-    std::vector<double> discreteValues_;
+    std::vector<double> discreteValues_; // only for varied points
 };
 
 // The entries the circuit's stamps write: the same at every frequency and in
