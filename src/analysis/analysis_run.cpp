@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <numbers>
 #include <optional>
@@ -299,19 +300,34 @@ std::uint8_t WrittenImpedances(bool defined, bool impedances) {
     return impedances ? AllFour : 0;
 }
 
+// The seven limit pairs of a batch, as StoreLimits writes them in a store:
+// all a batch keeps of its points until it is merged.
+struct BatchLimits {
+    LimitPair phase, magnitude, delay, zinP, zinQ, zoutP, zoutQ;
+};
+
 struct ImpedanceField {
     std::uint8_t bit;
     double PointResults::*value;
     LimitPair ResultStore::*limits;
+    LimitPair BatchLimits::*batchLimits;
 };
 constexpr ImpedanceField kImpedanceFields[] = {
-    {ZinP, &PointResults::zinP, &ResultStore::zinP},
-    {ZinQ, &PointResults::zinQ, &ResultStore::zinQ},
-    {ZoutP, &PointResults::zoutP, &ResultStore::zoutP},
-    {ZoutQ, &PointResults::zoutQ, &ResultStore::zoutQ},
+    {ZinP, &PointResults::zinP, &ResultStore::zinP, &BatchLimits::zinP},
+    {ZinQ, &PointResults::zinQ, &ResultStore::zinQ, &BatchLimits::zinQ},
+    {ZoutP, &PointResults::zoutP, &ResultStore::zoutP, &BatchLimits::zoutP},
+    {ZoutQ, &PointResults::zoutQ, &ResultStore::zoutQ, &BatchLimits::zoutQ},
 };
-constexpr LimitPair ResultStore::*kTransferLimits[] = {&ResultStore::phase, &ResultStore::magnitude,
-                                                       &ResultStore::delay};
+struct TransferField {
+    double PointResults::*value;
+    LimitPair ResultStore::*limits;
+    LimitPair BatchLimits::*batchLimits;
+};
+constexpr TransferField kTransferFields[] = {
+    {&PointResults::phaseDeg, &ResultStore::phase, &BatchLimits::phase},
+    {&PointResults::magnitudeDb, &ResultStore::magnitude, &BatchLimits::magnitude},
+    {&PointResults::delay, &ResultStore::delay, &BatchLimits::delay},
+};
 
 // The limits of one batch of consecutive passes. Every batch but the first
 // starts without limits (the upper at -infinity, the lower at +infinity) and
@@ -320,7 +336,7 @@ constexpr LimitPair ResultStore::*kTransferLimits[] = {&ResultStore::phase, &Res
 // value, which is the same at all of them: the batch skips it and notes the
 // point, and the merge stores the carried value there before the batch's own.
 struct BatchResult {
-    ResultStore limits; // only the seven limit pairs are used
+    BatchLimits limits;
     std::array<std::uint8_t, kMaxPoints + 1> carriedIn{};
     PointResults last;        // the impedance values at the end of the batch
     std::uint8_t written = 0; // which of them the batch wrote
@@ -357,16 +373,20 @@ BatchResult RunBatch(const RunShape& shape, std::uint32_t seed, int firstPass, i
                           if (!defined) batch.overflow = true;
                           batch.written |= WrittenImpedances(defined, plan.impedances);
                           const PointResults& r = state.results;
-                          if (pass == 0) {
-                              StoreLimits(batch.limits, step + 1, r, true);
+                          if (pass == 0) { // as StoreLimits in the first pass
+                              for (const TransferField& f : kTransferFields)
+                                  (batch.limits.*f.batchLimits).upper[k] =
+                                      (batch.limits.*f.batchLimits).lower[k] = r.*f.value;
+                              for (const ImpedanceField& f : kImpedanceFields)
+                                  (batch.limits.*f.batchLimits).upper[k] =
+                                      (batch.limits.*f.batchLimits).lower[k] = r.*f.value;
                               return;
                           }
-                          StoreStrictly(batch.limits.phase, k, r.phaseDeg);
-                          StoreStrictly(batch.limits.magnitude, k, r.magnitudeDb);
-                          StoreStrictly(batch.limits.delay, k, r.delay);
+                          for (const TransferField& f : kTransferFields)
+                              StoreStrictly(batch.limits.*f.batchLimits, k, r.*f.value);
                           for (const ImpedanceField& f : kImpedanceFields) {
                               if (batch.written & f.bit)
-                                  StoreStrictly(batch.limits.*f.limits, k, r.*f.value);
+                                  StoreStrictly(batch.limits.*f.batchLimits, k, r.*f.value);
                               else
                                   batch.carriedIn[k] |= f.bit;
                           }
@@ -391,23 +411,26 @@ void MergeBatch(const BatchResult& batch, bool runStart, int pointCount, ResultS
                 PointResults& carried) {
     for (int step = 1; step <= pointCount; ++step) {
         const auto k = static_cast<std::size_t>(step);
-        for (LimitPair ResultStore::*const pair : kTransferLimits) {
+        for (const TransferField& f : kTransferFields) {
+            LimitPair& pair = store.*f.limits;
+            const LimitPair& batchPair = batch.limits.*f.batchLimits;
             if (runStart) {
-                (store.*pair).upper[k] = (batch.limits.*pair).upper[k];
-                (store.*pair).lower[k] = (batch.limits.*pair).lower[k];
+                pair.upper[k] = batchPair.upper[k];
+                pair.lower[k] = batchPair.lower[k];
             } else {
-                MergeLimits(store.*pair, k, batch.limits.*pair);
+                MergeLimits(pair, k, batchPair);
             }
         }
         for (const ImpedanceField& f : kImpedanceFields) {
             LimitPair& pair = store.*f.limits;
+            const LimitPair& batchPair = batch.limits.*f.batchLimits;
             if (runStart) {
-                pair.upper[k] = (batch.limits.*f.limits).upper[k];
-                pair.lower[k] = (batch.limits.*f.limits).lower[k];
+                pair.upper[k] = batchPair.upper[k];
+                pair.lower[k] = batchPair.lower[k];
                 continue;
             }
             if (batch.carriedIn[k] & f.bit) StoreStrictly(pair, k, carried.*f.value);
-            MergeLimits(pair, k, batch.limits.*f.limits);
+            MergeLimits(pair, k, batchPair);
         }
     }
     for (const ImpedanceField& f : kImpedanceFields)
@@ -435,10 +458,12 @@ class ProgressReplay {
 };
 
 // The passes in batches on worker threads; the calling thread merges the
-// batches in pass order as they come in and reports their progress. A batch
-// waits for its merge in a ring of a few per thread: a worker that is that
-// far ahead of the merge waits, so the memory of a run does not grow with
-// its passes.
+// batches in pass order as they come in and reports their progress. A
+// finished batch waits for its merge in a ring, and only while it waits does
+// it take memory; a worker as far ahead of the merge as the ring is long
+// waits too, so the memory of a run does not grow with its passes. The ring
+// is long enough that a worker the system holds back for a while (a shared
+// machine) rarely stops the others.
 bool RunPassesInParallel(const RunShape& shape, int threads, int vectorWidth,
                          const CircuitPlan& plan, RandomStream& stream, ResultStore& store,
                          const AnalysisObserver& observer) {
@@ -455,8 +480,10 @@ bool RunPassesInParallel(const RunShape& shape, int threads, int vectorWidth,
 
     std::mutex mutex;
     std::condition_variable batchDone, slotFree;
-    const int ringSize = 2 * threads;
-    std::vector<std::optional<BatchResult>> ring(static_cast<std::size_t>(ringSize));
+    constexpr std::size_t kRingBytes = std::size_t{2} << 20; // at most, all waiting
+    const int ringSize = std::max(
+        2 * threads, std::min(32 * threads, static_cast<int>(kRingBytes / sizeof(BatchResult))));
+    std::vector<std::unique_ptr<BatchResult>> ring(static_cast<std::size_t>(ringSize));
     int merged = 0; // batches merged so far, under mutex
     std::atomic<int> nextBatch{0};
     const auto work = [&] {
@@ -465,7 +492,8 @@ bool RunPassesInParallel(const RunShape& shape, int threads, int vectorWidth,
             const int first = b * batchSize, end = std::min(passCount, first + batchSize);
             const std::uint32_t seed =
                 SeedAfter(startSeed, static_cast<std::uint64_t>(first) * drawsPerPass);
-            BatchResult result = RunBatch(shape, seed, first, end, plan, solver);
+            auto result =
+                std::make_unique<BatchResult>(RunBatch(shape, seed, first, end, plan, solver));
             {
                 std::unique_lock lock(mutex);
                 slotFree.wait(lock, [&] { return b < merged + ringSize; });
@@ -485,11 +513,11 @@ bool RunPassesInParallel(const RunShape& shape, int threads, int vectorWidth,
     PointResults carried;
     ProgressReplay progress(shape, observer);
     for (int b = 0; b < batchCount; ++b) {
-        std::optional<BatchResult> batch;
+        std::unique_ptr<BatchResult> batch;
         {
             std::unique_lock lock(mutex);
             auto& slot = ring[static_cast<std::size_t>(b % ringSize)];
-            batchDone.wait(lock, [&] { return slot.has_value(); });
+            batchDone.wait(lock, [&] { return slot != nullptr; });
             batch.swap(slot);
             merged = b + 1; // its slot is free once it is taken
         }
