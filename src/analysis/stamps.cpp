@@ -310,23 +310,72 @@ LaneStamps::LaneStamps(const DecodedCircuit& circuit, const ReductionPlan& plan,
     }
 }
 
-void LaneStamps::stamp(LanePoints& points, SparseSolver& solver) const {
+namespace {
+
+// f(alternative) for the alternative a record holds, called directly rather
+// than through std::visit's table, so that it can be inlined into the
+// stamps of each vector width.
+template <std::size_t I = 0, class F>
+[[gnu::always_inline]] inline void WithDecoded(const DecodedRecord& record, const F& f) {
+    if constexpr (I < std::variant_size_v<DecodedRecord>) {
+        if (record.index() == I)
+            f(*std::get_if<I>(&record));
+        else
+            WithDecoded<I + 1>(record, f);
+    }
+}
+
+} // namespace
+
+template <class Tag>
+[[gnu::always_inline]] inline void LaneStamps::stampWith(LanePoints& points,
+                                                         SparseSolver& solver) const {
     const Group omega = lanes::LoadGroup(points.omega.data());
     const std::vector<DecodedRecord>& records = circuit_->records();
     for (const Item& item : items_) {
-        std::visit(
-            [&]<class D>(const Decoded<D>& decoded) {
-                if constexpr (D::allLanes) {
-                    AllLanes<TwoTerminal> s(solver, item.entries, points, omega,
-                                            decoded.fields.from, decoded.fields.to,
-                                            discreteValues_.data() + item.discreteBegin);
-                    D::stamp(decoded.fields, s);
-                } else {
-                    StampLaneByLane<D>(decoded.fields, circuit_->outputNode(), points, solver);
-                }
-            },
-            records[item.record]);
+        WithDecoded(records[item.record], [&]<class D>(const Decoded<D>& decoded) {
+            if constexpr (D::allLanes) {
+                AllLanes<TwoTerminal> s(solver, item.entries, points, omega, decoded.fields.from,
+                                        decoded.fields.to,
+                                        discreteValues_.data() + item.discreteBegin);
+                D::stamp(decoded.fields, s);
+            } else {
+                StampLaneByLane<D>(decoded.fields, circuit_->outputNode(), points, solver);
+            }
+        });
     }
+}
+
+// The stamps on all lanes, once for each vector width of the reduction: the
+// same source, every call in it inlined (flatten) so that the lanes' numbers
+// are worked on as wide as the target allows. The lanes' arithmetic is
+// element-wise IEEE arithmetic at every width.
+struct LaneStamps::Widths {
+    struct Portable {};
+    struct Avx2 {};
+    struct Avx512 {};
+    [[gnu::flatten]] static void portable(const LaneStamps& stamps, LanePoints& points,
+                                          SparseSolver& solver) {
+        stamps.stampWith<Portable>(points, solver);
+    }
+#if defined(__x86_64__) || defined(__i386__)
+    [[gnu::flatten, gnu::target("avx2")]] static void
+    avx2(const LaneStamps& stamps, LanePoints& points, SparseSolver& solver) {
+        stamps.stampWith<Avx2>(points, solver);
+    }
+    [[gnu::flatten, gnu::target("avx512f")]] static void
+    avx512(const LaneStamps& stamps, LanePoints& points, SparseSolver& solver) {
+        stamps.stampWith<Avx512>(points, solver);
+    }
+#endif
+};
+
+void LaneStamps::stamp(LanePoints& points, SparseSolver& solver) const {
+#if defined(__x86_64__) || defined(__i386__)
+    if (solver.vectorWidth() == 8) return Widths::avx512(*this, points, solver);
+    if (solver.vectorWidth() == 4) return Widths::avx2(*this, points, solver);
+#endif
+    Widths::portable(*this, points, solver);
 }
 
 namespace {

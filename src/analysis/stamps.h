@@ -85,6 +85,9 @@ class LaneStamps {
     void stamp(LanePoints& points, SparseSolver& solver) const;
 
   private:
+    struct Widths;
+    template <class Tag> void stampWith(LanePoints& points, SparseSolver& solver) const;
+
     // Where a two-terminal stamp between mapped nodes p and q goes: v is
     // added at [p][p] and [q][q], subtracted at [p][q] and [q][p]; entries
     // of node 0 are left out.
