@@ -2,10 +2,19 @@
 // The values of the lanes of a SparseSolver as the stamps compute them, in
 // the processor's vector registers. Element-wise IEEE arithmetic: every lane
 // gets exactly what the same expression on doubles gives.
+#include "analysis/random_stream.h"
 #include "analysis/sparse_solver.h"
 
 #include <cstdint>
 #include <cstring>
+
+// The helpers below, and the stamps that use them, pass vectors wider than
+// SSE by value; they are all inlined into the stamps of one width, so no call
+// between code with and without AVX passes one. (For the whole file that
+// includes this one: the warning comes where they are called.)
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
 
 namespace nodlux::lanes {
 
@@ -63,6 +72,29 @@ struct Group {
                                                     const Group& b) {
     return {test.v == 0 ? a.v : b.v};
 }
+// The seeds of the lanes' streams, lane by lane.
+using Seeds = std::uint32_t __attribute__((vector_size(kSolverLanes * sizeof(std::uint32_t))));
+using Draws = std::int32_t __attribute__((vector_size(kSolverLanes * sizeof(std::int32_t))));
+
+// DrawInteger(100) on every lane: the seeds advanced, then (seed div 65536)
+// mod 100 of each. The quotient by 100 of x below 65536 is the whole part of
+// (x + 0.5) / 100 in doubles, which is at least 0.005 from the next whole
+// number and off by far less (see the check below); vectors have no integer
+// division.
+[[gnu::always_inline]] inline Draws DrawHundred(Seeds& seeds) {
+    seeds = seeds * RandomStream::kMultiplier + RandomStream::kIncrement;
+    const Draws x = __builtin_convertvector(seeds >> 16, Draws);
+    using Halves = double __attribute__((vector_size(kSolverLanes * sizeof(double))));
+    const Halves quotient = (__builtin_convertvector(x, Halves) + 0.5) * 0.01;
+    return x - __builtin_convertvector(quotient, Draws) * 100;
+}
+constexpr bool QuotientsByHundredAreExact() {
+    for (int x = 0; x < 65536; ++x)
+        if (static_cast<int>((x + 0.5) * 0.01) != x / 100) return false;
+    return true;
+}
+static_assert(QuotientsByHundredAreExact());
+
 // WhereZero of the stamps, lane by lane.
 [[gnu::always_inline]] inline Group WhereZero(const Group& test, double atZero,
                                               const Group& otherwise) {

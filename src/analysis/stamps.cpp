@@ -211,20 +211,21 @@ class DiscreteArguments {
 template <class Entries> class AllLanes {
   public:
     // The entries are those of the kind's two nodes, from and to.
-    AllLanes(SparseSolver& solver, const Entries& entries, LanePoints& points, const Group& omega,
-             int from, int to, const double* discreteValues)
-        : solver_(solver), entries_(entries), points_(points), omega_(omega), from_(from), to_(to),
-          discreteValues_(discreteValues) {}
+    // seeds: the lanes' streams, which the variations advance.
+    AllLanes(SparseSolver& solver, const Entries& entries, bool varied, lanes::Seeds& seeds,
+             const Group& omega, int from, int to, const double* discreteValues)
+        : solver_(solver), entries_(entries), varied_(varied), seeds_(seeds), omega_(omega),
+          from_(from), to_(to), discreteValues_(discreteValues) {}
 
     Group omega() const { return omega_; }
     Group discrete([[maybe_unused]] double v, [[maybe_unused]] double tol) {
-        if (!points_.varied) return lanes::Broadcast(v);
+        if (!varied_) return lanes::Broadcast(v);
         const double* values = discreteValues_;
         discreteValues_ += kDiscreteDraws;
         assert(values[kDiscreteDraws / 2] == DiscreteStep(v, tol, 2.0 * (kDiscreteDraws / 2)));
+        const lanes::Draws draws = lanes::DrawHundred(seeds_);
         double varied[kSolverLanes];
-        for (int l = 0; l < kSolverLanes; ++l)
-            varied[l] = values[points_.streams[static_cast<std::size_t>(l)].DrawInteger(100)];
+        for (int l = 0; l < kSolverLanes; ++l) varied[l] = values[draws[l]];
         return lanes::LoadGroup(varied);
     }
     void conductance(const Group& g, int a, int b) const { add(0, g, a, b); }
@@ -247,7 +248,8 @@ template <class Entries> class AllLanes {
 
     SparseSolver& solver_;
     const Entries& entries_;
-    LanePoints& points_;
+    bool varied_;
+    lanes::Seeds& seeds_;
     Group omega_;
     int from_, to_;
     const double* discreteValues_;
@@ -332,18 +334,33 @@ template <class Tag>
                                                          SparseSolver& solver) const {
     const Group omega = lanes::LoadGroup(points.omega.data());
     const std::vector<DecodedRecord>& records = circuit_->records();
+    // The streams as a vector while the kinds on all lanes draw, in the
+    // points between the other kinds.
+    lanes::Seeds seeds;
+    const auto loadSeeds = [&] {
+        for (int l = 0; l < kSolverLanes; ++l)
+            seeds[l] = points.streams[static_cast<std::size_t>(l)].seed();
+    };
+    const auto storeSeeds = [&] {
+        for (int l = 0; l < kSolverLanes; ++l)
+            points.streams[static_cast<std::size_t>(l)] = RandomStream(seeds[l]);
+    };
+    loadSeeds();
     for (const Item& item : items_) {
         WithDecoded(records[item.record], [&]<class D>(const Decoded<D>& decoded) {
             if constexpr (D::allLanes) {
-                AllLanes<TwoTerminal> s(solver, item.entries, points, omega, decoded.fields.from,
-                                        decoded.fields.to,
+                AllLanes<TwoTerminal> s(solver, item.entries, points.varied, seeds, omega,
+                                        decoded.fields.from, decoded.fields.to,
                                         discreteValues_.data() + item.discreteBegin);
                 D::stamp(decoded.fields, s);
             } else {
+                storeSeeds();
                 StampLaneByLane<D>(decoded.fields, circuit_->outputNode(), points, solver);
+                loadSeeds();
             }
         });
     }
+    storeSeeds();
 }
 
 // The stamps on all lanes, once for each vector width of the reduction: the
