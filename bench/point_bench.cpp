@@ -46,9 +46,10 @@ double ReductionDivisions(const Circuit& circuit) {
 
 // Independent divisions in vectors of W doubles, kValues at a time, in the
 // reduction's way (GCC vector extensions, a target attribute per width).
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wpsabi"
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wunknown-warning-option"
 #endif
+#pragma GCC diagnostic ignored "-Wpsabi"
 constexpr std::size_t kValues = 64;
 constexpr int kRounds = 256;
 template <int W> struct DivisionVector;

@@ -12,9 +12,10 @@
 // SSE by value; they are all inlined into the stamps of one width, so no call
 // between code with and without AVX passes one. (For the whole file that
 // includes this one: the warning comes where they are called.)
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wpsabi"
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wunknown-warning-option"
 #endif
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace nodlux::lanes {
 

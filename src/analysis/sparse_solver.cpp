@@ -68,9 +68,10 @@ ReductionPlan::ReductionPlan(const EntryPattern& stamped, int activeSize)
 // The helpers below pass 4- and 8-wide vectors by value; they are always
 // inlined into the function of their width, so no call between code with
 // and without AVX passes one.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wpsabi"
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wunknown-warning-option"
 #endif
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace {
 
