@@ -99,6 +99,9 @@ void Divider(benchmark::State& state, int width) {
     state.counters["per_division"] = benchmark::Counter(
         static_cast<double>(kValues) * kRounds,
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    // The CSV report wants every counter in every row.
+    state.counters["per_point"] = 0;
+    state.counters["divisions"] = 0;
 }
 
 void Run(benchmark::State& state, const Circuit& circuit, const RunOptions& options, int passes) {
@@ -115,6 +118,10 @@ void Run(benchmark::State& state, const Circuit& circuit, const RunOptions& opti
     state.counters["per_point"] =
         benchmark::Counter(passes * kPoints, benchmark::Counter::kIsIterationInvariantRate |
                                                  benchmark::Counter::kInvert);
+    // The CSV report wants every counter in every row; the sparse benchmarks
+    // set their divisions.
+    state.counters["divisions"] = 0;
+    state.counters["per_division"] = 0;
 }
 
 const int kRegistered = [] {
