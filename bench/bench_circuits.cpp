@@ -148,11 +148,38 @@ Circuit DenseMesh(int nodes) {
     return Finish(circuit, 2, "Dense mesh");
 }
 
+Circuit GridMesh() {
+    Circuit circuit;
+    constexpr int kSide = 10;
+    const auto node = [](int row, int column) { return row * kSide + column + 1; };
+    int count = 0;
+    const auto link = [&](int a, int b) {
+        ++count;
+        if (count % 3 == 0)
+            Passive(circuit, ComponentKind::Capacitor, Numbered('C', count), 1e-9 * (1 + count % 4),
+                    a, b, 10);
+        else
+            Passive(circuit, ComponentKind::Resistor, Numbered('R', count), 1e3 * (1 + count % 5),
+                    a, b, 5);
+    };
+    for (int row = 0; row < kSide; ++row) {
+        for (int column = 0; column < kSide; ++column) {
+            const int here = node(row, column);
+            if (column + 1 < kSide) link(here, node(row, column + 1));
+            if (row + 1 < kSide) link(here, node(row + 1, column));
+            if (row + 1 < kSide && column + 1 < kSide) link(here, node(row + 1, column + 1));
+            if (row + 1 < kSide && column > 0) link(here, node(row + 1, column - 1));
+            Passive(circuit, ComponentKind::Capacitor, Numbered('G', here), 1e-10, here, 0, 10);
+        }
+    }
+    for (int i = 1; circuit.componentCount < kMaxComponents; ++i) link(i, (i + 36) % 100 + 1);
+    return Finish(circuit, kSide * kSide, "Grid mesh");
+}
+
 std::vector<NamedCircuit> BenchCircuits() {
-    return {{"rc_ladder_100", RcLadder(100)},
-            {"lc_ladder_40", LcLadder(40)},
-            {"mixed_chain", MixedChain()},
-            {"dense_mesh_30", DenseMesh(30)}};
+    return {{"rc_ladder_100", RcLadder(100)}, {"lc_ladder_40", LcLadder(40)},
+            {"mixed_chain", MixedChain()},    {"dense_mesh_30", DenseMesh(30)},
+            {"dense_mesh_32", DenseMesh(32)}, {"grid_mesh_500", GridMesh()}};
 }
 
 } // namespace nodlux::bench

@@ -23,6 +23,11 @@ Circuit MixedChain();
 // in the matrix, the worst case for a sparse reduction.
 Circuit DenseMesh(int nodes);
 
+// A 10 x 10 grid of nodes tied to their neighbours across and along the
+// diagonals, each node to ground, and long links up to 500 components; the
+// output is the far corner.
+Circuit GridMesh();
+
 struct NamedCircuit {
     std::string name;
     Circuit circuit;

@@ -1,7 +1,10 @@
 // Whole-process timings: runs a command several times, its output thrown
 // away, and prints the median, the fastest and the slowest wall time in
-// seconds. Exits non-zero when a run fails.
+// seconds, the largest peak resident memory of a run in kilobytes and the
+// median processor time (user and system) in seconds. Exits non-zero when a
+// run fails.
 //   nodlux_time_runs RUNS COMMAND [ARGUMENTS...]
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,8 +18,10 @@
 
 namespace {
 
-// One run; the wall time in seconds, or a negative value when it failed.
-double TimeRun(char** command) {
+// One run; the wall time in seconds, or a negative value when it failed;
+// its peak resident memory in kilobytes goes to peakKb and its processor
+// time in seconds to cpuSeconds.
+double TimeRun(char** command, long& peakKb, double& cpuSeconds) {
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = fork();
     if (child < 0) return -1;
@@ -27,7 +32,11 @@ double TimeRun(char** command) {
         _exit(127);
     }
     int status = 0;
-    if (waitpid(child, &status, 0) != child) return -1;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child) return -1;
+    peakKb = usage.ru_maxrss;
+    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     const auto end = std::chrono::steady_clock::now();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
     return std::chrono::duration<double>(end - start).count();
@@ -45,19 +54,26 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "nodlux_time_runs: RUNS must be 1 or more\n");
         return 2;
     }
-    std::vector<double> times;
+    std::vector<double> times, cpuTimes;
+    long peakKb = 0;
     for (int i = 0; i < runs; ++i) {
-        const double seconds = TimeRun(argv + 2);
+        long runPeakKb = 0;
+        double cpuSeconds = 0;
+        const double seconds = TimeRun(argv + 2, runPeakKb, cpuSeconds);
+        peakKb = std::max(peakKb, runPeakKb);
+        cpuTimes.push_back(cpuSeconds);
         if (seconds < 0) {
             std::fprintf(stderr, "nodlux_time_runs: %s failed\n", argv[2]);
             return 1;
         }
         times.push_back(seconds);
     }
-    std::sort(times.begin(), times.end());
-    const double median = times.size() % 2 == 1
-                              ? times[times.size() / 2]
-                              : (times[times.size() / 2 - 1] + times[times.size() / 2]) / 2;
-    std::printf("%.6f %.6f %.6f\n", median, times.front(), times.back());
+    const auto median = [](std::vector<double>& values) {
+        std::sort(values.begin(), values.end());
+        const std::size_t n = values.size();
+        return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    };
+    const double wall = median(times), cpu = median(cpuTimes);
+    std::printf("%.6f %.6f %.6f %ld %.6f\n", wall, times.front(), times.back(), peakKb, cpu);
     return 0;
 }

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <numbers>
 #include <optional>
@@ -148,17 +149,35 @@ bool AnalysePoint(const Circuit& circuit, double omega, const ReferenceAdmittanc
     return DerivePointResults(twoPort, circuit.settings.impedances, omega, references, state);
 }
 
-CircuitPlan::CircuitPlan(const Circuit& circuit, DeviceModels models)
+CircuitPlan::CircuitPlan(const Circuit& circuit, DeviceModels models, bool varied)
     : stamps(circuit, models), reduction(StampedEntries(circuit), circuit.nodeCount),
-      laneStamps(stamps, reduction), references(ComputeReferenceAdmittances(circuit.references)),
+      laneStamps(stamps, reduction, varied),
+      references(ComputeReferenceAdmittances(circuit.references)),
       impedances(circuit.settings.impedances), drawsPerPoint(DrawsPerPoint(circuit)) {}
+
+namespace {
+
+// The two-port of a point the solver hands back: the point stamped again,
+// from where its stream stood before its stamps, and reduced by the dense
+// form.
+TwoPort DenseTwoPort(const CircuitPlan& plan, double omega, RandomStream stream, bool varied,
+                     SparseSolver& solver) {
+    AdmittanceMatrix& matrix = solver.denseMatrix();
+    matrix.clear();
+    plan.stamps.stamp(omega, matrix, Variation{stream, varied});
+    return ReduceToTwoPort(matrix, plan.reduction.activeSize());
+}
+
+} // namespace
 
 bool AnalysePoint(const CircuitPlan& plan, double omega, const Variation& variation,
                   SparseSolver& solver, RunState& state) {
+    const RandomStream before = variation.stream;
     solver.clear();
     plan.stamps.stamp(omega, solver.lane(0), variation);
     std::array<TwoPort, SparseSolver::kLanes> twoPorts;
-    solver.reduce(1, twoPorts);
+    if (solver.reduce(1, twoPorts) != 0)
+        twoPorts[0] = DenseTwoPort(plan, omega, before, variation.active, solver);
     return DerivePointResults(twoPorts[0], plan.impedances, omega, plan.references, state);
 }
 
@@ -245,21 +264,22 @@ void RunSparsePass(const RunShape& shape, const CircuitPlan& plan, RandomStream&
         }
         for (RandomStream& s : points.streams) s.DrawInteger(100); // made at every point
         if (first == 0) passDraws = points.streams[0];
-        solver.clear();
         if (perCircuit) {
             // Every lane draws the first point's values; the stream moves on
             // as the lanes' own draws would have moved it.
             stream = points.streams[static_cast<std::size_t>(count - 1)];
             stream.skip(static_cast<std::uint64_t>(plan.drawsPerPoint));
             points.streams.fill(passDraws);
-            plan.laneStamps.stamp(points, solver);
-        } else {
-            plan.laneStamps.stamp(points, solver);
-            stream = points.streams[static_cast<std::size_t>(count - 1)];
         }
-        solver.reduce(count, twoPorts);
+        const std::array<RandomStream, kLanes> beforeStamps = points.streams;
+        solver.clear();
+        plan.laneStamps.stamp(points, solver);
+        if (!perCircuit) stream = points.streams[static_cast<std::size_t>(count - 1)];
+        const std::uint32_t handedBack = solver.reduce(count, twoPorts);
         for (int lane = 0; lane < count; ++lane) {
             const auto l = static_cast<std::size_t>(lane);
+            if (handedBack & (std::uint32_t{1} << lane))
+                twoPorts[l] = DenseTwoPort(plan, points.omega[l], beforeStamps[l], varied, solver);
             const bool defined = DerivePointResults(twoPorts[l], plan.impedances, points.omega[l],
                                                     plan.references, state);
             onPoint(first + lane, points.omega[l], defined);
@@ -306,19 +326,34 @@ std::uint8_t WrittenImpedances(bool defined, bool impedances) {
     return impedances ? AllFour : 0;
 }
 
+// The seven limit pairs of a batch, as StoreLimits writes them in a store:
+// all a batch keeps of its points until it is merged.
+struct BatchLimits {
+    LimitPair phase, magnitude, delay, zinP, zinQ, zoutP, zoutQ;
+};
+
 struct ImpedanceField {
     std::uint8_t bit;
     double PointResults::*value;
     LimitPair ResultStore::*limits;
+    LimitPair BatchLimits::*batchLimits;
 };
 constexpr ImpedanceField kImpedanceFields[] = {
-    {ZinP, &PointResults::zinP, &ResultStore::zinP},
-    {ZinQ, &PointResults::zinQ, &ResultStore::zinQ},
-    {ZoutP, &PointResults::zoutP, &ResultStore::zoutP},
-    {ZoutQ, &PointResults::zoutQ, &ResultStore::zoutQ},
+    {ZinP, &PointResults::zinP, &ResultStore::zinP, &BatchLimits::zinP},
+    {ZinQ, &PointResults::zinQ, &ResultStore::zinQ, &BatchLimits::zinQ},
+    {ZoutP, &PointResults::zoutP, &ResultStore::zoutP, &BatchLimits::zoutP},
+    {ZoutQ, &PointResults::zoutQ, &ResultStore::zoutQ, &BatchLimits::zoutQ},
 };
-constexpr LimitPair ResultStore::*kTransferLimits[] = {&ResultStore::phase, &ResultStore::magnitude,
-                                                       &ResultStore::delay};
+struct TransferField {
+    double PointResults::*value;
+    LimitPair ResultStore::*limits;
+    LimitPair BatchLimits::*batchLimits;
+};
+constexpr TransferField kTransferFields[] = {
+    {&PointResults::phaseDeg, &ResultStore::phase, &BatchLimits::phase},
+    {&PointResults::magnitudeDb, &ResultStore::magnitude, &BatchLimits::magnitude},
+    {&PointResults::delay, &ResultStore::delay, &BatchLimits::delay},
+};
 
 // The limits of one batch of consecutive passes. Every batch but the first
 // starts without limits (the upper at -infinity, the lower at +infinity) and
@@ -327,7 +362,7 @@ constexpr LimitPair ResultStore::*kTransferLimits[] = {&ResultStore::phase, &Res
 // value, which is the same at all of them: the batch skips it and notes the
 // point, and the merge stores the carried value there before the batch's own.
 struct BatchResult {
-    ResultStore limits; // only the seven limit pairs are used
+    BatchLimits limits;
     std::array<std::uint8_t, kMaxPoints + 1> carriedIn{};
     PointResults last;        // the impedance values at the end of the batch
     std::uint8_t written = 0; // which of them the batch wrote
@@ -364,16 +399,20 @@ BatchResult RunBatch(const RunShape& shape, std::uint32_t seed, int firstPass, i
                           if (!defined) batch.overflow = true;
                           batch.written |= WrittenImpedances(defined, plan.impedances);
                           const PointResults& r = state.results;
-                          if (pass == 0) {
-                              StoreLimits(batch.limits, step + 1, r, true);
+                          if (pass == 0) { // as StoreLimits in the first pass
+                              for (const TransferField& f : kTransferFields)
+                                  (batch.limits.*f.batchLimits).upper[k] =
+                                      (batch.limits.*f.batchLimits).lower[k] = r.*f.value;
+                              for (const ImpedanceField& f : kImpedanceFields)
+                                  (batch.limits.*f.batchLimits).upper[k] =
+                                      (batch.limits.*f.batchLimits).lower[k] = r.*f.value;
                               return;
                           }
-                          StoreStrictly(batch.limits.phase, k, r.phaseDeg);
-                          StoreStrictly(batch.limits.magnitude, k, r.magnitudeDb);
-                          StoreStrictly(batch.limits.delay, k, r.delay);
+                          for (const TransferField& f : kTransferFields)
+                              StoreStrictly(batch.limits.*f.batchLimits, k, r.*f.value);
                           for (const ImpedanceField& f : kImpedanceFields) {
                               if (batch.written & f.bit)
-                                  StoreStrictly(batch.limits.*f.limits, k, r.*f.value);
+                                  StoreStrictly(batch.limits.*f.batchLimits, k, r.*f.value);
                               else
                                   batch.carriedIn[k] |= f.bit;
                           }
@@ -398,23 +437,26 @@ void MergeBatch(const BatchResult& batch, bool runStart, int pointCount, ResultS
                 PointResults& carried) {
     for (int step = 1; step <= pointCount; ++step) {
         const auto k = static_cast<std::size_t>(step);
-        for (LimitPair ResultStore::*const pair : kTransferLimits) {
+        for (const TransferField& f : kTransferFields) {
+            LimitPair& pair = store.*f.limits;
+            const LimitPair& batchPair = batch.limits.*f.batchLimits;
             if (runStart) {
-                (store.*pair).upper[k] = (batch.limits.*pair).upper[k];
-                (store.*pair).lower[k] = (batch.limits.*pair).lower[k];
+                pair.upper[k] = batchPair.upper[k];
+                pair.lower[k] = batchPair.lower[k];
             } else {
-                MergeLimits(store.*pair, k, batch.limits.*pair);
+                MergeLimits(pair, k, batchPair);
             }
         }
         for (const ImpedanceField& f : kImpedanceFields) {
             LimitPair& pair = store.*f.limits;
+            const LimitPair& batchPair = batch.limits.*f.batchLimits;
             if (runStart) {
-                pair.upper[k] = (batch.limits.*f.limits).upper[k];
-                pair.lower[k] = (batch.limits.*f.limits).lower[k];
+                pair.upper[k] = batchPair.upper[k];
+                pair.lower[k] = batchPair.lower[k];
                 continue;
             }
             if (batch.carriedIn[k] & f.bit) StoreStrictly(pair, k, carried.*f.value);
-            MergeLimits(pair, k, batch.limits.*f.limits);
+            MergeLimits(pair, k, batchPair);
         }
     }
     for (const ImpedanceField& f : kImpedanceFields)
@@ -442,9 +484,14 @@ class ProgressReplay {
 };
 
 // The passes in batches on worker threads; the calling thread merges the
-// batches in pass order as they come in and reports their progress.
-bool RunPassesInParallel(const RunShape& shape, int threads, const CircuitPlan& plan,
-                         RandomStream& stream, ResultStore& store,
+// batches in pass order as they come in and reports their progress. A
+// finished batch waits for its merge in a ring, and only while it waits does
+// it take memory; a worker as far ahead of the merge as the ring is long
+// waits too, so the memory of a run does not grow with its passes. The ring
+// is long enough that a worker the system holds back for a while (a shared
+// machine) rarely stops the others.
+bool RunPassesInParallel(const RunShape& shape, int threads, int vectorWidth,
+                         const CircuitPlan& plan, RandomStream& stream, ResultStore& store,
                          const AnalysisObserver& observer) {
     const std::uint64_t pointCount = static_cast<std::uint64_t>(shape.stepCount) + 1;
     // The ignored draw and the components' draws at every point, and the
@@ -458,19 +505,25 @@ bool RunPassesInParallel(const RunShape& shape, int threads, const CircuitPlan& 
     const std::uint32_t startSeed = stream.seed();
 
     std::mutex mutex;
-    std::condition_variable batchDone;
-    std::vector<std::optional<BatchResult>> batches(static_cast<std::size_t>(batchCount));
+    std::condition_variable batchDone, slotFree;
+    constexpr std::size_t kRingBytes = std::size_t{2} << 20; // at most, all waiting
+    const int ringSize = std::max(
+        2 * threads, std::min(32 * threads, static_cast<int>(kRingBytes / sizeof(BatchResult))));
+    std::vector<std::unique_ptr<BatchResult>> ring(static_cast<std::size_t>(ringSize));
+    int merged = 0; // batches merged so far, under mutex
     std::atomic<int> nextBatch{0};
     const auto work = [&] {
-        SparseSolver solver(plan.reduction);
+        SparseSolver solver(plan.reduction, vectorWidth);
         for (int b; (b = nextBatch.fetch_add(1)) < batchCount;) {
             const int first = b * batchSize, end = std::min(passCount, first + batchSize);
             const std::uint32_t seed =
                 SeedAfter(startSeed, static_cast<std::uint64_t>(first) * drawsPerPass);
-            BatchResult result = RunBatch(shape, seed, first, end, plan, solver);
+            auto result =
+                std::make_unique<BatchResult>(RunBatch(shape, seed, first, end, plan, solver));
             {
-                const std::lock_guard lock(mutex);
-                batches[static_cast<std::size_t>(b)] = std::move(result);
+                std::unique_lock lock(mutex);
+                slotFree.wait(lock, [&] { return b < merged + ringSize; });
+                ring[static_cast<std::size_t>(b % ringSize)] = std::move(result);
             }
             batchDone.notify_one();
         }
@@ -486,13 +539,15 @@ bool RunPassesInParallel(const RunShape& shape, int threads, const CircuitPlan& 
     PointResults carried;
     ProgressReplay progress(shape, observer);
     for (int b = 0; b < batchCount; ++b) {
-        std::optional<BatchResult> batch;
+        std::unique_ptr<BatchResult> batch;
         {
             std::unique_lock lock(mutex);
-            auto& slot = batches[static_cast<std::size_t>(b)];
-            batchDone.wait(lock, [&] { return slot.has_value(); });
+            auto& slot = ring[static_cast<std::size_t>(b % ringSize)];
+            batchDone.wait(lock, [&] { return slot != nullptr; });
             batch.swap(slot);
+            merged = b + 1; // its slot is free once it is taken
         }
+        slotFree.notify_all();
         const int first = b * batchSize, end = std::min(passCount, first + batchSize);
         assert(batch->endSeed ==
                SeedAfter(startSeed, static_cast<std::uint64_t>(end) * drawsPerPass));
@@ -536,13 +591,14 @@ bool RunAnalysis(const Circuit& circuit, const SweepSettings& sweep, const Model
             RunPass(shape, stream, variation.active, drawsPerPoint, state, point, onPoint);
         });
     } else {
-        const CircuitPlan plan(circuit, choices.models);
+        const CircuitPlan plan(circuit, choices.models, variation.active);
         const int threads = options.threads > 0 ? std::min(options.threads, kMaxAnalysisThreads)
                                                 : AnalysisThreads();
-        const bool done = threads > 1 && shape.passCount > 1 &&
-                          RunPassesInParallel(shape, threads, plan, stream, store, observer);
+        const bool done =
+            threads > 1 && shape.passCount > 1 &&
+            RunPassesInParallel(shape, threads, options.vectorWidth, plan, stream, store, observer);
         if (!done) {
-            SparseSolver solver(plan.reduction);
+            SparseSolver solver(plan.reduction, options.vectorWidth);
             RunPassesInTurn(
                 shape, stream, store, observer, [&](RunState& state, const auto& onPoint) {
                     RunSparsePass(shape, plan, stream, variation.active, solver, state, onPoint);

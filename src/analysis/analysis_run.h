@@ -71,7 +71,10 @@ bool AnalysePoint(const Circuit& circuit, double omega, const ReferenceAdmittanc
 // What a run works out once about its circuit and shares between its threads:
 // the decoded records, the reduction plan and the draws of a tolerance pass.
 struct CircuitPlan {
-    explicit CircuitPlan(const Circuit& circuit, DeviceModels models = DeviceModels::Stored);
+    // varied: the plan serves a tolerance run (the lane stamps then look up
+    // their discrete variations).
+    explicit CircuitPlan(const Circuit& circuit, DeviceModels models = DeviceModels::Stored,
+                         bool varied = true);
     CircuitPlan(const CircuitPlan&) = delete; // laneStamps refers to stamps
     CircuitPlan& operator=(const CircuitPlan&) = delete;
 
@@ -103,6 +106,9 @@ struct RunOptions {
     // The dense reduction on one thread: the reference the others are tested
     // against.
     bool denseReference = false;
+    // The vector width of the sparse reduction, one of
+    // AvailableVectorWidths(); 0: the widest.
+    int vectorWidth = 0;
 };
 
 // The most threads a tolerance run starts.

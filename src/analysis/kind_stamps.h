@@ -19,7 +19,7 @@
 // A kind whose stamp uses only discrete, conductance and susceptance, the
 // last two between its own two nodes (allLanes), is stamped on all lanes of
 // a SparseSolver at once: its numbers are then the lanes' numbers side by
-// side (lanes::Quad), each with the arithmetic of a double. The other kinds
+// side (lanes::Group), each with the arithmetic of a double. The other kinds
 // are stamped lane by lane, with doubles.
 #include "analysis/model_choices.h"
 #include "model/component_record.h"

@@ -1,90 +1,104 @@
 #pragma once
-// The values of the four lanes of a SparseSolver, as two pairs in the
-// processor's vector registers. Element-wise IEEE arithmetic: every lane gets
-// exactly what the same expression on doubles gives.
+// The values of the lanes of a SparseSolver as the stamps compute them, in
+// the processor's vector registers. Element-wise IEEE arithmetic: every lane
+// gets exactly what the same expression on doubles gives.
+#include "analysis/random_stream.h"
 #include "analysis/sparse_solver.h"
 
 #include <cstdint>
 #include <cstring>
 
+// The helpers below, and the stamps that use them, pass vectors wider than
+// SSE by value; they are all inlined into the stamps of one width, so no call
+// between code with and without AVX passes one. (For the whole file that
+// includes this one: the warning comes where they are called.)
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wunknown-warning-option"
+#endif
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace nodlux::lanes {
 
-using Pair = double __attribute__((vector_size(2 * sizeof(double))));
-using PairMask = std::int64_t __attribute__((vector_size(2 * sizeof(double))));
-static_assert(kSolverLanes == 4);
-
-[[gnu::always_inline]] inline Pair LoadPair(const double* at) {
-    Pair p;
-    std::memcpy(&p, at, sizeof p);
-    return p;
-}
-
-[[gnu::always_inline]] inline void StorePair(double* at, Pair p) {
-    std::memcpy(at, &p, sizeof p);
-}
-
-// Where the mask is set a, elsewhere b.
-[[gnu::always_inline]] inline Pair Select(PairMask mask, Pair a, Pair b) {
-    PairMask aBits, bBits;
-    std::memcpy(&aBits, &a, sizeof aBits);
-    std::memcpy(&bBits, &b, sizeof bBits);
-    const PairMask merged = (aBits & mask) | (bBits & ~mask);
-    Pair result;
-    std::memcpy(&result, &merged, sizeof result);
-    return result;
-}
-
-// Four lanes: lanes 0 and 1 in lo, 2 and 3 in hi.
-struct Quad {
-    Pair lo, hi;
+// One number on every lane of a group: a vector of kSolverLanes doubles. In
+// the portable form GCC works on it a pair at a time; where the stamps are
+// compiled for wider vectors (LaneStamps), four or eight at a time.
+static_assert(kSolverLanes == 8);
+using GroupValues = double __attribute__((vector_size(8 * sizeof(double))));
+struct Group {
+    GroupValues v;
 };
 
-[[gnu::always_inline]] inline Quad Broadcast(double v) {
-    return {Pair{v, v}, Pair{v, v}};
+[[gnu::always_inline]] inline Group Broadcast(double v) {
+    return {GroupValues{} + v};
 }
-[[gnu::always_inline]] inline Quad LoadQuad(const double* at) {
-    return {LoadPair(at), LoadPair(at + 2)};
+[[gnu::always_inline]] inline Group LoadGroup(const double* at) {
+    Group g;
+    std::memcpy(&g.v, at, sizeof g.v);
+    return g;
 }
-[[gnu::always_inline]] inline void StoreQuad(double* at, const Quad& q) {
-    StorePair(at, q.lo);
-    StorePair(at + 2, q.hi);
+[[gnu::always_inline]] inline void StoreGroup(double* at, const Group& g) {
+    std::memcpy(at, &g.v, sizeof g.v);
 }
 
-[[gnu::always_inline]] inline Quad operator+(const Quad& a, const Quad& b) {
-    return {a.lo + b.lo, a.hi + b.hi};
+[[gnu::always_inline]] inline Group operator+(const Group& a, const Group& b) {
+    return {a.v + b.v};
 }
-[[gnu::always_inline]] inline Quad operator-(const Quad& a, const Quad& b) {
-    return {a.lo - b.lo, a.hi - b.hi};
+[[gnu::always_inline]] inline Group operator-(const Group& a, const Group& b) {
+    return {a.v - b.v};
 }
-[[gnu::always_inline]] inline Quad operator*(const Quad& a, const Quad& b) {
-    return {a.lo * b.lo, a.hi * b.hi};
+[[gnu::always_inline]] inline Group operator*(const Group& a, const Group& b) {
+    return {a.v * b.v};
 }
-[[gnu::always_inline]] inline Quad operator/(const Quad& a, const Quad& b) {
-    return {a.lo / b.lo, a.hi / b.hi};
+[[gnu::always_inline]] inline Group operator/(const Group& a, const Group& b) {
+    return {a.v / b.v};
 }
-[[gnu::always_inline]] inline Quad operator-(const Quad& a) {
-    return {-a.lo, -a.hi};
+[[gnu::always_inline]] inline Group operator-(const Group& a) {
+    return {-a.v};
 }
 // A double with the lanes: as if broadcast to every lane first.
-[[gnu::always_inline]] inline Quad operator+(double a, const Quad& b) {
+[[gnu::always_inline]] inline Group operator+(double a, const Group& b) {
     return Broadcast(a) + b;
 }
-[[gnu::always_inline]] inline Quad operator*(const Quad& a, double b) {
+[[gnu::always_inline]] inline Group operator*(const Group& a, double b) {
     return a * Broadcast(b);
 }
-[[gnu::always_inline]] inline Quad operator/(const Quad& a, double b) {
+[[gnu::always_inline]] inline Group operator/(const Group& a, double b) {
     return a / Broadcast(b);
 }
-[[gnu::always_inline]] inline Quad operator/(double a, const Quad& b) {
+[[gnu::always_inline]] inline Group operator/(double a, const Group& b) {
     return Broadcast(a) / b;
 }
 // Where a lane of test is zero (either sign) a, elsewhere b.
-[[gnu::always_inline]] inline Quad SelectWhereZero(const Quad& test, const Quad& a, const Quad& b) {
-    return {Select(test.lo == 0, a.lo, b.lo), Select(test.hi == 0, a.hi, b.hi)};
+[[gnu::always_inline]] inline Group SelectWhereZero(const Group& test, const Group& a,
+                                                    const Group& b) {
+    return {test.v == 0 ? a.v : b.v};
 }
+// The seeds of the lanes' streams, lane by lane.
+using Seeds = std::uint32_t __attribute__((vector_size(kSolverLanes * sizeof(std::uint32_t))));
+using Draws = std::int32_t __attribute__((vector_size(kSolverLanes * sizeof(std::int32_t))));
+
+// DrawInteger(100) on every lane: the seeds advanced, then (seed div 65536)
+// mod 100 of each. The quotient by 100 of x below 65536 is the whole part of
+// (x + 0.5) / 100 in doubles, which is at least 0.005 from the next whole
+// number and off by far less (see the check below); vectors have no integer
+// division.
+[[gnu::always_inline]] inline Draws DrawHundred(Seeds& seeds) {
+    seeds = seeds * RandomStream::kMultiplier + RandomStream::kIncrement;
+    const Draws x = __builtin_convertvector(seeds >> 16, Draws);
+    using Halves = double __attribute__((vector_size(kSolverLanes * sizeof(double))));
+    const Halves quotient = (__builtin_convertvector(x, Halves) + 0.5) * 0.01;
+    return x - __builtin_convertvector(quotient, Draws) * 100;
+}
+constexpr bool QuotientsByHundredAreExact() {
+    for (int x = 0; x < 65536; ++x)
+        if (static_cast<int>((x + 0.5) * 0.01) != x / 100) return false;
+    return true;
+}
+static_assert(QuotientsByHundredAreExact());
+
 // WhereZero of the stamps, lane by lane.
-[[gnu::always_inline]] inline Quad WhereZero(const Quad& test, double atZero,
-                                             const Quad& otherwise) {
+[[gnu::always_inline]] inline Group WhereZero(const Group& test, double atZero,
+                                              const Group& otherwise) {
     return SelectWhereZero(test, Broadcast(atZero), otherwise);
 }
 

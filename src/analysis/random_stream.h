@@ -26,11 +26,14 @@ class RandomStream {
     // Moves on as many draws would, in O(log draws) steps.
     void skip(std::uint64_t draws);
 
+    // The step of the seed, for the lanes of a SparseSolver that advance
+    // several streams at once.
+    static constexpr std::uint32_t kMultiplier = 134775813u;
+    static constexpr std::uint32_t kIncrement = 1u;
+
   private:
     void advance() { seed_ = seed_ * kMultiplier + kIncrement; } // mod 2^32 by wrap-around
 
-    static constexpr std::uint32_t kMultiplier = 134775813u;
-    static constexpr std::uint32_t kIncrement = 1u;
     friend std::uint32_t SeedAfter(std::uint32_t seed, std::uint64_t draws);
 
     std::uint32_t seed_ = 0;
@@ -49,7 +52,7 @@ struct Variation {
 };
 
 // v varied by a draw r of 0 to 99, given as 2 r. N is double, or several
-// lanes with the arithmetic of double in each (lanes::Quad).
+// lanes with the arithmetic of double in each (lanes::Group).
 template <class N> N DiscreteStep(double v, double tol, const N& twiceDraw) {
     return v - v * tol / 100 + twiceDraw * v * tol / 10000;
 }

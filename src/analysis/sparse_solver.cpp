@@ -1,8 +1,9 @@
 #include "analysis/sparse_solver.h"
 
-#include "analysis/lane_values.h"
-
 #include <algorithm>
+#include <cassert>
+#include <cstdint>
+#include <cstring>
 
 namespace nodlux {
 
@@ -31,7 +32,7 @@ ReductionPlan::ReductionPlan(const EntryPattern& stamped, int activeSize)
         }
     }
     for (int k = activeSize; k > 2; --k) {
-        Step step{k, slotOf(k, k), links_.size(), 0, 0, 0};
+        Step step{k, slotOf(k, k), links_.size(), 0, 0, 0, targets_.size()};
         for (int i = 1; i < k; ++i)
             if (pattern_.contains(i, k)) links_.push_back({i, slotOf(i, k)});
         step.rowsEnd = step.columnsBegin = links_.size();
@@ -39,147 +40,207 @@ ReductionPlan::ReductionPlan(const EntryPattern& stamped, int activeSize)
             if (pattern_.contains(k, p)) links_.push_back({p, slotOf(k, p)});
         step.columnsEnd = links_.size();
         // A node with nothing in its row, column or pivot changes nothing.
-        if (step.rowsBegin == step.columnsEnd && step.pivotSlot == 0) continue;
+        if (step.rowsBegin == step.columnsEnd && step.pivotSlot == 0) {
+            links_.resize(step.rowsBegin);
+            continue;
+        }
+        for (std::size_t r = step.rowsBegin; r < step.rowsEnd; ++r)
+            for (std::size_t c = step.columnsBegin; c < step.columnsEnd; ++c)
+                targets_.push_back(slotOf(links_[r].node, links_[c].node));
         steps_.push_back(step);
     }
 }
 
-SparseSolver::SparseSolver(const ReductionPlan& plan)
-    : plan_(&plan), values_(plan.slotCount() * 2 * kLanes, 0.0) {}
+// The reduction's vectors: GCC's vector extensions, one source for every
+// width. The portable form uses 2-wide vectors, which every processor that
+// GCC or Clang targets has or emulates (SSE2 on x86-64); the 4- and 8-wide
+// forms are the same source compiled for AVX2 and AVX-512 through target
+// attributes, in this one file, and chosen at run time by what the processor
+// reports. The vector operations are element-wise IEEE additions,
+// subtractions, multiplications, divisions and comparisons, with no fused
+// multiply-add (-ffp-contract=off), so every width gives the bits of the
+// scalar expression. A SIMD library would give the same bits: Highway needs
+// its shared library at run time (Debian ships no static one), which the
+// statically linked program cannot have, and xsimd dispatches between
+// files compiled with per-target flags, where an inline function compiled
+// for AVX2 can be the one the linker keeps for the portable form.
 
-void SparseSolver::clear() {
-    std::fill(values_.begin(), values_.end(), 0.0);
-}
-
-void SparseSolver::copyLane(int lane, AdmittanceMatrix& matrix) const {
-    matrix.clear();
-    for (std::size_t s = 1; s < plan_->cells_.size(); ++s) {
-        const std::size_t cell = plan_->cells_[s];
-        const int row = static_cast<int>(cell / (kMatrixNodes + 1));
-        const int column = static_cast<int>(cell % (kMatrixNodes + 1));
-        const std::size_t at = s * 2 * kLanes + static_cast<std::size_t>(lane);
-        matrix.re(row, column) = values_[at];
-        matrix.im(row, column) = values_[at + kLanes];
-    }
-}
+// The helpers below pass 4- and 8-wide vectors by value; they are always
+// inlined into the function of their width, so no call between code with
+// and without AVX passes one.
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wunknown-warning-option"
+#endif
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace {
 
-// Two lanes of an entry's real or imaginary part, the width of the
-// processor's vector registers (passed by value: a native vector).
-using lanes::LoadPair;
-using lanes::Pair;
-using lanes::StorePair;
+// The vector of W doubles (spelled out: GCC drops a vector_size that
+// depends on a template parameter).
+template <int W> struct VectorOf;
+template <> struct VectorOf<2> { using Values = double __attribute__((vector_size(16))); };
+template <> struct VectorOf<4> { using Values = double __attribute__((vector_size(32))); };
+template <> struct VectorOf<8> { using Values = double __attribute__((vector_size(64))); };
 
-// One entry of all lanes: the real parts of lanes 0, 1 and 2, 3, then the
-// imaginary parts.
-struct Entry {
-    Pair re0, re1, im0, im1;
-};
-
-[[gnu::always_inline]] inline Entry Load(const double* values, std::uint32_t slot) {
-    const double* at = values + std::size_t{slot} * 2 * kSolverLanes;
-    return {LoadPair(at), LoadPair(at + 2), LoadPair(at + 4), LoadPair(at + 6)};
+template <class V> [[gnu::always_inline]] inline V Load(const double* at) {
+    V v;
+    std::memcpy(&v, at, sizeof v);
+    return v;
 }
 
-[[gnu::always_inline]] inline void Store(double* values, std::uint32_t slot, const Entry& e) {
-    double* at = values + std::size_t{slot} * 2 * kSolverLanes;
-    StorePair(at, e.re0);
-    StorePair(at + 2, e.re1);
-    StorePair(at + 4, e.im0);
-    StorePair(at + 6, e.im1);
+template <class V> [[gnu::always_inline]] inline void Store(double* at, V v) {
+    std::memcpy(at, &v, sizeof v);
 }
 
-// x - t/d where t is not zero, x where it is: the update of ReduceToTwoPort
-// with its test, lane by lane, as bit masks (a NaN t is not zero).
-[[gnu::always_inline]] inline Pair Update(Pair x, Pair t, Pair d) {
-    return lanes::Select(t != 0, x - t / d, x);
+// The elimination of every step of the plan, lanes chunk to chunk + W of
+// every slot (the lanes never meet), each update [i][p] -= [i][k] [k][p] /
+// [k][k] term by term as in ReduceToTwoPort; an update whose term t is zero
+// leaves the entry as it is (a NaN t is not zero). Leaving out the products
+// with zero entries is exact only where the pivot, row and column entries
+// are finite: their sum is finite when they all are (an infinite or NaN part
+// makes it infinite or NaN), so the sum of each step times zero, added up
+// over the steps, stays zero just for a lane whose entries were all finite
+// (a sum that overflows only sends the lane to the dense form for nothing).
+// It goes to check, lane by lane, for the caller to test once.
+template <int W>
+[[gnu::always_inline]] inline void ReduceChunks(const ReductionPlan& plan, double* values,
+                                                double* check) {
+    using V = typename VectorOf<W>::Values;
+    static_assert(sizeof(V) == W * sizeof(double));
+    constexpr std::size_t kStride = 2 * kSolverLanes;
+    const ReductionPlan::Step* steps = plan.steps().data();
+    const ReductionPlan::Step* stepsEnd = steps + plan.steps().size();
+    const ReductionPlan::Link* links = plan.links().data();
+    const std::uint32_t* targets = plan.targets().data();
+    for (int chunk = 0; chunk < kSolverLanes; chunk += W) {
+        double* const re = values + chunk;
+        double* const im = re + kSolverLanes;
+        V bad = {};
+        for (const ReductionPlan::Step* step = steps; step != stepsEnd; ++step) {
+            const std::size_t pivot = step->pivotSlot * kStride;
+            const V pivotRe = Load<V>(re + pivot), pivotIm = Load<V>(im + pivot);
+            const V d = pivotRe * pivotRe + pivotIm * pivotIm;
+            V sum = pivotRe + pivotIm;
+            const ReductionPlan::Link* columns = links + step->columnsBegin;
+            const ReductionPlan::Link* columnsEnd = links + step->columnsEnd;
+            const std::uint32_t* target = targets + step->targetsBegin;
+            for (const ReductionPlan::Link *r = links + step->rowsBegin,
+                                           *rowsEnd = links + step->rowsEnd;
+                 r != rowsEnd; ++r) {
+                const std::size_t row = r->slot * kStride;
+                const V aRe = Load<V>(re + row), aIm = Load<V>(im + row);
+                sum += aRe + aIm;
+                for (const ReductionPlan::Link* c = columns; c != columnsEnd; ++c, ++target) {
+                    const std::size_t column = c->slot * kStride, at = *target * kStride;
+                    const V bRe = Load<V>(re + column), bIm = Load<V>(im + column);
+                    const V productRe = aRe * bRe - aIm * bIm;
+                    const V productIm = aRe * bIm + aIm * bRe;
+                    const V tRe = pivotRe * productRe + pivotIm * productIm;
+                    const V tIm = pivotRe * productIm - pivotIm * productRe;
+                    const V xRe = Load<V>(re + at), xIm = Load<V>(im + at);
+                    Store(re + at, tRe != 0 ? xRe - tRe / d : xRe);
+                    Store(im + at, tIm != 0 ? xIm - tIm / d : xIm);
+                }
+            }
+            for (const ReductionPlan::Link* c = columns; c != columnsEnd; ++c) {
+                const std::size_t column = c->slot * kStride;
+                sum += Load<V>(re + column) + Load<V>(im + column);
+            }
+            bad += sum * 0;
+        }
+        Store(check + chunk, bad);
+    }
 }
 
-// One pair of lanes of an update [i][p] -= [i][k] [k][p] / [k][k], term by
-// term as in ReduceToTwoPort.
-struct Terms {
-    Pair re, im;
-};
-[[gnu::always_inline]] inline Terms Eliminated(Pair tRe0, Pair tIm0, Pair aRe, Pair aIm, Pair bRe,
-                                               Pair bIm, Pair pivotRe, Pair pivotIm, Pair d) {
-    const Pair productRe = aRe * bRe - aIm * bIm;
-    const Pair productIm = aRe * bIm + aIm * bRe;
-    const Pair tRe = pivotRe * productRe + pivotIm * productIm;
-    const Pair tIm = pivotRe * productIm - pivotIm * productRe;
-    return {Update(tRe0, tRe, d), Update(tIm0, tIm, d)};
+using Kernel = void (*)(const ReductionPlan&, double*, double*);
+
+void ReducePortable(const ReductionPlan& plan, double* values, double* check) {
+    ReduceChunks<2>(plan, values, check);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+#define NODLUX_WIDE_VECTORS 1
+[[gnu::target("avx2")]] void ReduceAvx2(const ReductionPlan& plan, double* values, double* check) {
+    ReduceChunks<4>(plan, values, check);
+}
+[[gnu::target("avx512f")]] void ReduceAvx512(const ReductionPlan& plan, double* values,
+                                             double* check) {
+    ReduceChunks<8>(plan, values, check);
+}
+#endif
+
+Kernel KernelOf(int width) {
+#ifdef NODLUX_WIDE_VECTORS
+    if (width == 8) return ReduceAvx512;
+    if (width == 4) return ReduceAvx2;
+#endif
+    assert(width == 2);
+    return ReducePortable;
+}
+
+// The values start on a cache line, so that a slot's real parts fill one.
+constexpr std::size_t kAlignment = 64;
+
+double* Aligned(std::vector<double>& values) {
+    const auto address = reinterpret_cast<std::uintptr_t>(values.data());
+    const std::size_t skip = (kAlignment - address % kAlignment) % kAlignment / sizeof(double);
+    return values.data() + skip;
 }
 
 } // namespace
 
-void SparseSolver::reduce(int count, std::array<TwoPort, kLanes>& twoPorts) {
-    std::array<bool, kLanes> done{};
-    double* values = values_.data();
-    const ReductionPlan::Link* links = plan_->links_.data();
-    const std::uint16_t* slots = plan_->slots_.data();
-    for (const ReductionPlan::Step& step : plan_->steps_) {
-        const int k = step.node;
-        const ReductionPlan::Link *rows = links + step.rowsBegin, *rowsEnd = links + step.rowsEnd;
-        const ReductionPlan::Link *columns = links + step.columnsBegin,
-                                  *columnsEnd = links + step.columnsEnd;
-        const Entry pivot = Load(values, step.pivotSlot);
+std::vector<int> AvailableVectorWidths() {
+    std::vector<int> widths{2};
+#ifdef NODLUX_WIDE_VECTORS
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) widths.push_back(4);
+    if (__builtin_cpu_supports("avx512f")) widths.push_back(8);
+#endif
+    return widths;
+}
 
-        // Leaving out the products with zero entries is exact only where the
-        // pivot, row and column entries are finite. Their sum is finite when
-        // they all are (an infinite or NaN part makes it infinite or NaN), and
-        // s - s is 0 just for a finite sum; a sum that overflows only sends
-        // the lane to the dense form for nothing.
-        Pair sum0 = pivot.re0 + pivot.im0, sum1 = pivot.re1 + pivot.im1;
-        for (const auto* r = rows; r != rowsEnd; ++r) {
-            const Entry e = Load(values, r->slot);
-            sum0 += e.re0 + e.im0;
-            sum1 += e.re1 + e.im1;
-        }
-        for (const auto* c = columns; c != columnsEnd; ++c) {
-            const Entry e = Load(values, c->slot);
-            sum0 += e.re0 + e.im0;
-            sum1 += e.re1 + e.im1;
-        }
-        const Pair check0 = sum0 - sum0, check1 = sum1 - sum1;
-        const double checks[kLanes] = {check0[0], check0[1], check1[0], check1[1]};
-        for (int lane = 0; lane < count; ++lane) {
-            const auto l = static_cast<std::size_t>(lane);
-            if (done[l] || checks[l] == 0) continue;
-            if (!dense_) dense_.emplace();
-            copyLane(lane, *dense_);
-            twoPorts[l] = ReduceToTwoPort(*dense_, k);
-            done[l] = true;
-            ++denseFallbacks_;
-        }
+int BestVectorWidth() {
+    static const int best = AvailableVectorWidths().back();
+    return best;
+}
 
-        // The other lanes go on whatever a finished lane holds.
-        const Pair d0 = pivot.re0 * pivot.re0 + pivot.im0 * pivot.im0;
-        const Pair d1 = pivot.re1 * pivot.re1 + pivot.im1 * pivot.im1;
-        for (const auto* r = rows; r != rowsEnd; ++r) {
-            const Entry a = Load(values, r->slot);
-            const std::size_t rowCell = AdmittanceMatrix::cell(r->node, 0);
-            for (const auto* c = columns; c != columnsEnd; ++c) {
-                const Entry b = Load(values, c->slot);
-                const std::uint32_t target = slots[rowCell + static_cast<std::size_t>(c->node)];
-                const Entry t = Load(values, target);
-                const Terms lanes01 =
-                    Eliminated(t.re0, t.im0, a.re0, a.im0, b.re0, b.im0, pivot.re0, pivot.im0, d0);
-                const Terms lanes23 =
-                    Eliminated(t.re1, t.im1, a.re1, a.im1, b.re1, b.im1, pivot.re1, pivot.im1, d1);
-                Store(values, target, {lanes01.re, lanes23.re, lanes01.im, lanes23.im});
-            }
-        }
-    }
+SparseSolver::SparseSolver(const ReductionPlan& plan, int width)
+    : plan_(&plan), width_(width == 0 ? BestVectorWidth() : width),
+      storage_(plan.slotCount() * 2 * kLanes + kAlignment / sizeof(double), 0.0),
+      values_(Aligned(storage_)) {
+    const std::vector<int> widths = AvailableVectorWidths();
+    assert(std::find(widths.begin(), widths.end(), width_) != widths.end());
+}
+
+void SparseSolver::clear() {
+    std::fill(values_, values_ + plan_->slotCount() * 2 * kLanes, 0.0);
+}
+
+AdmittanceMatrix& SparseSolver::denseMatrix() {
+    if (!dense_) dense_.emplace();
+    return *dense_;
+}
+
+std::uint32_t SparseSolver::reduce(int count, std::array<TwoPort, kLanes>& twoPorts) {
+    alignas(kAlignment) double check[kLanes];
+    KernelOf(width_)(*plan_, values_, check);
     const std::uint32_t s11 = plan_->slotOf(1, 1), s12 = plan_->slotOf(1, 2);
     const std::uint32_t s21 = plan_->slotOf(2, 1), s22 = plan_->slotOf(2, 2);
     const auto at = [&](std::uint32_t slot, int lane) {
         const std::size_t i = std::size_t{slot} * 2 * kLanes + static_cast<std::size_t>(lane);
-        return ComplexValue{values[i], values[i + kLanes]};
+        return ComplexValue{values_[i], values_[i + kLanes]};
     };
+    std::uint32_t handedBack = 0;
     for (int lane = 0; lane < count; ++lane) {
         const auto l = static_cast<std::size_t>(lane);
-        if (!done[l]) twoPorts[l] = {at(s11, lane), at(s12, lane), at(s21, lane), at(s22, lane)};
+        if (check[l] != 0) {
+            handedBack |= std::uint32_t{1} << lane;
+            ++denseFallbacks_;
+            continue;
+        }
+        twoPorts[l] = {at(s11, lane), at(s12, lane), at(s21, lane), at(s22, lane)};
     }
+    return handedBack;
 }
 
 } // namespace nodlux

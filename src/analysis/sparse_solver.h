@@ -34,9 +34,6 @@ class ReductionPlan {
         return slots_[AdmittanceMatrix::cell(row, column)];
     }
 
-  private:
-    friend class SparseSolver;
-
     // A row or column of an elimination: the node and the slot of its entry
     // in the pivot's column or row.
     struct Link {
@@ -48,7 +45,17 @@ class ReductionPlan {
         std::uint32_t pivotSlot;
         std::size_t rowsBegin, rowsEnd;       // into links_
         std::size_t columnsBegin, columnsEnd; // into links_
+        std::size_t targetsBegin;             // into targets_, row by row
     };
+
+    const std::vector<Step>& steps() const { return steps_; }
+    const std::vector<Link>& links() const { return links_; }
+    // The slot of [row][column] of every update, in the order of the steps,
+    // their rows and their columns.
+    const std::vector<std::uint32_t>& targets() const { return targets_; }
+
+  private:
+    friend class SparseSolver;
 
     int activeSize_;
     EntryPattern pattern_;
@@ -56,13 +63,20 @@ class ReductionPlan {
     std::vector<std::size_t> cells_;   // by slot
     std::vector<Step> steps_;
     std::vector<Link> links_;
+    std::vector<std::uint32_t> targets_;
 };
 
 // A solver's matrices hold kLanes points of the same circuit side by side,
 // entry by entry; a group of points is reduced together, node by node, the
-// same operation on every lane at once, two lanes to a vector instruction,
-// and the walk through the plan is shared by the four.
-inline constexpr int kSolverLanes = 4;
+// same operation on every lane at once, as many lanes to a vector instruction
+// as the processor's vector width (VectorWidth) allows.
+inline constexpr int kSolverLanes = 8;
+
+// The vector widths of the reduction, in doubles: 2 is the portable form,
+// for any processor; 4 (AVX2) and 8 (AVX-512) are chosen at run time where
+// the processor has them. Every width gives the same bits.
+std::vector<int> AvailableVectorWidths(); // the portable form first
+int BestVectorWidth();                    // the widest available
 
 // One lane of a solver's matrices, as the stamps write it: entries by row and
 // column as in AdmittanceMatrix. Only entries of the plan's pattern may be
@@ -92,35 +106,43 @@ class SparseSolver {
   public:
     static constexpr int kLanes = kSolverLanes;
 
-    explicit SparseSolver(const ReductionPlan& plan);
+    // width: one of AvailableVectorWidths(); 0 for the widest.
+    explicit SparseSolver(const ReductionPlan& plan, int width = 0);
+    SparseSolver(const SparseSolver&) = delete; // values_ points into storage_
+    SparseSolver& operator=(const SparseSolver&) = delete;
+
+    int vectorWidth() const { return width_; }
 
     // Every entry of every lane to zero.
     void clear();
     // A lane to stamp into.
-    LaneMatrix lane(int lane) { return {*plan_, values_.data(), lane}; }
+    LaneMatrix lane(int lane) { return {*plan_, values_, lane}; }
     // An entry of all lanes at once, by its slot in the plan: its real parts,
     // lane by lane, and kLanes doubles on its imaginary parts. Slot 0 must
     // not be written.
-    double* lanesAt(std::uint32_t slot) { return values_.data() + std::size_t{slot} * 2 * kLanes; }
+    double* lanesAt(std::uint32_t slot) { return values_ + std::size_t{slot} * 2 * kLanes; }
 
     // Reduces the stamped lanes 0 to count - 1 in place, each as
-    // ReduceToTwoPort would its matrix. Where a pivot, row or column entry of
-    // a lane is not finite, the products with zero entries are not zero (0
-    // times infinity), so from that node on the dense form does the work for
-    // that lane.
-    void reduce(int count, std::array<TwoPort, kLanes>& twoPorts);
+    // ReduceToTwoPort would its matrix, and returns the lanes (bit l for lane
+    // l) whose two-ports the dense form must give instead: where a pivot, row
+    // or column entry of a lane is not finite, the products with zero entries
+    // are not zero (0 times infinity). Their twoPorts are left as they were.
+    std::uint32_t reduce(int count, std::array<TwoPort, kLanes>& twoPorts);
 
-    // How many lanes the dense form has finished since the solver was made.
+    // How many lanes reduce() has handed back since the solver was made.
     int denseFallbacks() const { return denseFallbacks_; }
 
-  private:
-    // The lane as a dense matrix, for the dense form to go on with.
-    void copyLane(int lane, AdmittanceMatrix& matrix) const;
+    // A dense matrix for the lanes handed back, made when first needed.
+    AdmittanceMatrix& denseMatrix();
 
+  private:
     const ReductionPlan* plan_;
-    // Slot s: the real parts of the lanes at 8 s, the imaginary parts at 8 s + 4.
-    std::vector<double> values_;
-    std::optional<AdmittanceMatrix> dense_; // made when first needed
+    int width_;
+    std::vector<double> storage_;
+    // Slot s: the real parts of the lanes at 2 kLanes s, the imaginary parts
+    // after them; in storage_, from a cache line on.
+    double* values_;
+    std::optional<AdmittanceMatrix> dense_;
     int denseFallbacks_ = 0;
 };
 

@@ -181,51 +181,85 @@ void DecodedCircuit::stamp(double omega, LaneMatrix matrix, const Variation& var
 
 namespace {
 
-using lanes::Quad;
+using lanes::Group;
+
+// The values a discrete variation of v can take, by its draw: worked out
+// once per run with the arithmetic of PerturbDiscrete, so that a draw is a
+// look-up.
+constexpr int kDiscreteDraws = 100;
+void AppendDiscreteValues(double v, double tol, std::vector<double>& values) {
+    for (int r = 0; r < kDiscreteDraws; ++r) values.push_back(DiscreteStep(v, tol, 2.0 * r));
+}
+
+// A stamp run for the arguments of its discrete variations, in order.
+class DiscreteArguments {
+  public:
+    double omega() const { return 1; } // the varied values do not depend on it
+    double discrete(double v, double tol) {
+        arguments_.push_back({v, tol});
+        return v;
+    }
+    void conductance(double, int, int) const {}
+    void susceptance(double, int, int) const {}
+
+    struct Arguments {
+        double v, tol;
+    };
+    const std::vector<Arguments>& arguments() const { return arguments_; }
+
+  private:
+    std::vector<Arguments> arguments_;
+};
 
 // The stamps of a kind on all lanes at once, each lane at its own point and
 // drawing from its own stream: the operations of MatrixStamps lane by lane,
 // into the slots of the one pair of nodes the kind's entries were planned
-// for.
+// for; the discrete variations from the item's values by draw.
 template <class Entries> class AllLanes {
   public:
     // The entries are those of the kind's two nodes, from and to.
-    AllLanes(SparseSolver& solver, const Entries& entries, LanePoints& points, const Quad& omega,
-             int from, int to)
-        : solver_(solver), entries_(entries), points_(points), omega_(omega), from_(from), to_(to) {
-    }
+    // seeds: the lanes' streams, which the variations advance.
+    AllLanes(SparseSolver& solver, const Entries& entries, bool varied, lanes::Seeds& seeds,
+             const Group& omega, int from, int to, const double* discreteValues)
+        : solver_(solver), entries_(entries), varied_(varied), seeds_(seeds), omega_(omega),
+          from_(from), to_(to), discreteValues_(discreteValues) {}
 
-    Quad omega() const { return omega_; }
-    Quad discrete(double v, double tol) const {
-        if (!points_.varied) return lanes::Broadcast(v);
-        double twiceDraw[kSolverLanes];
-        for (int l = 0; l < kSolverLanes; ++l)
-            twiceDraw[l] = 2 * points_.streams[static_cast<std::size_t>(l)].DrawInteger(100);
-        return DiscreteStep(v, tol, lanes::LoadQuad(twiceDraw));
+    Group omega() const { return omega_; }
+    Group discrete([[maybe_unused]] double v, [[maybe_unused]] double tol) {
+        if (!varied_) return lanes::Broadcast(v);
+        const double* values = discreteValues_;
+        discreteValues_ += kDiscreteDraws;
+        assert(values[kDiscreteDraws / 2] == DiscreteStep(v, tol, 2.0 * (kDiscreteDraws / 2)));
+        const lanes::Draws draws = lanes::DrawHundred(seeds_);
+        double varied[kSolverLanes];
+        for (int l = 0; l < kSolverLanes; ++l) varied[l] = values[draws[l]];
+        return lanes::LoadGroup(varied);
     }
-    void conductance(const Quad& g, int a, int b) const { add(0, g, a, b); }
-    void susceptance(const Quad& v, int a, int b) const { add(kSolverLanes, v, a, b); }
+    void conductance(const Group& g, int a, int b) const { add(0, g, a, b); }
+    void susceptance(const Group& v, int a, int b) const { add(kSolverLanes, v, a, b); }
 
   private:
     // The real parts of a slot's lanes come first, then the imaginary ones.
-    void add(std::size_t part, const Quad& v, [[maybe_unused]] int a,
+    void add(std::size_t part, const Group& v, [[maybe_unused]] int a,
              [[maybe_unused]] int b) const {
         assert(a == from_ && b == to_);
         for (int i = 0; i < entries_.addedCount; ++i) {
             double* at = solver_.lanesAt(entries_.added[static_cast<std::size_t>(i)]) + part;
-            lanes::StoreQuad(at, lanes::LoadQuad(at) + v);
+            lanes::StoreGroup(at, lanes::LoadGroup(at) + v);
         }
         for (int i = 0; i < entries_.subtractedCount; ++i) {
             double* at = solver_.lanesAt(entries_.subtracted[static_cast<std::size_t>(i)]) + part;
-            lanes::StoreQuad(at, lanes::LoadQuad(at) - v);
+            lanes::StoreGroup(at, lanes::LoadGroup(at) - v);
         }
     }
 
     SparseSolver& solver_;
     const Entries& entries_;
-    LanePoints& points_;
-    Quad omega_;
+    bool varied_;
+    lanes::Seeds& seeds_;
+    Group omega_;
     int from_, to_;
+    const double* discreteValues_;
 };
 
 // The stamps of a kind on each lane in turn, out of line: inlined, they would
@@ -246,11 +280,11 @@ template <class D>
 
 } // namespace
 
-LaneStamps::LaneStamps(const DecodedCircuit& circuit, const ReductionPlan& plan)
+LaneStamps::LaneStamps(const DecodedCircuit& circuit, const ReductionPlan& plan, bool varied)
     : circuit_(&circuit) {
     const std::vector<DecodedRecord>& records = circuit.records();
     for (std::size_t i = 0; i < records.size(); ++i) {
-        Item item{i, {}};
+        Item item{i, {}, 0};
         std::visit(
             [&]<class D>(const Decoded<D>& decoded) {
                 if constexpr (D::allLanes) {
@@ -258,20 +292,27 @@ LaneStamps::LaneStamps(const DecodedCircuit& circuit, const ReductionPlan& plan)
                     const int p = MapNode(decoded.fields.from, circuit.outputNode());
                     const int q = MapNode(decoded.fields.to, circuit.outputNode());
                     TwoTerminal& e = item.entries;
-                    if (p == q) return;
-                    if (p != 0)
-                        e.added[static_cast<std::size_t>(e.addedCount++)] = plan.slotOf(p, p);
-                    if (q != 0)
-                        e.added[static_cast<std::size_t>(e.addedCount++)] = plan.slotOf(q, q);
-                    if (p != 0 && q != 0) {
-                        e.subtracted = {plan.slotOf(p, q), plan.slotOf(q, p)};
-                        e.subtractedCount = 2;
+                    if (p != q) {
+                        if (p != 0)
+                            e.added[static_cast<std::size_t>(e.addedCount++)] = plan.slotOf(p, p);
+                        if (q != 0)
+                            e.added[static_cast<std::size_t>(e.addedCount++)] = plan.slotOf(q, q);
+                        if (p != 0 && q != 0) {
+                            e.subtracted = {plan.slotOf(p, q), plan.slotOf(q, p)};
+                            e.subtractedCount = 2;
+                        }
                     }
                     // The plan was made from these stamps: none of them is slot 0.
                     for (int k = 0; k < e.addedCount; ++k)
                         assert(e.added[static_cast<std::size_t>(k)] != 0);
                     for (int k = 0; k < e.subtractedCount; ++k)
                         assert(e.subtracted[static_cast<std::size_t>(k)] != 0);
+                    item.discreteBegin = discreteValues_.size();
+                    if (!varied) return;
+                    DiscreteArguments arguments;
+                    D::stamp(decoded.fields, arguments);
+                    for (const auto& [v, tol] : arguments.arguments())
+                        AppendDiscreteValues(v, tol, discreteValues_);
                 }
             },
             records[i]);
@@ -279,30 +320,115 @@ LaneStamps::LaneStamps(const DecodedCircuit& circuit, const ReductionPlan& plan)
     }
 }
 
-void LaneStamps::stamp(LanePoints& points, SparseSolver& solver) const {
-    const Quad omega = lanes::LoadQuad(points.omega.data());
-    const std::vector<DecodedRecord>& records = circuit_->records();
-    for (const Item& item : items_) {
-        std::visit(
-            [&]<class D>(const Decoded<D>& decoded) {
-                if constexpr (D::allLanes) {
-                    AllLanes<TwoTerminal> s(solver, item.entries, points, omega,
-                                            decoded.fields.from, decoded.fields.to);
-                    D::stamp(decoded.fields, s);
-                } else {
-                    StampLaneByLane<D>(decoded.fields, circuit_->outputNode(), circuit_->models(),
-                                       points, solver);
-                }
-            },
-            records[item.record]);
+namespace {
+
+// f(alternative) for the alternative a record holds, called directly rather
+// than through std::visit's table, so that it can be inlined into the
+// stamps of each vector width.
+template <std::size_t I = 0, class F>
+[[gnu::always_inline]] inline void WithDecoded(const DecodedRecord& record, const F& f) {
+    if constexpr (I < std::variant_size_v<DecodedRecord>) {
+        if (record.index() == I)
+            f(*std::get_if<I>(&record));
+        else
+            WithDecoded<I + 1>(record, f);
     }
 }
 
+} // namespace
+
+template <class Tag>
+[[gnu::always_inline]] inline void LaneStamps::stampWith(LanePoints& points,
+                                                         SparseSolver& solver) const {
+    const Group omega = lanes::LoadGroup(points.omega.data());
+    const std::vector<DecodedRecord>& records = circuit_->records();
+    // The streams as a vector while the kinds on all lanes draw, in the
+    // points between the other kinds.
+    lanes::Seeds seeds;
+    const auto loadSeeds = [&] {
+        for (int l = 0; l < kSolverLanes; ++l)
+            seeds[l] = points.streams[static_cast<std::size_t>(l)].seed();
+    };
+    const auto storeSeeds = [&] {
+        for (int l = 0; l < kSolverLanes; ++l)
+            points.streams[static_cast<std::size_t>(l)] = RandomStream(seeds[l]);
+    };
+    loadSeeds();
+    for (const Item& item : items_) {
+        WithDecoded(records[item.record], [&]<class D>(const Decoded<D>& decoded) {
+            if constexpr (D::allLanes) {
+                AllLanes<TwoTerminal> s(solver, item.entries, points.varied, seeds, omega,
+                                        decoded.fields.from, decoded.fields.to,
+                                        discreteValues_.data() + item.discreteBegin);
+                D::stamp(decoded.fields, s);
+            } else {
+                storeSeeds();
+                StampLaneByLane<D>(decoded.fields, circuit_->outputNode(), circuit_->models(),
+                                   points, solver);
+                loadSeeds();
+            }
+        });
+    }
+    storeSeeds();
+}
+
+// The stamps on all lanes, once for each vector width of the reduction: the
+// same source, every call in it inlined (flatten) so that the lanes' numbers
+// are worked on as wide as the target allows. The lanes' arithmetic is
+// element-wise IEEE arithmetic at every width.
+struct LaneStamps::Widths {
+    struct Portable {};
+    struct Avx2 {};
+    struct Avx512 {};
+    [[gnu::flatten]] static void portable(const LaneStamps& stamps, LanePoints& points,
+                                          SparseSolver& solver) {
+        stamps.stampWith<Portable>(points, solver);
+    }
+#if defined(__x86_64__) || defined(__i386__)
+    [[gnu::flatten, gnu::target("avx2")]] static void
+    avx2(const LaneStamps& stamps, LanePoints& points, SparseSolver& solver) {
+        stamps.stampWith<Avx2>(points, solver);
+    }
+    [[gnu::flatten, gnu::target("avx512f")]] static void
+    avx512(const LaneStamps& stamps, LanePoints& points, SparseSolver& solver) {
+        stamps.stampWith<Avx512>(points, solver);
+    }
+#endif
+};
+
+void LaneStamps::stamp(LanePoints& points, SparseSolver& solver) const {
+#if defined(__x86_64__) || defined(__i386__)
+    if (solver.vectorWidth() == 8) return Widths::avx512(*this, points, solver);
+    if (solver.vectorWidth() == 4) return Widths::avx2(*this, points, solver);
+#endif
+    Widths::portable(*this, points, solver);
+}
+
+namespace {
+
+// A matrix that keeps no values: for where stamps write, without the memory
+// of a whole matrix.
+struct DiscardingMatrix {
+    double sink = 0;
+    double& re(int, int) { return sink; }
+    double& im(int, int) { return sink; }
+};
+
+} // namespace
+
 EntryPattern StampedEntries(const Circuit& circuit) {
-    AdmittanceMatrix scratch;
+    DiscardingMatrix discarding;
     EntryPattern written;
     RandomStream unused;
-    StampCircuit(circuit, 1, {scratch, circuit.outputNode, &written}, Variation{unused, false});
+    const StampTargetOf<DiscardingMatrix> target{discarding, circuit.outputNode, &written};
+    for (int i = 1; i <= circuit.componentCount; ++i) {
+        const ComponentRecord& r = circuit.entry(i);
+        if (r.deleted() != 0) continue;
+        WithStampOf(r.kind(), [&]<class D>(std::type_identity<D>) {
+            MatrixStamps<DiscardingMatrix> s(target, 1, Variation{unused, false});
+            D::stamp(D::decode(r), s);
+        });
+    }
     return written;
 }
 

@@ -80,13 +80,18 @@ class DecodedCircuit {
 // point, each lane drawing from its own stream what DecodedCircuit::stamp
 // would draw there. The kinds that allow it (resistors, capacitors and
 // inductors) are stamped on all lanes at once, into the slots the plan gives
-// their entries; the other kinds lane by lane.
+// their entries, their discrete variations looked up by draw; the other kinds
+// lane by lane.
 class LaneStamps {
   public:
-    LaneStamps(const DecodedCircuit& circuit, const ReductionPlan& plan);
+    // varied: for the points of a tolerance run, which vary the values.
+    LaneStamps(const DecodedCircuit& circuit, const ReductionPlan& plan, bool varied = true);
     void stamp(LanePoints& points, SparseSolver& solver) const;
 
   private:
+    struct Widths;
+    template <class Tag> void stampWith(LanePoints& points, SparseSolver& solver) const;
+
     // Where a two-terminal stamp between mapped nodes p and q goes: v is
     // added at [p][p] and [q][q], subtracted at [p][q] and [q][p]; entries
     // of node 0 are left out.
@@ -98,10 +103,14 @@ class LaneStamps {
     struct Item {
         std::size_t record;  // into the circuit's records
         TwoTerminal entries; // of a kind stamped on all lanes at once
+        // Into discreteValues_: the values of its discrete variations in
+        // turn, 100 each, by draw.
+        std::size_t discreteBegin;
     };
 
     const DecodedCircuit* circuit_;
     std::vector<Item> items_;
+    std::vector<double> discreteValues_; // only for varied points
 };
 
 // The entries the circuit's stamps write: the same at every frequency and in

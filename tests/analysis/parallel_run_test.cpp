@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -69,9 +70,10 @@ std::string StoreDifference(const ResultStore& a, const ResultStore& b) {
     return {};
 }
 
-RunOptions Threads(int count) {
+RunOptions Threads(int count, int vectorWidth = 0) {
     RunOptions options;
     options.threads = count;
+    options.vectorWidth = vectorWidth;
     return options;
 }
 
@@ -82,7 +84,8 @@ RunOptions DenseReference() {
 }
 
 // Runs the sweep twice in a row, the stream carrying on, with the dense
-// reference and with each thread count, and compares stores and streams.
+// reference and with each thread count at each vector width of the sparse
+// reduction, and compares stores and streams.
 void ExpectSameAsDenseReference(const Circuit& circuit, const SweepSettings& sweep,
                                 const std::vector<int>& threadCounts, const std::string& what,
                                 std::uint32_t seed = 0, const ModelChoices& choices = {}) {
@@ -95,16 +98,21 @@ void ExpectSameAsDenseReference(const Circuit& circuit, const SweepSettings& swe
             << what;
         referenceRuns.push_back(reference);
     }
-    for (const int threads : threadCounts) {
-        ResultStore store;
-        RandomStream stream(seed);
-        for (int run = 0; run < 2; ++run) {
-            ASSERT_TRUE(RunAnalysis(circuit, sweep, choices, stream, store, {}, Threads(threads)))
-                << what;
-            EXPECT_EQ(StoreDifference(store, referenceRuns[static_cast<std::size_t>(run)]), "")
-                << what << ", " << threads << " threads, run " << run + 1;
+    for (const int width : AvailableVectorWidths()) {
+        for (const int threads : threadCounts) {
+            const std::string where =
+                what + ", " + std::to_string(threads) + " threads, width " + std::to_string(width);
+            ResultStore store;
+            RandomStream stream(seed);
+            for (int run = 0; run < 2; ++run) {
+                ASSERT_TRUE(RunAnalysis(circuit, sweep, choices, stream, store, {},
+                                        Threads(threads, width)))
+                    << where;
+                EXPECT_EQ(StoreDifference(store, referenceRuns[static_cast<std::size_t>(run)]), "")
+                    << where << ", run " << run + 1;
+            }
+            EXPECT_EQ(stream.seed(), referenceStream.seed()) << where;
         }
-        EXPECT_EQ(stream.seed(), referenceStream.seed()) << what << ", " << threads << " threads";
     }
 }
 
@@ -202,6 +210,33 @@ TEST(ParallelRun, EveryChoiceOfModelsAndDrawsGivesTheDenseSequentialStore) {
     const Circuit chain = BreakingChain(true);
     ExpectSameAsDenseReference(chain, Sweep(1e3, 1e6, 4, 300), {1, 2, 5, 64}, "breaking chain",
                                4242, choices[0]);
+}
+
+TEST(ParallelRun, PointsWithInfiniteEntriesAreTheDenseFormsToo) {
+    // Node 4 has nothing but an inductor to ground. At the lowest frequencies
+    // its reactance is below the smallest double whose reciprocal is finite:
+    // the pivot is infinite, and where the sparse reduction leaves its empty
+    // row and column out, the dense form multiplies them by it (0 times
+    // infinity) and the point is undefined. The sparse reduction hands such
+    // points back, and they are stamped again and reduced by the dense
+    // form. Higher up the points are finite.
+    const Circuit circuit = CircuitBuilder()
+                                .resistor("R1", 50, 1, 3, 10)
+                                .capacitor("C1", 1e-9, 3, 0, 10)
+                                .resistor("R3", 100, 3, 2, 10)
+                                .resistor("R2", 1e3, 2, 0, 10)
+                                .inductor("L4", 1e-6, 4, 0, 10)
+                                .build();
+    const double startHz = 1e-305, endHz = 1e-290;
+    for (const int passes : {1, 7})
+        ExpectSameAsDenseReference(circuit, Sweep(startHz, endHz, 30, passes), {1, 3},
+                                   "inductor below the smallest reactance", 99);
+    // The case is what it claims: the first point is undefined, the last not.
+    ResultStore store;
+    RandomStream stream;
+    ASSERT_TRUE(RunAnalysis(circuit, Sweep(startHz, endHz, 30), stream, store));
+    EXPECT_EQ(store.magnitude.upper[1], kOverflowMarker);
+    EXPECT_NE(store.magnitude.upper[31], kOverflowMarker);
 }
 
 TEST(ParallelRun, ProgressIsReportedOnTheCallingThreadAsInTurn) {

@@ -45,15 +45,16 @@ TwoPort DenseTwoPort(const Circuit& circuit, double omega, RandomStream& stream,
 struct LaneResult {
     std::array<TwoPort, kSolverLanes> twoPorts;
     std::array<std::uint32_t, kSolverLanes> endSeeds;
-    int fallbacks;
+    std::uint32_t handedBack;
 };
 
-// The lanes at their points, as a tolerance pass stamps and reduces a group.
+// The lanes at their points, as a tolerance pass stamps and reduces a group,
+// with the reduction's vectors width doubles wide.
 LaneResult LaneTwoPorts(const Circuit& circuit, const std::array<double, kSolverLanes>& omega,
                         const std::array<std::uint32_t, kSolverLanes>& seeds, bool varied,
-                        int count) {
+                        int count, int width) {
     const CircuitPlan plan(circuit);
-    SparseSolver solver(plan.reduction);
+    SparseSolver solver(plan.reduction, width);
     LanePoints points;
     points.omega = omega;
     points.varied = varied;
@@ -61,27 +62,39 @@ LaneResult LaneTwoPorts(const Circuit& circuit, const std::array<double, kSolver
     solver.clear();
     plan.laneStamps.stamp(points, solver);
     LaneResult result;
-    solver.reduce(count, result.twoPorts);
+    result.handedBack = solver.reduce(count, result.twoPorts);
     for (std::size_t l = 0; l < kSolverLanes; ++l) result.endSeeds[l] = points.streams[l].seed();
-    result.fallbacks = solver.denseFallbacks();
     return result;
 }
 
+// The points of a group: f and multiples of it, and 0 Hz.
+std::array<double, kSolverLanes> GroupOmegas(double f) {
+    std::array<double, kSolverLanes> omega{};
+    for (std::size_t l = 0; l < kSolverLanes; ++l)
+        omega[l] = l == 2 ? 0 : 2 * M_PI * f * std::pow(1.37, static_cast<double>(l) - 3);
+    return omega;
+}
+
 // Compares every lane of a group with the dense reference at the same point
-// and stream position.
+// and stream position, at every vector width. The circuits are finite, so
+// no lane may be handed back to the dense form.
 void ExpectLanesMatchDense(const Circuit& circuit, const std::array<double, kSolverLanes>& omega,
                            bool varied, std::uint32_t seed, int count, const std::string& what) {
     std::array<std::uint32_t, kSolverLanes> seeds{};
     for (std::size_t l = 0; l < kSolverLanes; ++l) seeds[l] = SeedAfter(seed, 1000 * l);
-    const LaneResult lanes = LaneTwoPorts(circuit, omega, seeds, varied, count);
-    for (int lane = 0; lane < count; ++lane) {
-        const auto laneIndex = static_cast<std::size_t>(lane);
-        RandomStream stream(seeds[laneIndex]);
-        const TwoPort dense = DenseTwoPort(circuit, omega[laneIndex], stream, varied);
-        EXPECT_TRUE(SameBits(lanes.twoPorts[laneIndex], dense))
-            << what << " lane " << lane << " omega " << omega[laneIndex] << "\n sparse "
-            << Text(lanes.twoPorts[laneIndex]) << "\n dense  " << Text(dense);
-        EXPECT_EQ(lanes.endSeeds[laneIndex], stream.seed()) << what << " lane " << lane;
+    for (const int width : AvailableVectorWidths()) {
+        const LaneResult lanes = LaneTwoPorts(circuit, omega, seeds, varied, count, width);
+        const std::string where = what + ", width " + std::to_string(width);
+        EXPECT_EQ(lanes.handedBack, 0u) << where;
+        for (int lane = 0; lane < count; ++lane) {
+            const auto laneIndex = static_cast<std::size_t>(lane);
+            RandomStream stream(seeds[laneIndex]);
+            const TwoPort dense = DenseTwoPort(circuit, omega[laneIndex], stream, varied);
+            EXPECT_TRUE(SameBits(lanes.twoPorts[laneIndex], dense))
+                << where << " lane " << lane << " omega " << omega[laneIndex] << "\n sparse "
+                << Text(lanes.twoPorts[laneIndex]) << "\n dense  " << Text(dense);
+            EXPECT_EQ(lanes.endSeeds[laneIndex], stream.seed()) << where << " lane " << lane;
+        }
     }
 }
 
@@ -104,8 +117,7 @@ TEST(SparseSolver, RandomCircuitsOfEveryKindMatchTheDenseFormBitForBit) {
             const Circuit circuit = random.make(shape.shape);
             const std::string what = std::string(shape.what) + " #" + std::to_string(i);
             const double f = random.logBetween(1, 1e9);
-            const std::array<double, kSolverLanes> omega = {2 * M_PI * f, 2 * M_PI * f * 1.37, 0,
-                                                            2 * M_PI * f * 1e-3};
+            const std::array<double, kSolverLanes> omega = GroupOmegas(f);
             const auto seed = static_cast<std::uint32_t>(random.engine()());
             ExpectLanesMatchDense(circuit, omega, true, seed, kSolverLanes, what + " varied");
             ExpectLanesMatchDense(circuit, omega, false, seed, 1 + i % kSolverLanes, what);
@@ -189,15 +201,16 @@ TEST(SparseSolver, SinglePointMatchesTheDensePointResults) {
     }
 }
 
-TEST(SparseSolver, NonFiniteEntriesHandTheLaneToTheDenseForm) {
+TEST(SparseSolver, NonFiniteEntriesHandTheLaneBackToTheDenseForm) {
     // Five nodes in a chain 1-3-4-5-2 with every node also tied to node 3,
     // and node 6 on its own.
     // Each lane holds a matrix of its own; where a pivot, row or column entry
     // is infinite or NaN (given, or made by a pivot whose square underflows
     // to zero while the products do not), leaving out the products with zero
-    // entries would be wrong (0 times infinity), so that lane is finished by
-    // the dense form. The solver is used twice: the second group must not
-    // see what the dense form left.
+    // entries would be wrong (0 times infinity), so that lane is handed back
+    // for the dense form, at every vector width. The other lanes are the
+    // dense form's bit for bit. The solver is used twice, the cases moved to
+    // other lanes: the second group must not see what the first left.
     EntryPattern pattern;
     const int links[][2] = {{1, 3}, {3, 4}, {4, 5}, {5, 2}, {2, 3}, {3, 5}};
     for (int n = 1; n <= 6; ++n) pattern.insert(n, n);
@@ -206,62 +219,64 @@ TEST(SparseSolver, NonFiniteEntriesHandTheLaneToTheDenseForm) {
         pattern.insert(link[1], link[0]);
     }
     const ReductionPlan plan(pattern, 6);
-    SparseSolver solver(plan);
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct LaneCase {
         const char* what;
         int row, column;
         double re, im;
-        bool dense; // finished by the dense form
+        bool dense; // handed back to the dense form
     };
-    const LaneCase groups[][kSolverLanes] = {
-        {{"finite", 0, 0, 0, 0, false},
-         {"infinite pivot", 4, 4, inf, 1, true},
-         {"NaN in a row", 3, 5, nan, 0, true},
-         {"pivot squared underflows", 5, 5, 1e-170, 0, true}},
-        {{"infinite two-port entry only", 1, 1, -inf, 0, false},
-         {"finite", 0, 0, 0, 0, false},
-         {"infinite column entry", 4, 3, 0, inf, true},
-         {"infinite pivot of a node on its own", 6, 6, inf, 0, true}},
+    const LaneCase cases[kSolverLanes] = {
+        {"finite", 0, 0, 0, 0, false},
+        {"infinite pivot", 4, 4, inf, 1, true},
+        {"NaN in a row", 3, 5, nan, 0, true},
+        {"pivot squared underflows", 5, 5, 1e-170, 0, true},
+        {"infinite two-port entry only", 1, 1, -inf, 0, false},
+        {"finite", 0, 0, 0, 0, false},
+        {"infinite column entry", 4, 3, 0, inf, true},
+        {"infinite pivot of a node on its own", 6, 6, inf, 0, true},
     };
-    int expectedFallbacks = 0;
-    for (const auto& group : groups) {
-        solver.clear();
-        std::array<AdmittanceMatrix, kSolverLanes> dense;
-        for (int lane = 0; lane < kSolverLanes; ++lane) {
-            LaneMatrix matrix = solver.lane(lane);
-            double value = 1;
-            for (int r = 1; r <= 6; ++r) {
-                for (int c = 1; c <= 6; ++c) {
-                    if (!pattern.contains(r, c)) continue;
-                    value = -value * 1.25;
-                    const double re = r == c ? 10 + r : value, im = r == c ? 0.5 : value / 3;
-                    matrix.re(r, c) = dense[static_cast<std::size_t>(lane)].re(r, c) = re;
-                    matrix.im(r, c) = dense[static_cast<std::size_t>(lane)].im(r, c) = im;
+    for (const int width : AvailableVectorWidths()) {
+        SparseSolver solver(plan, width);
+        for (const int shift : {0, 3}) {
+            solver.clear();
+            std::array<AdmittanceMatrix, kSolverLanes> dense;
+            std::uint32_t expectedHandedBack = 0;
+            for (int lane = 0; lane < kSolverLanes; ++lane) {
+                const auto laneIndex = static_cast<std::size_t>(lane);
+                LaneMatrix matrix = solver.lane(lane);
+                double value = 1;
+                for (int r = 1; r <= 6; ++r) {
+                    for (int c = 1; c <= 6; ++c) {
+                        if (!pattern.contains(r, c)) continue;
+                        value = -value * 1.25;
+                        const double re = r == c ? 10 + r : value, im = r == c ? 0.5 : value / 3;
+                        matrix.re(r, c) = dense[laneIndex].re(r, c) = re;
+                        matrix.im(r, c) = dense[laneIndex].im(r, c) = im;
+                    }
                 }
+                const LaneCase& laneCase = cases[(laneIndex + shift) % kSolverLanes];
+                if (laneCase.row != 0) {
+                    matrix.re(laneCase.row, laneCase.column) =
+                        dense[laneIndex].re(laneCase.row, laneCase.column) = laneCase.re;
+                    matrix.im(laneCase.row, laneCase.column) =
+                        dense[laneIndex].im(laneCase.row, laneCase.column) = laneCase.im;
+                }
+                if (laneCase.dense) expectedHandedBack |= std::uint32_t{1} << lane;
             }
-            const LaneCase& laneCase = group[lane];
-            if (laneCase.row != 0) {
-                matrix.re(laneCase.row, laneCase.column) =
-                    dense[static_cast<std::size_t>(lane)].re(laneCase.row, laneCase.column) =
-                        laneCase.re;
-                matrix.im(laneCase.row, laneCase.column) =
-                    dense[static_cast<std::size_t>(lane)].im(laneCase.row, laneCase.column) =
-                        laneCase.im;
+            std::array<TwoPort, kSolverLanes> twoPorts;
+            const std::uint32_t handedBack = solver.reduce(kSolverLanes, twoPorts);
+            EXPECT_EQ(handedBack, expectedHandedBack) << "width " << width << " shift " << shift;
+            for (int lane = 0; lane < kSolverLanes; ++lane) {
+                const auto laneIndex = static_cast<std::size_t>(lane);
+                if (handedBack & (std::uint32_t{1} << lane)) continue;
+                const TwoPort reference = ReduceToTwoPort(dense[laneIndex], 6);
+                EXPECT_TRUE(SameBits(twoPorts[laneIndex], reference))
+                    << cases[(laneIndex + shift) % kSolverLanes].what << ", width " << width
+                    << "\n sparse " << Text(twoPorts[laneIndex]) << "\n dense  " << Text(reference);
             }
-            if (laneCase.dense) ++expectedFallbacks;
         }
-        std::array<TwoPort, kSolverLanes> twoPorts;
-        solver.reduce(kSolverLanes, twoPorts);
-        for (int lane = 0; lane < kSolverLanes; ++lane) {
-            const auto laneIndex = static_cast<std::size_t>(lane);
-            const TwoPort reference = ReduceToTwoPort(dense[laneIndex], 6);
-            EXPECT_TRUE(SameBits(twoPorts[laneIndex], reference))
-                << group[lane].what << "\n sparse " << Text(twoPorts[laneIndex]) << "\n dense  "
-                << Text(reference);
-        }
-        EXPECT_EQ(solver.denseFallbacks(), expectedFallbacks) << group[0].what;
     }
 }
 

@@ -192,11 +192,13 @@ TEST(Stamps, DrawOrderPerKind) {
 
 TEST(LaneStamps, EveryKindOnEveryLaneIsItsStampBitForBit) {
     // Each kind alone, and all of them around an output node that is not 2,
-    // at the four points of a group: every entry of every lane is what the
-    // stamp adds at that lane's point, drawing what it draws there. The
-    // passive kinds go on all lanes at once; 0 ohms and 100 % tolerances
-    // make short circuits, as do 0 Hz and 0 H for an inductor.
+    // at the points of a group: every entry of every lane is what the stamp
+    // adds at that lane's point, drawing what it draws there. The passive
+    // kinds go on all lanes at once; 0 ohms and 100 % tolerances make short
+    // circuits, as do 0 Hz and 0 H for an inductor. A resistor from a node
+    // to itself adds nothing but still draws.
     const Circuit all = CircuitBuilder()
+                            .resistor("R", 470, 3, 3, 50)
                             .resistor("R", 1e3, 1, 3, 100)
                             .resistor("R", 0, 3, 4)
                             .capacitor("C", 1e-9, 4, 0, 100)
@@ -228,8 +230,15 @@ TEST(LaneStamps, EveryKindOnEveryLaneIsItsStampBitForBit) {
         {"line", CircuitBuilder().line("T", 50, 50, 2.25, 1, 2, 100).build()},
         {"every kind, output node 5", all},
     };
-    const std::array<double, kSolverLanes> omega = {0, 2 * M_PI * 50, 2 * M_PI * 1.3e6,
-                                                    2 * M_PI * 2e9};
+    const std::array<double, kSolverLanes> omega = {0,
+                                                    2 * M_PI * 50,
+                                                    2 * M_PI * 1.3e6,
+                                                    2 * M_PI * 2e9,
+                                                    2 * M_PI * 1e-3,
+                                                    2 * M_PI * 7.7e3,
+                                                    2 * M_PI * 4.4e7,
+                                                    2 * M_PI * 1e12};
+    static_assert(kSolverLanes == 8);
     const auto sameBits = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
     for (const auto& c : cases) {
         const Circuit& circuit = c.circuit;
