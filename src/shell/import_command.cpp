@@ -8,6 +8,7 @@
 #include "session/screen.h"
 #include "shell/commands.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -46,8 +47,7 @@ std::string Ohms(double ohms) {
 }
 
 // The netlist's name as typed, or none after Esc or an empty name. The
-// prompt starts from the circuit's path text but leaves it as it was: the
-// netlist is no circuit file to save over.
+// prompt starts in the folder of the circuit's path text.
 std::optional<std::string> AskNetlistName(Program& program) {
     UseWholeScreen(program);
     std::string text = program.screen.currentPathText;
@@ -96,6 +96,12 @@ void ShowSummary(Program& program, const NetlistImport& imported) {
     for (const std::string& warning : imported.warnings) WriteWrapped(out, warning);
 }
 
+bool IsCircuitExtension(const std::filesystem::path& path) {
+    std::string extension = path.extension().string();
+    for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return extension == ".CIR";
+}
+
 } // namespace
 
 void ImportNetlistCommand(Program& program) {
@@ -134,6 +140,10 @@ void ImportNetlistCommand(Program& program) {
             program.circuit.settings.beep = kept.beep;
             program.circuit.settings.toleranceEntries = kept.toleranceEntries;
             program.screen.circuitFileText = CircuitFileText(path);
+            // Save and Export netlist then propose the netlist's own name and
+            // folder, both asking before they replace a file; not for a
+            // netlist named .cir, which Save would propose to write over.
+            if (!IsCircuitExtension(path)) NoteCircuitPathText(program, CircuitFileText(path));
             if (const auto& sweep = imported.sweep) {
                 program.sweep.startFrequency = sweep->startFrequency;
                 program.sweep.endFrequency = sweep->endFrequency;

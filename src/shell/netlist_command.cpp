@@ -9,8 +9,10 @@
 #include "session/screen.h"
 #include "shell/commands.h"
 
+#include <filesystem>
 #include <numbers>
 #include <string>
+#include <system_error>
 
 namespace nodlux {
 
@@ -54,6 +56,15 @@ LatestAnswer ExportNetlistCommand(Program& program) {
     DrawWorkArea(program);
     if (!name) return true;
     const std::filesystem::path path = ResolveUserPath(*name, program.startDirectory);
+    // A file already there (a netlist of the user's own, perhaps the one this
+    // circuit was imported from) is replaced only after a yes, as Save asks.
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec)) {
+        bool overwrite = true;
+        program.toolkit.AskYesNo(24, 12, "File Already Exists, Overwrite? ", 1, overwrite);
+        DrawWorkArea(program);
+        if (!overwrite) return true;
+    }
     const std::string failure =
         ReplaceFileContents(path, SpiceDeckText(program.circuit, sweep), program.writeFault);
     if (failure.empty())

@@ -71,7 +71,8 @@ TEST(ImportNetlist, TheNetlistBecomesTheCircuitAndTheSweepFormsStart) {
     EXPECT_EQ(program.sweep.startFrequency, 100);
     EXPECT_EQ(program.sweep.endFrequency, 2100);
     EXPECT_EQ(program.sweep.stepCount, 20);
-    // The prompt's text stays that of the circuit file, not the netlist's.
+    // A netlist named .cir leaves the prompt's text at the circuit file, so
+    // that Save does not propose to write over the netlist.
     EXPECT_EQ(program.screen.currentPathText, scene.dir.path().string() + "/DIVIDER");
     const char* summary[] = {"Imported low-pass",
                              "No of nodes 2",
@@ -169,6 +170,24 @@ TEST(ImportNetlist, EscAtThePromptAndAMissingFileChangeNothing) {
         EXPECT_EQ(scene.h.program->circuit.table, before.table);
         EXPECT_EQ(scene.h.program->circuit.description, before.description);
         EXPECT_EQ(missingShown, !escape);
+    }
+}
+
+TEST(ImportNetlist, SaveThenProposesTheNetlistsNameUnlessItIsACircuitFileName) {
+    const struct {
+        const char* netlist;
+        const char* proposed; // the prompt's text after the import
+    } cases[] = {{"twin.sp", "twin"}, {"kicad.net", "kicad"}, {"lowpass.cir", "DIVIDER"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.netlist);
+        ImportScene scene;
+        if (std::string(c.netlist) != "lowpass.cir")
+            WriteBytes(scene.dir / c.netlist, kGoodNetlist);
+        scene.typeName(c.netlist);
+        ImportNetlistCommand(*scene.h.program);
+        EXPECT_EQ(scene.h.program->circuit.description, "Imported low-pass");
+        EXPECT_EQ(scene.h.program->screen.currentPathText,
+                  scene.dir.path().string() + "/" + c.proposed);
     }
 }
 

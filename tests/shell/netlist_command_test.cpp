@@ -65,6 +65,26 @@ TEST(ExportNetlist, EscInTheSweepFormOrThePromptWritesNothing) {
     }
 }
 
+TEST(ExportNetlist, AFileAlreadyThereIsReplacedOnlyAfterAYes) {
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace ? "yes" : "no");
+        TempDir dir;
+        ProgramHarness h;
+        Program& p = *h.program;
+        HoldAllKinds(p, dir.path());
+        testing::WriteBytes(dir / "ALL.SP", "* the user's own netlist\n");
+        bool asked = false;
+        h.terminal.onRead = [&](const MemoryTerminal& t) {
+            asked = asked || t.rowContains(12, "File Already Exists, Overwrite? ");
+        };
+        h.terminal.pushKeys({keys::kF10, keys::kEnter, replace ? 'y' : 'n'});
+        ExportNetlistCommand(p);
+        EXPECT_TRUE(asked);
+        EXPECT_EQ(ReadBytes(dir / "ALL.SP") == "* the user's own netlist\n", !replace);
+        EXPECT_EQ(h.terminal.pendingKeys(), 0u);
+    }
+}
+
 TEST(ExportNetlist, TheFileMenuItemRefusesAnEmptyCircuit) {
     ProgramHarness h;
     h.passTitle();
