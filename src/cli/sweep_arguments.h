@@ -21,8 +21,8 @@ namespace nodlux {
 inline constexpr OptionDeclaration kStartOption{
     "--start", "F", "the first frequency, in engineering notation (100, 4K7, 2.5M)", true};
 inline constexpr OptionDeclaration kEndOption{"--end", "F", "the last frequency", true};
-inline constexpr OptionDeclaration kStepsOption{"--steps", "N",
-                                                "the number of frequencies, from 2 to 100", true};
+inline constexpr OptionDeclaration kStepsOption{
+    "--steps", "N", "the steps of the sweep, from 2 to 100 (N + 1 frequencies)", true};
 inline constexpr OptionDeclaration kPassesOption{
     "--passes", "P", "the passes of a tolerance run, from 1 to 32767 (1 when left out)", false};
 // The program's own settings for this run, over those of its settings file.
