@@ -259,8 +259,9 @@ bool RunGraphSequence(GraphicsDevice& device, const ResultStore& store, const Se
         }
         }
 
-        if (IsHardCopyKey(showScreenAndReadKey()))
-            printHardCopy(PrintGraphHardCopy(device, screen.colours));
+        const int key = showScreenAndReadKey();
+        if (IsHardCopyKey(key)) printHardCopy(PrintGraphHardCopy(device, screen.colours));
+        if (key == kStopGraphsKey) break;
     }
     device.leave();
     return true;

@@ -56,12 +56,14 @@ void PlotGraph(GraphScreen& screen, const GraphPointSet& points, int n, bool tol
 inline bool IsHardCopyKey(int key) {
     return key == 'H' || key == 'h';
 }
+// Esc after a screen ends the sequence there, as at the pauses of the tables.
+inline constexpr int kStopGraphsKey = 27;
 
 // The whole graph sequence on the device: opens graphics, draws each screen
 // that the settings and the store give (as GraphScreenTitles), then calls
 // showScreenAndReadKey (show it, wait for one key, return it); H or h hands
 // the ESC/P hard copy of the screen to printHardCopy and the sequence goes
-// on. Leaves graphics mode at the end.
+// on; Esc (kStopGraphsKey) ends it. Leaves graphics mode at the end.
 // The caller checks GraphRefusal first. False when graphics mode could not be
 // entered (nothing was drawn).
 bool RunGraphSequence(GraphicsDevice& device, const ResultStore& store, const Settings& settings,

@@ -329,6 +329,16 @@ TEST(RunGraphSequence, HardCopyKeyPrintsThatScreenAndGoesOn) {
     EXPECT_NE(run.printed[0], run.printed[1]);
 }
 
+TEST(RunGraphSequence, EscEndsTheSequenceAfterThatScreen) {
+    Settings settings; // 3 screens
+    RasterDevice raster;
+    const SequenceRun run = RunSequence(raster, FilledStore(6), settings, {'x', 27, 'x'});
+    ASSERT_TRUE(run.ran);
+    EXPECT_EQ(run.screens.size(), 2u);
+    EXPECT_TRUE(run.printed.empty());
+    EXPECT_FALSE(raster.inGraphics());
+}
+
 TEST(RunGraphSequence, TimeDelaySkipsTheFirstSampleButKeepsItsFrequency) {
     ResultStore store = FilledStore(4);                // StepCount 3, the smallest plotted run
     store.delay.upper[1] = store.delay.lower[1] = 5.0; // not meaningful: never plotted
