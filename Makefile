@@ -100,8 +100,11 @@ uninstall:
 
 # A Debian package of the optimised program, installed under /usr, in
 # build-package/; its dependencies come from the libraries the binary links.
+# Only what it installs is built (cpack would otherwise build the tests, one
+# file at a time).
 package: deps
-	@cmake -S . -B $(PACKAGEDIR) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+	@cmake -S . -B $(PACKAGEDIR) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
 	@cmake --build $(PACKAGEDIR) -j $(JOBS) --target nodlux
 	@cd $(PACKAGEDIR) && cpack -G DEB
 	@ls $(PACKAGEDIR)/*.deb
