@@ -10,6 +10,7 @@
 #include "ui/forms.h"
 #include "ui/keys.h"
 
+#include <numbers>
 #include <tuple>
 
 namespace nodlux {
@@ -122,6 +123,17 @@ bool SweepForm(Program& program) {
     toolkit.CloseWindow();
     ClearStatusLine(program);
     return confirmed;
+}
+
+bool SweepFormFromLatestRun(Program& program) {
+    constexpr double kTwoPi = 2 * std::numbers::pi;
+    SweepSettings& sweep = program.sweep;
+    sweep.startFrequency = sweep.startOmega / kTwoPi;
+    sweep.endFrequency = sweep.endOmega / kTwoPi;
+    sweep.tolerancePasses = 1;
+    if (sweep.stepCount == 0) sweep.stepCount = 1;
+    UseWholeScreen(program);
+    return SweepForm(program);
 }
 
 } // namespace nodlux

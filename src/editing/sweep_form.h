@@ -31,4 +31,8 @@ void DefineSweepTable(Program& program);
 // when F10 confirmed a sweep that passes CheckSweepForm.
 bool SweepForm(Program& program);
 
+// The sweep form on the whole screen, proposing the latest run's sweep with
+// one pass (Analyse and Export netlist ask this way); as SweepForm returns.
+bool SweepFormFromLatestRun(Program& program);
+
 } // namespace nodlux

@@ -11,7 +11,6 @@
 #include "ui/keys.h"
 
 #include <chrono>
-#include <numbers>
 #include <string_view>
 
 namespace nodlux {
@@ -19,8 +18,6 @@ namespace nodlux {
 using namespace colour;
 
 namespace {
-
-constexpr double kTwoPi = 2 * std::numbers::pi;
 
 void ShowSweepBox(Toolkit& toolkit, std::uint8_t status, SweepKind kind, const SweepPlan& plan,
                   int stepCount) {
@@ -108,12 +105,7 @@ void AnalyseCommand(Program& program) {
     }
     SetTitle(program, "Analyse Data");
     SweepSettings& sweep = program.sweep;
-    sweep.startFrequency = sweep.startOmega / kTwoPi;
-    sweep.endFrequency = sweep.endOmega / kTwoPi;
-    sweep.tolerancePasses = 1;
-    if (sweep.stepCount == 0) sweep.stepCount = 1;
-    UseWholeScreen(program);
-    if (!SweepForm(program)) return;
+    if (!SweepFormFromLatestRun(program)) return;
 
     const SweepKind kind = program.circuit.settings.sweep;
     const SweepPlan plan = PlanSweep(sweep, kind);

@@ -10,15 +10,12 @@
 #include "shell/commands.h"
 
 #include <filesystem>
-#include <numbers>
 #include <string>
 #include <system_error>
 
 namespace nodlux {
 
 namespace {
-
-constexpr double kTwoPi = 2 * std::numbers::pi;
 
 void Tell(Program& program, const std::string& message, bool failed) {
     if (failed) BeepThrice(program);
@@ -42,12 +39,7 @@ LatestAnswer ExportNetlistCommand(Program& program) {
     SetTitle(program, "Export Netlist");
     // The sweep form proposes the latest run's sweep, as Analyse does.
     SweepSettings& sweep = program.sweep;
-    sweep.startFrequency = sweep.startOmega / kTwoPi;
-    sweep.endFrequency = sweep.endOmega / kTwoPi;
-    sweep.tolerancePasses = 1;
-    if (sweep.stepCount == 0) sweep.stepCount = 1;
-    UseWholeScreen(program);
-    if (!SweepForm(program)) return std::nullopt;
+    if (!SweepFormFromLatestRun(program)) return std::nullopt;
     const SweepPlan plan = PlanSweep(sweep, program.circuit.settings.sweep);
     sweep.startOmega = plan.startOmega;
     sweep.endOmega = plan.endOmega;
