@@ -58,7 +58,10 @@ int SpiceBatchCommand(const std::vector<std::string>& args) {
                   << UsageLine(kSpiceCommand);
         return 2;
     }
-    const DeviceModels models = RunChoices(arguments, prefix, std::cerr).models;
+    // The settings file is read only for a choice left open: a deck has no
+    // use for the tolerance draws.
+    const DeviceModels models =
+        arguments.models ? *arguments.models : RunChoices(arguments, prefix, std::cerr).models;
     return WriteCommandOutput(prefix, arguments.options.value(kOutputOption.name),
                               SpiceDeckText(circuit, arguments.sweep, models), "the deck",
                               std::cout, std::cerr);
