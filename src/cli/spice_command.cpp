@@ -16,8 +16,9 @@ namespace {
 constexpr OptionDeclaration kOutputOption{
     "--output", "FILE", "the file for the deck; standard output when left out", false};
 
-// A deck reproduces one pass: no --passes.
-constexpr OptionDeclaration kOptions[] = {kStartOption, kEndOption, kStepsOption, kOutputOption};
+// A deck reproduces one pass: no --passes, and so no --draws.
+constexpr OptionDeclaration kOptions[] = {kStartOption, kEndOption, kStepsOption, kModelsOption,
+                                          kOutputOption};
 
 } // namespace
 
@@ -27,7 +28,7 @@ const CommandDeclaration kSpiceCommand{
     "the sweep: ngspice -b DECK prints, between the lines nodlux-data-begin and\n"
     "nodlux-data-end, one line per frequency with the transfer in dB and degrees\n"
     "and, when the circuit's Impedances setting is on, |Zin|, its angle, |Zout| and\n"
-    "its angle.",
+    "its angle, under the device models of --models or the settings file.",
     "CIRCUIT",
     "circuit file",
     "the circuit file (.CIR)",
@@ -57,9 +58,13 @@ int SpiceBatchCommand(const std::vector<std::string>& args) {
                   << UsageLine(kSpiceCommand);
         return 2;
     }
+    // The settings file is read only for a choice left open: a deck has no
+    // use for the tolerance draws.
+    const DeviceModels models =
+        arguments.models ? *arguments.models : RunChoices(arguments, prefix, std::cerr).models;
     return WriteCommandOutput(prefix, arguments.options.value(kOutputOption.name),
-                              SpiceDeckText(circuit, arguments.sweep), "the deck", std::cout,
-                              std::cerr);
+                              SpiceDeckText(circuit, arguments.sweep, models), "the deck",
+                              std::cout, std::cerr);
 }
 
 } // namespace nodlux

@@ -128,8 +128,8 @@ struct Deck {
 
 class DeckBuilder {
   public:
-    DeckBuilder(const Circuit& circuit, const std::vector<double>& omegas)
-        : circuit_(circuit), omegas_(omegas) {}
+    DeckBuilder(const Circuit& circuit, const std::vector<double>& omegas, DeviceModels models)
+        : circuit_(circuit), omegas_(omegas), singlePole_(models == DeviceModels::SinglePole) {}
 
     Deck build() {
         for (int i = 1; i <= circuit_.componentCount; ++i) {
@@ -237,14 +237,17 @@ class DeckBuilder {
             number, token,
             "transistor " + AsciiText(r.device()) + ", base " + b + ", collector " + c +
                 ", emitter " + e +
-                "; the transconductance hfe / (1 + hfe w / wT) / hie is set "
-                "at each point",
+                (singlePole_ ? "; the transconductance hfe / hie"
+                             : "; the transconductance hfe / (1 + hfe w / wT) / hie is set "
+                               "at each point"),
             {part('R', "HIE") + " " + b + " " + e + " " + FieldText(r.hie()),
              part('R', "HOE") + " " + c + " " + e + " " + Number(1 / r.hoe()),
              WithTolerance(
                  gain + " " + c + " " + e + " " + b + " " + e + " " + Number(r.hfe() / r.hie()), r),
              part('C', "DIFF") + " " + b + " " + e + " " +
                  Number(r.ic() / (r.omegaT() * kThermalVoltage))});
+        // Single pole: the diffusion capacitance alone rolls the gain off.
+        if (singlePole_) return;
         const std::string hfe = FieldText(r.hfe());
         deck_.alters.push_back("alter @" + gain + "[gain] = " + hfe + "/(" + hfe + "*w/" +
                                FieldText(r.omegaT()) + "+1)/" + FieldText(r.hie()));
@@ -254,18 +257,33 @@ class DeckBuilder {
     void opamp(const ComponentRecord& r, int number, const std::string& token, const Part& part) {
         const std::string plus = Node(r.nonInvertingNode()), minus = Node(r.invertingNode()),
                           out = Node(r.opampOutputNode());
+        const std::string what = "opamp " + AsciiText(r.device()) + ", + input " + plus +
+                                 ", - input " + minus + ", output " + out;
+        const std::string a = FieldText(r.openLoopGain());
+        if (singlePole_) {
+            // A0 (V+ - V-) into 1 ohm parallel to A0 / wGBW farads: the node
+            // holds A0 / (1 + j A0 w / wGBW) (V+ - V-), for any A0 (0 too).
+            const std::string pole = names_.claim(token + "_POLE", number);
+            block(number, token,
+                  what + "; the gain A / (1 + j A w / wGBW) is the voltage of node " + pole,
+                  {part('R', "IN") + " " + plus + " " + minus + " " + FieldText(r.rin()),
+                   part('G', "POLE") + " 0 " + pole + " " + plus + " " + minus + " " + a,
+                   part('R', "POLE") + " " + pole + " 0 1",
+                   part('C', "POLE") + " " + pole + " 0 " + Number(r.openLoopGain() / r.omegaGbw()),
+                   part('R', "OUT") + " " + out + " 0 " + FieldText(r.rout()),
+                   WithTolerance(part('G', "GM") + " 0 " + out + " " + pole + " 0 " +
+                                     Number(1 / r.rout()),
+                                 r)});
+            return;
+        }
         const std::string gain = part('G', "GM");
         block(number, token,
-              "opamp " + AsciiText(r.device()) + ", + input " + plus + ", - input " + minus +
-                  ", output " + out +
-                  "; the transconductance A / (1 + A w / wGBW) / Rout is "
-                  "set at each point",
+              what + "; the transconductance A / (1 + A w / wGBW) / Rout is set at each point",
               {part('R', "IN") + " " + plus + " " + minus + " " + FieldText(r.rin()),
                part('R', "OUT") + " " + out + " 0 " + FieldText(r.rout()),
                WithTolerance(gain + " " + out + " 0 " + minus + " " + plus + " " +
                                  Number(r.openLoopGain() / r.rout()),
                              r)});
-        const std::string a = FieldText(r.openLoopGain());
         deck_.alters.push_back("alter @" + gain + "[gain] = " + a + "/(" + a + "*w/" +
                                FieldText(r.omegaGbw()) + "+1)/" + FieldText(r.rout()));
     }
@@ -332,6 +350,7 @@ class DeckBuilder {
 
     const Circuit& circuit_;
     const std::vector<double>& omegas_;
+    const bool singlePole_;
     Names names_;
     Deck deck_;
 };
@@ -344,10 +363,11 @@ int DrivenNode(const Circuit& circuit) {
 
 } // namespace
 
-void WriteSpiceDeck(const Circuit& circuit, const SweepSettings& sweep, TextSink& sink) {
+void WriteSpiceDeck(const Circuit& circuit, const SweepSettings& sweep, TextSink& sink,
+                    DeviceModels models) {
     const SweepKind kind = circuit.settings.sweep;
     const std::vector<double> omegas = PointOmegas(sweep, kind);
-    const Deck deck = DeckBuilder(circuit, omegas).build();
+    const Deck deck = DeckBuilder(circuit, omegas, models).build();
     const ReferenceImpedances& refs = circuit.references;
     const bool impedances = circuit.settings.impedances;
     const bool reactiveLoad = refs.loadX != 0;
@@ -371,6 +391,8 @@ void WriteSpiceDeck(const Circuit& circuit, const SweepSettings& sweep, TextSink
               out + ", is loaded by the load reference");
     sink.line("* impedance (RLOADREF); the generator reference (nodlux_source) terminates the "
               "input for Zout.");
+    if (models == DeviceModels::SinglePole)
+        sink.line("* The analysis it reproduces is made under the device models: single pole.");
     for (const std::string& note : deck.notes) sink.line(note);
     sink.line("");
     for (const std::string& line : deck.netlist) sink.line(line);
@@ -500,9 +522,9 @@ class StringSink : public TextSink {
 
 } // namespace
 
-std::string SpiceDeckText(const Circuit& circuit, const SweepSettings& sweep) {
+std::string SpiceDeckText(const Circuit& circuit, const SweepSettings& sweep, DeviceModels models) {
     StringSink sink;
-    WriteSpiceDeck(circuit, sweep, sink);
+    WriteSpiceDeck(circuit, sweep, sink, models);
     return sink.take();
 }
 

@@ -2,6 +2,7 @@
 // The circuit's small-signal equivalent as an ngspice deck that reproduces a
 // single-pass analysis: node 1 driven by 1 V, the output loaded by the load
 // reference impedance, one commented block per component.
+#include "analysis/model_choices.h"
 #include "analysis/sweep_settings.h"
 #include "model/circuit.h"
 #include "output/text_sink.h"
@@ -23,17 +24,21 @@ inline constexpr char kSpiceDataEnd[] = "nodlux-data-end";
 // of a sweep that SweepCheck accepts for the circuit's sweep kind (the same
 // points as RunAnalysis computes), written line by line to sink.
 //
-// The transistor's and the opamp's gains are real and fall with frequency, so
-// the deck runs one point at a time and alters them before each point. The
-// output impedance, and a transfer with a reactive load reference, come from
-// the two-port that a second run with another load resistance gives. A
-// transmission line is ngspice's lossless line; at the points where the
-// analysis shortens a line by 0.1 % (a whole number of half wavelengths long
-// to within rounding) the deck shortens its delay the same way, and names the
-// points in a comment at the top.
-void WriteSpiceDeck(const Circuit& circuit, const SweepSettings& sweep, TextSink& sink);
+// Under the Stored device models the transistor's and the opamp's gains are
+// real and fall with frequency, so the deck runs one point at a time and
+// alters them before each point; under Single pole the transistor's gain is
+// constant and the opamp's single pole is a VCCS into a parallel RC, and the
+// header names the models. The output impedance, and a transfer with a
+// reactive load reference, come from the two-port that a second run with
+// another load resistance gives. A transmission line is ngspice's lossless
+// line; at the points where the analysis shortens a line by 0.1 % (a whole
+// number of half wavelengths long to within rounding) the deck shortens its
+// delay the same way, and names the points in a comment at the top.
+void WriteSpiceDeck(const Circuit& circuit, const SweepSettings& sweep, TextSink& sink,
+                    DeviceModels models = DeviceModels::Stored);
 
 // The same deck as text with LF line ends, as ngspice and editors take it.
-std::string SpiceDeckText(const Circuit& circuit, const SweepSettings& sweep);
+std::string SpiceDeckText(const Circuit& circuit, const SweepSettings& sweep,
+                          DeviceModels models = DeviceModels::Stored);
 
 } // namespace nodlux

@@ -57,8 +57,8 @@ LatestAnswer ExportNetlistCommand(Program& program) {
         DrawWorkArea(program);
         if (!overwrite) return true;
     }
-    const std::string failure =
-        ReplaceFileContents(path, SpiceDeckText(program.circuit, sweep), program.writeFault);
+    const std::string failure = ReplaceFileContents(
+        path, SpiceDeckText(program.circuit, sweep, program.choices.models), program.writeFault);
     if (failure.empty())
         Tell(program, "Netlist written to " + path.string(), false);
     else

@@ -141,8 +141,8 @@ TEST(CommandLine, TheProgramsHelpShowsEveryCommandsUsage) {
                            kGraphUsage.substr(7) +
                            "       nodlux import NETLIST --output CIRCUIT.CIR [--input NODE] "
                            "[--output-node NODE] [--load R] [--source R]\n"
-                           "       nodlux spice CIRCUIT --start F --end F --steps N [--output "
-                           "FILE]\n"
+                           "       nodlux spice CIRCUIT --start F --end F --steps N "
+                           "[--models stored|single-pole] [--output FILE]\n"
                            "       nodlux --help | --version\n");
     const auto unknown = RunNodlux({"--fast"});
     EXPECT_EQ(unknown.exitCode, 2);

@@ -33,6 +33,7 @@ struct ExportCase {
     const char* start;
     const char* end;
     int steps;
+    DeviceModels models = DeviceModels::Stored;
 };
 
 constexpr ExportCase kCases[] = {
@@ -48,6 +49,11 @@ constexpr ExportCase kCases[] = {
     // Its line half a wavelength long at 200 MHz and ten at 4 GHz, where the
     // analysis shortens it.
     {"all_kinds_half_wave", "ALL_KINDS.CIR", "200M", "4G", 2},
+    // Under the single-pole models: the opamp's gain complex, the
+    // transistor's constant, both as ngspice's own elements.
+    {"all_kinds_single_pole", "ALL_KINDS.CIR", "1K", "100M", 40, DeviceModels::SinglePole},
+    {"all_kinds_reactive_single_pole", "ALL_KINDS_REACTIVE.CIR", "1K", "100M", 40,
+     DeviceModels::SinglePole},
 };
 
 std::string DataPath(const std::string& file) {
@@ -74,7 +80,7 @@ TEST(SpiceDeck, EachFixtureDeckIsTheCommittedOne) {
     for (const ExportCase& c : kCases) {
         SCOPED_TRACE(c.name);
         const Circuit circuit = LoadFixture(c.circuit);
-        EXPECT_EQ(SpiceDeckText(circuit, SweepOf(c)),
+        EXPECT_EQ(SpiceDeckText(circuit, SweepOf(c), c.models),
                   testing::ReadBytes(DataPath(std::string(c.name) + ".sp")));
     }
 }
@@ -133,7 +139,7 @@ TEST(SpiceDeck, NgspiceRunOfEachFixtureDeckGivesTheAnalysisResults) {
         const Circuit circuit = LoadFixture(c.circuit);
         ResultStore store;
         RandomStream fresh;
-        ASSERT_TRUE(RunAnalysis(circuit, SweepOf(c), fresh, store));
+        ASSERT_TRUE(RunAnalysis(circuit, SweepOf(c), ModelChoices{c.models}, fresh, store));
         const std::vector<PrintedPoint> printed = ReadPrinted(c.name);
         ASSERT_EQ(printed.size(), static_cast<std::size_t>(store.pointCount));
         const std::size_t columns = circuit.settings.impedances ? 6 : 2;

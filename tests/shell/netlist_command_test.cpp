@@ -31,21 +31,33 @@ void HoldAllKinds(Program& p, const fs::path& dir) {
     DefineEntryForms(p);
 }
 
+// The deck of the program's device models.
 TEST(ExportNetlist, WritesTheDeckOfTheSweepTheFormConfirms) {
-    TempDir dir;
-    ProgramHarness h;
-    Program& p = *h.program;
-    HoldAllKinds(p, dir.path());
-    h.terminal.pushKeys({keys::kF10, keys::kEnter}); // the proposed sweep and name
-    std::string status;
-    h.terminal.onRead = [&](const MemoryTerminal& t) {
-        if (t.rowContains(25, "Netlist written to ")) status = t.rowText(25);
+    const struct {
+        DeviceModels models;
+        const char* deck;
+    } cases[] = {
+        {DeviceModels::Stored, "all_kinds.sp"},
+        {DeviceModels::SinglePole, "all_kinds_single_pole.sp"},
     };
-    EXPECT_EQ(ExportNetlistCommand(p), LatestAnswer(true));
-    EXPECT_EQ(ReadBytes(dir / "ALL.SP"),
-              ReadBytes(std::string(NODLUX_TEST_DATA) + "/spice_export/all_kinds.sp"));
-    EXPECT_NE(status.find((dir / "ALL.SP").string()), std::string::npos) << status;
-    EXPECT_EQ(h.terminal.pendingKeys(), 0u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.deck);
+        TempDir dir;
+        ProgramHarness h;
+        Program& p = *h.program;
+        HoldAllKinds(p, dir.path());
+        p.choices.models = c.models;
+        h.terminal.pushKeys({keys::kF10, keys::kEnter}); // the proposed sweep and name
+        std::string status;
+        h.terminal.onRead = [&](const MemoryTerminal& t) {
+            if (t.rowContains(25, "Netlist written to ")) status = t.rowText(25);
+        };
+        EXPECT_EQ(ExportNetlistCommand(p), LatestAnswer(true));
+        EXPECT_EQ(ReadBytes(dir / "ALL.SP"),
+                  ReadBytes(std::string(NODLUX_TEST_DATA) + "/spice_export/" + c.deck));
+        EXPECT_NE(status.find((dir / "ALL.SP").string()), std::string::npos) << status;
+        EXPECT_EQ(h.terminal.pendingKeys(), 0u);
+    }
 }
 
 TEST(ExportNetlist, EscInTheSweepFormOrThePromptWritesNothing) {

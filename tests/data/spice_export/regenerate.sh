@@ -10,18 +10,20 @@ nodlux="$(cd "$(dirname "${1:-build/nodlux}")" && pwd)/$(basename "${1:-build/no
 fixtures="$here/../../fixtures"
 cd "$here" || exit 1
 status=0
-# name, circuit file, start, end, steps: the single-pass runs of
+# name, circuit file, start, end, steps and the device models (stored when
+# left out, whatever the settings file says): the single-pass runs of
 # fixtures/runs.json, the circuit with junk bytes, which analyses as
 # ALL_KINDS does, and ALL_KINDS_REACTIVE.CIR here: ALL_KINDS with reactive
 # generator and load references (75 - j30 and 1K + j200 ohms) and output
 # node 8, the opamp's output; and ALL_KINDS where its line is one and ten
-# wavelengths long (200 MHz, 4 GHz), which the analysis shortens.
-while read -r name circuit start end steps; do
+# wavelengths long (200 MHz, 4 GHz), which the analysis shortens; and the
+# two ALL_KINDS runs again under the single-pole device models.
+while read -r name circuit start end steps models; do
     rm -f "$name.sp" "$name.data"
     file="$fixtures/$circuit"
     [ -f "$circuit" ] && file="$circuit"
     if ! "$nodlux" spice "$file" --start "$start" --end "$end" --steps "$steps" \
-        --output "$name.sp"; then
+        --models "${models:-stored}" --output "$name.sp"; then
         status=1
         continue
     fi
@@ -40,5 +42,7 @@ lc_ladder LC_LADDER.CIR 1M 20M 38
 open_output OPEN_OUTPUT.CIR 100 10K 4
 all_kinds_reactive ALL_KINDS_REACTIVE.CIR 1K 100M 40
 all_kinds_half_wave ALL_KINDS.CIR 200M 4G 2
+all_kinds_single_pole ALL_KINDS.CIR 1K 100M 40 single-pole
+all_kinds_reactive_single_pole ALL_KINDS_REACTIVE.CIR 1K 100M 40 single-pole
 RUNS
 exit $status
