@@ -191,7 +191,17 @@ void AppendDiscreteValues(double v, double tol, std::vector<double>& values) {
     for (int r = 0; r < kDiscreteDraws; ++r) values.push_back(DiscreteStep(v, tol, 2.0 * r));
 }
 
-// A stamp run for the arguments of its discrete variations, in order.
+// A matrix that keeps no values: for where stamps write, without the memory
+// of a whole matrix.
+struct DiscardingMatrix {
+    double sink = 0;
+    double& re(int, int) { return sink; }
+    double& im(int, int) { return sink; }
+};
+
+// A stamp run of a kind stamped on all lanes, for the arguments of its
+// discrete variations and the parts it writes (0 real, 1 imaginary), in
+// order.
 class DiscreteArguments {
   public:
     double omega() const { return 1; } // the varied values do not depend on it
@@ -199,16 +209,18 @@ class DiscreteArguments {
         arguments_.push_back({v, tol});
         return v;
     }
-    void conductance(double, int, int) const {}
-    void susceptance(double, int, int) const {}
+    void conductance(double, int, int) { parts_.push_back(0); }
+    void susceptance(double, int, int) { parts_.push_back(1); }
 
     struct Arguments {
         double v, tol;
     };
     const std::vector<Arguments>& arguments() const { return arguments_; }
+    const std::vector<int>& parts() const { return parts_; }
 
   private:
     std::vector<Arguments> arguments_;
+    std::vector<int> parts_;
 };
 
 // The stamps of a kind on all lanes at once, each lane at its own point and
@@ -235,21 +247,28 @@ template <class Entries> class AllLanes {
         for (int l = 0; l < kSolverLanes; ++l) varied[l] = values[draws[l]];
         return lanes::LoadGroup(varied);
     }
-    void conductance(const Group& g, int a, int b) const { add(0, g, a, b); }
-    void susceptance(const Group& v, int a, int b) const { add(kSolverLanes, v, a, b); }
+    void conductance(const Group& g, int a, int b) { add(0, g, a, b); }
+    void susceptance(const Group& v, int a, int b) { add(1, v, a, b); }
 
   private:
     // The real parts of a slot's lanes come first, then the imaginary ones.
-    void add(std::size_t part, const Group& v, [[maybe_unused]] int a,
-             [[maybe_unused]] int b) const {
+    // An entry written first here starts from zero, whatever it held.
+    void add(std::size_t part, const Group& v, [[maybe_unused]] int a, [[maybe_unused]] int b) {
         assert(a == from_ && b == to_);
+        const unsigned first = entries_.first[part] & ~written_[part];
+        written_[part] = 0xF;
+        const Group zero = lanes::Broadcast(0);
         for (int i = 0; i < entries_.addedCount; ++i) {
-            double* at = solver_.lanesAt(entries_.added[static_cast<std::size_t>(i)]) + part;
-            lanes::StoreGroup(at, lanes::LoadGroup(at) + v);
+            double* at =
+                solver_.lanesAt(entries_.added[static_cast<std::size_t>(i)]) + part * kSolverLanes;
+            const Group x = (first >> i & 1) != 0 ? zero : lanes::LoadGroup(at);
+            lanes::StoreGroup(at, x + v);
         }
         for (int i = 0; i < entries_.subtractedCount; ++i) {
-            double* at = solver_.lanesAt(entries_.subtracted[static_cast<std::size_t>(i)]) + part;
-            lanes::StoreGroup(at, lanes::LoadGroup(at) - v);
+            double* at = solver_.lanesAt(entries_.subtracted[static_cast<std::size_t>(i)]) +
+                         part * kSolverLanes;
+            const Group x = (first >> (2 + i) & 1) != 0 ? zero : lanes::LoadGroup(at);
+            lanes::StoreGroup(at, x - v);
         }
     }
 
@@ -260,6 +279,7 @@ template <class Entries> class AllLanes {
     Group omega_;
     int from_, to_;
     const double* discreteValues_;
+    std::array<unsigned, 2> written_{}; // by part: after the item's first write there
 };
 
 // The stamps of a kind on each lane in turn, out of line: inlined, they would
@@ -283,11 +303,26 @@ template <class D>
 LaneStamps::LaneStamps(const DecodedCircuit& circuit, const ReductionPlan& plan, bool varied)
     : circuit_(&circuit) {
     const std::vector<DecodedRecord>& records = circuit.records();
+    // By slot and part: whether a stamp before has written it in a point.
+    std::vector<std::array<bool, 2>> written(plan.slotCount());
+    std::vector<std::array<bool, 2>> storedFirst(plan.slotCount());
     for (std::size_t i = 0; i < records.size(); ++i) {
         Item item{i, {}, 0};
         std::visit(
             [&]<class D>(const Decoded<D>& decoded) {
-                if constexpr (D::allLanes) {
+                if constexpr (!D::allLanes) {
+                    // Stamped lane by lane: every entry it writes, both parts.
+                    DiscardingMatrix discarding;
+                    EntryPattern entries;
+                    RandomStream unused;
+                    const StampTargetOf<DiscardingMatrix> target{discarding, circuit.outputNode(),
+                                                                 &entries};
+                    MatrixStamps<DiscardingMatrix> s(target, 1, Variation{unused, false});
+                    D::stamp(decoded.fields, s);
+                    for (int r = 1; r <= plan.activeSize(); ++r)
+                        for (int c = 1; c <= plan.activeSize(); ++c)
+                            if (entries.contains(r, c)) written[plan.slotOf(r, c)] = {true, true};
+                } else {
                     // The entries of StampTwoTerminal, in its order.
                     const int p = MapNode(decoded.fields.from, circuit.outputNode());
                     const int q = MapNode(decoded.fields.to, circuit.outputNode());
@@ -308,9 +343,22 @@ LaneStamps::LaneStamps(const DecodedCircuit& circuit, const ReductionPlan& plan,
                     for (int k = 0; k < e.subtractedCount; ++k)
                         assert(e.subtracted[static_cast<std::size_t>(k)] != 0);
                     item.discreteBegin = discreteValues_.size();
-                    if (!varied) return;
                     DiscreteArguments arguments;
                     D::stamp(decoded.fields, arguments);
+                    for (const int part : arguments.parts()) {
+                        const auto p = static_cast<std::size_t>(part);
+                        const auto note = [&](std::uint32_t slot, int bit) {
+                            if (!written[slot][p]) {
+                                written[slot][p] = storedFirst[slot][p] = true;
+                                item.entries.first[p] |= static_cast<std::uint8_t>(1 << bit);
+                            }
+                        };
+                        for (int k = 0; k < e.addedCount; ++k)
+                            note(e.added[static_cast<std::size_t>(k)], k);
+                        for (int k = 0; k < e.subtractedCount; ++k)
+                            note(e.subtracted[static_cast<std::size_t>(k)], 2 + k);
+                    }
+                    if (!varied) return;
                     for (const auto& [v, tol] : arguments.arguments())
                         AppendDiscreteValues(v, tol, discreteValues_);
                 }
@@ -318,6 +366,10 @@ LaneStamps::LaneStamps(const DecodedCircuit& circuit, const ReductionPlan& plan,
             records[i]);
         items_.push_back(item);
     }
+    // Slot 0 is never written and stays zero from the solver's making.
+    for (std::uint32_t slot = 1; slot < plan.slotCount(); ++slot)
+        for (std::uint32_t part = 0; part < 2; ++part)
+            if (!storedFirst[slot][part]) cleared_.push_back((2 * slot + part) * kSolverLanes);
 }
 
 namespace {
@@ -353,6 +405,9 @@ template <class Tag>
         for (int l = 0; l < kSolverLanes; ++l)
             points.streams[static_cast<std::size_t>(l)] = RandomStream(seeds[l]);
     };
+    double* const values = solver.lanesAt(0);
+    const Group zero = lanes::Broadcast(0);
+    for (const std::uint32_t at : cleared_) lanes::StoreGroup(values + at, zero);
     loadSeeds();
     for (const Item& item : items_) {
         WithDecoded(records[item.record], [&]<class D>(const Decoded<D>& decoded) {
@@ -403,18 +458,6 @@ void LaneStamps::stamp(LanePoints& points, SparseSolver& solver) const {
 #endif
     Widths::portable(*this, points, solver);
 }
-
-namespace {
-
-// A matrix that keeps no values: for where stamps write, without the memory
-// of a whole matrix.
-struct DiscardingMatrix {
-    double sink = 0;
-    double& re(int, int) { return sink; }
-    double& im(int, int) { return sink; }
-};
-
-} // namespace
 
 EntryPattern StampedEntries(const Circuit& circuit) {
     DiscardingMatrix discarding;

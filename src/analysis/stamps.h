@@ -86,6 +86,9 @@ class LaneStamps {
   public:
     // varied: for the points of a tolerance run, which vary the values.
     LaneStamps(const DecodedCircuit& circuit, const ReductionPlan& plan, bool varied = true);
+    // Sets every entry of every lane to what clear() and then the stamps
+    // would give, whatever the solver held: an entry that a stamp writes
+    // first is stored rather than added to, and only the others are cleared.
     void stamp(LanePoints& points, SparseSolver& solver) const;
 
   private:
@@ -99,6 +102,10 @@ class LaneStamps {
         std::array<std::uint32_t, 2> added{};
         std::array<std::uint32_t, 2> subtracted{};
         int addedCount = 0, subtractedCount = 0;
+        // By part (0 real, 1 imaginary): the entries that the first write of
+        // the item to that part writes first in a point, bit i for added[i],
+        // bit 2 + i for subtracted[i]. The value is then 0 plus or minus v.
+        std::array<std::uint8_t, 2> first{};
     };
     struct Item {
         std::size_t record;  // into the circuit's records
@@ -111,6 +118,9 @@ class LaneStamps {
     const DecodedCircuit* circuit_;
     std::vector<Item> items_;
     std::vector<double> discreteValues_; // only for varied points
+    // The parts of slots (offsets into the solver's values, kSolverLanes
+    // doubles each) that no stamp writes first: cleared before the stamps.
+    std::vector<std::uint32_t> cleared_;
 };
 
 // The entries the circuit's stamps write: the same at every frequency and in
