@@ -186,9 +186,13 @@ using lanes::Group;
 // The values a discrete variation of v can take, by its draw: worked out
 // once per run with the arithmetic of PerturbDiscrete, so that a draw is a
 // look-up.
+// For a resistance, its conductances are looked up instead.
 constexpr int kDiscreteDraws = 100;
-void AppendDiscreteValues(double v, double tol, std::vector<double>& values) {
-    for (int r = 0; r < kDiscreteDraws; ++r) values.push_back(DiscreteStep(v, tol, 2.0 * r));
+void AppendDiscreteValues(double v, double tol, bool conductance, std::vector<double>& values) {
+    for (int r = 0; r < kDiscreteDraws; ++r) {
+        const double step = DiscreteStep(v, tol, 2.0 * r);
+        values.push_back(conductance ? ConductanceOf(step) : step);
+    }
 }
 
 // A matrix that keeps no values: for where stamps write, without the memory
@@ -206,7 +210,11 @@ class DiscreteArguments {
   public:
     double omega() const { return 1; } // the varied values do not depend on it
     double discrete(double v, double tol) {
-        arguments_.push_back({v, tol});
+        arguments_.push_back({v, tol, false});
+        return v;
+    }
+    double discreteConductance(double v, double tol) {
+        arguments_.push_back({v, tol, true});
         return v;
     }
     void conductance(double, int, int) { parts_.push_back(0); }
@@ -214,6 +222,7 @@ class DiscreteArguments {
 
     struct Arguments {
         double v, tol;
+        bool conductance; // of a resistance v
     };
     const std::vector<Arguments>& arguments() const { return arguments_; }
     const std::vector<int>& parts() const { return parts_; }
@@ -237,20 +246,25 @@ template <class Entries> class AllLanes {
           from_(from), to_(to), discreteValues_(discreteValues) {}
 
     Group omega() const { return omega_; }
-    Group discrete([[maybe_unused]] double v, [[maybe_unused]] double tol) {
-        if (!varied_) return lanes::Broadcast(v);
+    Group discrete(double v, double tol) { return lookUp(v, tol, false); }
+    // ConductanceOf(discrete(v, tol)), without its division.
+    Group discreteConductance(double v, double tol) { return lookUp(v, tol, true); }
+    void conductance(const Group& g, int a, int b) { add(0, g, a, b); }
+    void susceptance(const Group& v, int a, int b) { add(1, v, a, b); }
+
+  private:
+    Group lookUp([[maybe_unused]] double v, [[maybe_unused]] double tol,
+                 [[maybe_unused]] bool conductance) {
+        if (!varied_) return lanes::Broadcast(conductance ? ConductanceOf(v) : v);
         const double* values = discreteValues_;
         discreteValues_ += kDiscreteDraws;
-        assert(values[kDiscreteDraws / 2] == DiscreteStep(v, tol, 2.0 * (kDiscreteDraws / 2)));
+        [[maybe_unused]] const double middle = DiscreteStep(v, tol, 2.0 * (kDiscreteDraws / 2));
+        assert(values[kDiscreteDraws / 2] == (conductance ? ConductanceOf(middle) : middle));
         const lanes::Draws draws = lanes::DrawHundred(seeds_);
         double varied[kSolverLanes];
         for (int l = 0; l < kSolverLanes; ++l) varied[l] = values[draws[l]];
         return lanes::LoadGroup(varied);
     }
-    void conductance(const Group& g, int a, int b) { add(0, g, a, b); }
-    void susceptance(const Group& v, int a, int b) { add(1, v, a, b); }
-
-  private:
     // The real parts of a slot's lanes come first, then the imaginary ones.
     // An entry written first here starts from zero, whatever it held.
     void add(std::size_t part, const Group& v, [[maybe_unused]] int a, [[maybe_unused]] int b) {
@@ -359,8 +373,8 @@ LaneStamps::LaneStamps(const DecodedCircuit& circuit, const ReductionPlan& plan,
                             note(e.subtracted[static_cast<std::size_t>(k)], 2 + k);
                     }
                     if (!varied) return;
-                    for (const auto& [v, tol] : arguments.arguments())
-                        AppendDiscreteValues(v, tol, discreteValues_);
+                    for (const auto& [v, tol, conductance] : arguments.arguments())
+                        AppendDiscreteValues(v, tol, conductance, discreteValues_);
                 }
             },
             records[i]);
