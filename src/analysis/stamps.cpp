@@ -235,8 +235,9 @@ class DiscreteArguments {
 // The stamps of a kind on all lanes at once, each lane at its own point and
 // drawing from its own stream: the operations of MatrixStamps lane by lane,
 // into the slots of the one pair of nodes the kind's entries were planned
-// for; the discrete variations from the item's values by draw.
-template <class Entries> class AllLanes {
+// for; the discrete variations from the item's values by draw. width: of the
+// vectors the stamps are compiled for.
+template <class Entries, int width> class AllLanes {
   public:
     // The entries are those of the kind's two nodes, from and to.
     // seeds: the lanes' streams, which the variations advance.
@@ -260,10 +261,7 @@ template <class Entries> class AllLanes {
         discreteValues_ += kDiscreteDraws;
         [[maybe_unused]] const double middle = DiscreteStep(v, tol, 2.0 * (kDiscreteDraws / 2));
         assert(values[kDiscreteDraws / 2] == (conductance ? ConductanceOf(middle) : middle));
-        const lanes::Draws draws = lanes::DrawHundred(seeds_);
-        double varied[kSolverLanes];
-        for (int l = 0; l < kSolverLanes; ++l) varied[l] = values[draws[l]];
-        return lanes::LoadGroup(varied);
+        return lanes::LookUp<width>(values, lanes::DrawHundred(seeds_));
     }
     // The real parts of a slot's lanes come first, then the imaginary ones.
     // An entry written first here starts from zero, whatever it held.
@@ -380,10 +378,14 @@ LaneStamps::LaneStamps(const DecodedCircuit& circuit, const ReductionPlan& plan,
             records[i]);
         items_.push_back(item);
     }
-    // Slot 0 is never written and stays zero from the solver's making.
+    // The reduction writes its targets, both parts.
+    for (const std::uint32_t slot : plan.targets()) written[slot] = {true, true};
+    // What neither the stamps nor the reduction write (slot 0 with it) stays
+    // zero from the solver's making.
     for (std::uint32_t slot = 1; slot < plan.slotCount(); ++slot)
         for (std::uint32_t part = 0; part < 2; ++part)
-            if (!storedFirst[slot][part]) cleared_.push_back((2 * slot + part) * kSolverLanes);
+            if (written[slot][part] && !storedFirst[slot][part])
+                cleared_.push_back((2 * slot + part) * kSolverLanes);
 }
 
 namespace {
@@ -426,9 +428,9 @@ template <class Tag>
     for (const Item& item : items_) {
         WithDecoded(records[item.record], [&]<class D>(const Decoded<D>& decoded) {
             if constexpr (D::allLanes) {
-                AllLanes<TwoTerminal> s(solver, item.entries, points.varied, seeds, omega,
-                                        decoded.fields.from, decoded.fields.to,
-                                        discreteValues_.data() + item.discreteBegin);
+                AllLanes<TwoTerminal, Tag::kWidth> s(solver, item.entries, points.varied, seeds,
+                                                     omega, decoded.fields.from, decoded.fields.to,
+                                                     discreteValues_.data() + item.discreteBegin);
                 D::stamp(decoded.fields, s);
             } else {
                 storeSeeds();
@@ -446,9 +448,15 @@ template <class Tag>
 // are worked on as wide as the target allows. The lanes' arithmetic is
 // element-wise IEEE arithmetic at every width.
 struct LaneStamps::Widths {
-    struct Portable {};
-    struct Avx2 {};
-    struct Avx512 {};
+    struct Portable {
+        static constexpr int kWidth = 2;
+    };
+    struct Avx2 {
+        static constexpr int kWidth = 4;
+    };
+    struct Avx512 {
+        static constexpr int kWidth = 8;
+    };
     [[gnu::flatten]] static void portable(const LaneStamps& stamps, LanePoints& points,
                                           SparseSolver& solver) {
         stamps.stampWith<Portable>(points, solver);

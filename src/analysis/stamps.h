@@ -87,8 +87,10 @@ class LaneStamps {
     // varied: for the points of a tolerance run, which vary the values.
     LaneStamps(const DecodedCircuit& circuit, const ReductionPlan& plan, bool varied = true);
     // Sets every entry of every lane to what clear() and then the stamps
-    // would give, whatever the solver held: an entry that a stamp writes
-    // first is stored rather than added to, and only the others are cleared.
+    // would give, whatever the stamps and reductions of this plan left in
+    // the solver: an entry that a stamp writes first is stored rather than
+    // added to, the others that a stamp or the reduction writes are cleared,
+    // and the rest are zero from the solver's making or its clear().
     void stamp(LanePoints& points, SparseSolver& solver) const;
 
   private:
@@ -119,7 +121,8 @@ class LaneStamps {
     std::vector<Item> items_;
     std::vector<double> discreteValues_; // only for varied points
     // The parts of slots (offsets into the solver's values, kSolverLanes
-    // doubles each) that no stamp writes first: cleared before the stamps.
+    // doubles each) written in a point but not first by a stamp: cleared
+    // before the stamps.
     std::vector<std::uint32_t> cleared_;
 };
 

@@ -205,9 +205,9 @@ TEST(LaneStamps, EveryKindOnEveryLaneIsItsStampBitForBit) {
     // adds at that lane's point, drawing what it draws there. The passive
     // kinds go on all lanes at once; 0 ohms and 100 % tolerances make short
     // circuits, as do 0 Hz and 0 H for an inductor. A resistor from a node
-    // to itself adds nothing but still draws. The solver holds the results
-    // of another group before: stamp() must set every entry, at every
-    // vector width.
+    // to itself adds nothing but still draws. The solver holds the stamps
+    // and the reduction of another group before: stamp() must set every
+    // entry, at every vector width.
     const Circuit all = CircuitBuilder()
                             .resistor("R", 470, 3, 3, 50)
                             .resistor("R", 1e3, 1, 3, 100)
@@ -258,12 +258,12 @@ TEST(LaneStamps, EveryKindOnEveryLaneIsItsStampBitForBit) {
         const LaneStamps laneStamps(decoded, plan);
         for (const auto& [width, varied] : WidthsAndVariation()) {
             SparseSolver solver(plan, width);
-            for (int lane = 0; lane < kSolverLanes; ++lane)
-                for (int row = 1; row <= circuit.nodeCount; ++row)
-                    for (int column = 1; column <= circuit.nodeCount; ++column)
-                        if (plan.pattern().contains(row, column))
-                            solver.lane(lane).re(row, column) = solver.lane(lane).im(row, column) =
-                                std::nan("");
+            LanePoints before;
+            before.omega.fill(2 * M_PI * 3e5);
+            before.varied = true;
+            laneStamps.stamp(before, solver);
+            std::array<TwoPort, kSolverLanes> twoPorts;
+            solver.reduce(kSolverLanes, twoPorts);
             LanePoints points;
             points.omega = omega;
             points.varied = varied;
