@@ -2,7 +2,10 @@
 
 #include "analysis/lane_values.h"
 
+#include <bit>
 #include <cassert>
+#include <map>
+#include <tuple>
 
 namespace nodlux {
 
@@ -242,9 +245,10 @@ template <class Entries, int width> class AllLanes {
     // The entries are those of the kind's two nodes, from and to.
     // seeds: the lanes' streams, which the variations advance.
     AllLanes(SparseSolver& solver, const Entries& entries, bool varied, lanes::Seeds& seeds,
-             const Group& omega, int from, int to, const double* discreteValues)
+             const Group& omega, int from, int to, const double* discreteValues,
+             const std::uint32_t* tables)
         : solver_(solver), entries_(entries), varied_(varied), seeds_(seeds), omega_(omega),
-          from_(from), to_(to), discreteValues_(discreteValues) {}
+          from_(from), to_(to), discreteValues_(discreteValues), tables_(tables) {}
 
     Group omega() const { return omega_; }
     Group discrete(double v, double tol) { return lookUp(v, tol, false); }
@@ -257,8 +261,7 @@ template <class Entries, int width> class AllLanes {
     Group lookUp([[maybe_unused]] double v, [[maybe_unused]] double tol,
                  [[maybe_unused]] bool conductance) {
         if (!varied_) return lanes::Broadcast(conductance ? ConductanceOf(v) : v);
-        const double* values = discreteValues_;
-        discreteValues_ += kDiscreteDraws;
+        const double* values = discreteValues_ + *tables_++;
         [[maybe_unused]] const double middle = DiscreteStep(v, tol, 2.0 * (kDiscreteDraws / 2));
         assert(values[kDiscreteDraws / 2] == (conductance ? ConductanceOf(middle) : middle));
         return lanes::LookUp<width>(values, lanes::DrawHundred(seeds_));
@@ -291,6 +294,7 @@ template <class Entries, int width> class AllLanes {
     Group omega_;
     int from_, to_;
     const double* discreteValues_;
+    const std::uint32_t* tables_;       // the item's, in turn
     std::array<unsigned, 2> written_{}; // by part: after the item's first write there
 };
 
@@ -318,6 +322,10 @@ LaneStamps::LaneStamps(const DecodedCircuit& circuit, const ReductionPlan& plan,
     // By slot and part: whether a stamp before has written it in a point.
     std::vector<std::array<bool, 2>> written(plan.slotCount());
     std::vector<std::array<bool, 2>> storedFirst(plan.slotCount());
+    // The tables of discrete values by the bits of the value and the
+    // tolerance and whether of a conductance: the same arithmetic on the
+    // same numbers.
+    std::map<std::tuple<std::uint64_t, std::uint64_t, bool>, std::size_t> tables;
     for (std::size_t i = 0; i < records.size(); ++i) {
         Item item{i, {}, 0};
         std::visit(
@@ -354,7 +362,6 @@ LaneStamps::LaneStamps(const DecodedCircuit& circuit, const ReductionPlan& plan,
                         assert(e.added[static_cast<std::size_t>(k)] != 0);
                     for (int k = 0; k < e.subtractedCount; ++k)
                         assert(e.subtracted[static_cast<std::size_t>(k)] != 0);
-                    item.discreteBegin = discreteValues_.size();
                     DiscreteArguments arguments;
                     D::stamp(decoded.fields, arguments);
                     for (const int part : arguments.parts()) {
@@ -371,8 +378,16 @@ LaneStamps::LaneStamps(const DecodedCircuit& circuit, const ReductionPlan& plan,
                             note(e.subtracted[static_cast<std::size_t>(k)], 2 + k);
                     }
                     if (!varied) return;
-                    for (const auto& [v, tol, conductance] : arguments.arguments())
-                        AppendDiscreteValues(v, tol, conductance, discreteValues_);
+                    assert(arguments.arguments().size() <= item.tables.size());
+                    std::size_t k = 0;
+                    for (const auto& [v, tol, conductance] : arguments.arguments()) {
+                        const auto key =
+                            std::make_tuple(std::bit_cast<std::uint64_t>(v),
+                                            std::bit_cast<std::uint64_t>(tol), conductance);
+                        auto [table, added] = tables.try_emplace(key, discreteValues_.size());
+                        if (added) AppendDiscreteValues(v, tol, conductance, discreteValues_);
+                        item.tables[k++] = static_cast<std::uint32_t>(table->second);
+                    }
                 }
             },
             records[i]);
@@ -430,7 +445,7 @@ template <class Tag>
             if constexpr (D::allLanes) {
                 AllLanes<TwoTerminal, Tag::kWidth> s(solver, item.entries, points.varied, seeds,
                                                      omega, decoded.fields.from, decoded.fields.to,
-                                                     discreteValues_.data() + item.discreteBegin);
+                                                     discreteValues_.data(), item.tables.data());
                 D::stamp(decoded.fields, s);
             } else {
                 storeSeeds();

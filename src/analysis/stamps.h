@@ -112,9 +112,10 @@ class LaneStamps {
     struct Item {
         std::size_t record;  // into the circuit's records
         TwoTerminal entries; // of a kind stamped on all lanes at once
-        // Into discreteValues_: the values of its discrete variations in
-        // turn, 100 each, by draw.
-        std::size_t discreteBegin;
+        // Into discreteValues_, for each of its discrete variations in turn:
+        // the values it takes, 100, by draw. Variations of the same value
+        // and tolerance share them.
+        std::array<std::uint32_t, 2> tables{};
     };
 
     const DecodedCircuit* circuit_;
