@@ -393,8 +393,13 @@ LaneStamps::LaneStamps(const DecodedCircuit& circuit, const ReductionPlan& plan,
             records[i]);
         items_.push_back(item);
     }
-    // The reduction writes its targets, both parts.
-    for (const std::uint32_t slot : plan.targets()) written[slot] = {true, true};
+    // The reduction writes its targets, both parts, and a fill-in entry
+    // first (so that the stamps need not clear it).
+    for (const std::uint32_t target : plan.targets()) {
+        const std::uint32_t slot = target & ~ReductionPlan::kFillsIn;
+        written[slot] = {true, true};
+        if ((target & ReductionPlan::kFillsIn) != 0) storedFirst[slot] = {true, true};
+    }
     // What neither the stamps nor the reduction write (slot 0 with it) stays
     // zero from the solver's making.
     for (std::uint32_t slot = 1; slot < plan.slotCount(); ++slot)

@@ -254,7 +254,8 @@ TEST(LaneStamps, EveryKindOnEveryLaneIsItsStampBitForBit) {
     for (const auto& c : cases) {
         const Circuit& circuit = c.circuit;
         const DecodedCircuit decoded(circuit);
-        const ReductionPlan plan(StampedEntries(circuit), circuit.nodeCount);
+        const EntryPattern stamped = StampedEntries(circuit);
+        const ReductionPlan plan(stamped, circuit.nodeCount);
         const LaneStamps laneStamps(decoded, plan);
         for (const auto& [width, varied] : WidthsAndVariation()) {
             SparseSolver solver(plan, width);
@@ -282,7 +283,8 @@ TEST(LaneStamps, EveryKindOnEveryLaneIsItsStampBitForBit) {
                 const LaneMatrix matrix = solver.lane(lane);
                 for (int row = 1; row <= circuit.nodeCount; ++row) {
                     for (int column = 1; column <= circuit.nodeCount; ++column) {
-                        if (!plan.pattern().contains(row, column)) {
+                        // The fill-in is the reduction's to write first.
+                        if (!stamped.contains(row, column)) {
                             EXPECT_TRUE(dense.re(row, column) == 0 && dense.im(row, column) == 0);
                             continue;
                         }
