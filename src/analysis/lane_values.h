@@ -7,7 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
-#if defined(__x86_64__) || defined(__i386__)
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(__clang__)
 #include <immintrin.h> // declares the gather builtin
 #endif
 
@@ -100,12 +100,17 @@ constexpr bool QuotientsByHundredAreExact() {
 static_assert(QuotientsByHundredAreExact());
 
 // values[draws[l]] on every lane l, in stamps compiled for vectors of width
-// doubles: one gather instruction where that width is AVX-512's (the
-// builtin is expanded only there), else a look-up a lane. Either loads the
-// same doubles.
+// doubles: one gather instruction where that width is AVX-512's, else a
+// look-up a lane. Either loads the same doubles. The gather's builtin must
+// end up in the AVX-512 stamps, where GCC's optimiser inlines it (flatten);
+// unoptimised, or with Clang (which checks it where it is written), every
+// width looks up lane by lane.
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__OPTIMIZE__) && !defined(__clang__)
+#define NODLUX_GATHER 1
+#endif
 template <int width>
 [[gnu::always_inline]] inline Group LookUp(const double* values, const Draws& draws) {
-#if defined(__x86_64__) || defined(__i386__)
+#ifdef NODLUX_GATHER
     if constexpr (width == 8) {
         using Indices = int __attribute__((vector_size(8 * sizeof(int))));
         Indices indices;
