@@ -327,7 +327,7 @@ LaneStamps::LaneStamps(const DecodedCircuit& circuit, const ReductionPlan& plan,
     // same numbers.
     std::map<std::tuple<std::uint64_t, std::uint64_t, bool>, std::size_t> tables;
     for (std::size_t i = 0; i < records.size(); ++i) {
-        Item item{i, {}, 0};
+        Item item{i, {}, {}};
         std::visit(
             [&]<class D>(const Decoded<D>& decoded) {
                 if constexpr (!D::allLanes) {
