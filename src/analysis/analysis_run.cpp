@@ -272,8 +272,7 @@ void RunSparsePass(const RunShape& shape, const CircuitPlan& plan, RandomStream&
             points.streams.fill(passDraws);
         }
         const std::array<RandomStream, kLanes> beforeStamps = points.streams;
-        solver.clear();
-        plan.laneStamps.stamp(points, solver);
+        plan.laneStamps.stamp(points, solver); // clears what it does not write
         if (!perCircuit) stream = points.streams[static_cast<std::size_t>(count - 1)];
         const std::uint32_t handedBack = solver.reduce(count, twoPorts);
         for (int lane = 0; lane < count; ++lane) {

@@ -64,6 +64,16 @@ template <class S, class N> void Resistance(S& s, const N& r, int a, int b) {
     s.conductance(ConductanceOf(r), a, b);
 }
 
+// A resistance of a discrete variation of v: Resistance(s, s.discrete(v,
+// tol)), or where the stamps have one, the conductance looked up by its draw.
+template <class S>
+[[gnu::always_inline]] inline void DiscreteResistance(S& s, double v, double tol, int a, int b) {
+    if constexpr (requires { s.discreteConductance(v, tol); })
+        s.conductance(s.discreteConductance(v, tol), a, b);
+    else
+        Resistance(s, s.discrete(v, tol), a, b);
+}
+
 // A current g (V(cp) - V(cm)) through the element from node op to node om.
 template <class S> void Transconductance(S& s, double g, int cp, int cm, int op, int om) {
     s.entry(op, cp, g);
@@ -103,7 +113,7 @@ struct ResistorStamp {
     static Fields decode(const ComponentRecord& r) { return DecodeTwoTerminal(r); }
     static std::optional<UnusableValue> unusable(const Fields& f) { return UnusableTwoTerminal(f); }
     template <class S> static void stamp(const Fields& f, S& s) {
-        Resistance(s, s.discrete(f.value, f.tolerance), f.from, f.to);
+        DiscreteResistance(s, f.value, f.tolerance, f.from, f.to);
     }
 };
 
@@ -130,7 +140,7 @@ struct InductorStamp {
         const auto reactance = s.omega() * l;
         // At 0 Hz the inductor is a short circuit.
         s.susceptance(WhereZero(reactance, -kShortCircuitAdmittance, -1 / reactance), f.from, f.to);
-        Resistance(s, s.discrete(kShuntResistance, f.tolerance), f.from, f.to);
+        DiscreteResistance(s, kShuntResistance, f.tolerance, f.from, f.to);
     }
 };
 
@@ -299,7 +309,7 @@ struct TransmissionLineStamp {
         s.susceptance(b, f.to, 0);
         s.discrete(-1 / sine, f.tolerance);
         s.susceptance(-1 / sine, f.from, f.to);
-        Resistance(s, s.discrete(kShuntResistance, f.tolerance), f.from, f.to);
+        DiscreteResistance(s, kShuntResistance, f.tolerance, f.from, f.to);
     }
 };
 

@@ -7,6 +7,9 @@
 
 #include <cstdint>
 #include <cstring>
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(__clang__)
+#include <immintrin.h> // declares the gather builtin
+#endif
 
 // The helpers below, and the stamps that use them, pass vectors wider than
 // SSE by value; they are all inlined into the stamps of one width, so no call
@@ -95,6 +98,30 @@ constexpr bool QuotientsByHundredAreExact() {
     return true;
 }
 static_assert(QuotientsByHundredAreExact());
+
+// values[draws[l]] on every lane l, in stamps compiled for vectors of width
+// doubles: one gather instruction where that width is AVX-512's, else a
+// look-up a lane. Either loads the same doubles. The gather's builtin must
+// end up in the AVX-512 stamps, where GCC's optimiser inlines it (flatten);
+// unoptimised, or with Clang (which checks it where it is written), every
+// width looks up lane by lane.
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__OPTIMIZE__) && !defined(__clang__)
+#define NODLUX_GATHER 1
+#endif
+template <int width>
+[[gnu::always_inline]] inline Group LookUp(const double* values, const Draws& draws) {
+#ifdef NODLUX_GATHER
+    if constexpr (width == 8) {
+        using Indices = int __attribute__((vector_size(8 * sizeof(int))));
+        Indices indices;
+        std::memcpy(&indices, &draws, sizeof indices);
+        return {__builtin_ia32_gathersiv8df(GroupValues{}, values, indices, 0xFF, 8)};
+    }
+#endif
+    double looked[kSolverLanes];
+    for (int l = 0; l < kSolverLanes; ++l) looked[l] = values[draws[l]];
+    return LoadGroup(looked);
+}
 
 // WhereZero of the stamps, lane by lane.
 [[gnu::always_inline]] inline Group WhereZero(const Group& test, double atZero,

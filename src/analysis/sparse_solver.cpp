@@ -31,6 +31,7 @@ ReductionPlan::ReductionPlan(const EntryPattern& stamped, int activeSize)
             cells_.push_back(AdmittanceMatrix::cell(r, c));
         }
     }
+    std::vector<bool> filledIn(cells_.size()); // by slot: written by an update before
     for (int k = activeSize; k > 2; --k) {
         Step step{k, slotOf(k, k), links_.size(), 0, 0, 0, targets_.size()};
         for (int i = 1; i < k; ++i)
@@ -44,9 +45,15 @@ ReductionPlan::ReductionPlan(const EntryPattern& stamped, int activeSize)
             links_.resize(step.rowsBegin);
             continue;
         }
-        for (std::size_t r = step.rowsBegin; r < step.rowsEnd; ++r)
-            for (std::size_t c = step.columnsBegin; c < step.columnsEnd; ++c)
-                targets_.push_back(slotOf(links_[r].node, links_[c].node));
+        for (std::size_t r = step.rowsBegin; r < step.rowsEnd; ++r) {
+            for (std::size_t c = step.columnsBegin; c < step.columnsEnd; ++c) {
+                const int row = links_[r].node, column = links_[c].node;
+                const std::uint32_t slot = slotOf(row, column);
+                const bool fillsIn = !stamped.contains(row, column) && !filledIn[slot];
+                filledIn[slot] = true;
+                targets_.push_back(slot | (fillsIn ? kFillsIn : 0));
+            }
+        }
         steps_.push_back(step);
     }
 }
@@ -131,13 +138,17 @@ template <int W>
                 const V aRe = Load<V>(re + row), aIm = Load<V>(im + row);
                 sum += aRe + aIm;
                 for (const ReductionPlan::Link* c = columns; c != columnsEnd; ++c, ++target) {
-                    const std::size_t column = c->slot * kStride, at = *target * kStride;
+                    const std::size_t column = c->slot * kStride;
+                    const std::size_t at = (*target & ~ReductionPlan::kFillsIn) * kStride;
                     const V bRe = Load<V>(re + column), bIm = Load<V>(im + column);
                     const V productRe = aRe * bRe - aIm * bIm;
                     const V productIm = aRe * bIm + aIm * bRe;
                     const V tRe = pivotRe * productRe + pivotIm * productIm;
                     const V tIm = pivotRe * productIm - pivotIm * productRe;
-                    const V xRe = Load<V>(re + at), xIm = Load<V>(im + at);
+                    // A fill-in entry is zero before its first update.
+                    const bool fillsIn = (*target & ReductionPlan::kFillsIn) != 0;
+                    const V xRe = fillsIn ? V{} : Load<V>(re + at);
+                    const V xIm = fillsIn ? V{} : Load<V>(im + at);
                     Store(re + at, tRe != 0 ? xRe - tRe / d : xRe);
                     Store(im + at, tIm != 0 ? xIm - tIm / d : xIm);
                 }

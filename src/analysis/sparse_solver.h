@@ -51,7 +51,10 @@ class ReductionPlan {
     const std::vector<Step>& steps() const { return steps_; }
     const std::vector<Link>& links() const { return links_; }
     // The slot of [row][column] of every update, in the order of the steps,
-    // their rows and their columns.
+    // their rows and their columns; with kFillsIn where the update is the
+    // first to write an entry that no stamp writes (fill-in), which the
+    // reduction then starts from zero without reading it.
+    static constexpr std::uint32_t kFillsIn = std::uint32_t{1} << 31;
     const std::vector<std::uint32_t>& targets() const { return targets_; }
 
   private:
@@ -123,7 +126,8 @@ class SparseSolver {
     double* lanesAt(std::uint32_t slot) { return values_ + std::size_t{slot} * 2 * kLanes; }
 
     // Reduces the stamped lanes 0 to count - 1 in place, each as
-    // ReduceToTwoPort would its matrix, and returns the lanes (bit l for lane
+    // ReduceToTwoPort would its matrix (the fill-in entries need not be
+    // cleared before: the reduction writes them first), and returns the lanes (bit l for lane
     // l) whose two-ports the dense form must give instead: where a pivot, row
     // or column entry of a lane is not finite, the products with zero entries
     // are not zero (0 times infinity). Their twoPorts are left as they were.

@@ -2,7 +2,10 @@
 
 #include "analysis/lane_values.h"
 
+#include <bit>
 #include <cassert>
+#include <map>
+#include <tuple>
 
 namespace nodlux {
 
@@ -186,70 +189,101 @@ using lanes::Group;
 // The values a discrete variation of v can take, by its draw: worked out
 // once per run with the arithmetic of PerturbDiscrete, so that a draw is a
 // look-up.
+// For a resistance, its conductances are looked up instead.
 constexpr int kDiscreteDraws = 100;
-void AppendDiscreteValues(double v, double tol, std::vector<double>& values) {
-    for (int r = 0; r < kDiscreteDraws; ++r) values.push_back(DiscreteStep(v, tol, 2.0 * r));
+void AppendDiscreteValues(double v, double tol, bool conductance, std::vector<double>& values) {
+    for (int r = 0; r < kDiscreteDraws; ++r) {
+        const double step = DiscreteStep(v, tol, 2.0 * r);
+        values.push_back(conductance ? ConductanceOf(step) : step);
+    }
 }
 
-// A stamp run for the arguments of its discrete variations, in order.
+// A matrix that keeps no values: for where stamps write, without the memory
+// of a whole matrix.
+struct DiscardingMatrix {
+    double sink = 0;
+    double& re(int, int) { return sink; }
+    double& im(int, int) { return sink; }
+};
+
+// A stamp run of a kind stamped on all lanes, for the arguments of its
+// discrete variations and the parts it writes (0 real, 1 imaginary), in
+// order.
 class DiscreteArguments {
   public:
     double omega() const { return 1; } // the varied values do not depend on it
     double discrete(double v, double tol) {
-        arguments_.push_back({v, tol});
+        arguments_.push_back({v, tol, false});
         return v;
     }
-    void conductance(double, int, int) const {}
-    void susceptance(double, int, int) const {}
+    double discreteConductance(double v, double tol) {
+        arguments_.push_back({v, tol, true});
+        return v;
+    }
+    void conductance(double, int, int) { parts_.push_back(0); }
+    void susceptance(double, int, int) { parts_.push_back(1); }
 
     struct Arguments {
         double v, tol;
+        bool conductance; // of a resistance v
     };
     const std::vector<Arguments>& arguments() const { return arguments_; }
+    const std::vector<int>& parts() const { return parts_; }
 
   private:
     std::vector<Arguments> arguments_;
+    std::vector<int> parts_;
 };
 
 // The stamps of a kind on all lanes at once, each lane at its own point and
 // drawing from its own stream: the operations of MatrixStamps lane by lane,
 // into the slots of the one pair of nodes the kind's entries were planned
-// for; the discrete variations from the item's values by draw.
-template <class Entries> class AllLanes {
+// for; the discrete variations from the item's values by draw. width: of the
+// vectors the stamps are compiled for.
+template <class Entries, int width> class AllLanes {
   public:
     // The entries are those of the kind's two nodes, from and to.
     // seeds: the lanes' streams, which the variations advance.
     AllLanes(SparseSolver& solver, const Entries& entries, bool varied, lanes::Seeds& seeds,
-             const Group& omega, int from, int to, const double* discreteValues)
+             const Group& omega, int from, int to, const double* discreteValues,
+             const std::uint32_t* tables)
         : solver_(solver), entries_(entries), varied_(varied), seeds_(seeds), omega_(omega),
-          from_(from), to_(to), discreteValues_(discreteValues) {}
+          from_(from), to_(to), discreteValues_(discreteValues), tables_(tables) {}
 
     Group omega() const { return omega_; }
-    Group discrete([[maybe_unused]] double v, [[maybe_unused]] double tol) {
-        if (!varied_) return lanes::Broadcast(v);
-        const double* values = discreteValues_;
-        discreteValues_ += kDiscreteDraws;
-        assert(values[kDiscreteDraws / 2] == DiscreteStep(v, tol, 2.0 * (kDiscreteDraws / 2)));
-        const lanes::Draws draws = lanes::DrawHundred(seeds_);
-        double varied[kSolverLanes];
-        for (int l = 0; l < kSolverLanes; ++l) varied[l] = values[draws[l]];
-        return lanes::LoadGroup(varied);
-    }
-    void conductance(const Group& g, int a, int b) const { add(0, g, a, b); }
-    void susceptance(const Group& v, int a, int b) const { add(kSolverLanes, v, a, b); }
+    Group discrete(double v, double tol) { return lookUp(v, tol, false); }
+    // ConductanceOf(discrete(v, tol)), without its division.
+    Group discreteConductance(double v, double tol) { return lookUp(v, tol, true); }
+    void conductance(const Group& g, int a, int b) { add(0, g, a, b); }
+    void susceptance(const Group& v, int a, int b) { add(1, v, a, b); }
 
   private:
+    Group lookUp([[maybe_unused]] double v, [[maybe_unused]] double tol,
+                 [[maybe_unused]] bool conductance) {
+        if (!varied_) return lanes::Broadcast(conductance ? ConductanceOf(v) : v);
+        const double* values = discreteValues_ + *tables_++;
+        [[maybe_unused]] const double middle = DiscreteStep(v, tol, 2.0 * (kDiscreteDraws / 2));
+        assert(values[kDiscreteDraws / 2] == (conductance ? ConductanceOf(middle) : middle));
+        return lanes::LookUp<width>(values, lanes::DrawHundred(seeds_));
+    }
     // The real parts of a slot's lanes come first, then the imaginary ones.
-    void add(std::size_t part, const Group& v, [[maybe_unused]] int a,
-             [[maybe_unused]] int b) const {
+    // An entry written first here starts from zero, whatever it held.
+    void add(std::size_t part, const Group& v, [[maybe_unused]] int a, [[maybe_unused]] int b) {
         assert(a == from_ && b == to_);
+        const unsigned first = entries_.first[part] & ~written_[part];
+        written_[part] = 0xF;
+        const Group zero = lanes::Broadcast(0);
         for (int i = 0; i < entries_.addedCount; ++i) {
-            double* at = solver_.lanesAt(entries_.added[static_cast<std::size_t>(i)]) + part;
-            lanes::StoreGroup(at, lanes::LoadGroup(at) + v);
+            double* at =
+                solver_.lanesAt(entries_.added[static_cast<std::size_t>(i)]) + part * kSolverLanes;
+            const Group x = (first >> i & 1) != 0 ? zero : lanes::LoadGroup(at);
+            lanes::StoreGroup(at, x + v);
         }
         for (int i = 0; i < entries_.subtractedCount; ++i) {
-            double* at = solver_.lanesAt(entries_.subtracted[static_cast<std::size_t>(i)]) + part;
-            lanes::StoreGroup(at, lanes::LoadGroup(at) - v);
+            double* at = solver_.lanesAt(entries_.subtracted[static_cast<std::size_t>(i)]) +
+                         part * kSolverLanes;
+            const Group x = (first >> (2 + i) & 1) != 0 ? zero : lanes::LoadGroup(at);
+            lanes::StoreGroup(at, x - v);
         }
     }
 
@@ -260,6 +294,8 @@ template <class Entries> class AllLanes {
     Group omega_;
     int from_, to_;
     const double* discreteValues_;
+    const std::uint32_t* tables_;       // the item's, in turn
+    std::array<unsigned, 2> written_{}; // by part: after the item's first write there
 };
 
 // The stamps of a kind on each lane in turn, out of line: inlined, they would
@@ -283,11 +319,30 @@ template <class D>
 LaneStamps::LaneStamps(const DecodedCircuit& circuit, const ReductionPlan& plan, bool varied)
     : circuit_(&circuit) {
     const std::vector<DecodedRecord>& records = circuit.records();
+    // By slot and part: whether a stamp before has written it in a point.
+    std::vector<std::array<bool, 2>> written(plan.slotCount());
+    std::vector<std::array<bool, 2>> storedFirst(plan.slotCount());
+    // The tables of discrete values by the bits of the value and the
+    // tolerance and whether of a conductance: the same arithmetic on the
+    // same numbers.
+    std::map<std::tuple<std::uint64_t, std::uint64_t, bool>, std::size_t> tables;
     for (std::size_t i = 0; i < records.size(); ++i) {
-        Item item{i, {}, 0};
+        Item item{i, {}, {}};
         std::visit(
             [&]<class D>(const Decoded<D>& decoded) {
-                if constexpr (D::allLanes) {
+                if constexpr (!D::allLanes) {
+                    // Stamped lane by lane: every entry it writes, both parts.
+                    DiscardingMatrix discarding;
+                    EntryPattern entries;
+                    RandomStream unused;
+                    const StampTargetOf<DiscardingMatrix> target{discarding, circuit.outputNode(),
+                                                                 &entries};
+                    MatrixStamps<DiscardingMatrix> s(target, 1, Variation{unused, false});
+                    D::stamp(decoded.fields, s);
+                    for (int r = 1; r <= plan.activeSize(); ++r)
+                        for (int c = 1; c <= plan.activeSize(); ++c)
+                            if (entries.contains(r, c)) written[plan.slotOf(r, c)] = {true, true};
+                } else {
                     // The entries of StampTwoTerminal, in its order.
                     const int p = MapNode(decoded.fields.from, circuit.outputNode());
                     const int q = MapNode(decoded.fields.to, circuit.outputNode());
@@ -307,17 +362,50 @@ LaneStamps::LaneStamps(const DecodedCircuit& circuit, const ReductionPlan& plan,
                         assert(e.added[static_cast<std::size_t>(k)] != 0);
                     for (int k = 0; k < e.subtractedCount; ++k)
                         assert(e.subtracted[static_cast<std::size_t>(k)] != 0);
-                    item.discreteBegin = discreteValues_.size();
-                    if (!varied) return;
                     DiscreteArguments arguments;
                     D::stamp(decoded.fields, arguments);
-                    for (const auto& [v, tol] : arguments.arguments())
-                        AppendDiscreteValues(v, tol, discreteValues_);
+                    for (const int part : arguments.parts()) {
+                        const auto p = static_cast<std::size_t>(part);
+                        const auto note = [&](std::uint32_t slot, int bit) {
+                            if (!written[slot][p]) {
+                                written[slot][p] = storedFirst[slot][p] = true;
+                                item.entries.first[p] |= static_cast<std::uint8_t>(1 << bit);
+                            }
+                        };
+                        for (int k = 0; k < e.addedCount; ++k)
+                            note(e.added[static_cast<std::size_t>(k)], k);
+                        for (int k = 0; k < e.subtractedCount; ++k)
+                            note(e.subtracted[static_cast<std::size_t>(k)], 2 + k);
+                    }
+                    if (!varied) return;
+                    assert(arguments.arguments().size() <= item.tables.size());
+                    std::size_t k = 0;
+                    for (const auto& [v, tol, conductance] : arguments.arguments()) {
+                        const auto key =
+                            std::make_tuple(std::bit_cast<std::uint64_t>(v),
+                                            std::bit_cast<std::uint64_t>(tol), conductance);
+                        auto [table, added] = tables.try_emplace(key, discreteValues_.size());
+                        if (added) AppendDiscreteValues(v, tol, conductance, discreteValues_);
+                        item.tables[k++] = static_cast<std::uint32_t>(table->second);
+                    }
                 }
             },
             records[i]);
         items_.push_back(item);
     }
+    // The reduction writes its targets, both parts, and a fill-in entry
+    // first (so that the stamps need not clear it).
+    for (const std::uint32_t target : plan.targets()) {
+        const std::uint32_t slot = target & ~ReductionPlan::kFillsIn;
+        written[slot] = {true, true};
+        if ((target & ReductionPlan::kFillsIn) != 0) storedFirst[slot] = {true, true};
+    }
+    // What neither the stamps nor the reduction write (slot 0 with it) stays
+    // zero from the solver's making.
+    for (std::uint32_t slot = 1; slot < plan.slotCount(); ++slot)
+        for (std::uint32_t part = 0; part < 2; ++part)
+            if (written[slot][part] && !storedFirst[slot][part])
+                cleared_.push_back((2 * slot + part) * kSolverLanes);
 }
 
 namespace {
@@ -353,13 +441,16 @@ template <class Tag>
         for (int l = 0; l < kSolverLanes; ++l)
             points.streams[static_cast<std::size_t>(l)] = RandomStream(seeds[l]);
     };
+    double* const values = solver.lanesAt(0);
+    const Group zero = lanes::Broadcast(0);
+    for (const std::uint32_t at : cleared_) lanes::StoreGroup(values + at, zero);
     loadSeeds();
     for (const Item& item : items_) {
         WithDecoded(records[item.record], [&]<class D>(const Decoded<D>& decoded) {
             if constexpr (D::allLanes) {
-                AllLanes<TwoTerminal> s(solver, item.entries, points.varied, seeds, omega,
-                                        decoded.fields.from, decoded.fields.to,
-                                        discreteValues_.data() + item.discreteBegin);
+                AllLanes<TwoTerminal, Tag::kWidth> s(solver, item.entries, points.varied, seeds,
+                                                     omega, decoded.fields.from, decoded.fields.to,
+                                                     discreteValues_.data(), item.tables.data());
                 D::stamp(decoded.fields, s);
             } else {
                 storeSeeds();
@@ -377,9 +468,15 @@ template <class Tag>
 // are worked on as wide as the target allows. The lanes' arithmetic is
 // element-wise IEEE arithmetic at every width.
 struct LaneStamps::Widths {
-    struct Portable {};
-    struct Avx2 {};
-    struct Avx512 {};
+    struct Portable {
+        static constexpr int kWidth = 2;
+    };
+    struct Avx2 {
+        static constexpr int kWidth = 4;
+    };
+    struct Avx512 {
+        static constexpr int kWidth = 8;
+    };
     [[gnu::flatten]] static void portable(const LaneStamps& stamps, LanePoints& points,
                                           SparseSolver& solver) {
         stamps.stampWith<Portable>(points, solver);
@@ -403,18 +500,6 @@ void LaneStamps::stamp(LanePoints& points, SparseSolver& solver) const {
 #endif
     Widths::portable(*this, points, solver);
 }
-
-namespace {
-
-// A matrix that keeps no values: for where stamps write, without the memory
-// of a whole matrix.
-struct DiscardingMatrix {
-    double sink = 0;
-    double& re(int, int) { return sink; }
-    double& im(int, int) { return sink; }
-};
-
-} // namespace
 
 EntryPattern StampedEntries(const Circuit& circuit) {
     DiscardingMatrix discarding;

@@ -86,6 +86,11 @@ class LaneStamps {
   public:
     // varied: for the points of a tolerance run, which vary the values.
     LaneStamps(const DecodedCircuit& circuit, const ReductionPlan& plan, bool varied = true);
+    // Sets every entry of every lane to what clear() and then the stamps
+    // would give, whatever the stamps and reductions of this plan left in
+    // the solver: an entry that a stamp writes first is stored rather than
+    // added to, the others that a stamp or the reduction writes are cleared,
+    // and the rest are zero from the solver's making or its clear().
     void stamp(LanePoints& points, SparseSolver& solver) const;
 
   private:
@@ -99,18 +104,27 @@ class LaneStamps {
         std::array<std::uint32_t, 2> added{};
         std::array<std::uint32_t, 2> subtracted{};
         int addedCount = 0, subtractedCount = 0;
+        // By part (0 real, 1 imaginary): the entries that the first write of
+        // the item to that part writes first in a point, bit i for added[i],
+        // bit 2 + i for subtracted[i]. The value is then 0 plus or minus v.
+        std::array<std::uint8_t, 2> first{};
     };
     struct Item {
         std::size_t record;  // into the circuit's records
         TwoTerminal entries; // of a kind stamped on all lanes at once
-        // Into discreteValues_: the values of its discrete variations in
-        // turn, 100 each, by draw.
-        std::size_t discreteBegin;
+        // Into discreteValues_, for each of its discrete variations in turn:
+        // the values it takes, 100, by draw. Variations of the same value
+        // and tolerance share them.
+        std::array<std::uint32_t, 2> tables{};
     };
 
     const DecodedCircuit* circuit_;
     std::vector<Item> items_;
     std::vector<double> discreteValues_; // only for varied points
+    // The parts of slots (offsets into the solver's values, kSolverLanes
+    // doubles each) written in a point but not first by a stamp: cleared
+    // before the stamps.
+    std::vector<std::uint32_t> cleared_;
 };
 
 // The entries the circuit's stamps write: the same at every frequency and in

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace nodlux {
@@ -190,13 +191,23 @@ TEST(Stamps, DrawOrderPerKind) {
     EXPECT_EQ(stream.seed(), SeedAfter(99, 8));
 }
 
+// Every vector width the processor has, with and without varied values.
+std::vector<std::pair<int, bool>> WidthsAndVariation() {
+    std::vector<std::pair<int, bool>> cases;
+    for (const int width : AvailableVectorWidths())
+        for (const bool varied : {false, true}) cases.emplace_back(width, varied);
+    return cases;
+}
+
 TEST(LaneStamps, EveryKindOnEveryLaneIsItsStampBitForBit) {
     // Each kind alone, and all of them around an output node that is not 2,
     // at the points of a group: every entry of every lane is what the stamp
     // adds at that lane's point, drawing what it draws there. The passive
     // kinds go on all lanes at once; 0 ohms and 100 % tolerances make short
     // circuits, as do 0 Hz and 0 H for an inductor. A resistor from a node
-    // to itself adds nothing but still draws.
+    // to itself adds nothing but still draws. The solver holds the stamps
+    // and the reduction of another group before: stamp() must set every
+    // entry, at every vector width.
     const Circuit all = CircuitBuilder()
                             .resistor("R", 470, 3, 3, 50)
                             .resistor("R", 1e3, 1, 3, 100)
@@ -243,21 +254,27 @@ TEST(LaneStamps, EveryKindOnEveryLaneIsItsStampBitForBit) {
     for (const auto& c : cases) {
         const Circuit& circuit = c.circuit;
         const DecodedCircuit decoded(circuit);
-        const ReductionPlan plan(StampedEntries(circuit), circuit.nodeCount);
+        const EntryPattern stamped = StampedEntries(circuit);
+        const ReductionPlan plan(stamped, circuit.nodeCount);
         const LaneStamps laneStamps(decoded, plan);
-        SparseSolver solver(plan);
-        for (const bool varied : {false, true}) {
+        for (const auto& [width, varied] : WidthsAndVariation()) {
+            SparseSolver solver(plan, width);
+            LanePoints before;
+            before.omega.fill(2 * M_PI * 3e5);
+            before.varied = true;
+            laneStamps.stamp(before, solver);
+            std::array<TwoPort, kSolverLanes> twoPorts;
+            solver.reduce(kSolverLanes, twoPorts);
             LanePoints points;
             points.omega = omega;
             points.varied = varied;
             for (std::size_t l = 0; l < kSolverLanes; ++l)
                 points.streams[l] = RandomStream(static_cast<std::uint32_t>(1000 + 77 * l));
-            solver.clear();
             laneStamps.stamp(points, solver);
             for (int lane = 0; lane < kSolverLanes; ++lane) {
                 const auto laneIndex = static_cast<std::size_t>(lane);
-                SCOPED_TRACE(std::string(c.what) + (varied ? " varied" : "") + " lane " +
-                             std::to_string(lane));
+                SCOPED_TRACE(std::string(c.what) + (varied ? " varied" : "") + " width " +
+                             std::to_string(width) + " lane " + std::to_string(lane));
                 AdmittanceMatrix dense;
                 RandomStream stream(static_cast<std::uint32_t>(1000 + 77 * laneIndex));
                 StampCircuit(circuit, omega[laneIndex], {dense, circuit.outputNode},
@@ -266,7 +283,8 @@ TEST(LaneStamps, EveryKindOnEveryLaneIsItsStampBitForBit) {
                 const LaneMatrix matrix = solver.lane(lane);
                 for (int row = 1; row <= circuit.nodeCount; ++row) {
                     for (int column = 1; column <= circuit.nodeCount; ++column) {
-                        if (!plan.pattern().contains(row, column)) {
+                        // The fill-in is the reduction's to write first.
+                        if (!stamped.contains(row, column)) {
                             EXPECT_TRUE(dense.re(row, column) == 0 && dense.im(row, column) == 0);
                             continue;
                         }
