@@ -123,11 +123,14 @@ std::string MessagePrefix(const CommandDeclaration& command) {
     return command.word.empty() ? "nodlux" : "nodlux " + std::string(command.word);
 }
 
-std::string CommandLineText(const CommandDeclaration& command) {
+std::string CommandLineText(const CommandDeclaration& command, bool withSwitches) {
     std::string text = MessagePrefix(command);
     if (!command.operand.empty()) text += " " + std::string(command.operand);
     for (const OptionDeclaration& option : command.options) {
-        if (option.valueText.empty()) continue;
+        if (option.valueText.empty()) {
+            if (withSwitches) text += " [" + std::string(option.name) + "]";
+            continue;
+        }
         const std::string words = std::string(option.name) + " " + std::string(option.valueText);
         text += option.required ? " " + words : " [" + words + "]";
     }

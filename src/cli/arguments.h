@@ -54,10 +54,10 @@ struct ArgumentRefusal {
 std::variant<ParsedArguments, HelpAsked, ArgumentRefusal>
 ParseArguments(const CommandDeclaration& command, const std::vector<std::string>& args);
 
-// "nodlux analyse CIRCUIT --start F ... [--output FILE]": the operand and the
-// value options in their order, those not required in brackets. Flags are not
-// shown.
-std::string CommandLineText(const CommandDeclaration& command);
+// "nodlux analyse CIRCUIT --start F ... [--crlf] [--output FILE]": the operand
+// and the options in their order, those not required in brackets; switches
+// (options without a value) only withSwitches.
+std::string CommandLineText(const CommandDeclaration& command, bool withSwitches = true);
 
 // "usage: " and the command line, with a line end.
 std::string UsageLine(const CommandDeclaration& command);

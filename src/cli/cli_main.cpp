@@ -34,7 +34,8 @@ const BatchCommand kBatchCommands[] = {
 
 void PrintUsage(std::ostream& out) {
     constexpr std::size_t kHelpColumn = 43; // where "the interactive analyser" starts
-    std::string first = "usage: " + CommandLineText(kProgram);
+    // Its one switch, --version, has a line of its own below.
+    std::string first = "usage: " + CommandLineText(kProgram, false);
     first.resize(std::max(kHelpColumn, first.size() + 1), ' ');
     out << first << "the interactive analyser\n";
     for (const BatchCommand& command : kBatchCommands)

@@ -19,7 +19,8 @@ using testing::TempDir;
 const std::string kAnalyseUsage =
     "usage: nodlux analyse CIRCUIT --start F --end F --steps N [--passes P] "
     "[--models stored|single-pole] [--draws per-point|per-circuit] "
-    "[--format text|csv|touchstone] [--z0 R] [--touchstone-format ri|ma|db] [--output FILE]\n";
+    "[--format text|csv|touchstone] [--z0 R] [--touchstone-format ri|ma|db] [--crlf] "
+    "[--output FILE]\n";
 const std::string kGraphUsage =
     "usage: nodlux graph CIRCUIT --start F --end F --steps N "
     "[--passes P] [--models stored|single-pole] [--draws per-point|per-circuit] "
@@ -140,7 +141,7 @@ TEST(CommandLine, TheProgramsHelpShowsEveryCommandsUsage) {
                            "       nodlux list CIRCUIT [--output FILE]\n" + "       " +
                            kGraphUsage.substr(7) +
                            "       nodlux import NETLIST --output CIRCUIT.CIR [--input NODE] "
-                           "[--output-node NODE] [--load R] [--source R]\n"
+                           "[--output-node NODE] [--load R] [--source R] [--skip-unsupported]\n"
                            "       nodlux spice CIRCUIT --start F --end F --steps N "
                            "[--models stored|single-pole] [--output FILE]\n"
                            "       nodlux --help | --version\n");
