@@ -33,7 +33,8 @@ constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr int kCtrlC = 3;
 constexpr int kCtrlZ = 26;
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-// SIGTSTP is left to ncurses, which hands the terminal back while stopped.
+// SIGTSTP from outside is left to ncurses, which hands the terminal back
+// while stopped; Ctrl-Z, a key in raw mode, is suspend()'s.
 constexpr int kOtherSignals[] = {SIGWINCH, SIGCONT};
 
 // What the signal handlers, the atexit handler and std::terminate need to
@@ -560,10 +561,23 @@ void NcursesTerminal::noticeKey(int key) {
 }
 
 void NcursesTerminal::suspend() {
-    // SIGTSTP to the whole process group, as the terminal driver sends it:
-    // ncurses' handler gives the terminal back and stops us, and after fg
-    // (SIGCONT) takes it again; OnContinue then has the screen repainted.
-    ::kill(0, SIGTSTP);
+    // The terminal is given back first, while the program still holds it,
+    // and only then is the whole process group stopped, as the terminal
+    // driver would stop it. Left to ncurses' handler, the parent shell could
+    // stop first and its shell take the terminal back before the handler
+    // restored it: the restore, now from the background, never ended.
+    ::def_prog_mode();
+    ::endwin();
+    ::tcsetattr(inputFd_, TCSANOW, &g_signalState.savedModes);
+    struct sigaction stop {};
+    struct sigaction previous {};
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    ::sigaction(SIGTSTP, &stop, &previous);
+    ::kill(0, SIGTSTP); // stopped here until fg
+    ::sigaction(SIGTSTP, &previous, nullptr);
+    // SIGCONT has set continued: serviceSignals takes the terminal again
+    // and repaints the screen.
 }
 
 void NcursesTerminal::readInput(int waitMs) {
