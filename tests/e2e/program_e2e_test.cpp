@@ -73,6 +73,22 @@ void StartAtTheMenu(ProgramSession& session) {
     ASSERT_TRUE(session.tmux.waitFor("Analyse")) << session.tmux.screenText();
 }
 
+// At the component menu: a 1K resistor between two nodes through its form,
+// back at the menu after F10.
+void EnterResistor(TmuxSession& tmux, const char* name, const char* from, const char* to) {
+    tmux.sendKeys({"r"});
+    ASSERT_TRUE(tmux.waitFor("RESISTOR")) << tmux.screenText();
+    tmux.sendText(name);
+    tmux.sendKeys({"Tab"});
+    tmux.sendText("1K");
+    tmux.sendKeys({"Tab", "Tab"});
+    tmux.sendText(from);
+    tmux.sendKeys({"Tab"});
+    tmux.sendText(to);
+    tmux.sendKeys({"F10"});
+    ASSERT_TRUE(tmux.waitFor("Select")) << tmux.screenText();
+}
+
 void LoadOnlyCircuit(TmuxSession& tmux, const char* name) {
     tmux.sendKeys({"f", "l"});
     ASSERT_TRUE(tmux.waitFor(name)) << tmux.screenText();
@@ -180,28 +196,8 @@ TEST(ProgramE2e, BuildsADividerFromNothingSavesAndListsIt) {
     ASSERT_TRUE(tmux.waitFor("Tolerance Entries (y)/n")) << tmux.screenText();
     tmux.sendKeys({"n"});
     ASSERT_TRUE(tmux.waitFor("Component")) << tmux.screenText();
-    tmux.sendKeys({"r"});
-    ASSERT_TRUE(tmux.waitFor("RESISTOR")) << tmux.screenText();
-    tmux.sendText("R1");
-    tmux.sendKeys({"Tab"});
-    tmux.sendText("1K");
-    tmux.sendKeys({"Tab", "Tab"});
-    tmux.sendText("1");
-    tmux.sendKeys({"Tab"});
-    tmux.sendText("2");
-    tmux.sendKeys({"F10"});
-    ASSERT_TRUE(tmux.waitFor("Select")) << tmux.screenText();
-    tmux.sendKeys({"r"});
-    ASSERT_TRUE(tmux.waitFor("RESISTOR")) << tmux.screenText();
-    tmux.sendText("R2");
-    tmux.sendKeys({"Tab"});
-    tmux.sendText("1K");
-    tmux.sendKeys({"Tab", "Tab"});
-    tmux.sendText("2");
-    tmux.sendKeys({"Tab"});
-    tmux.sendText("0");
-    tmux.sendKeys({"F10"});
-    ASSERT_TRUE(tmux.waitFor("Select")) << tmux.screenText();
+    ASSERT_NO_FATAL_FAILURE(EnterResistor(tmux, "R1", "1", "2"));
+    ASSERT_NO_FATAL_FAILURE(EnterResistor(tmux, "R2", "2", "0"));
     tmux.sendKeys({"Escape"});
     ASSERT_TRUE(tmux.waitFor("Output node No?")) << tmux.screenText();
     tmux.sendKeys({"Enter"});
