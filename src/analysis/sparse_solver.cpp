@@ -34,10 +34,14 @@ ReductionPlan::ReductionPlan(const EntryPattern& stamped, int activeSize)
     std::vector<bool> filledIn(cells_.size()); // by slot: written by an update before
     for (int k = activeSize; k > 2; --k) {
         Step step{k, slotOf(k, k), links_.size(), 0, 0, 0, targets_.size()};
-        for (int i = 1; i < k; ++i)
+        // Highest node first: the updates the next steps read soonest (the
+        // next pivot's row and column) come first, so that the next step's
+        // divisions need not wait for the last of this one's. An entry is
+        // updated once in a step, so the order changes no bits.
+        for (int i = k - 1; i >= 1; --i)
             if (pattern_.contains(i, k)) links_.push_back({i, slotOf(i, k)});
         step.rowsEnd = step.columnsBegin = links_.size();
-        for (int p = 1; p < k; ++p)
+        for (int p = k - 1; p >= 1; --p)
             if (pattern_.contains(k, p)) links_.push_back({p, slotOf(k, p)});
         step.columnsEnd = links_.size();
         // A node with nothing in its row, column or pivot changes nothing.
