@@ -81,20 +81,19 @@ using Seeds = std::uint32_t __attribute__((vector_size(kSolverLanes * sizeof(std
 using Draws = std::int32_t __attribute__((vector_size(kSolverLanes * sizeof(std::int32_t))));
 
 // DrawInteger(100) on every lane: the seeds advanced, then (seed div 65536)
-// mod 100 of each. The quotient by 100 of x below 65536 is the whole part of
-// (x + 0.5) / 100 in doubles, which is at least 0.005 from the next whole
-// number and off by far less (see the check below); vectors have no integer
-// division.
+// mod 100 of each. Vectors have no integer division: the quotient by 100 of
+// x below 65536 is that of x div 4 by 25, which is (x div 4) 41944 div 2^20
+// there (41944 / 2^20 exceeds 1/25 by less than 1e-6, too little to reach
+// the next whole number below 16384 / 25; see the check below).
 [[gnu::always_inline]] inline Draws DrawHundred(Seeds& seeds) {
     seeds = seeds * RandomStream::kMultiplier + RandomStream::kIncrement;
-    const Draws x = __builtin_convertvector(seeds >> 16, Draws);
-    using Halves = double __attribute__((vector_size(kSolverLanes * sizeof(double))));
-    const Halves quotient = (__builtin_convertvector(x, Halves) + 0.5) * 0.01;
-    return x - __builtin_convertvector(quotient, Draws) * 100;
+    const Seeds x = seeds >> 16;
+    const Seeds quotient = ((seeds >> 18) * 41944u) >> 20;
+    return __builtin_convertvector(x - quotient * 100u, Draws);
 }
 constexpr bool QuotientsByHundredAreExact() {
-    for (int x = 0; x < 65536; ++x)
-        if (static_cast<int>((x + 0.5) * 0.01) != x / 100) return false;
+    for (std::uint32_t x = 0; x < 65536; ++x)
+        if (((x >> 2) * 41944u) >> 20 != x / 100) return false;
     return true;
 }
 static_assert(QuotientsByHundredAreExact());
