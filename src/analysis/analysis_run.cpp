@@ -247,6 +247,7 @@ void RunSparsePass(const RunShape& shape, const CircuitPlan& plan, RandomStream&
     constexpr int kLanes = SparseSolver::kLanes;
     // The ignored draw and, in a tolerance run, the stamps' draws.
     const std::uint64_t drawsPerPoint = 1 + (varied ? plan.drawsPerPoint : 0);
+    const StreamSkip nextPoint(drawsPerPoint);
     const bool perCircuit = varied && shape.draws == ToleranceDraws::PerCircuit;
     RandomStream passDraws; // where the first point's draws start
     LanePoints points;
@@ -257,8 +258,7 @@ void RunSparsePass(const RunShape& shape, const CircuitPlan& plan, RandomStream&
         const int count = std::min(kLanes, shape.stepCount + 1 - first);
         for (int lane = 0; lane < kLanes; ++lane) {
             const auto l = static_cast<std::size_t>(lane);
-            points.streams[l] = lane == 0 ? stream : points.streams[l - 1];
-            if (lane > 0) points.streams[l].skip(drawsPerPoint);
+            points.streams[l] = lane == 0 ? stream : nextPoint.after(points.streams[l - 1]);
             points.omega[l] = omega;
             if (lane + 1 < count) omega = omega * shape.sweep.multiplier + shape.sweep.addend;
         }

@@ -44,6 +44,20 @@ class RandomStream {
 // its numbers start.
 std::uint32_t SeedAfter(std::uint32_t seed, std::uint64_t draws);
 
+// A skip of the same number of draws for many streams, worked out once: as
+// RandomStream::skip, in one step.
+class StreamSkip {
+  public:
+    explicit StreamSkip(std::uint64_t draws)
+        : add_(SeedAfter(0, draws)), mul_(SeedAfter(1, draws) - add_) {}
+    RandomStream after(const RandomStream& stream) const {
+        return RandomStream(mul_ * stream.seed() + add_); // mod 2^32 by wrap-around
+    }
+
+  private:
+    std::uint32_t add_, mul_;
+};
+
 // Whether values are varied: only in a tolerance run (more than one pass).
 // Without variation the perturbations return the value and draw nothing.
 struct Variation {

@@ -51,6 +51,8 @@ TEST(RandomStream, JumpingAheadLandsWhereSteppingDoes) {
         RandomStream jumped(c.seed);
         jumped.skip(c.draws);
         EXPECT_EQ(jumped.seed(), stepped.seed()) << c.seed << " + " << c.draws;
+        EXPECT_EQ(StreamSkip(c.draws).after(RandomStream(c.seed)).seed(), stepped.seed())
+            << c.seed << " + " << c.draws;
     }
     // Jumps add up.
     EXPECT_EQ(SeedAfter(SeedAfter(5, 123456), 654321), SeedAfter(5, 777777));
