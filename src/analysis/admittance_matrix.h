@@ -54,12 +54,19 @@ class EntryPattern {
     }
     bool operator==(const EntryPattern&) const = default;
 
+    // The columns of a row with an entry, bit c % 64 of word c / 64.
+    using Columns = std::array<std::uint64_t, 2>;
+    const Columns& columns(int row) const { return rows_[index(row)]; }
+    void insertColumns(int row, const Columns& columns) {
+        for (std::size_t w = 0; w < columns.size(); ++w) rows_[index(row)][w] |= columns[w];
+    }
+
   private:
     static std::size_t index(int n) { return static_cast<std::size_t>(n); }
     static std::size_t word(int column) { return static_cast<std::size_t>(column) / 64; }
     static std::uint64_t bit(int column) { return std::uint64_t{1} << (column % 64); }
 
-    std::array<std::array<std::uint64_t, 2>, kMatrixNodes + 1> rows_{};
+    std::array<Columns, kMatrixNodes + 1> rows_{};
 };
 
 } // namespace nodlux

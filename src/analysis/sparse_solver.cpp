@@ -1,34 +1,69 @@
 #include "analysis/sparse_solver.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cassert>
 #include <cstdint>
 #include <cstring>
 
 namespace nodlux {
 
+namespace {
+
+using Nodes = EntryPattern::Columns; // a set of nodes, bit n % 64 of word n / 64
+
+// The nodes of a set below k.
+Nodes Below(Nodes nodes, int k) {
+    for (std::size_t w = 0; w < nodes.size(); ++w) {
+        const int first = static_cast<int>(64 * w);
+        if (k <= first)
+            nodes[w] = 0;
+        else if (k < first + 64)
+            nodes[w] &= (std::uint64_t{1} << (k - first)) - 1;
+    }
+    return nodes;
+}
+
+// f(node) for every node of a set, highest first.
+template <class F> void EachFromHighest(const Nodes& nodes, const F& f) {
+    for (std::size_t w = nodes.size(); w-- > 0;)
+        for (std::uint64_t bits = nodes[w]; bits != 0;
+             bits &= ~(std::uint64_t{1} << (63 - std::countl_zero(bits))))
+            f(static_cast<int>(64 * w) + 63 - std::countl_zero(bits));
+}
+
+} // namespace
+
 ReductionPlan::ReductionPlan(const EntryPattern& stamped, int activeSize)
     : activeSize_(activeSize), pattern_(stamped) {
-    // The fill-in, node by node as the reduction goes.
-    std::vector<int> rows, columns;
+    // The pattern by column as well as by row: the rows of each column.
+    std::array<Nodes, kMatrixNodes + 1> inColumn{};
+    for (int r = 1; r <= kMatrixNodes; ++r)
+        EachFromHighest(pattern_.columns(r), [&](int c) {
+            inColumn[static_cast<std::size_t>(c)][static_cast<std::size_t>(r / 64)] |=
+                std::uint64_t{1} << (r % 64);
+        });
+    // The fill-in, node by node as the reduction goes: every row above k
+    // with an entry in column k gains the columns below k of row k.
     for (int k = activeSize; k > 2; --k) {
-        rows.clear();
-        columns.clear();
-        for (int i = 1; i < k; ++i)
-            if (pattern_.contains(i, k)) rows.push_back(i);
-        for (int p = 1; p < k; ++p)
-            if (pattern_.contains(k, p)) columns.push_back(p);
-        for (const int i : rows)
-            for (const int p : columns) pattern_.insert(i, p);
+        const Nodes rows = Below(inColumn[static_cast<std::size_t>(k)], k);
+        const Nodes columns = Below(pattern_.columns(k), k);
+        EachFromHighest(rows, [&](int i) { pattern_.insertColumns(i, columns); });
+        EachFromHighest(columns, [&](int p) {
+            Nodes& column = inColumn[static_cast<std::size_t>(p)];
+            for (std::size_t w = 0; w < column.size(); ++w) column[w] |= rows[w];
+        });
     }
     constexpr std::size_t kCells = std::size_t{kMatrixNodes + 1} * (kMatrixNodes + 1);
     slots_.assign(kCells, 0);
     cells_.push_back(0); // slot 0
     for (int r = 1; r <= kMatrixNodes; ++r) {
-        for (int c = 1; c <= kMatrixNodes; ++c) {
-            if (!pattern_.contains(r, c)) continue;
-            slots_[AdmittanceMatrix::cell(r, c)] = static_cast<std::uint16_t>(cells_.size());
-            cells_.push_back(AdmittanceMatrix::cell(r, c));
+        std::vector<int> columns; // lowest first
+        EachFromHighest(pattern_.columns(r), [&](int c) { columns.push_back(c); });
+        for (auto c = columns.rbegin(); c != columns.rend(); ++c) {
+            slots_[AdmittanceMatrix::cell(r, *c)] = static_cast<std::uint16_t>(cells_.size());
+            cells_.push_back(AdmittanceMatrix::cell(r, *c));
         }
     }
     std::vector<bool> filledIn(cells_.size()); // by slot: written by an update before
@@ -38,11 +73,13 @@ ReductionPlan::ReductionPlan(const EntryPattern& stamped, int activeSize)
         // next pivot's row and column) come first, so that the next step's
         // divisions need not wait for the last of this one's. An entry is
         // updated once in a step, so the order changes no bits.
-        for (int i = k - 1; i >= 1; --i)
-            if (pattern_.contains(i, k)) links_.push_back({i, slotOf(i, k)});
+        EachFromHighest(Below(inColumn[static_cast<std::size_t>(k)], k), [&](int i) {
+            links_.push_back({i, slotOf(i, k)});
+        });
         step.rowsEnd = step.columnsBegin = links_.size();
-        for (int p = k - 1; p >= 1; --p)
-            if (pattern_.contains(k, p)) links_.push_back({p, slotOf(k, p)});
+        EachFromHighest(Below(pattern_.columns(k), k), [&](int p) {
+            links_.push_back({p, slotOf(k, p)});
+        });
         step.columnsEnd = links_.size();
         // A node with nothing in its row, column or pivot changes nothing.
         if (step.rowsBegin == step.columnsEnd && step.pivotSlot == 0) {
