@@ -37,11 +37,7 @@ SweepSettings BenchSweep(int passes) {
 // of every step, whatever the update's terms.
 double ReductionDivisions(const Circuit& circuit) {
     const CircuitPlan plan(circuit);
-    double divisions = 0;
-    for (const ReductionPlan::Step& step : plan.reduction.steps())
-        divisions += 2.0 * static_cast<double>(step.rowsEnd - step.rowsBegin) *
-                     static_cast<double>(step.columnsEnd - step.columnsBegin);
-    return divisions;
+    return 2.0 * static_cast<double>(plan.reduction.targets().size());
 }
 
 // Independent divisions in vectors of W doubles, kValues at a time, in the

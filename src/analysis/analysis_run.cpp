@@ -150,7 +150,8 @@ bool AnalysePoint(const Circuit& circuit, double omega, const ReferenceAdmittanc
 }
 
 CircuitPlan::CircuitPlan(const Circuit& circuit, DeviceModels models, bool varied)
-    : stamps(circuit, models), reduction(StampedEntries(circuit), circuit.nodeCount),
+    : stamps(circuit, models),
+      reduction(StampedEntries(circuit), circuit.nodeCount, SymmetricStamps(circuit)),
       laneStamps(stamps, reduction, varied),
       references(ComputeReferenceAdmittances(circuit.references)),
       impedances(circuit.settings.impedances), drawsPerPoint(DrawsPerPoint(circuit)) {}

@@ -35,7 +35,7 @@ template <class F> void EachFromHighest(const Nodes& nodes, const F& f) {
 
 } // namespace
 
-ReductionPlan::ReductionPlan(const EntryPattern& stamped, int activeSize)
+ReductionPlan::ReductionPlan(const EntryPattern& stamped, int activeSize, bool symmetric)
     : activeSize_(activeSize), pattern_(stamped) {
     // The pattern by column as well as by row: the rows of each column.
     std::array<Nodes, kMatrixNodes + 1> inColumn{};
@@ -55,6 +55,10 @@ ReductionPlan::ReductionPlan(const EntryPattern& stamped, int activeSize)
             for (std::size_t w = 0; w < column.size(); ++w) column[w] |= rows[w];
         });
     }
+    // Symmetric values need a symmetric pattern, which the fill-in keeps.
+    symmetric_ = symmetric;
+    for (int r = 1; r <= kMatrixNodes && symmetric_; ++r)
+        symmetric_ = pattern_.columns(r) == inColumn[static_cast<std::size_t>(r)];
     constexpr std::size_t kCells = std::size_t{kMatrixNodes + 1} * (kMatrixNodes + 1);
     slots_.assign(kCells, 0);
     cells_.push_back(0); // slot 0
@@ -73,8 +77,10 @@ ReductionPlan::ReductionPlan(const EntryPattern& stamped, int activeSize)
         // next pivot's row and column) come first, so that the next step's
         // divisions need not wait for the last of this one's. An entry is
         // updated once in a step, so the order changes no bits.
+        // Symmetric: the rows are the columns' nodes, their entries read
+        // from the columns' (the same values).
         EachFromHighest(Below(inColumn[static_cast<std::size_t>(k)], k), [&](int i) {
-            links_.push_back({i, slotOf(i, k)});
+            links_.push_back({i, symmetric_ ? slotOf(k, i) : slotOf(i, k)});
         });
         step.rowsEnd = step.columnsBegin = links_.size();
         EachFromHighest(Below(pattern_.columns(k), k), [&](int p) {
@@ -87,7 +93,7 @@ ReductionPlan::ReductionPlan(const EntryPattern& stamped, int activeSize)
             continue;
         }
         for (std::size_t r = step.rowsBegin; r < step.rowsEnd; ++r) {
-            for (std::size_t c = step.columnsBegin; c < step.columnsEnd; ++c) {
+            for (std::size_t c = firstColumn(step, r); c < step.columnsEnd; ++c) {
                 const int row = links_[r].node, column = links_[c].node;
                 const std::uint32_t slot = slotOf(row, column);
                 const bool fillsIn = !stamped.contains(row, column) && !filledIn[slot];
@@ -178,7 +184,9 @@ template <int W>
                 const std::size_t row = r->slot * kStride;
                 const V aRe = Load<V>(re + row), aIm = Load<V>(im + row);
                 sum += aRe + aIm;
-                for (const ReductionPlan::Link* c = columns; c != columnsEnd; ++c, ++target) {
+                for (const ReductionPlan::Link* c =
+                         links + plan.firstColumn(*step, static_cast<std::size_t>(r - links));
+                     c != columnsEnd; ++c, ++target) {
                     const std::size_t column = c->slot * kStride;
                     const std::size_t at = (*target & ~ReductionPlan::kFillsIn) * kStride;
                     const V bRe = Load<V>(re + column), bIm = Load<V>(im + column);
@@ -276,7 +284,9 @@ AdmittanceMatrix& SparseSolver::denseMatrix() {
 std::uint32_t SparseSolver::reduce(int count, std::array<TwoPort, kLanes>& twoPorts) {
     alignas(kAlignment) double check[kLanes];
     KernelOf(width_)(*plan_, values_, check);
-    const std::uint32_t s11 = plan_->slotOf(1, 1), s12 = plan_->slotOf(1, 2);
+    // A symmetric reduction keeps [2][1] for [1][2].
+    const std::uint32_t s11 = plan_->slotOf(1, 1);
+    const std::uint32_t s12 = plan_->symmetric() ? plan_->slotOf(2, 1) : plan_->slotOf(1, 2);
     const std::uint32_t s21 = plan_->slotOf(2, 1), s22 = plan_->slotOf(2, 2);
     const auto at = [&](std::uint32_t slot, int lane) {
         const std::size_t i = std::size_t{slot} * 2 * kLanes + static_cast<std::size_t>(lane);

@@ -21,9 +21,16 @@ namespace nodlux {
 // rows above it with an entry in its column and the columns with an entry in
 // its row, fill-in included. The entries that take part are numbered as
 // slots 1 up; slot 0 stands for every other entry and stays zero.
+//
+// Where every stamp adds the same values to [a][b] and [b][a] (symmetric),
+// the matrix of every lane stays symmetric bit for bit as it is reduced: the
+// update of [p][i] multiplies and adds the same numbers as that of [i][p],
+// the other way round, which IEEE arithmetic does exactly alike. Such a plan
+// updates only the entries on and below the diagonal, reads the rows' entries
+// from the columns' and [2][1] for [1][2].
 class ReductionPlan {
   public:
-    ReductionPlan(const EntryPattern& stamped, int activeSize);
+    ReductionPlan(const EntryPattern& stamped, int activeSize, bool symmetric = false);
 
     int activeSize() const { return activeSize_; }
     // The stamped entries and the fill-in: every entry the reduction may write.
@@ -49,6 +56,14 @@ class ReductionPlan {
     };
 
     const std::vector<Step>& steps() const { return steps_; }
+    // Whether the plan is a symmetric one: asked for, and the pattern
+    // symmetric.
+    bool symmetric() const { return symmetric_; }
+    // The first column link of a step's row link r: the column of the row's
+    // own node in a symmetric plan (nodes highest first), else the first.
+    std::size_t firstColumn(const Step& step, std::size_t r) const {
+        return symmetric_ ? step.columnsBegin + (r - step.rowsBegin) : step.columnsBegin;
+    }
     const std::vector<Link>& links() const { return links_; }
     // The slot of [row][column] of every update, in the order of the steps,
     // their rows and their columns; with kFillsIn where the update is the
@@ -61,6 +76,7 @@ class ReductionPlan {
     friend class SparseSolver;
 
     int activeSize_;
+    bool symmetric_ = false;
     EntryPattern pattern_;
     std::vector<std::uint16_t> slots_; // by AdmittanceMatrix::cell
     std::vector<std::size_t> cells_;   // by slot

@@ -2,6 +2,7 @@
 
 #include "analysis/lane_values.h"
 
+#include <algorithm>
 #include <bit>
 #include <cassert>
 #include <map>
@@ -352,7 +353,12 @@ LaneStamps::LaneStamps(const DecodedCircuit& circuit, const ReductionPlan& plan,
                             e.added[static_cast<std::size_t>(e.addedCount++)] = plan.slotOf(p, p);
                         if (q != 0)
                             e.added[static_cast<std::size_t>(e.addedCount++)] = plan.slotOf(q, q);
-                        if (p != 0 && q != 0) {
+                        // A symmetric reduction reads only the entry below
+                        // the diagonal.
+                        if (p != 0 && q != 0 && plan.symmetric()) {
+                            e.subtracted[0] = plan.slotOf(std::max(p, q), std::min(p, q));
+                            e.subtractedCount = 1;
+                        } else if (p != 0 && q != 0) {
                             e.subtracted = {plan.slotOf(p, q), plan.slotOf(q, p)};
                             e.subtractedCount = 2;
                         }
@@ -515,6 +521,16 @@ EntryPattern StampedEntries(const Circuit& circuit) {
         });
     }
     return written;
+}
+
+bool SymmetricStamps(const Circuit& circuit) {
+    bool symmetric = true;
+    for (int i = 1; i <= circuit.componentCount; ++i) {
+        const ComponentRecord& r = circuit.entry(i);
+        if (r.deleted() != 0) continue;
+        WithStampOf(r.kind(), [&]<class D>(std::type_identity<D>) { symmetric &= D::allLanes; });
+    }
+    return symmetric;
 }
 
 int DrawsPerPoint(const Circuit& circuit) {

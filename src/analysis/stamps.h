@@ -131,6 +131,11 @@ class LaneStamps {
 // every pass, since where a stamp goes depends on its nodes only.
 EntryPattern StampedEntries(const Circuit& circuit);
 
+// Whether every stamp of the circuit adds the same values to [a][b] and
+// [b][a]: its live records are all of the kinds stamped on all lanes at once,
+// a conductance or susceptance between two nodes.
+bool SymmetricStamps(const Circuit& circuit);
+
 // The draws StampCircuit makes at one point of a tolerance run: the draws of
 // each entry's stamp, counted by running it.
 int DrawsPerPoint(const Circuit& circuit);

@@ -300,5 +300,63 @@ TEST(SparseSolver, PlanKeepsStampedEntriesAndAddsTheFillIn) {
     EXPECT_EQ(plan.slotCount(), 13u);
 }
 
+TEST(SparseSolver, OnlyPassiveCircuitsReduceTheLowerTriangleAlone) {
+    // Resistors, capacitors and inductors stamp [a][b] and [b][a] alike, so
+    // their plan updates each entry pair once, below the diagonal; any other
+    // kind makes the full plan. Either way the two-port is the dense form's
+    // (the random circuits above), here for a circuit whose [1][2] and [2][1]
+    // come only from the fill-in.
+    const struct {
+        const char* what;
+        Circuit circuit;
+        bool symmetric;
+    } cases[] = {
+        {"star of resistors, capacitor and inductor",
+         CircuitBuilder()
+             .resistor("R1", 1e3, 1, 3, 5)
+             .capacitor("C1", 1e-9, 3, 2, 10)
+             .inductor("L1", 1e-3, 3, 4, 5)
+             .resistor("R2", 50, 4, 0)
+             .build(),
+         true},
+        {"with a current source",
+         CircuitBuilder()
+             .resistor("R1", 1e3, 1, 3, 5)
+             .resistor("R2", 1e3, 3, 2, 5)
+             .source("G", 0.01, 2, 0, 1, 0, 10)
+             .build(),
+         false},
+        {"with a transformer",
+         CircuitBuilder().resistor("R1", 1e3, 1, 3, 5).transformer("X", 2, 3, 0, 2, 0).build(),
+         false},
+        {"with a line",
+         CircuitBuilder().resistor("R1", 50, 1, 3).line("T", 10, 50, 1, 3, 2, 5).build(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CircuitPlan plan(c.circuit);
+        EXPECT_EQ(plan.reduction.symmetric(), c.symmetric);
+        // Every pair of a step's n rows and n columns, or the n (n + 1) / 2
+        // on and below the diagonal.
+        std::size_t updates = 0;
+        for (const ReductionPlan::Step& step : plan.reduction.steps()) {
+            const std::size_t n = step.rowsEnd - step.rowsBegin;
+            EXPECT_EQ(step.columnsEnd - step.columnsBegin, n);
+            updates += c.symmetric ? n * (n + 1) / 2 : n * n;
+        }
+        const std::vector<std::uint32_t>& targets = plan.reduction.targets();
+        EXPECT_EQ(targets.size(), updates);
+        for (const std::uint32_t target : targets) {
+            const std::uint32_t slot = target & ~ReductionPlan::kFillsIn;
+            bool below = false;
+            for (int r = 1; r <= c.circuit.nodeCount; ++r)
+                for (int col = 1; col <= r; ++col) below |= plan.reduction.slotOf(r, col) == slot;
+            EXPECT_TRUE(below || !c.symmetric) << "slot " << slot;
+        }
+        const std::array<double, kSolverLanes> omega = GroupOmegas(1e4);
+        ExpectLanesMatchDense(c.circuit, omega, true, 99, kSolverLanes, c.what);
+    }
+}
+
 } // namespace
 } // namespace nodlux

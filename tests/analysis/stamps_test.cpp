@@ -255,44 +255,54 @@ TEST(LaneStamps, EveryKindOnEveryLaneIsItsStampBitForBit) {
         const Circuit& circuit = c.circuit;
         const DecodedCircuit decoded(circuit);
         const EntryPattern stamped = StampedEntries(circuit);
-        const ReductionPlan plan(stamped, circuit.nodeCount);
-        const LaneStamps laneStamps(decoded, plan);
-        for (const auto& [width, varied] : WidthsAndVariation()) {
-            SparseSolver solver(plan, width);
-            LanePoints before;
-            before.omega.fill(2 * M_PI * 3e5);
-            before.varied = true;
-            laneStamps.stamp(before, solver);
-            std::array<TwoPort, kSolverLanes> twoPorts;
-            solver.reduce(kSolverLanes, twoPorts);
-            LanePoints points;
-            points.omega = omega;
-            points.varied = varied;
-            for (std::size_t l = 0; l < kSolverLanes; ++l)
-                points.streams[l] = RandomStream(static_cast<std::uint32_t>(1000 + 77 * l));
-            laneStamps.stamp(points, solver);
-            for (int lane = 0; lane < kSolverLanes; ++lane) {
-                const auto laneIndex = static_cast<std::size_t>(lane);
-                SCOPED_TRACE(std::string(c.what) + (varied ? " varied" : "") + " width " +
-                             std::to_string(width) + " lane " + std::to_string(lane));
-                AdmittanceMatrix dense;
-                RandomStream stream(static_cast<std::uint32_t>(1000 + 77 * laneIndex));
-                StampCircuit(circuit, omega[laneIndex], {dense, circuit.outputNode},
-                             Variation{stream, varied});
-                EXPECT_EQ(points.streams[laneIndex].seed(), stream.seed());
-                const LaneMatrix matrix = solver.lane(lane);
-                for (int row = 1; row <= circuit.nodeCount; ++row) {
-                    for (int column = 1; column <= circuit.nodeCount; ++column) {
-                        // The fill-in is the reduction's to write first.
-                        if (!stamped.contains(row, column)) {
-                            EXPECT_TRUE(dense.re(row, column) == 0 && dense.im(row, column) == 0);
-                            continue;
+        // The passive kinds also for a symmetric reduction, which reads only
+        // the entries on and below the diagonal.
+        for (const bool symmetric : {false, true}) {
+            if (symmetric && !SymmetricStamps(circuit)) continue;
+            const ReductionPlan plan(stamped, circuit.nodeCount, symmetric);
+            ASSERT_EQ(plan.symmetric(), symmetric);
+            const LaneStamps laneStamps(decoded, plan);
+            for (const auto& [width, varied] : WidthsAndVariation()) {
+                SparseSolver solver(plan, width);
+                LanePoints before;
+                before.omega.fill(2 * M_PI * 3e5);
+                before.varied = true;
+                laneStamps.stamp(before, solver);
+                std::array<TwoPort, kSolverLanes> twoPorts;
+                solver.reduce(kSolverLanes, twoPorts);
+                LanePoints points;
+                points.omega = omega;
+                points.varied = varied;
+                for (std::size_t l = 0; l < kSolverLanes; ++l)
+                    points.streams[l] = RandomStream(static_cast<std::uint32_t>(1000 + 77 * l));
+                laneStamps.stamp(points, solver);
+                for (int lane = 0; lane < kSolverLanes; ++lane) {
+                    const auto laneIndex = static_cast<std::size_t>(lane);
+                    SCOPED_TRACE(std::string(c.what) + (varied ? " varied" : "") +
+                                 (symmetric ? " symmetric" : "") + " width " +
+                                 std::to_string(width) + " lane " + std::to_string(lane));
+                    AdmittanceMatrix dense;
+                    RandomStream stream(static_cast<std::uint32_t>(1000 + 77 * laneIndex));
+                    StampCircuit(circuit, omega[laneIndex], {dense, circuit.outputNode},
+                                 Variation{stream, varied});
+                    EXPECT_EQ(points.streams[laneIndex].seed(), stream.seed());
+                    const LaneMatrix matrix = solver.lane(lane);
+                    for (int row = 1; row <= circuit.nodeCount; ++row) {
+                        for (int column = 1; column <= (symmetric ? row : circuit.nodeCount);
+                             ++column) {
+                            // The fill-in is the reduction's to write first.
+                            if (!stamped.contains(row, column)) {
+                                EXPECT_TRUE(dense.re(row, column) == 0 &&
+                                            dense.im(row, column) == 0);
+                                continue;
+                            }
+                            EXPECT_TRUE(sameBits(matrix.re(row, column), dense.re(row, column)) &&
+                                        sameBits(matrix.im(row, column), dense.im(row, column)))
+                                << "[" << row << "][" << column << "] lanes "
+                                << matrix.re(row, column) << ", " << matrix.im(row, column)
+                                << " stamp " << dense.re(row, column) << ", "
+                                << dense.im(row, column);
                         }
-                        EXPECT_TRUE(sameBits(matrix.re(row, column), dense.re(row, column)) &&
-                                    sameBits(matrix.im(row, column), dense.im(row, column)))
-                            << "[" << row << "][" << column << "] lanes " << matrix.re(row, column)
-                            << ", " << matrix.im(row, column) << " stamp " << dense.re(row, column)
-                            << ", " << dense.im(row, column);
                     }
                 }
             }
