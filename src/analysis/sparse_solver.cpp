@@ -6,6 +6,10 @@
 #include <cassert>
 #include <cstdint>
 #include <cstring>
+#if defined(__x86_64__) && defined(__GLIBC__) && __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#define NODLUX_GLIBC_CPU_FEATURES 1
+#endif
 
 namespace nodlux {
 
@@ -251,7 +255,13 @@ double* Aligned(std::vector<double>& values) {
 
 std::vector<int> AvailableVectorWidths() {
     std::vector<int> widths{2};
-#ifdef NODLUX_WIDE_VECTORS
+#if defined(NODLUX_WIDE_VECTORS) && defined(NODLUX_GLIBC_CPU_FEATURES)
+    // What the C library found at start (usable: the system saves the
+    // registers too). libgcc's own check asks the processor again at every
+    // start, which in a virtual machine costs as much as a short analysis.
+    if (CPU_FEATURE_ACTIVE(AVX2)) widths.push_back(4);
+    if (CPU_FEATURE_ACTIVE(AVX512F)) widths.push_back(8);
+#elif defined(NODLUX_WIDE_VECTORS)
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx2")) widths.push_back(4);
     if (__builtin_cpu_supports("avx512f")) widths.push_back(8);
