@@ -499,7 +499,7 @@ bool RunPassesInParallel(const RunShape& shape, int threads, int vectorWidth,
     const std::uint64_t drawsPerPass =
         pointCount * (1 + static_cast<std::uint64_t>(plan.drawsPerPoint)) + 1;
     const int passCount = shape.passCount;
-    const int batchSize = std::clamp(passCount / (threads * 8), 1, 16);
+    const int batchSize = std::clamp(passCount / (threads * 8), 1, 64);
     const int batchCount = (passCount + batchSize - 1) / batchSize;
     threads = std::min(threads, batchCount);
     const std::uint32_t startSeed = stream.seed();
@@ -592,11 +592,12 @@ bool RunAnalysis(const Circuit& circuit, const SweepSettings& sweep, const Model
         });
     } else {
         const CircuitPlan plan(circuit, choices.models, variation.active);
-        const int threads = options.threads > 0 ? std::min(options.threads, kMaxAnalysisThreads)
-                                                : AnalysisThreads();
-        const bool done =
-            threads > 1 && shape.passCount > 1 &&
-            RunPassesInParallel(shape, threads, options.vectorWidth, plan, stream, store, observer);
+        // A single pass runs on this thread: it need not ask how many there are.
+        const int threads = shape.passCount == 1  ? 1
+                            : options.threads > 0 ? std::min(options.threads, kMaxAnalysisThreads)
+                                                  : AnalysisThreads();
+        const bool done = threads > 1 && RunPassesInParallel(shape, threads, options.vectorWidth,
+                                                             plan, stream, store, observer);
         if (!done) {
             SparseSolver solver(plan.reduction, options.vectorWidth);
             RunPassesInTurn(
