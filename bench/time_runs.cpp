@@ -2,8 +2,10 @@
 // away, and prints the median, the fastest and the slowest wall time in
 // seconds, the largest peak resident memory of a run in kilobytes and the
 // median processor time (user and system) in seconds. Exits non-zero when a
-// run fails.
-//   nodlux_time_runs RUNS COMMAND [ARGUMENTS...]
+// run fails. With --copies N, every run starts N copies of the command at
+// once: its wall time lasts until the last ends, its processor time is
+// theirs together and its peak memory the largest of one.
+//   nodlux_time_runs [--copies N] RUNS COMMAND [ARGUMENTS...]
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,35 +20,54 @@
 
 namespace {
 
-// One run; the wall time in seconds, or a negative value when it failed;
-// its peak resident memory in kilobytes goes to peakKb and its processor
-// time in seconds to cpuSeconds.
-double TimeRun(char** command, long& peakKb, double& cpuSeconds) {
+// One run of copies copies at once; the wall time in seconds, or a negative
+// value when one failed; the largest peak resident memory of a copy in
+// kilobytes goes to peakKb and their processor time in seconds to cpuSeconds.
+double TimeRun(char** command, int copies, long& peakKb, double& cpuSeconds) {
     const auto start = std::chrono::steady_clock::now();
-    const pid_t child = fork();
-    if (child < 0) return -1;
-    if (child == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        if (null >= 0) dup2(null, STDOUT_FILENO);
-        execvp(command[0], command);
-        _exit(127);
+    std::vector<pid_t> children;
+    bool failed = false;
+    for (int i = 0; i < copies; ++i) {
+        const pid_t child = fork();
+        if (child < 0) {
+            failed = true;
+            break;
+        }
+        if (child == 0) {
+            const int null = open("/dev/null", O_WRONLY);
+            if (null >= 0) dup2(null, STDOUT_FILENO);
+            execvp(command[0], command);
+            _exit(127);
+        }
+        children.push_back(child);
     }
-    int status = 0;
-    rusage usage{};
-    if (wait4(child, &status, 0, &usage) != child) return -1;
-    peakKb = usage.ru_maxrss;
-    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
-    cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    peakKb = 0;
+    cpuSeconds = 0;
+    for (const pid_t child : children) {
+        int status = 0;
+        rusage usage{};
+        if (wait4(child, &status, 0, &usage) != child) return -1;
+        peakKb = std::max(peakKb, usage.ru_maxrss);
+        const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+        cpuSeconds += seconds(usage.ru_utime) + seconds(usage.ru_stime);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) failed = true;
+    }
     const auto end = std::chrono::steady_clock::now();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    if (failed) return -1;
     return std::chrono::duration<double>(end - start).count();
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: nodlux_time_runs RUNS COMMAND [ARGUMENTS...]\n");
+    int copies = 1;
+    if (argc >= 3 && std::string(argv[1]) == "--copies") {
+        copies = std::atoi(argv[2]);
+        argv += 2;
+        argc -= 2;
+    }
+    if (argc < 3 || copies < 1) {
+        std::fprintf(stderr, "usage: nodlux_time_runs [--copies N] RUNS COMMAND [ARGUMENTS...]\n");
         return 2;
     }
     const int runs = std::atoi(argv[1]);
@@ -59,7 +80,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < runs; ++i) {
         long runPeakKb = 0;
         double cpuSeconds = 0;
-        const double seconds = TimeRun(argv + 2, runPeakKb, cpuSeconds);
+        const double seconds = TimeRun(argv + 2, copies, runPeakKb, cpuSeconds);
         peakKb = std::max(peakKb, runPeakKb);
         cpuTimes.push_back(cpuSeconds);
         if (seconds < 0) {
