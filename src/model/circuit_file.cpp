@@ -93,7 +93,12 @@ std::optional<std::string> CheckComponent(const ComponentRecord& record, int num
 
 } // namespace
 
-CircuitFileResult ReadCircuitFile(const std::filesystem::path& path) {
+namespace {
+
+// ReadCircuitFile into a circuit that is made in the result itself: a
+// circuit is 57 KB, and a copy of it from a local would be a copy too many
+// at the start of a short batch run. Nothing is set apart from circuit.
+std::optional<CircuitFileError> ReadInto(const std::filesystem::path& path, Circuit& circuit) {
     const std::string name = path.filename().string();
     const auto refuse = [&](const std::string& fault) {
         return CircuitFileError{name + ": " + fault};
@@ -116,7 +121,6 @@ CircuitFileResult ReadCircuitFile(const std::filesystem::path& path) {
                       " components, the file holds " + std::to_string(held));
 
     const int nodeCount = header.int16At(kNodeCountAt);
-    Circuit circuit;
     for (int i = 1; i <= count; ++i) {
         const ComponentRecord record = RecordAt(bytes, static_cast<std::size_t>(i));
         if (auto fault = CheckComponent(record, i, nodeCount)) return refuse(*fault);
@@ -140,7 +144,15 @@ CircuitFileResult ReadCircuitFile(const std::filesystem::path& path) {
     circuit.references.generatorX = header.realAt(kGeneratorXAt);
     circuit.references.loadR = header.realAt(kLoadRAt);
     circuit.references.loadX = header.realAt(kLoadXAt);
-    return circuit;
+    return std::nullopt;
+}
+
+} // namespace
+
+CircuitFileResult ReadCircuitFile(const std::filesystem::path& path) {
+    CircuitFileResult result(std::in_place_type<Circuit>);
+    if (auto refusal = ReadInto(path, std::get<Circuit>(result))) result = std::move(*refusal);
+    return result;
 }
 
 std::string WriteCircuitFile(const std::filesystem::path& path, const Circuit& circuit,
