@@ -6,7 +6,9 @@
 #include <cassert>
 #include <cstdint>
 #include <cstring>
-#if defined(__x86_64__) && defined(__GLIBC__) && __has_include(<sys/platform/x86.h>)
+// (The C library's header is C, with _Bool, which Clang refuses in C++.)
+#if defined(__x86_64__) && defined(__GLIBC__) && !defined(__clang__) &&                            \
+    __has_include(<sys/platform/x86.h>)
 #include <sys/platform/x86.h>
 #define NODLUX_GLIBC_CPU_FEATURES 1
 #endif
