@@ -20,7 +20,10 @@
 // last two between its own two nodes (allLanes), is stamped on all lanes of
 // a SparseSolver at once: its numbers are then the lanes' numbers side by
 // side (lanes::Group), each with the arithmetic of a double. The other kinds
-// are stamped lane by lane, with doubles.
+// are stamped lane by lane, with doubles. Such a kind adds the same values to
+// [a][b] and [b][a], and a circuit of these kinds alone is reduced as a
+// symmetric matrix (SymmetricStamps): a kind that did not would need
+// allLanes false.
 #include "analysis/model_choices.h"
 #include "model/component_record.h"
 
