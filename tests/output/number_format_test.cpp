@@ -4,7 +4,13 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace nodlux {
 namespace {
@@ -32,6 +38,62 @@ TEST(NumberFormat, Fixed) {
         {-0.0, 8, 3, "   0.000"},
     };
     for (const auto& c : cases) EXPECT_EQ(Fixed(c.value, c.width, c.decimals), c.text) << c.value;
+}
+
+// The texts printf gives ("%.3E", and "%*.*f" for a non-zero value) for
+// values of every kind: exact ties, the largest and smallest doubles, values
+// that round up to a new digit, infinities and NaNs, and random bit patterns.
+TEST(NumberFormat, ScientificAndFixedAreWhatPrintfWrites) {
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<double> values = {2.5,
+                                  -2.5,
+                                  0.125,
+                                  1.0625,
+                                  0.0005,
+                                  -0.0005,
+                                  9.9995,
+                                  99999.5,
+                                  1e-310,
+                                  std::numeric_limits<double>::denorm_min(),
+                                  std::numeric_limits<double>::max(),
+                                  -std::numeric_limits<double>::max(),
+                                  1e22,
+                                  123456789012345678.0,
+                                  inf,
+                                  -inf,
+                                  std::numeric_limits<double>::quiet_NaN(),
+                                  -std::numeric_limits<double>::quiet_NaN()};
+    std::mt19937_64 random(20261220);
+    for (int i = 0; i < 3000; ++i) {
+        const std::uint64_t bits = random();
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        values.push_back(value);
+        // Values of the sizes results have, and their ties in decimals.
+        const double sized = std::ldexp(static_cast<double>(bits >> 11), -53) *
+                             std::pow(10.0, static_cast<double>(static_cast<int>(bits % 17) - 6));
+        values.push_back(bits & 1 ? -sized : sized);
+        values.push_back(std::round(sized * 2000) / 2000);
+    }
+    const struct {
+        int width, decimals;
+    } shapes[] = {{8, 3}, {10, 3}, {7, 2}, {4, 0}, {12, 6}, {0, 1}};
+    for (const double value : values) {
+        char expected[400];
+        std::snprintf(expected, sizeof expected, "%.3E", value);
+        // With the sign position blank for zero and positive values.
+        const bool negative = expected[0] == '-' && value != 0;
+        EXPECT_EQ(Scientific10(value), negative
+                                           ? std::string(expected)
+                                           : " " + std::string(expected + (expected[0] == '-')))
+            << value;
+        if (value == 0) continue; // Fixed writes every zero unsigned
+        for (const auto& shape : shapes) {
+            std::snprintf(expected, sizeof expected, "%*.*f", shape.width, shape.decimals, value);
+            EXPECT_EQ(Fixed(value, shape.width, shape.decimals), expected)
+                << value << " " << shape.width << "." << shape.decimals;
+        }
+    }
 }
 
 TEST(NumberFormat, ShortestTextReadsBackAsTheSameDouble) {
