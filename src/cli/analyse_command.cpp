@@ -141,10 +141,11 @@ int AnalyseBatchCommand(const std::vector<std::string>& args) {
     const std::string prefix = MessagePrefix(kAnalyseCommand);
     const std::optional<std::string> file = arguments.options.value(kOutputOption.name);
 
-    Circuit circuit;
+    const CircuitFileResult loaded = ReadArgumentCircuit(arguments);
     ResultStore store;
-    if (const auto failed = LoadAndAnalyse(arguments, kAnalyseCommand, circuit, store, std::cerr))
+    if (const auto failed = AnalyseCircuit(arguments, kAnalyseCommand, loaded, store, std::cerr))
         return *failed;
+    const Circuit& circuit = std::get<Circuit>(loaded);
 
     switch (chosen.format) {
     case Format::Csv:

@@ -103,10 +103,11 @@ int GraphBatchCommand(const std::vector<std::string>& args) {
     if (!png && !svg) return RefuseArguments(kGraphCommand, "--png or --svg is missing", std::cerr);
     const std::string prefix = MessagePrefix(kGraphCommand);
 
-    Circuit circuit;
+    const CircuitFileResult loaded = ReadArgumentCircuit(arguments);
     ResultStore store;
-    if (const auto failed = LoadAndAnalyse(arguments, kGraphCommand, circuit, store, std::cerr))
+    if (const auto failed = AnalyseCircuit(arguments, kGraphCommand, loaded, store, std::cerr))
         return *failed;
+    const Circuit& circuit = std::get<Circuit>(loaded);
     // The raster device always shows graphics.
     if (const std::string refusal = GraphRefusal(store, true); !refusal.empty()) {
         std::cerr << prefix << ":" << (refusal.front() == ' ' ? "" : " ") << refusal << '\n';

@@ -111,16 +111,20 @@ ModelChoices RunChoices(const SweepArguments& arguments, std::string_view prefix
     return choices;
 }
 
-std::optional<int> LoadAndAnalyse(const SweepArguments& arguments,
-                                  const CommandDeclaration& command, Circuit& circuit,
-                                  ResultStore& store, std::ostream& err) {
+CircuitFileResult ReadArgumentCircuit(const SweepArguments& arguments) {
+    return ReadCircuitFile(FindCircuitFile(arguments.circuit));
+}
+
+std::optional<int> AnalyseCircuit(const SweepArguments& arguments,
+                                  const CommandDeclaration& command,
+                                  const CircuitFileResult& loaded, ResultStore& store,
+                                  std::ostream& err) {
     const std::string prefix = MessagePrefix(command);
-    CircuitFileResult loaded = ReadCircuitFile(FindCircuitFile(arguments.circuit));
     if (const auto* error = std::get_if<CircuitFileError>(&loaded)) {
         err << prefix << ": " << error->message << '\n';
         return 1;
     }
-    circuit = std::move(std::get<Circuit>(loaded));
+    const Circuit& circuit = std::get<Circuit>(loaded);
     if (const auto refusal = CheckCircuitForAnalysis(circuit)) {
         err << prefix << ": " << arguments.circuit << ": " << *refusal << '\n';
         return 1;

@@ -8,6 +8,7 @@
 #include "analysis/sweep_settings.h"
 #include "cli/arguments.h"
 #include "model/circuit.h"
+#include "model/circuit_file.h"
 
 #include <array>
 #include <optional>
@@ -61,13 +62,19 @@ std::variant<SweepArguments, int> ParseSweepArguments(const CommandDeclaration& 
 ModelChoices RunChoices(const SweepArguments& arguments, std::string_view prefix,
                         std::ostream& err);
 
-// Reads and checks the circuit file and runs its sweep into store with a
-// fresh random stream under RunChoices. On failure writes "nodlux COMMAND: reason" to err (and
-// the usage line for a refused sweep) and returns the exit code: 1 for a
-// circuit that cannot be used, 2 for a sweep that the circuit's sweep kind
-// refuses.
-std::optional<int> LoadAndAnalyse(const SweepArguments& arguments,
-                                  const CommandDeclaration& command, Circuit& circuit,
-                                  ResultStore& store, std::ostream& err);
+// The circuit file the arguments name (matched without regard to case),
+// read and checked whole. The caller keeps the result: a circuit is 57 KB,
+// made once in place rather than copied out.
+CircuitFileResult ReadArgumentCircuit(const SweepArguments& arguments);
+
+// Runs the sweep of the circuit read into store with a fresh random stream
+// under RunChoices. On failure (a refused file among them) writes "nodlux
+// COMMAND: reason" to err (and the usage line for a refused sweep) and
+// returns the exit code: 1 for a circuit that cannot be used, 2 for a sweep
+// that the circuit's sweep kind refuses.
+std::optional<int> AnalyseCircuit(const SweepArguments& arguments,
+                                  const CommandDeclaration& command,
+                                  const CircuitFileResult& loaded, ResultStore& store,
+                                  std::ostream& err);
 
 } // namespace nodlux
