@@ -6,7 +6,7 @@
 #include <bit>
 #include <cassert>
 #include <map>
-#include <utility>
+#include <tuple>
 
 namespace nodlux {
 
@@ -187,13 +187,16 @@ namespace {
 
 using lanes::Group;
 
-// The conductances a discrete variation of a resistance v can take, by its
-// draw: worked out once per run with the arithmetic of PerturbDiscrete and
-// ConductanceOf, so that a draw is a look-up instead of two divisions.
+// The values a discrete variation of v can take, by its draw: worked out
+// once per run with the arithmetic of PerturbDiscrete, so that a draw is a
+// look-up. For a resistance, its conductances are looked up instead, which
+// saves two divisions.
 constexpr int kDiscreteDraws = 100;
-void AppendDiscreteConductances(double v, double tol, std::vector<double>& values) {
-    for (int r = 0; r < kDiscreteDraws; ++r)
-        values.push_back(ConductanceOf(DiscreteStep(v, tol, 2.0 * r)));
+void AppendDiscreteValues(double v, double tol, bool conductance, std::vector<double>& values) {
+    for (int r = 0; r < kDiscreteDraws; ++r) {
+        const double step = DiscreteStep(v, tol, 2.0 * r);
+        values.push_back(conductance ? ConductanceOf(step) : step);
+    }
 }
 
 // A matrix that keeps no values: for where stamps write, without the memory
@@ -249,27 +252,32 @@ template <class Entries, int width> class AllLanes {
           from_(from), to_(to), discreteValues_(discreteValues), tables_(tables) {}
 
     Group omega() const { return omega_; }
-    // As DiscreteStep gives it, lane by lane: one division, where a look-up
-    // (a gather) would cost more.
     Group discrete(double v, double tol) {
-        if (!varied_) return lanes::Broadcast(v);
-        const lanes::Draws draws = lanes::DrawHundred(seeds_);
-        return DiscreteStep(v, tol,
-                            Group{__builtin_convertvector(draws, lanes::GroupValues) * 2.0});
+        // 8 wide, a look-up is a gather, which costs more than DiscreteStep's
+        // arithmetic on the lanes (one division); narrower, it costs less.
+        if constexpr (width == 8) {
+            if (!varied_) return lanes::Broadcast(v);
+            ++tables_;
+            const lanes::Draws draws = lanes::DrawHundred(seeds_);
+            return DiscreteStep(v, tol,
+                                Group{__builtin_convertvector(draws, lanes::GroupValues) * 2.0});
+        }
+        return lookUp(v, tol, false);
     }
-    // ConductanceOf(discrete(v, tol)), looked up rather than with two
-    // divisions.
-    Group discreteConductance([[maybe_unused]] double v, [[maybe_unused]] double tol) {
-        if (!varied_) return lanes::Broadcast(ConductanceOf(v));
-        const double* values = discreteValues_ + *tables_++;
-        [[maybe_unused]] const double middle = DiscreteStep(v, tol, 2.0 * (kDiscreteDraws / 2));
-        assert(values[kDiscreteDraws / 2] == ConductanceOf(middle));
-        return lanes::LookUp<width>(values, lanes::DrawHundred(seeds_));
-    }
+    // ConductanceOf(discrete(v, tol)), without its division.
+    Group discreteConductance(double v, double tol) { return lookUp(v, tol, true); }
     void conductance(const Group& g, int a, int b) { add(0, g, a, b); }
     void susceptance(const Group& v, int a, int b) { add(1, v, a, b); }
 
   private:
+    Group lookUp([[maybe_unused]] double v, [[maybe_unused]] double tol,
+                 [[maybe_unused]] bool conductance) {
+        if (!varied_) return lanes::Broadcast(conductance ? ConductanceOf(v) : v);
+        const double* values = discreteValues_ + *tables_++;
+        [[maybe_unused]] const double middle = DiscreteStep(v, tol, 2.0 * (kDiscreteDraws / 2));
+        assert(values[kDiscreteDraws / 2] == (conductance ? ConductanceOf(middle) : middle));
+        return lanes::LookUp<width>(values, lanes::DrawHundred(seeds_));
+    }
     // The real parts of a slot's lanes come first, then the imaginary ones.
     // An entry written first here starts from zero, whatever it held.
     void add(std::size_t part, const Group& v, [[maybe_unused]] int a, [[maybe_unused]] int b) {
@@ -326,9 +334,10 @@ LaneStamps::LaneStamps(const DecodedCircuit& circuit, const ReductionPlan& plan,
     // By slot and part: whether a stamp before has written it in a point.
     std::vector<std::array<bool, 2>> written(plan.slotCount());
     std::vector<std::array<bool, 2>> storedFirst(plan.slotCount());
-    // The tables of discrete conductances by the bits of the value and the
-    // tolerance: the same arithmetic on the same numbers.
-    std::map<std::pair<std::uint64_t, std::uint64_t>, std::size_t> tables;
+    // The tables of discrete values by the bits of the value and the
+    // tolerance and whether of a conductance: the same arithmetic on the
+    // same numbers.
+    std::map<std::tuple<std::uint64_t, std::uint64_t, bool>, std::size_t> tables;
     for (std::size_t i = 0; i < records.size(); ++i) {
         Item item{i, {}, {}};
         std::visit(
@@ -389,11 +398,11 @@ LaneStamps::LaneStamps(const DecodedCircuit& circuit, const ReductionPlan& plan,
                     assert(arguments.arguments().size() <= item.tables.size());
                     std::size_t k = 0;
                     for (const auto& [v, tol, conductance] : arguments.arguments()) {
-                        if (!conductance) continue; // worked out at each point
-                        const auto key = std::make_pair(std::bit_cast<std::uint64_t>(v),
-                                                        std::bit_cast<std::uint64_t>(tol));
+                        const auto key =
+                            std::make_tuple(std::bit_cast<std::uint64_t>(v),
+                                            std::bit_cast<std::uint64_t>(tol), conductance);
                         auto [table, added] = tables.try_emplace(key, discreteValues_.size());
-                        if (added) AppendDiscreteConductances(v, tol, discreteValues_);
+                        if (added) AppendDiscreteValues(v, tol, conductance, discreteValues_);
                         item.tables[k++] = static_cast<std::uint32_t>(table->second);
                     }
                 }

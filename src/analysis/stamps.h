@@ -80,8 +80,9 @@ class DecodedCircuit {
 // point, each lane drawing from its own stream what DecodedCircuit::stamp
 // would draw there. The kinds that allow it (resistors, capacitors and
 // inductors) are stamped on all lanes at once, into the slots the plan gives
-// their entries, a resistance's varied conductance looked up by its draw;
-// the other kinds lane by lane.
+// their entries, their discrete variations looked up by draw (or, 8 wide,
+// worked out, but for a resistance's conductance); the other kinds lane by
+// lane.
 class LaneStamps {
   public:
     // varied: for the points of a tolerance run, which vary the values.
@@ -112,15 +113,15 @@ class LaneStamps {
     struct Item {
         std::size_t record;  // into the circuit's records
         TwoTerminal entries; // of a kind stamped on all lanes at once
-        // Into discreteValues_, for each of its discrete variations of a
-        // resistance in turn: the conductances it takes, 100, by draw.
-        // Variations of the same value and tolerance share them.
+        // Into discreteValues_, for each of its discrete variations in turn:
+        // the values it takes, 100, by draw. Variations of the same value
+        // and tolerance share them.
         std::array<std::uint32_t, 2> tables{};
     };
 
     const DecodedCircuit* circuit_;
     std::vector<Item> items_;
-    std::vector<double> discreteValues_; // conductances, only for varied points
+    std::vector<double> discreteValues_; // only for varied points
     // The parts of slots (offsets into the solver's values, kSolverLanes
     // doubles each) written in a point but not first by a stamp: cleared
     // before the stamps.
