@@ -151,10 +151,10 @@ bool AnalysePoint(const Circuit& circuit, double omega, const ReferenceAdmittanc
 
 CircuitPlan::CircuitPlan(const Circuit& circuit, DeviceModels models, bool varied)
     : stamps(circuit, models),
-      reduction(StampedEntries(circuit), circuit.nodeCount, SymmetricStamps(circuit)),
+      reduction(StampedEntries(stamps), circuit.nodeCount, SymmetricStamps(stamps)),
       laneStamps(stamps, reduction, varied),
       references(ComputeReferenceAdmittances(circuit.references)),
-      impedances(circuit.settings.impedances), drawsPerPoint(DrawsPerPoint(circuit)) {}
+      impedances(circuit.settings.impedances), drawsPerPoint(DrawsPerPoint(stamps)) {}
 
 namespace {
 

@@ -31,6 +31,13 @@ Nodes Below(Nodes nodes, int k) {
     return nodes;
 }
 
+// f(node) for every node of a set, lowest first.
+template <class F> void EachFromLowest(const Nodes& nodes, const F& f) {
+    for (std::size_t w = 0; w < nodes.size(); ++w)
+        for (std::uint64_t bits = nodes[w]; bits != 0; bits &= bits - 1)
+            f(static_cast<int>(64 * w) + std::countr_zero(bits));
+}
+
 // f(node) for every node of a set, highest first.
 template <class F> void EachFromHighest(const Nodes& nodes, const F& f) {
     for (std::size_t w = nodes.size(); w-- > 0;)
@@ -69,12 +76,10 @@ ReductionPlan::ReductionPlan(const EntryPattern& stamped, int activeSize, bool s
     slots_.assign(kCells, 0);
     cells_.push_back(0); // slot 0
     for (int r = 1; r <= kMatrixNodes; ++r) {
-        std::vector<int> columns; // lowest first
-        EachFromHighest(pattern_.columns(r), [&](int c) { columns.push_back(c); });
-        for (auto c = columns.rbegin(); c != columns.rend(); ++c) {
-            slots_[AdmittanceMatrix::cell(r, *c)] = static_cast<std::uint16_t>(cells_.size());
-            cells_.push_back(AdmittanceMatrix::cell(r, *c));
-        }
+        EachFromLowest(pattern_.columns(r), [&](int c) {
+            slots_[AdmittanceMatrix::cell(r, c)] = static_cast<std::uint16_t>(cells_.size());
+            cells_.push_back(AdmittanceMatrix::cell(r, c));
+        });
     }
     std::vector<bool> filledIn(cells_.size()); // by slot: written by an update before
     for (int k = activeSize; k > 2; --k) {

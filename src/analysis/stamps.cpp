@@ -163,6 +163,8 @@ void StampCircuit(const Circuit& circuit, double omega, const StampTarget& targe
 
 DecodedCircuit::DecodedCircuit(const Circuit& circuit, DeviceModels models)
     : outputNode_(circuit.outputNode), models_(models) {
+    records_.reserve(
+        static_cast<std::size_t>(std::max(0, static_cast<int>(circuit.componentCount))));
     for (int i = 1; i <= circuit.componentCount; ++i) {
         const ComponentRecord& r = circuit.entry(i);
         if (r.deleted() != 0) continue;
@@ -230,6 +232,11 @@ class DiscreteArguments {
     };
     const std::vector<Arguments>& arguments() const { return arguments_; }
     const std::vector<int>& parts() const { return parts_; }
+    // For the next stamp, keeping the memory.
+    void clear() {
+        arguments_.clear();
+        parts_.clear();
+    }
 
   private:
     std::vector<Arguments> arguments_;
@@ -338,6 +345,7 @@ LaneStamps::LaneStamps(const DecodedCircuit& circuit, const ReductionPlan& plan,
     // tolerance and whether of a conductance: the same arithmetic on the
     // same numbers.
     std::map<std::tuple<std::uint64_t, std::uint64_t, bool>, std::size_t> tables;
+    DiscreteArguments arguments; // of each item in turn
     for (std::size_t i = 0; i < records.size(); ++i) {
         Item item{i, {}, {}};
         std::visit(
@@ -379,7 +387,7 @@ LaneStamps::LaneStamps(const DecodedCircuit& circuit, const ReductionPlan& plan,
                         assert(e.added[static_cast<std::size_t>(k)] != 0);
                     for (int k = 0; k < e.subtractedCount; ++k)
                         assert(e.subtracted[static_cast<std::size_t>(k)] != 0);
-                    DiscreteArguments arguments;
+                    arguments.clear();
                     D::stamp(decoded.fields, arguments);
                     for (const int part : arguments.parts()) {
                         const auto p = static_cast<std::size_t>(part);
@@ -518,44 +526,47 @@ void LaneStamps::stamp(LanePoints& points, SparseSolver& solver) const {
     Widths::portable(*this, points, solver);
 }
 
-EntryPattern StampedEntries(const Circuit& circuit) {
+EntryPattern StampedEntries(const DecodedCircuit& circuit) {
     DiscardingMatrix discarding;
     EntryPattern written;
     RandomStream unused;
-    const StampTargetOf<DiscardingMatrix> target{discarding, circuit.outputNode, &written};
-    for (int i = 1; i <= circuit.componentCount; ++i) {
-        const ComponentRecord& r = circuit.entry(i);
-        if (r.deleted() != 0) continue;
-        WithStampOf(r.kind(), [&]<class D>(std::type_identity<D>) {
-            MatrixStamps<DiscardingMatrix> s(target, 1, Variation{unused, false});
-            D::stamp(D::decode(r), s);
-        });
-    }
+    const StampTargetOf<DiscardingMatrix> target{discarding, circuit.outputNode(), &written};
+    for (const DecodedRecord& record : circuit.records())
+        StampDecoded(record, 1, target, Variation{unused, false}, DeviceModels::Stored);
     return written;
 }
 
-bool SymmetricStamps(const Circuit& circuit) {
+EntryPattern StampedEntries(const Circuit& circuit) {
+    return StampedEntries(DecodedCircuit(circuit));
+}
+
+bool SymmetricStamps(const DecodedCircuit& circuit) {
     bool symmetric = true;
-    for (int i = 1; i <= circuit.componentCount; ++i) {
-        const ComponentRecord& r = circuit.entry(i);
-        if (r.deleted() != 0) continue;
-        WithStampOf(r.kind(), [&]<class D>(std::type_identity<D>) { symmetric &= D::allLanes; });
-    }
+    for (const DecodedRecord& record : circuit.records())
+        std::visit([&]<class D>(const Decoded<D>&) { symmetric &= D::allLanes; }, record);
     return symmetric;
 }
 
-int DrawsPerPoint(const Circuit& circuit) {
+bool SymmetricStamps(const Circuit& circuit) {
+    return SymmetricStamps(DecodedCircuit(circuit));
+}
+
+int DrawsPerPoint(const DecodedCircuit& circuit) {
     int draws = 0;
-    for (int i = 1; i <= circuit.componentCount; ++i) {
-        const ComponentRecord& r = circuit.entry(i);
-        if (r.deleted() != 0) continue;
-        WithStampOf(r.kind(), [&]<class D>(std::type_identity<D>) {
-            DrawCount count;
-            D::stamp(D::decode(r), count);
-            draws += count.draws();
-        });
+    for (const DecodedRecord& record : circuit.records()) {
+        std::visit(
+            [&]<class D>(const Decoded<D>& decoded) {
+                DrawCount count;
+                D::stamp(decoded.fields, count);
+                draws += count.draws();
+            },
+            record);
     }
     return draws;
+}
+
+int DrawsPerPoint(const Circuit& circuit) {
+    return DrawsPerPoint(DecodedCircuit(circuit));
 }
 
 std::optional<UnusableValue> UnusableValueOf(const ComponentRecord& record) {

@@ -129,17 +129,21 @@ class LaneStamps {
 };
 
 // The entries the circuit's stamps write: the same at every frequency and in
-// every pass, since where a stamp goes depends on its nodes only.
+// every pass, since where a stamp goes depends on its nodes only. (Of a
+// circuit decoded already, without decoding it again.)
 EntryPattern StampedEntries(const Circuit& circuit);
+EntryPattern StampedEntries(const DecodedCircuit& circuit);
 
 // Whether every stamp of the circuit adds the same values to [a][b] and
 // [b][a]: its live records are all of the kinds stamped on all lanes at once,
 // a conductance or susceptance between two nodes.
 bool SymmetricStamps(const Circuit& circuit);
+bool SymmetricStamps(const DecodedCircuit& circuit);
 
 // The draws StampCircuit makes at one point of a tolerance run: the draws of
 // each entry's stamp, counted by running it.
 int DrawsPerPoint(const Circuit& circuit);
+int DrawsPerPoint(const DecodedCircuit& circuit);
 
 // The first value of a record that its kind's stamp cannot use (a division
 // by it, or a square root), if any.
