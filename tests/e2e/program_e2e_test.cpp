@@ -96,6 +96,18 @@ void LoadOnlyCircuit(TmuxSession& tmux, const char* name) {
     ASSERT_TRUE(tmux.waitFor("Output node")) << tmux.screenText();
 }
 
+// Analyse, and the start, end and step count typed into its sweep form; the
+// key that ends the form is the caller's.
+void TypeSweep(TmuxSession& tmux, const char* start, const char* end, const char* steps) {
+    tmux.sendKeys({"a"});
+    ASSERT_TRUE(tmux.waitFor("Start Frequency:")) << tmux.screenText();
+    tmux.sendText(start);
+    tmux.sendKeys({"Enter"});
+    tmux.sendText(end);
+    tmux.sendKeys({"Enter"});
+    tmux.sendText(steps);
+}
+
 std::string WithoutDateLine(const std::string& text) {
     const auto at = text.find("Time Stamp :- ");
     if (at == std::string::npos) return text;
@@ -112,13 +124,7 @@ TEST(ProgramE2e, ToleranceRunOfAFixtureStoredAsTheBatchCommandWritesIt) {
     TmuxSession& tmux = session.tmux;
     StartAtTheMenu(session);
     LoadOnlyCircuit(tmux, "LC_LADDER.CIR");
-    tmux.sendKeys({"a"});
-    ASSERT_TRUE(tmux.waitFor("Start Frequency:")) << tmux.screenText();
-    tmux.sendText("1M");
-    tmux.sendKeys({"Enter"});
-    tmux.sendText("20M");
-    tmux.sendKeys({"Enter"});
-    tmux.sendText("38");
+    TypeSweep(tmux, "1M", "20M", "38");
     tmux.sendKeys({"Enter"});
     tmux.sendText("32767");
     tmux.sendKeys({"F10"});
@@ -157,13 +163,7 @@ TEST(ProgramE2e, SingleRunFileMatchesTheBatchCommand) {
     TmuxSession& tmux = session.tmux;
     StartAtTheMenu(session);
     LoadOnlyCircuit(tmux, "RC_LOWPASS.CIR");
-    tmux.sendKeys({"a"});
-    ASSERT_TRUE(tmux.waitFor("Start Frequency:")) << tmux.screenText();
-    tmux.sendText("10");
-    tmux.sendKeys({"Enter"});
-    tmux.sendText("100K");
-    tmux.sendKeys({"Enter"});
-    tmux.sendText("20");
+    TypeSweep(tmux, "10", "100K", "20");
     tmux.sendKeys({"F10"});
     ASSERT_TRUE(tmux.waitFor("Transmission Results")) << tmux.screenText();
     EXPECT_TRUE(tmux.waitFor("Press Any Key To Continue"));
@@ -229,13 +229,7 @@ TEST(ProgramE2e, ShowsTheGraphScreensAndComesBackToTheMenu) {
     TmuxSession& tmux = session.tmux;
     StartAtTheMenu(session);
     LoadOnlyCircuit(tmux, "DIVIDER.CIR");
-    tmux.sendKeys({"a"});
-    ASSERT_TRUE(tmux.waitFor("Start Frequency:")) << tmux.screenText();
-    tmux.sendText("100");
-    tmux.sendKeys({"Enter"});
-    tmux.sendText("10K");
-    tmux.sendKeys({"Enter"});
-    tmux.sendText("10");
+    TypeSweep(tmux, "100", "10K", "10");
     tmux.sendKeys({"F10"});
     ASSERT_TRUE(tmux.waitFor("Press SpaceBar to continue")) << tmux.screenText();
     tmux.sendKeys({"Space", "Space"});
@@ -318,13 +312,7 @@ TEST(ProgramE2e, EscThenZeroAtAHumanPaceAcceptsTheSweepForm) {
     TmuxSession& tmux = session.tmux;
     StartAtTheMenu(session);
     LoadOnlyCircuit(tmux, "DIVIDER.CIR");
-    tmux.sendKeys({"a"});
-    ASSERT_TRUE(tmux.waitFor("Start Frequency:")) << tmux.screenText();
-    tmux.sendText("100");
-    tmux.sendKeys({"Enter"});
-    tmux.sendText("10K");
-    tmux.sendKeys({"Enter"});
-    tmux.sendText("10");
+    TypeSweep(tmux, "100", "10K", "10");
     tmux.sendKeys({"Escape"});
     std::this_thread::sleep_for(600ms); // slower than any key sequence
     tmux.sendKeys({"0"});

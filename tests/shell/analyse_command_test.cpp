@@ -21,6 +21,17 @@ void Load(Program& program, const char* fixture) {
         std::get<Circuit>(ReadCircuitFile(std::filesystem::path(NODLUX_FIXTURES) / fixture));
 }
 
+// The divider ready to run without its impedances, the sweep proposed 100 Hz
+// to 10 kHz in two steps.
+void LoadDividerSweep(Program& program) {
+    DefineEntryForms(program);
+    Load(program, "DIVIDER.CIR");
+    program.circuit.settings.impedances = false;
+    program.sweep.startOmega = kTwoPi * 100;
+    program.sweep.endOmega = kTwoPi * 10000;
+    program.sweep.stepCount = 2;
+}
+
 TEST(AnalyseCommand, RefusesWithoutACircuit) {
     ProgramHarness h;
     bool seen = false;
@@ -70,12 +81,7 @@ TEST(AnalyseCommand, ProposesThePreviousSweepAndShowsProgressAndTables) {
 TEST(AnalyseCommand, SweepAndProgressBoxesAndTheMonteCarloLine) {
     ProgramHarness h;
     Program& program = *h.program;
-    DefineEntryForms(program);
-    Load(program, "DIVIDER.CIR");
-    program.circuit.settings.impedances = false;
-    program.sweep.startOmega = kTwoPi * 100;
-    program.sweep.endOmega = kTwoPi * 10000;
-    program.sweep.stepCount = 2;
+    LoadDividerSweep(program);
     std::optional<MemoryTerminal> first, last;
     h.terminal.onFlush = [&](const MemoryTerminal& terminal) {
         if (!terminal.rowContains(16, "Start Frequency = ") || !terminal.rowContains(20, "%"))
@@ -112,12 +118,7 @@ TEST(AnalyseCommand, RunsUnderTheProgramsChoicesAndTheTitleNamesThem) {
     for (const auto& c : cases) {
         ProgramHarness h;
         Program& program = *h.program;
-        DefineEntryForms(program);
-        Load(program, "DIVIDER.CIR");
-        program.circuit.settings.impedances = false;
-        program.sweep.startOmega = kTwoPi * 100;
-        program.sweep.endOmega = kTwoPi * 10000;
-        program.sweep.stepCount = 2;
+        LoadDividerSweep(program);
         program.choices = c.choices;
         h.terminal.pushKey(keys::kF10);
         AnalyseCommand(program);
@@ -130,12 +131,8 @@ TEST(AnalyseCommand, RunsUnderTheProgramsChoicesAndTheTitleNamesThem) {
 TEST(AnalyseCommand, EscInTheSweepFormRunsNothing) {
     ProgramHarness h;
     Program& program = *h.program;
-    DefineEntryForms(program);
-    Load(program, "DIVIDER.CIR");
     // A sweep that would run: Esc alone keeps it from running.
-    program.sweep.startOmega = kTwoPi * 100;
-    program.sweep.endOmega = kTwoPi * 10000;
-    program.sweep.stepCount = 2;
+    LoadDividerSweep(program);
     h.terminal.pushKey(keys::kEsc);
     AnalyseCommand(program);
     EXPECT_FALSE(program.results.resultsAvailable);
