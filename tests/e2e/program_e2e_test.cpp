@@ -263,12 +263,7 @@ TEST(ProgramE2e, CtrlZStopsTheProgramAndFgBringsItBack) {
     // The shell has the terminal, in its own modes.
     ASSERT_TRUE(tmux.waitFor("Stopped")) << tmux.screenText();
     ASSERT_TRUE(tmux.waitForAbsence("Analyse")) << tmux.screenText();
-    tmux.sendText(
-        "echo MODES:$(stty -a | tr ' ;' '\\n\\n' | grep -c -x -e echo -e icanon -e isig)");
-    tmux.sendKeys({"Enter"});
-    EXPECT_TRUE(tmux.waitFor("MODES:3")) << tmux.screenText();
-    tmux.sendText("fg");
-    tmux.sendKeys({"Enter"});
+    EXPECT_TRUE(ShellModesThenFg(tmux)) << tmux.screenText();
     // The screen is painted again and takes keys.
     ASSERT_TRUE(tmux.waitFor("Analyse")) << tmux.screenText();
     tmux.sendKeys({"f"});

@@ -301,12 +301,7 @@ TEST(TerminalE2eTest, TerminalIsGivenBackWhileStoppedAndTakenAgainAfter) {
     ASSERT_GT(pid, 0) << tmux.screenText();
     ASSERT_EQ(::kill(pid, SIGTSTP), 0);
     ASSERT_TRUE(tmux.waitForAbsence("Terminal probe")) << tmux.screenText();
-    tmux.sendText(
-        "echo MODES:$(stty -a | tr ' ;' '\\n\\n' | grep -c -x -e echo -e icanon -e isig)");
-    tmux.sendKeys({"Enter"});
-    EXPECT_TRUE(tmux.waitFor("MODES:3")) << tmux.screenText();
-    tmux.sendText("fg");
-    tmux.sendKeys({"Enter"});
+    EXPECT_TRUE(ShellModesThenFg(tmux)) << tmux.screenText();
     ASSERT_TRUE(tmux.waitFor("Terminal probe")) << tmux.screenText();
     tmux.sendKeys({"Up"});
     EXPECT_TRUE(tmux.waitFor("Key 1: 200")) << tmux.screenText();

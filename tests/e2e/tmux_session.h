@@ -296,4 +296,18 @@ class TmuxSession {
     std::string startError_;
 };
 
+// At the shell's prompt after a job has stopped: the shell has the terminal
+// in its own modes (echo, icanon and isig on), and fg is typed to bring the
+// job back. False, with the screen to show, when the modes are not the
+// shell's.
+inline bool ShellModesThenFg(const TmuxSession& tmux) {
+    tmux.sendText(
+        "echo MODES:$(stty -a | tr ' ;' '\\n\\n' | grep -c -x -e echo -e icanon -e isig)");
+    tmux.sendKeys({"Enter"});
+    const bool shellModes = tmux.waitFor("MODES:3");
+    tmux.sendText("fg");
+    tmux.sendKeys({"Enter"});
+    return shellModes;
+}
+
 } // namespace nodlux::e2e
