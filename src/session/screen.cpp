@@ -354,8 +354,9 @@ void OpenPrinterOutput(Program& program) {
 }
 
 void ClosePrinterOutput(Program& program) {
+    // Where the job went stays in view, as "Stored ..." does.
     const std::string outcome = program.channel.close();
-    if (!outcome.empty()) StatusMessage(program, outcome);
+    if (!outcome.empty()) StatusNotice(program, outcome);
 }
 
 std::filesystem::path DirectoryOfPathText(const Program& program) {

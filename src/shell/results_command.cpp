@@ -70,7 +70,7 @@ void PrintResults(Program& program) {
         printTable("Return Loss Results for ",
                    [&](TextSink& sink) { WriteReturnLossTable(sink, program.results); });
     if (const std::string outcome = program.channel.endPrintJob(); !outcome.empty())
-        StatusMessage(program, outcome);
+        StatusNotice(program, outcome);
 }
 
 } // namespace

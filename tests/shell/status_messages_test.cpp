@@ -215,14 +215,20 @@ TEST(StatusMessages, SavedStoredAndPrintedOutputSaysWhereItWent) {
              ResultsCommand(f.program(), ResultsItem::Print);
              return "Printed to " + (f.dir / "OUT.PRN").string();
          }},
+        {"Data, Print",
+         [](InFolder& f) {
+             f.printTo(f.dir / "OUT.PRN");
+             f.program().circuit = std::get<Circuit>(ReadCircuitFile(Fixture("RC_LOWPASS.CIR")));
+             DataCommand(f.program(), DataItem::Print);
+             return "Printed to " + (f.dir / "OUT.PRN").string();
+         }},
     };
     for (const auto& c : cases) {
         InFolder f;
         const std::string said = c.run(f);
-        // A notice stays in view under the menu that comes next.
+        // A notice stays in view under the menu that comes next, until a key.
         BuildMainMenu(f.program());
-        f.told.statusLines.push_back(Trimmed(f.h.terminal.rowText(25)));
-        EXPECT_TRUE(f.told.saidOnTheStatusLine(said)) << c.what << ": " << said;
+        EXPECT_EQ(Trimmed(f.h.terminal.rowText(25)), said) << c.what;
         EXPECT_TRUE(f.told.boxes.empty()) << c.what;
     }
 }
