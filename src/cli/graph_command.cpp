@@ -42,13 +42,11 @@ std::string ScreenFileName(const std::string& prefix, int number, std::string_vi
 // Screens are numbered from 01 to 99.
 constexpr int kLastScreenNumber = 99;
 
-// Whether name is base-NN.EXTENSION for a two-digit NN.
-bool IsScreenName(std::string_view name, std::string_view base, std::string_view extension) {
-    if (name.size() != base.size() + 3 + extension.size() || name.substr(0, base.size()) != base)
-        return false;
-    const std::string_view number = name.substr(base.size(), 3);
-    return number[0] == '-' && number[1] >= '0' && number[1] <= '9' && number[2] >= '0' &&
-           number[2] <= '9' && name.substr(base.size() + 3) == extension;
+// Whether a temporary's stem is that of one of the files PREFIX-01 to -99.
+bool IsScreenStem(std::string_view stem, const std::string& base, std::string_view extension) {
+    for (int n = 1; n <= kLastScreenNumber; ++n)
+        if (TemporaryStem(ScreenFileName(base, n, extension)) == stem) return true;
+    return false;
 }
 
 // Replaces the files of every set with its screens, all of them or none, and
@@ -76,7 +74,7 @@ std::string WriteScreenSets(const std::vector<ScreenSet>& sets) {
         const std::string base = prefixPath.filename().string();
         RemoveStaleTemporaries(
             prefixPath.has_parent_path() ? prefixPath.parent_path() : ".",
-            [&](std::string_view name) { return IsScreenName(name, base, set.extension); });
+            [&](std::string_view stem) { return IsScreenStem(stem, base, set.extension); });
     }
     return {};
 }

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -185,6 +186,16 @@ std::optional<std::pair<std::string_view, pid_t>> ParseTemporary(std::string_vie
 
 } // namespace
 
+std::string TemporaryStem(std::string_view name) {
+    // ".", ".", the process id and ".XXXXXX" beside the stem.
+    const std::size_t room = NAME_MAX - 3 - kRandomPart - std::to_string(::getpid()).size();
+    if (name.size() <= room) return std::string(name);
+    std::size_t cut = room;
+    // Not inside a UTF-8 sequence: back to the byte that starts one.
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    return std::string(name.substr(0, cut));
+}
+
 int WriteAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t written = ::write(fd, bytes.data(), bytes.size());
@@ -277,10 +288,10 @@ std::string FileSetReplacement::add(const std::filesystem::path& path, std::stri
     const std::filesystem::path directory = destination.file.has_parent_path()
                                                 ? destination.file.parent_path()
                                                 : std::filesystem::path(".");
-    const std::string name = destination.file.filename().string();
-    RemoveStaleTemporaries(directory, [&](std::string_view target) { return target == name; });
+    const std::string stem = TemporaryStem(destination.file.filename().string());
+    RemoveStaleTemporaries(directory, [&](std::string_view target) { return target == stem; });
     const std::string pattern =
-        (directory / ("." + name + "." + std::to_string(::getpid()) + ".XXXXXX")).string();
+        (directory / ("." + stem + "." + std::to_string(::getpid()) + ".XXXXXX")).string();
     std::vector<char> temporary(pattern.begin(), pattern.end());
     temporary.push_back('\0');
 

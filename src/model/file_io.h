@@ -62,7 +62,8 @@ class EndingSignalsHeld {
 };
 
 // Files that replace their targets together. Each is written to a temporary
-// file of its own beside its target (".NAME.PID.XXXXXX", made exclusively, so
+// file of its own beside its target (".NAME.PID.XXXXXX", with NAME shortened
+// where a long name needs it, made exclusively, so
 // that nothing already there is followed or reused), flushed to disk, and
 // only commit() renames them all into place. An existing file stays as it was
 // until then. While the set lives the ending signals wait, so that they never
@@ -96,8 +97,14 @@ class FileSetReplacement {
     std::vector<Pending> pending_;
 };
 
+// The part of a target's name that its temporaries carry: the whole name,
+// or where ".NAME.PID.XXXXXX" would pass the longest name a directory holds,
+// its start, cut short to fit.
+std::string TemporaryStem(std::string_view name);
+
 // Removes the temporaries in directory whose writer no longer runs (a save
-// ended by SIGKILL leaves one) and whose target's name isTarget accepts.
+// ended by SIGKILL leaves one) and whose target's stem (TemporaryStem of its
+// name) isTarget accepts.
 // Temporaries of running writers and names of any other form stay.
 void RemoveStaleTemporaries(const std::filesystem::path& directory,
                             const std::function<bool(std::string_view)>& isTarget);

@@ -268,5 +268,41 @@ TEST(ReplaceFileContents, TemporariesCarryTheWritersProcessIdAndAKilledWritersAr
     EXPECT_EQ(ReadBytes(dir / "RES.LST"), "new");
 }
 
+// A name near the longest a directory holds still gets its temporary, whose
+// own name is cut to fit; a killed writer's cut temporary is found again.
+TEST(ReplaceFileContents, NamesNearTheLongestAllowedAreWrittenAndTheirTemporariesCleared) {
+    for (const std::size_t length : {200u, 238u, 250u, 255u}) {
+        const TempDir dir;
+        const std::string name = std::string(length - 4, 'R') + ".LST";
+        const pid_t killed = ::fork();
+        if (killed == 0) {
+            ReplaceFileContents(dir / name, "never whole", [](ReplaceStep step) {
+                if (step == ReplaceStep::Sync) std::raise(SIGKILL);
+                return 0;
+            });
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(killed, &status, 0), killed);
+        ASSERT_TRUE(WIFSIGNALED(status)) << length;
+        EXPECT_EQ(DirectoryNames(dir.path()).size(), 1u) << length << ": no temporary was made";
+
+        EXPECT_EQ(ReplaceFileContents(dir / name, "whole"), "") << length;
+        EXPECT_EQ(ReadBytes(dir / name), "whole") << length;
+        EXPECT_EQ(DirectoryNames(dir.path()), std::vector<std::string>{name}) << length;
+
+        FileSetReplacement set;
+        EXPECT_EQ(set.add(dir / name, "set"), "") << length;
+        EXPECT_EQ(set.commit(), "") << length;
+        EXPECT_EQ(ReadBytes(dir / name), "set") << length;
+    }
+    // A cut never splits a character of the name.
+    std::string accented;
+    for (int i = 0; i < 125; ++i) accented += "\xC3\xA9"; // é
+    const std::string stem = TemporaryStem(accented);
+    EXPECT_LT(stem.size(), accented.size());
+    EXPECT_EQ(stem.size() % 2, 0u) << stem.size();
+}
+
 } // namespace
 } // namespace nodlux
