@@ -140,6 +140,11 @@ int AnalyseBatchCommand(const std::vector<std::string>& args) {
     const Export& chosen = std::get<Export>(read);
     const std::string prefix = MessagePrefix(kAnalyseCommand);
     const std::optional<std::string> file = arguments.options.value(kOutputOption.name);
+    if (const auto refusal =
+            file ? OutputOverInput(std::string(kOutputOption.name) + " " + *file, *file,
+                                   FindCircuitFile(arguments.circuit), "the circuit")
+                 : std::nullopt)
+        return RefuseArguments(kAnalyseCommand, *refusal, std::cerr);
 
     const CircuitFileResult loaded = ReadArgumentCircuit(arguments);
     ResultStore store;

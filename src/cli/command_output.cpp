@@ -17,6 +17,13 @@ std::string FindCircuitFile(const std::string& typed) {
     return std::filesystem::exists(matched, ec) ? matched.string() : typed;
 }
 
+std::optional<std::string> OutputOverInput(std::string_view named, const std::string& output,
+                                           const std::string& input, std::string_view what) {
+    std::error_code ec;
+    if (!std::filesystem::equivalent(input, output, ec)) return std::nullopt;
+    return std::string(named) + " is " + std::string(what) + " itself; name another file";
+}
+
 int WriteCommandOutput(std::string_view prefix, const std::optional<std::string>& file,
                        std::string_view text, std::string_view what, std::ostream& out,
                        std::ostream& err) {

@@ -19,6 +19,14 @@ namespace nodlux {
 // neither exists, so that a refusal names what was typed.
 std::string FindCircuitFile(const std::string& typed);
 
+// The refusal of an output file that is the input file itself (the same
+// device and inode, so through hard links and symbolic links too), which
+// writing would replace: "NAMED is WHAT itself; name another file", where
+// named says how the output was given ("--output X.CIR"); none when they
+// differ or the output is not there yet.
+std::optional<std::string> OutputOverInput(std::string_view named, const std::string& output,
+                                           const std::string& input, std::string_view what);
+
 int WriteCommandOutput(std::string_view prefix, const std::optional<std::string>& file,
                        std::string_view text, std::string_view what, std::ostream& out,
                        std::ostream& err);

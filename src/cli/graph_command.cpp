@@ -2,6 +2,7 @@
 // screen the Graph command would show for it written as PNG or SVG files, or
 // both.
 #include "cli/cli_main.h"
+#include "cli/command_output.h"
 #include "cli/sweep_arguments.h"
 #include "graphs/graph_kinds.h"
 #include "graphs/png_writer.h"
@@ -135,6 +136,16 @@ int GraphBatchCommand(const std::vector<std::string>& args) {
         sets.push_back(std::move(set));
     }
     if (svg) sets.push_back({*svg, ".svg", SvgScreens(store, circuit.settings)});
+    const std::string circuitFile = FindCircuitFile(arguments.circuit);
+    for (const ScreenSet& set : sets)
+        for (int n = 1; n <= static_cast<int>(set.screens.size()); ++n) {
+            const std::string name = ScreenFileName(set.prefix, n, set.extension);
+            const std::string_view option = set.extension == ".png" ? kPngOption.name : kSvgOption.name;
+            if (const auto refusal =
+                    OutputOverInput(std::string(option) + " " + set.prefix + ": its screen " + name,
+                                    name, circuitFile, "the circuit"))
+                return RefuseArguments(kGraphCommand, *refusal, std::cerr);
+        }
     if (fault.empty()) fault = WriteScreenSets(sets);
     if (!fault.empty()) {
         std::cerr << prefix << ": " << fault << '\n';

@@ -1,6 +1,7 @@
 // nodlux import: a SPICE netlist written as a circuit file, with the
 // terminations it was given and the sweep words of its .ac line.
 #include "cli/cli_main.h"
+#include "cli/command_output.h"
 #include "model/circuit_file.h"
 #include "model/spice_netlist.h"
 #include "output/touchstone_writer.h"
@@ -112,11 +113,9 @@ int ImportBatchCommand(const std::vector<std::string>& args) {
 
     const std::string file = *arguments.value(kOutputOption);
     // Netlists are often named .cir too: the circuit file must not replace one.
-    std::error_code ec;
-    if (std::filesystem::equivalent(arguments.operand, file, ec))
-        return RefuseArguments(kImportCommand,
-                               "--output " + file + " is the netlist itself; name another file",
-                               std::cerr);
+    if (const auto refusal = OutputOverInput(std::string(kOutputOption) + " " + file, file,
+                                             arguments.operand, "the netlist"))
+        return RefuseArguments(kImportCommand, *refusal, std::cerr);
 
     const NetlistImport imported = ImportNetlist(arguments.operand, options);
     for (const std::string& warning : imported.warnings)

@@ -36,7 +36,13 @@ int ListBatchCommand(const std::vector<std::string>& args) {
     const auto& arguments = std::get<ParsedArguments>(parsed);
     const std::string prefix = MessagePrefix(kListCommand);
 
-    const CircuitFileResult loaded = ReadCircuitFile(FindCircuitFile(arguments.operand));
+    const std::string circuitFile = FindCircuitFile(arguments.operand);
+    const std::optional<std::string> output = arguments.value(kOutputOption);
+    if (const auto refusal = output ? OutputOverInput(std::string(kOutputOption) + " " + *output,
+                                                      *output, circuitFile, "the circuit")
+                                    : std::nullopt)
+        return RefuseArguments(kListCommand, *refusal, std::cerr);
+    const CircuitFileResult loaded = ReadCircuitFile(circuitFile);
     if (const auto* error = std::get_if<CircuitFileError>(&loaded)) {
         std::cerr << prefix << ": " << error->message << '\n';
         return 1;
@@ -50,8 +56,7 @@ int ListBatchCommand(const std::vector<std::string>& args) {
     std::ostringstream text;
     StreamSink sink(text);
     ListCircuit(circuit, sink);
-    return WriteCommandOutput(prefix, arguments.value(kOutputOption), text.str(), "the listing",
-                              std::cout, std::cerr);
+    return WriteCommandOutput(prefix, output, text.str(), "the listing", std::cout, std::cerr);
 }
 
 } // namespace nodlux

@@ -40,6 +40,11 @@ int SpiceBatchCommand(const std::vector<std::string>& args) {
     if (const int* exitCode = std::get_if<int>(&parsed)) return *exitCode;
     const auto& arguments = std::get<SweepArguments>(parsed);
     const std::string prefix = MessagePrefix(kSpiceCommand);
+    const std::optional<std::string> file = arguments.options.value(kOutputOption.name);
+    if (const auto refusal = file ? OutputOverInput(std::string(kOutputOption.name) + " " + *file,
+                                                    *file, arguments.circuit, "the circuit")
+                                  : std::nullopt)
+        return RefuseArguments(kSpiceCommand, *refusal, std::cerr);
 
     const CircuitFileResult loaded = ReadCircuitFile(arguments.circuit);
     if (const auto* error = std::get_if<CircuitFileError>(&loaded)) {
@@ -62,9 +67,8 @@ int SpiceBatchCommand(const std::vector<std::string>& args) {
     // use for the tolerance draws.
     const DeviceModels models =
         arguments.models ? *arguments.models : RunChoices(arguments, prefix, std::cerr).models;
-    return WriteCommandOutput(prefix, arguments.options.value(kOutputOption.name),
-                              SpiceDeckText(circuit, arguments.sweep, models), "the deck",
-                              std::cout, std::cerr);
+    return WriteCommandOutput(prefix, file, SpiceDeckText(circuit, arguments.sweep, models),
+                              "the deck", std::cout, std::cerr);
 }
 
 } // namespace nodlux
