@@ -191,13 +191,11 @@ TEST(ResultsCommand, APrinterThatFailsMidTableSaysSoAndTheProgramGoesOn) {
     program.printJob = [&](const std::string& bytes, bool raw) {
         return printer.submit(bytes, raw ? PrintMode::Raw : PrintMode::Text).message;
     };
-    std::string message;
-    h.terminal.onRead = [&](const MemoryTerminal& terminal) {
-        if (message.empty() && terminal.rowContains(25, "Printing failed"))
-            message = terminal.rowText(25);
-    };
     ResultsCommand(program, ResultsItem::Print);
-    EXPECT_NE(message.find("cannot write /dev/full"), std::string::npos) << message;
+    // Left on the status line, as where a job went is.
+    const std::string message = h.terminal.rowText(25);
+    EXPECT_NE(message.find("Printing failed: cannot write /dev/full"), std::string::npos)
+        << message;
     EXPECT_FALSE(program.channel.printerOutput());
     h.terminal.onRead = nullptr;
     for (int i = 0; i < 5; ++i) h.terminal.pushKey(' ');
