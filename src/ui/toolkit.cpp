@@ -250,10 +250,22 @@ void Toolkit::clearConsole() {
     MoveCursor(conX1_, conY1_);
 }
 
-void Toolkit::promptFrame(int col, int row, int width, int frameStyle) {
-    if (frameStyle <= 0) return;
-    DrawFramedArea(col - 1, row - 1, col + width, row + 1, promptColours_.fg, promptColours_.bg,
-                   frameStyle);
+void Toolkit::promptArea(int col, int row, int width, int frameStyle) {
+    if (frameStyle > 0) {
+        DrawFramedArea(col - 1, row - 1, col + width, row + 1, promptColours_.fg, promptColours_.bg,
+                       frameStyle);
+        return;
+    }
+    // An unframed prompt takes its row, inside the window it is asked in:
+    // nothing an earlier message left there reads on beside it.
+    int left = 1, right = kScreenColumns;
+    for (auto window = windows_.rbegin(); window != windows_.rend(); ++window)
+        if (row > window->y1 && row < window->y2 && col > window->x1 && col < window->x2) {
+            left = window->x1 + 1;
+            right = window->x2 - 1;
+            break;
+        }
+    ClearArea(left, row, right, row, promptColours_.fg, promptColours_.bg);
 }
 
 bool Toolkit::editLine(int col, int row, int width, int maxLength, bool upper, std::string& value,
@@ -314,28 +326,28 @@ bool Toolkit::editLine(int col, int row, int width, int maxLength, bool upper, s
 
 bool Toolkit::AskText(int col, int row, int length, std::string_view prompt, int frameStyle,
                       std::string& value, int maxLength) {
-    promptFrame(col, row, FieldOffset(prompt) + length, frameStyle);
+    promptArea(col, row, FieldOffset(prompt) + length, frameStyle);
     PutText(col, row, promptColours_.fg, promptColours_.bg, prompt);
     return editLine(col + FieldOffset(prompt), row, length, maxLength, false, value);
 }
 
 bool Toolkit::AskTextUpper(int col, int row, int length, std::string_view prompt, int frameStyle,
                            std::string& value, int maxLength) {
-    promptFrame(col, row, FieldOffset(prompt) + length, frameStyle);
+    promptArea(col, row, FieldOffset(prompt) + length, frameStyle);
     PutText(col, row, promptColours_.fg, promptColours_.bg, prompt);
     return editLine(col + FieldOffset(prompt), row, length, maxLength, true, value);
 }
 
 bool Toolkit::AskPathTextUpper(int col, int row, int length, std::string_view prompt,
                                int frameStyle, std::string& value, int maxLength) {
-    promptFrame(col, row, FieldOffset(prompt) + length, frameStyle);
+    promptArea(col, row, FieldOffset(prompt) + length, frameStyle);
     PutText(col, row, promptColours_.fg, promptColours_.bg, prompt);
     return editLine(col + FieldOffset(prompt), row, length, maxLength, true, value,
                     FirstKey::ReplacesName);
 }
 
 bool Toolkit::AskYesNo(int col, int row, std::string_view prompt, int frameStyle, bool& answer) {
-    promptFrame(col, row, FieldOffset(prompt) + 1, frameStyle);
+    promptArea(col, row, FieldOffset(prompt) + 1, frameStyle);
     PutText(col, row, promptColours_.fg, promptColours_.bg, prompt);
     const int answerCol = col + FieldOffset(prompt);
     bool shown = answer;
@@ -360,7 +372,7 @@ bool Toolkit::AskYesNo(int col, int row, std::string_view prompt, int frameStyle
 
 bool Toolkit::AskInteger(int col, int row, int length, std::string_view prompt, int frameStyle,
                          int& value, int min, int max) {
-    promptFrame(col, row, FieldOffset(prompt) + length, frameStyle);
+    promptArea(col, row, FieldOffset(prompt) + length, frameStyle);
     std::string text = IntToText(value);
     for (;;) {
         PutText(col, row, promptColours_.fg, promptColours_.bg, prompt);

@@ -124,7 +124,8 @@ class Toolkit {
 
     // Prompts; each returns false after Esc, which keeps the variable. The
     // field follows the prompt after a blank (the prompt's own, or one put
-    // in).
+    // in). A framed prompt (frameStyle above 0) is drawn in its own box; an
+    // unframed one first clears its row, within the window it is asked in.
     void setPromptColours(const PromptColours& colours) { promptColours_ = colours; }
     // length is the visible width; a longer maxLength scrolls the field.
     bool AskText(int col, int row, int length, std::string_view prompt, int frameStyle,
@@ -158,7 +159,8 @@ class Toolkit {
     enum class FirstKey { Edits, ReplacesName };
     bool editLine(int col, int row, int width, int maxLength, bool upper, std::string& value,
                   FirstKey firstKey = FirstKey::Edits);
-    void promptFrame(int col, int row, int width, int frameStyle);
+    // The prompt's box, or its cleared row.
+    void promptArea(int col, int row, int width, int frameStyle);
 
     Terminal& terminal_;
     std::vector<SavedWindow> windows_;
