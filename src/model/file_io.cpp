@@ -160,7 +160,8 @@ mode_t NewFileMode() {
     return 0666 & ~mask;
 }
 
-constexpr std::size_t kRandomPart = 6; // the XXXXXX of mkstemp
+constexpr std::size_t kRandomPart = 6;       // the XXXXXX of mkstemp
+constexpr std::size_t kLongestProcessId = 9; // digits
 
 // The target's name and the writer's process id of a temporary
 // ".NAME.PID.XXXXXX"; nullopt for any other name.
@@ -175,7 +176,8 @@ std::optional<std::pair<std::string_view, pid_t>> ParseTemporary(std::string_vie
     const std::size_t dot = rest.rfind('.');
     if (dot == std::string_view::npos || dot == 0) return std::nullopt;
     const std::string_view digits = rest.substr(dot + 1);
-    if (digits.empty() || digits.size() > 9 || digits.front() == '0') return std::nullopt;
+    if (digits.empty() || digits.size() > kLongestProcessId || digits.front() == '0')
+        return std::nullopt;
     pid_t pid = 0;
     for (const char c : digits) {
         if (c < '0' || c > '9') return std::nullopt;
@@ -187,8 +189,9 @@ std::optional<std::pair<std::string_view, pid_t>> ParseTemporary(std::string_vie
 } // namespace
 
 std::string TemporaryStem(std::string_view name) {
-    // ".", ".", the process id and ".XXXXXX" beside the stem.
-    const std::size_t room = NAME_MAX - 3 - kRandomPart - std::to_string(::getpid()).size();
+    // ".", ".", the process id and ".XXXXXX" beside the stem; room for the
+    // longest process id, so that every writer cuts a name alike.
+    constexpr std::size_t room = NAME_MAX - 3 - kRandomPart - kLongestProcessId;
     if (name.size() <= room) return std::string(name);
     std::size_t cut = room;
     // Not inside a UTF-8 sequence: back to the byte that starts one.
