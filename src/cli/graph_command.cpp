@@ -50,10 +50,20 @@ bool IsScreenStem(std::string_view stem, const std::string& base, std::string_vi
     return false;
 }
 
+// Whether the file's first bytes carry the mark of this program's screens.
+bool IsOwnScreen(const std::string& path, std::string_view extension) {
+    constexpr std::size_t kMarkedStart = 256; // the mark lies in the first bytes
+    const FilePrefix start = ReadFilePrefix(path, kMarkedStart);
+    if (!start.error.empty()) return false;
+    return extension == ".png" ? IsMarkedPng(start.bytes) : IsMarkedSvg(start.bytes);
+}
+
 // Replaces the files of every set with its screens, all of them or none, and
-// then removes the files an earlier, longer set of the same prefix and
-// extension left beyond them.
-std::string WriteScreenSets(const std::vector<ScreenSet>& sets) {
+// then removes the screens an earlier, longer set of the same prefix and
+// extension left beyond them. A file of such a name that this program did
+// not write stays, with a warning in warnings.
+std::string WriteScreenSets(const std::vector<ScreenSet>& sets,
+                            std::vector<std::string>& warnings) {
     FileSetReplacement replacement;
     for (const ScreenSet& set : sets)
         for (std::size_t i = 0; i < set.screens.size(); ++i)
@@ -68,8 +78,11 @@ std::string WriteScreenSets(const std::vector<ScreenSet>& sets) {
         for (int n = static_cast<int>(set.screens.size()) + 1; n <= kLastScreenNumber; ++n) {
             const std::string older = ScreenFileName(set.prefix, n, set.extension);
             struct stat info {};
-            if (::lstat(older.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            if (::lstat(older.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+            if (IsOwnScreen(older, set.extension))
                 ::unlink(older.c_str());
+            else
+                warnings.push_back(older + " is not a screen this program wrote: left as it is");
         }
         const std::filesystem::path prefixPath(set.prefix);
         const std::string base = prefixPath.filename().string();
@@ -140,13 +153,17 @@ int GraphBatchCommand(const std::vector<std::string>& args) {
     for (const ScreenSet& set : sets)
         for (int n = 1; n <= static_cast<int>(set.screens.size()); ++n) {
             const std::string name = ScreenFileName(set.prefix, n, set.extension);
-            const std::string_view option = set.extension == ".png" ? kPngOption.name : kSvgOption.name;
+            const std::string_view option =
+                set.extension == ".png" ? kPngOption.name : kSvgOption.name;
             if (const auto refusal =
                     OutputOverInput(std::string(option) + " " + set.prefix + ": its screen " + name,
                                     name, circuitFile, "the circuit"))
                 return RefuseArguments(kGraphCommand, *refusal, std::cerr);
         }
-    if (fault.empty()) fault = WriteScreenSets(sets);
+    std::vector<std::string> warnings;
+    if (fault.empty()) fault = WriteScreenSets(sets, warnings);
+    for (const std::string& warning : warnings)
+        std::cerr << prefix << ": warning: " << warning << '\n';
     if (!fault.empty()) {
         std::cerr << prefix << ": " << fault << '\n';
         return 1;

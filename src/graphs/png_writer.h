@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace nodlux {
 
@@ -12,8 +13,12 @@ struct PngImage {
     std::string error; // empty when encoded; else the reason
 };
 
-// The screen's pixels in their PC palette colours as an indexed PNG.
+// The screen's pixels in their PC palette colours as an indexed PNG, with a
+// text chunk that marks it as this program's screen.
 PngImage EncodePng(const RasterDevice& raster);
+
+// Whether a file's first bytes are those of a screen EncodePng wrote.
+bool IsMarkedPng(std::string_view start);
 
 // Writes the screen as a PNG file at path, as ReplaceFileContents writes (a
 // file appears whole or not at all). Empty on success, else the reason.

@@ -119,15 +119,24 @@ void WriteTextLayerEntry(std::string& out, const DrawnText& text, const std::str
            EscapedText(text.text) + "</text>\n";
 }
 
+constexpr std::string_view kXmlDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+// Marks the screens this program wrote, which a later, shorter set may remove.
+constexpr std::string_view kSvgMark = "<!-- NODLUX graph screen -->";
+
 } // namespace
+
+bool IsMarkedSvg(std::string_view start) {
+    return start.substr(0, kXmlDeclaration.size() + kSvgMark.size()) ==
+           std::string(kXmlDeclaration) + std::string(kSvgMark);
+}
 
 std::string EncodeSvg(const SvgDevice& device) {
     const RasterDevice& raster = device.raster();
     const std::string width = std::to_string(raster.width());
     const std::string height = std::to_string(raster.height());
-    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                      "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" +
-                      width + "\" height=\"" + height + "\" viewBox=\"0 0 " + width + " " + height +
+    std::string out = std::string(kXmlDeclaration) + std::string(kSvgMark) + "\n" +
+                      "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + width +
+                      "\" height=\"" + height + "\" viewBox=\"0 0 " + width + " " + height +
                       "\">\n";
     out += "<rect width=\"" + width + "\" height=\"" + height + "\" fill=\"" +
            ColourText(raster, 0) + "\"/>\n";

@@ -6,6 +6,7 @@
 #include "model/circuit.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace nodlux {
@@ -16,7 +17,11 @@ namespace nodlux {
 // pixels the raster screen lights. Texts are drawn in the strokes of the
 // stroked font, each with a transparent text over it that readers can find
 // and select.
+// The document starts with a comment that marks it as this program's screen.
 std::string EncodeSvg(const SvgDevice& device);
+
+// Whether a file's first bytes are those of a screen EncodeSvg wrote.
+bool IsMarkedSvg(std::string_view start);
 
 // The SVG document of every screen the graph sequence draws for the store,
 // in order; no hard copies. The caller checks GraphRefusal first; empty when

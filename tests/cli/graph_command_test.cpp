@@ -1,3 +1,4 @@
+#include "graphs/png_writer.h"
 #include "graphs/svg_writer.h"
 #include "model/circuit_file.h"
 #include "support/circuit_builder.h"
@@ -348,6 +349,69 @@ TEST(GraphCommand, ANewSvgSetRemovesOlderSvgScreensBeyondItAndLeavesThePngSet) {
     for (int i = 0; i < 11; ++i) EXPECT_EQ(ReadBytes(dir / ScreenNames(11)[i]), png[i]) << i;
     for (const auto& name : ScreenNames(3, ".svg"))
         EXPECT_TRUE(testing::ParseSvg(ReadBytes(dir / name)).wellFormed) << name;
+}
+
+// Only screens that carry this program's mark are removed: a file of such a
+// name from anyone else, a picture of the same kind included, stays with a
+// warning.
+TEST(GraphCommand, OlderScreensAreRemovedOnlyWhereTheyCarryTheProgramsMark) {
+    const TempDir dir;
+    ASSERT_EQ(
+        RunNodlux({"graph", Fixture("RC_LOWPASS.CIR").string(), "--start", "10", "--end", "100K",
+                   "--steps", "20", "--png", (dir / "g").string(), "--svg", (dir / "g").string()})
+            .exitCode,
+        0);
+    for (const auto& name : PngAndSvgNames(11, 11)) {
+        const std::string bytes = ReadBytes(dir / name);
+        EXPECT_TRUE(name.ends_with(".png") ? IsMarkedPng(bytes) : IsMarkedSvg(bytes)) << name;
+        EXPECT_FALSE(name.ends_with(".png") ? IsMarkedSvg(bytes) : IsMarkedPng(bytes)) << name;
+    }
+    // The same pictures without the mark, as another program might write them.
+    const std::string png = ReadBytes(dir / "g-05.png");
+    const std::size_t markAt = 8 + 25, markSize = 4 + 4 + 28 + 4;
+    ASSERT_EQ(png.substr(markAt + 4, 4), "tEXt");
+    const std::string foreignPng = png.substr(0, markAt) + png.substr(markAt + markSize);
+    std::string svg = ReadBytes(dir / "g-07.svg");
+    const std::size_t comment = svg.find("<!--");
+    ASSERT_NE(comment, std::string::npos);
+    const std::string foreignSvg = svg.erase(comment, svg.find('\n', comment) + 1 - comment);
+    const struct {
+        const char* name;
+        std::string bytes;
+    } foreign[] = {
+        {"g-05.png", foreignPng},
+        {"g-07.svg", foreignSvg},
+        {"g-09.png", "a text of the user's"},
+        {"g-11.svg", ""},
+    };
+    for (const auto& file : foreign) testing::WriteBytes(dir / file.name, file.bytes);
+    ASSERT_TRUE(testing::ParseSvg(foreignSvg).wellFormed);
+    ASSERT_TRUE(ReadPng(dir / "g-05.png").ok); // still a picture, only not this program's
+    ASSERT_EQ(WriteCircuitFile(dir / "THREE.CIR",
+                               testing::CircuitBuilder().resistor("R1", 1000, 1, 2).build()),
+              "");
+
+    const auto run =
+        RunNodlux({"graph", (dir / "THREE.CIR").string(), "--start", "100", "--end", "10K",
+                   "--steps", "4", "--png", (dir / "g").string(), "--svg", (dir / "g").string()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::vector<std::string> expected = PngAndSvgNames(3, 3);
+    for (const auto& file : foreign) {
+        expected.push_back(file.name);
+        EXPECT_EQ(ReadBytes(dir / file.name), file.bytes) << file.name;
+    }
+    expected.push_back("THREE.CIR");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(DirectoryNames(dir.path()), expected);
+    // The PNG warnings come first, in the order of the screens.
+    EXPECT_EQ(run.err, "nodlux graph: warning: " + (dir / "g-05.png").string() +
+                           " is not a screen this program wrote: left as it is\n" +
+                           "nodlux graph: warning: " + (dir / "g-09.png").string() +
+                           " is not a screen this program wrote: left as it is\n" +
+                           "nodlux graph: warning: " + (dir / "g-07.svg").string() +
+                           " is not a screen this program wrote: left as it is\n" +
+                           "nodlux graph: warning: " + (dir / "g-11.svg").string() +
+                           " is not a screen this program wrote: left as it is\n");
 }
 
 TEST(GraphCommand, AnSvgScreenThatCannotBeReplacedLeavesBothOlderSetsAsTheyWere) {
