@@ -2,6 +2,7 @@
 #include "editing/data_commands.h"
 
 #include "output/circuit_listing.h"
+#include "session/output_binding.h"
 #include "session/program.h"
 #include "session/screen.h"
 

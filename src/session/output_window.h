@@ -34,6 +34,13 @@ struct ScreenState {
     std::string notice;
 };
 
+// The layout's work area and status line as the output window's pause
+// redraws them; commands use the forms of screen.h.
+void DrawWorkArea(Toolkit& toolkit, const ScreenState& screen);
+void ClearStatusLine(Toolkit& toolkit, const ScreenState& screen);
+
+inline constexpr char kPauseText[] = " Press Any Key To Continue, Esc To Stop ";
+
 // The output window as a text sink that breaks pages. A page ends where the
 // window is full (nothing scrolls away unseen) or where the writer asks; the
 // press-any-key pause then waits, and the next page starts on a cleared

@@ -37,7 +37,6 @@ void BeepThrice(Program& program);
 // to a file or the printer). False when it was left with Esc: the output
 // window is then stopped and the command returns to the menu.
 bool PressAnyKeyPause(Program& program);
-inline constexpr char kPauseText[] = " Press Any Key To Continue, Esc To Stop ";
 // Makes the console window the whole screen.
 void UseWholeScreen(Program& program);
 // Writes "Esc To Cancel" and similar hints centred on the status line.
@@ -62,15 +61,6 @@ std::optional<std::string> AskFileName(Program& program, std::string_view extens
 void NoteCircuitPathText(Program& program, const std::string& text);
 // What the results prompts propose now.
 std::string ResultsPathText(const Program& program);
-
-// Results files and the printer, through the results channel.
-void OpenResultsFile(Program& program);
-void CloseResultsFile(Program& program);
-void OpenPrinterOutput(Program& program);
-void ClosePrinterOutput(Program& program);
-void WriteBanner(Program& program);
-
-void ShowTitleScreen(Program& program);
 
 // The directory that CurrentPathText names (up to its last separator), where
 // the file pickers start; the start directory when it names none.

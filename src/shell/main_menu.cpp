@@ -2,6 +2,7 @@
 
 #include "session/program.h"
 #include "session/screen.h"
+#include "session/title_screen.h"
 #include "shell/commands.h"
 #include "ui/toolkit.h"
 

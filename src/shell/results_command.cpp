@@ -1,6 +1,7 @@
 // The Results menu: the tables on the screen, in a results file, on the printer.
 #include "model/printable_text.h"
 #include "output/result_tables.h"
+#include "session/output_binding.h"
 #include "session/program.h"
 #include "session/screen.h"
 #include "shell/commands.h"

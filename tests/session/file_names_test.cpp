@@ -1,5 +1,6 @@
 #include "model/file_names.h"
 
+#include "session/output_binding.h"
 #include "session/screen.h"
 #include "support/program_harness.h"
 #include "support/temp_dir.h"
