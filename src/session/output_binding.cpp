@@ -22,8 +22,9 @@ void OpenResultsFile(Program& program) {
         StatusMessage(program, failure);
     const std::optional<std::string> name = AskFileName(program, "LST");
     if (!name) return; // nothing is bound: the tables go to the screen
-    const std::string failure = program.channel.bindFile(
-        ResolveUserPath(*name, program.startDirectory), program.writeFault);
+    const std::filesystem::path path = ResolveUserPath(*name, program.startDirectory);
+    if (!ConfirmOverwrite(program, path)) return;
+    const std::string failure = program.channel.bindFile(path, program.writeFault);
     if (!failure.empty()) {
         BeepThrice(program);
         StatusMessage(program, failure);
@@ -40,6 +41,7 @@ void CloseResultsFile(Program& program) {
         StatusMessage(program, failure);
         program.toolkit.WaitOrKey(2000);
     } else if (!stored.empty()) {
+        NoteOwnFile(program, stored);
         StatusNotice(program, "Stored " + stored.string());
     }
 }

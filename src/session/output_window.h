@@ -5,7 +5,9 @@
 #include "ui/toolkit.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +31,10 @@ struct ScreenState {
     // its directory and its name without extension. Empty for a circuit
     // never loaded or saved.
     std::string circuitFileText;
+    // The files this circuit was loaded from or written to (saved, stored,
+    // exported) since it was loaded, begun or imported, links resolved:
+    // the question before one is replaced proposes Y for these alone.
+    std::set<std::filesystem::path> ownFiles;
     // A notice that asks for nothing ("Saved ..."), shown again on the
     // status line when the main menu next clears it, then forgotten.
     std::string notice;

@@ -13,6 +13,8 @@ Program::Program(Terminal& terminal) : toolkit(terminal) {
 void ResetCircuit(Program& program) {
     program.circuit.clear();
     program.screen.circuitFileText.clear();
+    program.screen.ownFiles.clear();
+    ForgetCircuitName(program);
     program.sweep.startOmega = program.sweep.endOmega = 0;
     program.sweep.startFrequency = program.sweep.endFrequency = 0;
     program.sweep.stepCount = 0;

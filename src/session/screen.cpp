@@ -149,6 +149,46 @@ std::string ResultsPathText(const Program& program) {
     return program.screen.resultsPathText.value_or(program.screen.currentPathText);
 }
 
+void ForgetCircuitName(Program& program) {
+    ScreenState& screen = program.screen;
+    screen.currentPathText = std::string(DirectoryPart(screen.currentPathText));
+    if (screen.resultsPathText)
+        screen.resultsPathText = std::string(DirectoryPart(*screen.resultsPathText));
+}
+
+namespace {
+
+// The file a path names, links resolved, so that two names of it compare equal.
+std::filesystem::path FileIdentity(const std::filesystem::path& path) {
+    std::error_code ec;
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, ec);
+    return ec ? path : resolved;
+}
+
+constexpr char kOverwriteQuestion[] = "File Already Exists, Overwrite? ";
+
+} // namespace
+
+void NoteOwnFile(Program& program, const std::filesystem::path& path) {
+    program.screen.ownFiles.insert(FileIdentity(path));
+}
+
+bool ConfirmOverwrite(Program& program, const std::filesystem::path& path) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return true;
+    bool overwrite = program.screen.ownFiles.contains(FileIdentity(path));
+    UseWholeScreen(program);
+    // The question's box, as the framed prompt draws it, over what it hides.
+    constexpr int col = 24, row = 12;
+    const int right = col + static_cast<int>(sizeof kOverwriteQuestion - 1) + 1;
+    program.toolkit.OpenWindow(col - 1, row - 1, right, row + 1, kWhite,
+                               program.screen.statusColour, 1);
+    program.toolkit.AskYesNo(col, row, kOverwriteQuestion, 1, overwrite);
+    program.toolkit.CloseWindow();
+    DrawWorkArea(program);
+    return overwrite;
+}
+
 std::optional<std::string> AskFileName(Program& program, std::string_view extension) {
     const bool circuitFile = extension == "CIR";
     std::string text = circuitFile ? program.screen.currentPathText : ResultsPathText(program);

@@ -61,6 +61,17 @@ std::optional<std::string> AskFileName(Program& program, std::string_view extens
 void NoteCircuitPathText(Program& program, const std::string& text);
 // What the results prompts propose now.
 std::string ResultsPathText(const Program& program);
+// The prompts' texts keep their directories and lose the name of the
+// circuit before: a new circuit has no file of its own yet.
+void ForgetCircuitName(Program& program);
+
+// This circuit was loaded from the file or written to it.
+void NoteOwnFile(Program& program, const std::filesystem::path& path);
+// Whether the file may be written: yes when nothing is there; else the
+// answer to "File Already Exists, Overwrite? ", which proposes Y for a file
+// of this circuit's own (NoteOwnFile) and N for any other. Esc keeps the
+// proposal. The work area is as it was afterwards.
+bool ConfirmOverwrite(Program& program, const std::filesystem::path& path);
 
 // The directory that CurrentPathText names (up to its last separator), where
 // the file pickers start; the start directory when it names none.

@@ -239,12 +239,14 @@ LatestAnswer ExportCommand(Program& program) {
     DrawWorkArea(program);
     if (!name) return true; // a file name was asked for: none given, nothing written
     const std::filesystem::path path = ResolveUserPath(*name, program.startDirectory);
+    if (!ConfirmOverwrite(program, path)) return true;
     if (const std::string failure = ReplaceFileContents(path, text->bytes, program.writeFault);
         !failure.empty()) {
         TellFailure(program, "Not exported: " + failure,
                     " Not Exported: The File Could Not Be Written");
         return true;
     }
+    NoteOwnFile(program, path);
     TellWritten(program, text->what, path.string());
     return true;
 }

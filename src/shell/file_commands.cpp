@@ -44,8 +44,9 @@ void LoadCircuitCommand(Program& program) {
         if (auto* error = std::get_if<CircuitFileError>(&read)) {
             ShowRefusal(program, error->message);
         } else {
-            NoteCircuitPathText(program, CircuitFileText(picked));
             ResetCircuit(program);
+            NoteCircuitPathText(program, CircuitFileText(picked));
+            NoteOwnFile(program, picked);
             program.screen.circuitFileText = CircuitFileText(picked);
             StatusMessage(program, "Please Wait. Loading circuit definition...");
             const bool beep = program.circuit.settings.beep; // Beep is the user's, not the file's
@@ -69,14 +70,8 @@ LatestAnswer SaveCircuitCommand(Program& program) {
         SetTitle(program, kProgramTitle);
         return true;
     }
-    UseWholeScreen(program);
     const fs::path path = ResolveUserPath(*name, program.startDirectory);
-    // Y is proposed (and kept after Esc): the name was just accepted.
-    bool overwrite = true;
-    std::error_code ec;
-    if (fs::exists(path, ec))
-        program.toolkit.AskYesNo(24, 12, "File Already Exists, Overwrite? ", 1, overwrite);
-    DrawWorkArea(program);
+    const bool overwrite = ConfirmOverwrite(program, path);
     ClearOutputWindow(program);
     // Only a circuit written counts as saved: a declined overwrite or a
     // failed write leaves the change for Quit, New and Load to ask about.
@@ -84,6 +79,7 @@ LatestAnswer SaveCircuitCommand(Program& program) {
         const std::string failure = WriteCircuitFile(path, program.circuit, program.writeFault);
         if (failure.empty()) {
             program.flags.circuitChanged = false;
+            NoteOwnFile(program, path);
             program.screen.circuitFileText = CircuitFileText(path);
             StatusNotice(program, "Saved " + path.string());
         } else {

@@ -50,18 +50,13 @@ LatestAnswer ExportNetlistCommand(Program& program) {
     const std::filesystem::path path = ResolveUserPath(*name, program.startDirectory);
     // A file already there (a netlist of the user's own, perhaps the one this
     // circuit was imported from) is replaced only after a yes, as Save asks.
-    std::error_code ec;
-    if (std::filesystem::exists(path, ec)) {
-        bool overwrite = true;
-        program.toolkit.AskYesNo(24, 12, "File Already Exists, Overwrite? ", 1, overwrite);
-        DrawWorkArea(program);
-        if (!overwrite) return true;
-    }
+    if (!ConfirmOverwrite(program, path)) return true;
     const std::string failure = ReplaceFileContents(
         path, SpiceDeckText(program.circuit, sweep, program.choices.models), program.writeFault);
-    if (failure.empty())
+    if (failure.empty()) {
+        NoteOwnFile(program, path);
         Tell(program, "Netlist written to " + path.string(), false);
-    else
+    } else
         Tell(program, "Not exported: " + failure, true);
     return true;
 }

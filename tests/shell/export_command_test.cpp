@@ -252,7 +252,7 @@ TEST(ExportCommand, AWriteThatFailsSaysSoAndKeepsTheOldFile) {
         SCOPED_TRACE(fault.describe());
         testing::WriteBytes(dir / "RC.CSV", "old\r\n");
         p.screen.currentPathText = (dir / "RC").string();
-        h.terminal.pushKeys({'c', keys::kEnter});
+        h.terminal.pushKeys({'c', keys::kEnter, 'y'}); // y: the user's file goes
         Screens screens(h.terminal);
         {
             const testing::ArmedWriteFault armed(fault, &p.writeFault);

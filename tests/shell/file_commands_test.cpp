@@ -11,8 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <numbers>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace nodlux {
 namespace {
@@ -190,6 +193,79 @@ TEST(SaveCircuit, OverwriteQuestion) {
         EXPECT_EQ(ReadBytes(scene.dir / "OLD.CIR"),
                   ReadBytes(kFixtures / (overwrite ? "DIVIDER.CIR" : "RC_LOWPASS.CIR")));
     }
+}
+
+// The question before a file is replaced proposes Y only for a file of this
+// circuit's own (loaded from, or written by the same command before); any
+// other, the previous circuit's after New among them, starts at N, so that
+// Enter keeps it. Save, Export netlist, Results File and Export alike.
+TEST(OverwriteQuestion, ProposesYesOnlyForTheCircuitsOwnFile) {
+    const struct {
+        const char* command;
+        const char* extension;
+        std::vector<int> before; // the keys before the file name
+        std::function<void(Program&)> run;
+    } commands[] = {
+        {"Save", "CIR", {}, [](Program& p) { SaveCircuitCommand(p); }},
+        {"Export netlist", "SP", {keys::kF10}, [](Program& p) { ExportNetlistCommand(p); }},
+        {"Results File", "LST", {}, [](Program& p) { ResultsCommand(p, ResultsItem::File); }},
+        {"Export", "CSV", {'c'}, [](Program& p) { ExportCommand(p); }},
+    };
+    enum class Earlier { Written, Foreign, WrittenBeforeNew, Loaded };
+    for (const auto& command : commands)
+        for (const Earlier earlier :
+             {Earlier::Written, Earlier::Foreign, Earlier::WrittenBeforeNew, Earlier::Loaded}) {
+            const bool ownFile = earlier == Earlier::Written || earlier == Earlier::Loaded;
+            if (earlier == Earlier::Loaded && std::string(command.extension) != "CIR") continue;
+            SCOPED_TRACE(std::string(command.command) + " " +
+                         std::to_string(static_cast<int>(earlier)));
+            FileScene scene{"DIVIDER.CIR"};
+            Program& program = *scene.h.program;
+            MemoryTerminal& terminal = scene.h.terminal;
+            DefineEntryForms(program); // the sweep form of Export netlist
+            scene.loadOnlyFile();
+            const Circuit circuit = program.circuit;
+            const auto give = [&] {
+                ASSERT_TRUE(RunAnalysis(program.circuit, testing::Sweep(100, 10000, 2),
+                                        program.random, program.results));
+                program.sweep = testing::Sweep(100, 10000, 2);
+                program.sweep.startOmega = 2 * std::numbers::pi * 100; // the latest run's
+                program.sweep.endOmega = 2 * std::numbers::pi * 10000;
+                for (const int key : command.before) terminal.pushKey(key);
+            };
+            const std::string name = earlier == Earlier::Loaded ? "DIVIDER" : "OUT";
+            const fs::path file = scene.dir / (name + "." + command.extension);
+            if (earlier == Earlier::Foreign) {
+                testing::WriteBytes(file, "someone else's\n");
+            } else if (earlier != Earlier::Loaded) {
+                give();
+                TypeName(scene.h, name);
+                command.run(program);
+                ASSERT_TRUE(fs::exists(file));
+            }
+            if (earlier == Earlier::WrittenBeforeNew) {
+                ResetCircuit(program); // as File, New does, before the new circuit is typed
+                EXPECT_EQ(program.screen.currentPathText, scene.dir.path().string() + "/");
+                program.circuit = circuit;
+            }
+            // What lies there now: replaced only after a yes.
+            if (ownFile) testing::WriteBytes(file, "stale\n");
+            const std::string before = ReadBytes(file);
+            give();
+            TypeName(scene.h, name);
+            std::string question;
+            terminal.onRead = [&](const MemoryTerminal& screen) {
+                if (question.empty() && screen.rowContains(12, "File Already Exists, Overwrite? "))
+                    question = screen.rowText(12);
+            };
+            terminal.pushKey(keys::kEnter); // the proposal
+            command.run(program);
+            EXPECT_NE(question.find(std::string("Overwrite? ") + (ownFile ? "Y" : "N")),
+                      std::string::npos)
+                << question;
+            EXPECT_EQ(ReadBytes(file) == before, !ownFile);
+            EXPECT_EQ(terminal.pendingKeys(), 0u);
+        }
 }
 
 TEST(SaveCircuit, ADeclinedOverwriteLeavesTheEditForQuitToAskAbout) {

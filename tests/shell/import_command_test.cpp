@@ -71,9 +71,9 @@ TEST(ImportNetlist, TheNetlistBecomesTheCircuitAndTheSweepFormsStart) {
     EXPECT_EQ(program.sweep.startFrequency, 100);
     EXPECT_EQ(program.sweep.endFrequency, 2100);
     EXPECT_EQ(program.sweep.stepCount, 20);
-    // A netlist named .cir leaves the prompt's text at the circuit file, so
-    // that Save does not propose to write over the netlist.
-    EXPECT_EQ(program.screen.currentPathText, scene.dir.path().string() + "/DIVIDER");
+    // A netlist named .cir leaves the prompt's text at its folder, so that
+    // Save proposes neither the netlist nor the circuit before as this one's file.
+    EXPECT_EQ(program.screen.currentPathText, scene.dir.path().string() + "/");
     const char* summary[] = {"Imported low-pass",
                              "No of nodes 2",
                              "No of components 2",
@@ -177,7 +177,7 @@ TEST(ImportNetlist, SaveThenProposesTheNetlistsNameUnlessItIsACircuitFileName) {
     const struct {
         const char* netlist;
         const char* proposed; // the prompt's text after the import
-    } cases[] = {{"twin.sp", "twin"}, {"kicad.net", "kicad"}, {"lowpass.cir", "DIVIDER"}};
+    } cases[] = {{"twin.sp", "twin"}, {"kicad.net", "kicad"}, {"lowpass.cir", ""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.netlist);
         ImportScene scene;

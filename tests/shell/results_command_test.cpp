@@ -162,7 +162,8 @@ TEST(ResultsCommand, AResultsFileThatFailsMidTableSaysSoKeepsTheOldFileAndGoesOn
         h.terminal.onRead = [&](const MemoryTerminal& terminal) {
             told = told || terminal.rowContains(25, "Could not write " + (dir / "RC.LST").string());
         };
-        h.terminal.pushKey(keys::kEnter);
+        // The name, and Y, proposed for the file this circuit stored before.
+        h.terminal.pushKeys({keys::kEnter, keys::kEnter});
         {
             const testing::ArmedWriteFault armed(fault, &program.writeFault);
             ResultsCommand(program, ResultsItem::File);
@@ -177,7 +178,7 @@ TEST(ResultsCommand, AResultsFileThatFailsMidTableSaysSoKeepsTheOldFileAndGoesOn
     for (int i = 0; i < 5; ++i) h.terminal.pushKey(' ');
     ResultsCommand(program, ResultsItem::Display);
     EXPECT_TRUE(h.terminal.rowContains(1, "Return Loss Results"));
-    h.terminal.pushKey(keys::kEnter);
+    h.terminal.pushKeys({keys::kEnter, keys::kEnter});
     ResultsCommand(program, ResultsItem::File);
     EXPECT_EQ(ReadBytes(dir / "RC.LST").size(), size);
 }
