@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <system_error>
 
 namespace nodlux {
 
@@ -46,18 +47,32 @@ std::string Ohms(double ohms) {
     return std::string(buffer) + " ohms";
 }
 
-// The netlist's name as typed, or none after Esc or an empty name. The
-// prompt starts in the folder of the circuit's path text.
-std::optional<std::string> AskNetlistName(Program& program) {
+// The netlist named at the prompt: the name as shown and the file.
+struct NetlistName {
+    std::string shown;
+    std::filesystem::path path;
+};
+
+// The netlist named at the prompt, or none after Esc or an empty name. The
+// prompt proposes the folder of the circuit's path text: the first key
+// starts a name there, a "/" a path of its own. A path that exists as typed
+// is taken as it is; else the upper-cased text is matched as names are.
+std::optional<NetlistName> AskNetlistName(Program& program) {
     UseWholeScreen(program);
     std::string text = program.screen.currentPathText;
     const auto cut = text.find_last_of("/\\");
     text = cut == std::string::npos ? std::string() : text.substr(0, cut + 1);
+    std::string typed;
     program.toolkit.OpenWindow(15, 9, 62, 13, kWhite, program.screen.statusColour, 3);
-    const bool entered = program.toolkit.AskTextUpper(17, 11, 28, "Enter FileName: ", 0, text, 80);
+    const bool entered =
+        program.toolkit.AskPathTextUpper(17, 11, 28, "Enter FileName: ", 0, text, 80, &typed);
     program.toolkit.CloseWindow();
     if (!entered || text.empty() || text.back() == '/' || text.back() == '\\') return std::nullopt;
-    return text;
+    std::error_code ec;
+    if (const auto asTyped = ResolveUserPath(typed, program.startDirectory);
+        std::filesystem::exists(asTyped, ec))
+        return NetlistName{typed, asTyped};
+    return NetlistName{text, ResolveUserPath(text, program.startDirectory)};
 }
 
 void ShowErrors(Program& program, const std::string& name, const NetlistImport& imported) {
@@ -106,15 +121,15 @@ bool IsCircuitExtension(const std::filesystem::path& path) {
 
 void ImportNetlistCommand(Program& program) {
     SetTitle(program, "Import a SPICE Netlist");
-    const std::optional<std::string> name = AskNetlistName(program);
+    const std::optional<NetlistName> name = AskNetlistName(program);
     if (name) {
-        const auto path = ResolveUserPath(*name, program.startDirectory);
+        const std::filesystem::path& path = name->path;
         StatusHint(program, "Please Wait. Importing netlist...");
         NetlistImportOptions options;
         NetlistImport imported = ImportNetlist(path, options);
         ClearStatusLine(program);
         if (!imported.imported()) {
-            ShowErrors(program, *name, imported);
+            ShowErrors(program, name->shown, imported);
             // When only elements without a kind stop it, the rest may come in.
             bool leaveOut = false;
             if (imported.unsupportedCount == imported.errors.size()) {
@@ -128,7 +143,7 @@ void ImportNetlistCommand(Program& program) {
                 options.skipUnsupported = true;
                 imported = ImportNetlist(path, options);
                 if (!imported.imported()) {
-                    ShowErrors(program, *name, imported);
+                    ShowErrors(program, name->shown, imported);
                     PressAnyKeyPause(program);
                 }
             }

@@ -269,9 +269,11 @@ void Toolkit::promptArea(int col, int row, int width, int frameStyle) {
 }
 
 bool Toolkit::editLine(int col, int row, int width, int maxLength, bool upper, std::string& value,
-                       FirstKey firstKey) {
+                       FirstKey firstKey, std::string* asTyped) {
     if (maxLength < width) maxLength = width;
     std::string text = value.substr(0, static_cast<std::size_t>(maxLength));
+    // The same edits on the keys as they came, before upper-casing.
+    std::string typed = text;
     int pos = static_cast<int>(text.size());
     bool proposal = firstKey == FirstKey::ReplacesName;
     int first = 0; // the first character shown when the text is wider than the field
@@ -292,10 +294,12 @@ bool Toolkit::editLine(int col, int row, int width, int maxLength, bool upper, s
             const auto cut = text.find_last_of("/\\");
             const bool fromRoot = key == '/' || key == '\\';
             text.erase(fromRoot || cut == std::string::npos ? 0 : cut + 1);
+            typed.erase(text.size());
             pos = static_cast<int>(text.size());
         }
         if (key == keys::kEnter) {
             value = text;
+            if (asTyped != nullptr) *asTyped = typed;
             break;
         }
         if (key == keys::kEsc) {
@@ -304,8 +308,10 @@ bool Toolkit::editLine(int col, int row, int width, int maxLength, bool upper, s
         }
         if (key == keys::kBackspace && pos > 0) {
             text.erase(static_cast<std::size_t>(--pos), 1);
+            typed.erase(static_cast<std::size_t>(pos), 1);
         } else if (key == keys::kDelete && pos < static_cast<int>(text.size())) {
             text.erase(static_cast<std::size_t>(pos), 1);
+            typed.erase(static_cast<std::size_t>(pos), 1);
         } else if (key == keys::kLeft && pos > 0) {
             --pos;
         } else if (key == keys::kRight && pos < static_cast<int>(text.size())) {
@@ -315,9 +321,10 @@ bool Toolkit::editLine(int col, int row, int width, int maxLength, bool upper, s
         } else if (key == keys::kEnd) {
             pos = static_cast<int>(text.size());
         } else if (IsPrintable(key) && static_cast<int>(text.size()) < maxLength) {
-            char c = static_cast<char>(key);
-            if (upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-            text.insert(static_cast<std::size_t>(pos++), 1, c);
+            const char c = static_cast<char>(key);
+            typed.insert(static_cast<std::size_t>(pos), 1, c);
+            text.insert(static_cast<std::size_t>(pos++), 1,
+                        upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c);
         }
     }
     terminal_.showCursor(wasVisible);
@@ -339,11 +346,12 @@ bool Toolkit::AskTextUpper(int col, int row, int length, std::string_view prompt
 }
 
 bool Toolkit::AskPathTextUpper(int col, int row, int length, std::string_view prompt,
-                               int frameStyle, std::string& value, int maxLength) {
+                               int frameStyle, std::string& value, int maxLength,
+                               std::string* asTyped) {
     promptArea(col, row, FieldOffset(prompt) + length, frameStyle);
     PutText(col, row, promptColours_.fg, promptColours_.bg, prompt);
     return editLine(col + FieldOffset(prompt), row, length, maxLength, true, value,
-                    FirstKey::ReplacesName);
+                    FirstKey::ReplacesName, asTyped);
 }
 
 bool Toolkit::AskYesNo(int col, int row, std::string_view prompt, int frameStyle, bool& answer) {

@@ -136,9 +136,11 @@ class Toolkit {
     // A path, upper-cased as typed, whose proposal is a directory and a name:
     // the first printable key replaces the name (what follows the last "/"
     // or "\") and keeps the directory, a separator the whole text; a cursor
-    // or editing key first makes it an edit of the whole proposal.
+    // or editing key first makes it an edit of the whole proposal. asTyped,
+    // where given, receives the same text with the keys as they were typed,
+    // before upper-casing.
     bool AskPathTextUpper(int col, int row, int length, std::string_view prompt, int frameStyle,
-                          std::string& value, int maxLength = 0);
+                          std::string& value, int maxLength = 0, std::string* asTyped = nullptr);
     bool AskYesNo(int col, int row, std::string_view prompt, int frameStyle, bool& answer);
     bool AskInteger(int col, int row, int length, std::string_view prompt, int frameStyle,
                     int& value, int min, int max);
@@ -158,7 +160,7 @@ class Toolkit {
     // How the first key meets the text proposed.
     enum class FirstKey { Edits, ReplacesName };
     bool editLine(int col, int row, int width, int maxLength, bool upper, std::string& value,
-                  FirstKey firstKey = FirstKey::Edits);
+                  FirstKey firstKey = FirstKey::Edits, std::string* asTyped = nullptr);
     // The prompt's box, or its cleared row.
     void promptArea(int col, int row, int width, int frameStyle);
 

@@ -98,7 +98,8 @@ TEST(ImportNetlist, AFailedImportShowsEveryErrorAndLeavesTheCircuitAsItWas) {
     scene.h.terminal.pushKey(' ');
     ImportNetlistCommand(*scene.h.program);
     ASSERT_EQ(shown.size(), 5u);
-    EXPECT_NE(shown[0].find("Netlist Not Imported: " + scene.dir.path().string() + "/BAD.CIR"),
+    // The file as it is named, which is also as it was typed.
+    EXPECT_NE(shown[0].find("Netlist Not Imported: " + scene.dir.path().string() + "/bad.cir"),
               std::string::npos)
         << shown[0];
     EXPECT_NE(shown[1].find("line 3: D1: a diode, a nonlinear device"), std::string::npos)
@@ -170,6 +171,45 @@ TEST(ImportNetlist, EscAtThePromptAndAMissingFileChangeNothing) {
         EXPECT_EQ(scene.h.program->circuit.table, before.table);
         EXPECT_EQ(scene.h.program->circuit.description, before.description);
         EXPECT_EQ(missingShown, !escape);
+    }
+}
+
+// A path typed from "/" starts at the root, not inside the proposed folder;
+// a path that exists as typed is read as typed, though the prompt shows it
+// upper-cased, and only a path that does not is matched without regard to case.
+TEST(ImportNetlist, APathTypedFromTheRootOrInItsOwnCaseIsReadAsTyped) {
+    const struct {
+        const char* typed; // after the folder, which is typed from the root
+        const char* read;  // the file that must be read
+    } cases[] = {
+        {"nets/rlc.net", "nets/rlc.net"}, // beside NETS/RLC.NET, which holds another netlist
+        {"NETS/RLC.NET", "NETS/RLC.NET"},
+        {"more/only.sp", "More/Only.sp"}, // matched, the only one of that name
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ImportScene scene;
+        const TempDir other; // the netlists lie outside the prompt's folder
+        for (const char* folder : {"nets", "NETS", "More"}) fs::create_directory(other / folder);
+        WriteBytes(other / "nets/rlc.net", kGoodNetlist);
+        WriteBytes(other / "NETS/RLC.NET", kBadNetlist);
+        WriteBytes(other / "More/Only.sp", kGoodNetlist);
+        const std::string absolute = other.path().string() + "/" + c.typed;
+        ASSERT_EQ(absolute.front(), '/');
+        bool doubled = false;
+        scene.h.terminal.onRead = [&](const MemoryTerminal& terminal) {
+            doubled = doubled || terminal.rowContains(11, "//");
+        };
+        scene.typeName(absolute);
+        scene.h.terminal.pushKey(' ');
+        ImportNetlistCommand(*scene.h.program);
+        EXPECT_FALSE(doubled);
+        const NetlistImport expected = ImportNetlist(other / c.read, {});
+        // The bad netlist is not imported: the divider stays.
+        EXPECT_EQ(scene.h.program->circuit.description,
+                  expected.imported() ? "Imported low-pass" : "Divider");
+        EXPECT_TRUE(!expected.imported() ||
+                    scene.h.program->circuit.table == expected.circuit.table);
     }
 }
 

@@ -98,5 +98,18 @@ TEST(Prompts, AnUnframedPromptClearsTheRestOfItsRow) {
     }
 }
 
+// A path prompt gives the text upper-cased, and as typed where asked, with
+// the same edits made to both.
+TEST(Prompts, APathPromptAlsoGivesTheTextAsTyped) {
+    MemoryTerminal terminal;
+    Toolkit toolkit(terminal);
+    std::string text = "/Srv/Old", typed;
+    terminal.pushText("ne");
+    terminal.pushKeys({keys::kBackspace, 't', keys::kLeft, 's', keys::kEnter});
+    ASSERT_TRUE(toolkit.AskPathTextUpper(1, 25, 20, "Enter FileName: ", 0, text, 80, &typed));
+    EXPECT_EQ(text, "/Srv/NST");
+    EXPECT_EQ(typed, "/Srv/nst");
+}
+
 } // namespace
 } // namespace nodlux
