@@ -73,6 +73,10 @@ class Program {
     // is read or written.
     ModelChoices choices;
     std::filesystem::path settingsFile;
+    // Why settingsFile could not be read at start, empty when it was read or
+    // is not there. The user's file is then left as it is: Config changes
+    // hold for this run only.
+    std::string settingsUnread;
 
     bool beep() const { return circuit.settings.beep; }
 };

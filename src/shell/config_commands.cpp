@@ -108,6 +108,11 @@ void SwitchChoice(Program& program, ConfigItem item) {
         choices.draws = choices.draws == ToleranceDraws::PerPoint ? ToleranceDraws::PerCircuit
                                                                   : ToleranceDraws::PerPoint;
     if (program.settingsFile.empty()) return;
+    if (!program.settingsUnread.empty()) {
+        TimedMessage(program, SettingsForThisRunStatus(program.settingsFile));
+        ClearStatusLine(program);
+        return;
+    }
     if (const std::string failure = WriteSettingsFile(program.settingsFile, choices);
         !failure.empty()) {
         TimedMessage(program, failure.substr(0, 78));
@@ -121,6 +126,7 @@ void LoadProgramSettings(Program& program) {
     if (program.settingsFile.empty()) return;
     const SettingsRead read = ReadSettingsFile(program.settingsFile);
     program.choices = read.choices;
+    program.settingsUnread = read.reason;
     if (read.reason.empty()) return;
     TimedMessage(program, SettingsUnusedStatus(program.settingsFile, read.reason));
     ClearStatusLine(program);

@@ -51,6 +51,13 @@ std::string SettingsUnusedStatus(const std::filesystem::path& path, std::string_
     return text;
 }
 
+std::string SettingsForThisRunStatus(const std::filesystem::path& path) {
+    std::string text = "For this run only: " + path.filename().string() +
+                       " could not be read and is left as it is";
+    if (text.size() > kStatusWidth) text.resize(kStatusWidth);
+    return text;
+}
+
 std::filesystem::path SettingsFilePath() {
     const char* config = std::getenv("XDG_CONFIG_HOME");
     if (config != nullptr && config[0] == '/')
@@ -99,6 +106,17 @@ std::string WriteSettingsFile(const std::filesystem::path& path, const ModelChoi
     if (error)
         return "Settings not saved: no folder " + path.parent_path().filename().string() + " (" +
                error.message() + ")";
+    // A link into another folder would make the program write a file that
+    // is not its own.
+    if (std::filesystem::is_symlink(path, error)) {
+        const std::filesystem::path target = std::filesystem::weakly_canonical(path, error);
+        const std::filesystem::path folder =
+            std::filesystem::weakly_canonical(path.parent_path(), error);
+        if (error || target.parent_path() != folder)
+            return "Settings not saved: " + path.filename().string() + " is a link to " +
+                   (error ? std::string("nothing that can be found") : target.string()) +
+                   ", outside " + folder.string();
+    }
     const std::string failure = ReplaceFileContents(path, SettingsText(choices));
     if (!failure.empty()) return "Settings not saved: " + failure;
     return {};

@@ -28,6 +28,9 @@ struct SettingsRead {
 // is cut to 78 characters.
 std::string SettingsUnusedMessage(const std::filesystem::path& path, std::string_view reason);
 std::string SettingsUnusedStatus(const std::filesystem::path& path, std::string_view reason);
+// The status line's word after a Config change while the file that could
+// not be read is left alone: "... for this run only ...".
+std::string SettingsForThisRunStatus(const std::filesystem::path& path);
 
 // A file that cannot be read, does not parse, or holds a value that is not
 // one of the words of its choice is left as it is and gives the defaults.
@@ -38,7 +41,9 @@ SettingsRead ReadSettingsFile(const std::filesystem::path& path);
 std::string SettingsText(const ModelChoices& choices);
 
 // Replaces the file whole (made with its directory where missing); empty on
-// success, else why not, naming the file without its directory.
+// success, else why not, naming the file without its directory. A symbolic
+// link is followed only to a file in the same directory; one that leads
+// elsewhere is refused with where it leads, and nothing is written.
 std::string WriteSettingsFile(const std::filesystem::path& path, const ModelChoices& choices);
 
 } // namespace nodlux

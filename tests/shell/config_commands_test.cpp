@@ -101,7 +101,8 @@ TEST(ConfigCommand, ADamagedSettingsFileIsNamedAtStartAndLeftAlone) {
     h.program->settingsFile = file;
     bool named = false;
     h.terminal.onRead = [&](const MemoryTerminal& terminal) {
-        named = named || terminal.rowContains(25, "settings.toml not used, defaults apply: line 2:");
+        named =
+            named || terminal.rowContains(25, "settings.toml not used, defaults apply: line 2:");
     };
     h.passTitle();
     h.terminal.pushKeys({' ', 'c'}); // a key for the message, then Config
@@ -111,6 +112,53 @@ TEST(ConfigCommand, ADamagedSettingsFileIsNamedAtStartAndLeftAlone) {
     EXPECT_TRUE(h.terminal.rowContains(kModelsRow, "Device Models           Stored"));
     EXPECT_EQ(testing::ReadBytes(file), damaged);
     EXPECT_EQ(testing::ReadBytes(dir / "MINE.CIR"), "the user's own");
+}
+
+// A settings file that could not be read is the user's to mend: a Config
+// change holds for this run, the status line says so, and the file stays.
+TEST(ConfigCommand, AfterAnUnreadSettingsFileChangesHoldForThisRunOnly) {
+    const struct {
+        const char* what;
+        std::string text; // none: a folder of that name
+    } cases[] = {
+        {"a line that does not parse", "device_models = \"single-pole\"\ntolerance_draws = {\n"},
+        {"a value it does not know", "device_models = \"two-pole\"\n"},
+        {"larger than a settings file", std::string(70 * 1024, '#')},
+        {"a folder", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::filesystem::path file = dir / "settings.toml";
+        if (c.text.empty()) {
+            std::filesystem::create_directory(file);
+            testing::WriteBytes(file / "inside", "kept");
+        } else {
+            testing::WriteBytes(file, c.text);
+        }
+        ProgramHarness h;
+        h.program->settingsFile = file;
+        bool told = false;
+        h.terminal.onRead = [&](const MemoryTerminal& terminal) {
+            told = told || terminal.rowContains(25, "For this run only: settings.toml could not "
+                                                    "be read and is left as it is");
+        };
+        h.passTitle();
+        // A key for the start's message; Config, Device Models, a key for the
+        // message; Config, Tolerance Draws (the T is Tolerance's), a key.
+        h.terminal.pushKeys({' ', 'c', 'd', ' ', 'c'});
+        for (int i = 0; i < 9; ++i) h.terminal.pushKey(keys::kDown);
+        h.terminal.pushKeys({keys::kEnter, ' ', 'c'});
+        h.run();
+        EXPECT_TRUE(told);
+        EXPECT_EQ(h.program->choices,
+                  (ModelChoices{DeviceModels::SinglePole, ToleranceDraws::PerCircuit}));
+        EXPECT_TRUE(h.terminal.rowContains(kModelsRow, "Device Models      Single pole"));
+        if (c.text.empty())
+            EXPECT_EQ(testing::ReadBytes(file / "inside"), "kept");
+        else
+            EXPECT_EQ(testing::ReadBytes(file), c.text);
+    }
 }
 
 TEST(ConfigCommand, AnUnwritableSettingsFileIsNamedAndTheChoiceHolds) {

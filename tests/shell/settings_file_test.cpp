@@ -140,5 +140,47 @@ TEST(SettingsFile, AnUnwritablePlaceIsRefusedWithAReasonAndTouchesNothingElse) {
     EXPECT_EQ(ReadBytes(dir / "cfg/settings.toml/inside"), "kept");
 }
 
+// A link is followed only to a file in the settings' own folder; one that
+// leads outside is refused with where it leads, and neither the link nor the
+// file it names changes.
+TEST(SettingsFile, ALinkIsFollowedOnlyWithinTheSettingsFolder) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "config/nodlux");
+    const auto file = dir / "config/nodlux/settings.toml";
+    WriteBytes(dir / "secret", "someone's file\n");
+    WriteBytes(dir / "config/other.toml", "another program's settings\n");
+    WriteBytes(dir / "config/nodlux/laptop.toml", "# the user's own\n");
+    const struct {
+        std::string target;
+        const char* leadsTo; // empty: written through the link
+    } cases[] = {
+        {"laptop.toml", ""},
+        {"../../secret", "secret"},
+        {"../other.toml", "config/other.toml"},
+        {(dir / "secret").string(), "secret"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        std::filesystem::remove(file);
+        std::filesystem::create_symlink(c.target, file);
+        const std::string failure = WriteSettingsFile(file, kBothOther);
+        EXPECT_TRUE(std::filesystem::is_symlink(file));
+        if (std::string(c.leadsTo).empty()) {
+            EXPECT_EQ(failure, "");
+            EXPECT_EQ(ReadBytes(file), SettingsText(kBothOther));
+            continue;
+        }
+        const auto outside = std::filesystem::canonical(dir / c.leadsTo);
+        EXPECT_EQ(failure.rfind("Settings not saved: settings.toml is a link to " +
+                                    outside.string() + ", outside ",
+                                0),
+                  0u)
+            << failure;
+        EXPECT_EQ(ReadBytes(outside), c.leadsTo == std::string("secret")
+                                          ? "someone's file\n"
+                                          : "another program's settings\n");
+    }
+}
+
 } // namespace
 } // namespace nodlux
