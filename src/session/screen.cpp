@@ -174,8 +174,9 @@ void NoteOwnFile(Program& program, const std::filesystem::path& path) {
 }
 
 bool ConfirmOverwrite(Program& program, const std::filesystem::path& path) {
+    // A device or FIFO is written through, not replaced: nothing to ask.
     std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return true;
+    if (!std::filesystem::is_regular_file(path, ec)) return true;
     bool overwrite = program.screen.ownFiles.contains(FileIdentity(path));
     UseWholeScreen(program);
     // The question's box, as the framed prompt draws it, over what it hides.

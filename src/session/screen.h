@@ -67,7 +67,8 @@ void ForgetCircuitName(Program& program);
 
 // This circuit was loaded from the file or written to it.
 void NoteOwnFile(Program& program, const std::filesystem::path& path);
-// Whether the file may be written: yes when nothing is there; else the
+// Whether the file may be written: yes when no regular file is there (a
+// device is written through, not replaced); else the
 // answer to "File Already Exists, Overwrite? ", which proposes Y for a file
 // of this circuit's own (NoteOwnFile) and N for any other. Esc keeps the
 // proposal. The work area is as it was afterwards.

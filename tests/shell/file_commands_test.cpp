@@ -268,6 +268,27 @@ TEST(OverwriteQuestion, ProposesYesOnlyForTheCircuitsOwnFile) {
         }
 }
 
+// A device is written through, not replaced: no question comes first.
+TEST(OverwriteQuestion, IsNotAskedForADevice) {
+    FileScene scene{"DIVIDER.CIR"};
+    Program& program = *scene.h.program;
+    scene.loadOnlyFile();
+    ASSERT_TRUE(RunAnalysis(program.circuit, testing::Sweep(100, 10000, 2), program.random,
+                            program.results));
+    bool asked = false;
+    scene.h.terminal.onRead = [&](const MemoryTerminal& screen) {
+        asked = asked || screen.rowContains(12, "File Already Exists");
+    };
+    fs::create_symlink("/dev/null", scene.dir / "OUT.LST");
+    TypeName(scene.h, "out");
+    ResultsCommand(program, ResultsItem::File);
+    EXPECT_FALSE(asked);
+    EXPECT_NE(scene.h.terminal.rowText(25).find("Stored " + (scene.dir / "OUT.LST").string()),
+              std::string::npos)
+        << scene.h.terminal.rowText(25);
+    EXPECT_TRUE(fs::is_symlink(scene.dir / "OUT.LST"));
+}
+
 TEST(SaveCircuit, ADeclinedOverwriteLeavesTheEditForQuitToAskAbout) {
     for (const bool overwrite : {true, false}) {
         SCOPED_TRACE(overwrite ? "overwrite" : "keep the old file");
