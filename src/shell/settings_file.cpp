@@ -109,12 +109,13 @@ std::string WriteSettingsFile(const std::filesystem::path& path, const ModelChoi
     // A link into another folder would make the program write a file that
     // is not its own.
     if (std::filesystem::is_symlink(path, error)) {
-        const std::filesystem::path target = std::filesystem::weakly_canonical(path, error);
+        std::error_code targetError, folderError;
+        const std::filesystem::path target = std::filesystem::weakly_canonical(path, targetError);
         const std::filesystem::path folder =
-            std::filesystem::weakly_canonical(path.parent_path(), error);
-        if (error || target.parent_path() != folder)
+            std::filesystem::weakly_canonical(path.parent_path(), folderError);
+        if (targetError || folderError || target.parent_path() != folder)
             return "Settings not saved: " + path.filename().string() + " is a link to " +
-                   (error ? std::string("nothing that can be found") : target.string()) +
+                   (targetError ? std::string("nothing that can be found") : target.string()) +
                    ", outside " + folder.string();
     }
     const std::string failure = ReplaceFileContents(path, SettingsText(choices));
