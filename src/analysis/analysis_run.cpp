@@ -358,7 +358,8 @@ constexpr TransferField kTransferFields[] = {
 // point, and the merge stores the carried value there before the batch's own.
 struct BatchResult {
     BatchLimits limits;
-    std::vector<std::uint8_t> carriedIn; // indexes 1 to the points
+    // Indexes 1 to the points of the run.
+    std::vector<std::uint8_t> carriedIn;
     PointResults last;        // the impedance values at the end of the batch
     std::uint8_t written = 0; // which of them the batch wrote
     bool overflow = false;

@@ -156,8 +156,7 @@ int ImportBatchCommand(const std::vector<std::string>& args) {
         std::cout << "Sweep " << (sweep->kind == SweepKind::Linear ? "linear" : "logarithmic")
                   << ": nodlux analyse " << file << " --start "
                   << FrequencyWord(sweep->startFrequency) << " --end "
-                  << FrequencyWord(sweep->endFrequency) << " --steps " << sweep->stepCount
-                  << '\n';
+                  << FrequencyWord(sweep->endFrequency) << " --steps " << sweep->stepCount << '\n';
     else
         std::cout << "No .ac line: give --start, --end and --steps to nodlux analyse\n";
     return 0;

@@ -51,7 +51,9 @@ ProgressBar::ProgressBar(std::ostream& out, bool terminal, Clock clock)
     : out_(out), terminal_(terminal), clock_(clock ? std::move(clock) : SteadySeconds),
       start_(terminal_ ? clock_() : 0) {}
 
-ProgressBar::~ProgressBar() { finish(); }
+ProgressBar::~ProgressBar() {
+    finish();
+}
 
 void ProgressBar::update(double percent) {
     if (!terminal_ || finished_) return;

@@ -30,8 +30,7 @@ std::optional<double> ReadFrequency(const std::string& text) {
 }
 
 // A whole number that Integer holds.
-template <typename Integer>
-std::optional<Integer> ReadCount(const std::string& text) {
+template <typename Integer> std::optional<Integer> ReadCount(const std::string& text) {
     Integer value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;

@@ -335,8 +335,8 @@ bool FormTables::store(Field& field, const FieldEdit& edit) {
         if (edit.changed) (field.text != nullptr ? *field.text : field.own) = edit.text;
         return true;
     case Kind::Integer: {
-        long long value = std::visit([](const auto* v) { return static_cast<long long>(*v); },
-                                     field.integer);
+        long long value =
+            std::visit([](const auto* v) { return static_cast<long long>(*v); }, field.integer);
         if (edit.changed) {
             const std::string text(Trimmed(edit.text));
             const std::optional<long long> parsed = text.empty() && field.emptyAllowed
@@ -353,8 +353,9 @@ bool FormTables::store(Field& field, const FieldEdit& edit) {
                                 IntToText(static_cast<long>(field.max))));
             return false;
         }
-        std::visit([value](auto* v) { *v = static_cast<std::remove_pointer_t<decltype(v)>>(value); },
-                   field.integer);
+        std::visit(
+            [value](auto* v) { *v = static_cast<std::remove_pointer_t<decltype(v)>>(value); },
+            field.integer);
         return true;
     }
     case Kind::Real: {

@@ -8,10 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <set>
 #include <utility>
 #include <vector>
-#include <numbers>
 
 namespace nodlux {
 namespace {

@@ -293,9 +293,9 @@ TEST(NetlistImport, AcLineGivesTheSweepKindAndTheSweepFormsValues) {
         {".ac lin 1000 1 2k", SweepKind::Linear, 1, 2e3, 999},
         {".ac dec 100 1 100meg", SweepKind::Logarithmic, 1, 1e8, 800},
         {".ac dec 1000 1 10", SweepKind::Logarithmic, 1, 10, 1000},
-        {".ac dec 10 1 10", SweepKind::Logarithmic, 1, 10, 10}, // a decade is enough
+        {".ac dec 10 1 10", SweepKind::Logarithmic, 1, 10, 10},       // a decade is enough
         {".ac oct 1 1k 1.5k", SweepKind::Logarithmic, 1e3, 1.5e3, 2}, // at least 2 steps
-        {".ac lin 200000 1 2k", SweepKind::Linear, 1, 2e3, 100000}, // at most 100000
+        {".ac lin 200000 1 2k", SweepKind::Linear, 1, 2e3, 100000},   // at most 100000
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);

@@ -89,8 +89,8 @@ TEST(ImportNetlist, TheNetlistBecomesTheCircuitAndTheSweepFormsStart) {
 TEST(ImportNetlist, ALongerSweepIsProposedCutTo100StepsAndSaysSo) {
     const struct {
         const char* ac;
-        int steps;         // proposed to the sweep form
-        const char* note;  // on the row after the sweep's, or none
+        int steps;        // proposed to the sweep form
+        const char* note; // on the row after the sweep's, or none
     } cases[] = {
         {".ac dec 1000 1 10", 100,
          "Its 1000 steps are cut to 100, the most the screen shows (nodlux analyse"},
@@ -113,7 +113,8 @@ TEST(ImportNetlist, ALongerSweepIsProposedCutTo100StepsAndSaysSo) {
         if (c.note)
             EXPECT_EQ(scene.h.terminal.columnOf(10, c.note), 2) << scene.h.terminal.rowText(10);
         else
-            EXPECT_FALSE(scene.h.terminal.rowContains(10, "cut to")) << scene.h.terminal.rowText(10);
+            EXPECT_FALSE(scene.h.terminal.rowContains(10, "cut to"))
+                << scene.h.terminal.rowText(10);
     }
 }
 
