@@ -77,7 +77,9 @@ int main(int argc, char** argv) {
     std::error_code error;
     std::filesystem::create_directories(dir, error);
     const Circuit ladder = bench::RcLadder(100);
-    const std::string fault = WriteCircuitFile(dir / "LADDER100.CIR", ladder);
+    std::string fault = WriteCircuitFile(dir / "LADDER100.CIR", ladder);
+    // A small circuit for the longest sweep with the most passes.
+    if (fault.empty()) fault = WriteCircuitFile(dir / "LADDER2.CIR", bench::RcLadder(2));
     if (!fault.empty()) {
         std::fprintf(stderr, "nodlux_bench_files: %s\n", fault.c_str());
         return 1;

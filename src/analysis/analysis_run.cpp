@@ -79,21 +79,16 @@ std::optional<std::string> CheckCircuitForAnalysis(const Circuit& circuit) {
 
 std::optional<std::string> SweepCheck(const SweepSettings& sweep, SweepKind kind) {
     if (sweep.tolerancePasses < 1) return std::string("Tolerance passes must be 1 to 32767");
-    if (sweep.stepCount < 2 || sweep.stepCount > kMaxPoints - 1)
-        return std::string("Number of steps must be 2 to 100");
+    if (sweep.stepCount < 2 || sweep.stepCount > kMaxSweepSteps)
+        return "Number of steps must be 2 to " + std::to_string(kMaxSweepSteps);
     // A frequency below 0 Hz means nothing; a log sweep needs a start above 0.
     if (sweep.startFrequency < 0 && kind == SweepKind::Linear)
         return std::string("Start frequency must not be negative");
     if (sweep.endFrequency < 0) return std::string("End frequency must not be negative");
-    if (kind == SweepKind::Linear) {
-        if (!(sweep.endFrequency > sweep.startFrequency))
-            return std::string("End frequency must be greater than start frequency");
-    } else {
-        if (!(sweep.startFrequency > 0))
-            return std::string("Start frequency must be above 0 for a log sweep");
-        if (!(sweep.endFrequency > 10 * sweep.startFrequency))
-            return std::string("End frequency must be greater than 10 times start frequency");
-    }
+    if (kind == SweepKind::Logarithmic && !(sweep.startFrequency > 0))
+        return std::string("Start frequency must be above 0 for a log sweep");
+    if (!(sweep.endFrequency > sweep.startFrequency))
+        return std::string("End frequency must be greater than start frequency");
     return std::nullopt;
 }
 
@@ -363,7 +358,8 @@ constexpr TransferField kTransferFields[] = {
 // point, and the merge stores the carried value there before the batch's own.
 struct BatchResult {
     BatchLimits limits;
-    std::array<std::uint8_t, kMaxPoints + 1> carriedIn{};
+    // Indexes 1 to the points of the run.
+    std::vector<std::uint8_t> carriedIn;
     PointResults last;        // the impedance values at the end of the batch
     std::uint8_t written = 0; // which of them the batch wrote
     bool overflow = false;
@@ -379,13 +375,13 @@ BatchResult RunBatch(const RunShape& shape, std::uint32_t seed, int firstPass, i
                      const CircuitPlan& plan, SparseSolver& solver) {
     BatchResult batch;
     const bool runStart = firstPass == 0;
-    if (!runStart) {
-        for (LimitPair* pair :
-             {&batch.limits.phase, &batch.limits.magnitude, &batch.limits.delay, &batch.limits.zinP,
-              &batch.limits.zinQ, &batch.limits.zoutP, &batch.limits.zoutQ}) {
-            pair->upper.fill(-std::numeric_limits<double>::infinity());
-            pair->lower.fill(std::numeric_limits<double>::infinity());
-        }
+    const auto size = static_cast<std::size_t>(shape.stepCount) + 2;
+    batch.carriedIn.assign(size, 0);
+    for (LimitPair* pair :
+         {&batch.limits.phase, &batch.limits.magnitude, &batch.limits.delay, &batch.limits.zinP,
+          &batch.limits.zinQ, &batch.limits.zoutP, &batch.limits.zoutQ}) {
+        pair->upper.assign(size, runStart ? 0 : -std::numeric_limits<double>::infinity());
+        pair->lower.assign(size, runStart ? 0 : std::numeric_limits<double>::infinity());
     }
     // At the start of the run the carried values are known: those of a fresh
     // RunState.
@@ -489,7 +485,9 @@ class ProgressReplay {
 // it take memory; a worker as far ahead of the merge as the ring is long
 // waits too, so the memory of a run does not grow with its passes. The ring
 // is long enough that a worker the system holds back for a while (a shared
-// machine) rarely stops the others.
+// machine) rarely stops the others. A batch holds limits for every point, so
+// a long sweep runs on fewer threads, and one that leaves a single thread
+// room is refused (false) for the caller to run in turn.
 bool RunPassesInParallel(const RunShape& shape, int threads, int vectorWidth,
                          const CircuitPlan& plan, RandomStream& stream, ResultStore& store,
                          const AnalysisObserver& observer) {
@@ -499,6 +497,13 @@ bool RunPassesInParallel(const RunShape& shape, int threads, int vectorWidth,
     const std::uint64_t drawsPerPass =
         pointCount * (1 + static_cast<std::uint64_t>(plan.drawsPerPoint)) + 1;
     const int passCount = shape.passCount;
+    // The batches at work and waiting, together.
+    constexpr std::size_t kBatchesBytes = std::size_t{32} << 20;
+    const std::size_t batchBytes =
+        sizeof(BatchResult) + (pointCount + 1) * (14 * sizeof(double) + 1);
+    const int batchesFit = static_cast<int>(kBatchesBytes / batchBytes);
+    threads = std::min(threads, batchesFit / 3);
+    if (threads < 2) return false;
     const int batchSize = std::clamp(passCount / (threads * 8), 1, 64);
     const int batchCount = (passCount + batchSize - 1) / batchSize;
     threads = std::min(threads, batchCount);
@@ -507,8 +512,9 @@ bool RunPassesInParallel(const RunShape& shape, int threads, int vectorWidth,
     std::mutex mutex;
     std::condition_variable batchDone, slotFree;
     constexpr std::size_t kRingBytes = std::size_t{2} << 20; // at most, all waiting
-    const int ringSize = std::max(
-        2 * threads, std::min(32 * threads, static_cast<int>(kRingBytes / sizeof(BatchResult))));
+    const int ringSize =
+        std::clamp(std::min(32 * threads, static_cast<int>(kRingBytes / batchBytes)), 2 * threads,
+                   batchesFit - threads);
     std::vector<std::unique_ptr<BatchResult>> ring(static_cast<std::size_t>(ringSize));
     int merged = 0; // batches merged so far, under mutex
     std::atomic<int> nextBatch{0};
@@ -580,6 +586,7 @@ bool RunAnalysis(const Circuit& circuit, const SweepSettings& sweep, const Model
                          choices.draws};
     const Variation variation{stream, shape.passCount > 1};
     store.overflowFlag = false;
+    store.growTo(shape.stepCount + 1, shape.passCount == 1);
     if (options.denseReference) {
         AdmittanceMatrix matrix;
         const ReferenceAdmittances references = ComputeReferenceAdmittances(circuit.references);

@@ -29,10 +29,10 @@ inline constexpr char kNoCircuitText[] =
 // 0), which a circuit file can bring past the entry forms.
 std::optional<std::string> CheckCircuitForAnalysis(const Circuit& circuit);
 
-// Why the sweep cannot be run, or empty: at least one pass, 2 to 100 steps,
-// no frequency below 0, and an end frequency above the start (linear) or
-// above ten times a start above 0 (logarithmic). The sweep form and the batch
-// command both use it.
+// Why the sweep cannot be run, or empty: at least one pass, 2 to
+// kMaxSweepSteps steps, no frequency below 0, an end frequency above the
+// start, and for a logarithmic sweep a start above 0. The sweep form and the
+// batch commands both use it.
 std::optional<std::string> SweepCheck(const SweepSettings& sweep, SweepKind kind);
 
 // The frequency points: point k has omega = startOmega * multiplier^k +

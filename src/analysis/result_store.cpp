@@ -14,6 +14,20 @@ void Limit(LimitPair& pair, int k, double value, bool firstPass) {
 }
 } // namespace
 
+void ResultStore::growTo(int pointCount, bool withTwoPorts) {
+    const auto size = static_cast<std::size_t>(pointCount) + 1;
+    const auto grow = [size](auto& values) {
+        if (values.size() < size) values.resize(size);
+    };
+    grow(frequency);
+    for (LimitPair* pair : {&magnitude, &phase, &delay, &zinP, &zinQ, &zoutP, &zoutQ, &inputRl,
+                            &outputRl, &inputVswr, &outputVswr}) {
+        grow(pair->upper);
+        grow(pair->lower);
+    }
+    if (withTwoPorts) grow(twoPorts);
+}
+
 void StoreLimits(ResultStore& store, int k, const PointResults& results, bool firstPass) {
     Limit(store.phase, k, results.phaseDeg, firstPass);
     Limit(store.magnitude, k, results.magnitudeDb, firstPass);

@@ -5,27 +5,28 @@
 #include "analysis/solver.h"
 #include "model/circuit.h"
 
-#include <array>
 #include <cstdint>
+#include <vector>
 
 namespace nodlux {
 
-inline constexpr int kMaxPoints = 101;
+// The points a fresh store holds; a longer run grows it (see growTo).
+inline constexpr int kStorePoints = 101;
 
 // Stands for an undefined result; readers compare by exact equality.
 // The Real6 nearest to -123654.654123 (bytes 91 4D BA 53 83 F1).
 inline constexpr double kOverflowMarker = -1037290420813.0 / 8388608.0;
 
-// Indexes 1 to 101; index 0 is unused.
-using PointArray = std::array<double, kMaxPoints + 1>;
+// Indexes 1 to the points held; index 0 is unused.
+using PointArray = std::vector<double>;
 
 struct LimitPair {
-    PointArray upper{};
-    PointArray lower{};
+    PointArray upper = PointArray(kStorePoints + 1);
+    PointArray lower = PointArray(kStorePoints + 1);
 };
 
 struct ResultStore {
-    PointArray frequency{};
+    PointArray frequency = PointArray(kStorePoints + 1);
     LimitPair magnitude; // dB
     LimitPair phase;     // degrees
     LimitPair delay;     // seconds; index 1 not meaningful
@@ -58,8 +59,13 @@ struct ResultStore {
     // The reduced two-port of every point of a single-pass run, as the
     // solver left it, indexes 1 to pointCount like the arrays. A tolerance
     // run has no one network and leaves twoPortsStored false.
-    std::array<TwoPort, kMaxPoints + 1> twoPorts{};
+    std::vector<TwoPort> twoPorts = std::vector<TwoPort>(kStorePoints + 1);
     bool twoPortsStored = false;
+
+    // Makes room for indexes 1 to pointCount in every array, and in the
+    // two-ports when withTwoPorts is set. Never shrinks: the indexes above a
+    // shorter run keep the values of an earlier one.
+    void growTo(int pointCount, bool withTwoPorts);
 };
 
 // The results of the latest point, handed to StoreLimits. The impedances

@@ -1,4 +1,6 @@
 #pragma once
+#include "model/circuit.h"
+
 #include <cstdint>
 
 namespace nodlux {
@@ -9,7 +11,8 @@ struct SweepSettings {
     double endOmega = 0;       // rad/s
     double startFrequency = 0; // Hz, as the sweep form edits it
     double endFrequency = 0;   // Hz
-    std::int16_t stepCount = 0;
+    // Up to kMaxSweepSteps.
+    std::int32_t stepCount = 0;
     std::int16_t tolerancePasses = 1;
 };
 

@@ -154,8 +154,9 @@ int AnalyseBatchCommand(const std::vector<std::string>& args) {
 
     switch (chosen.format) {
     case Format::Csv:
-        return WriteCommandOutput(prefix, file, CsvText(store, chosen.lineEnd), "the CSV",
-                                  std::cout, std::cerr);
+        return WriteCommandOutput(
+            prefix, file, [&](std::ostream& out) { WriteCsv(out, store, chosen.lineEnd); },
+            "the CSV", std::cout, std::cerr);
     case Format::Touchstone: {
         TouchstoneOptions options;
         options.format = chosen.touchstoneFormat;
@@ -174,11 +175,13 @@ int AnalyseBatchCommand(const std::vector<std::string>& args) {
     case Format::Text:
         break;
     }
-    std::ostringstream text;
-    StreamSink sink(text);
-    WriteResultsBanner(sink, TodayText(), BannerPathText(arguments.circuit), store.choices);
-    WriteResultsFileBody(sink, store, circuit.settings, circuit.description);
-    return WriteCommandOutput(prefix, file, text.str(), "the results", std::cout, std::cerr);
+    const std::string today = TodayText();
+    const auto write = [&](std::ostream& out) {
+        StreamSink sink(out);
+        WriteResultsBanner(sink, today, BannerPathText(arguments.circuit), store.choices);
+        WriteResultsFileBody(sink, store, circuit.settings, circuit.description);
+    };
+    return WriteCommandOutput(prefix, file, write, "the results", std::cout, std::cerr);
 }
 
 } // namespace nodlux

@@ -1,6 +1,7 @@
 #pragma once
 // A batch command's files: the circuit file its operand names, and where its
 // text goes (the file its --output option names, or standard output).
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -30,5 +31,11 @@ std::optional<std::string> OutputOverInput(std::string_view named, const std::st
 int WriteCommandOutput(std::string_view prefix, const std::optional<std::string>& file,
                        std::string_view text, std::string_view what, std::ostream& out,
                        std::ostream& err);
+// The same with the text that write writes to the stream it is given, which
+// goes to the file (or out) in parts as it is written: a long sweep's output
+// is never held whole.
+int WriteCommandOutput(std::string_view prefix, const std::optional<std::string>& file,
+                       const std::function<void(std::ostream&)>& write, std::string_view what,
+                       std::ostream& out, std::ostream& err);
 
 } // namespace nodlux

@@ -40,6 +40,14 @@ std::string Number(double value) {
     return buffer;
 }
 
+// A frequency as nodlux analyse reads it back: the number without the plus
+// of an exponent, which its frequencies do not take ("1e13").
+std::string FrequencyWord(double value) {
+    std::string word = Number(value);
+    if (const auto plus = word.find("e+"); plus != std::string::npos) word.erase(plus + 1, 1);
+    return word;
+}
+
 // A resistance option's value, or the refusal.
 std::variant<std::optional<double>, std::string> Ohms(const ParsedArguments& arguments,
                                                       std::string_view option) {
@@ -145,9 +153,9 @@ int ImportBatchCommand(const std::vector<std::string>& args) {
     std::cout << '\n' << SourceText(imported) << '\n' << LoadText(imported) << '\n';
     if (const auto& sweep = imported.sweep)
         std::cout << "Sweep " << (sweep->kind == SweepKind::Linear ? "linear" : "logarithmic")
-                  << ": nodlux analyse " << file << " --start " << Number(sweep->startFrequency)
-                  << " --end " << Number(sweep->endFrequency) << " --steps " << sweep->stepCount
-                  << '\n';
+                  << ": nodlux analyse " << file << " --start "
+                  << FrequencyWord(sweep->startFrequency) << " --end "
+                  << FrequencyWord(sweep->endFrequency) << " --steps " << sweep->stepCount << '\n';
     else
         std::cout << "No .ac line: give --start, --end and --steps to nodlux analyse\n";
     return 0;

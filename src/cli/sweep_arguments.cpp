@@ -3,6 +3,7 @@
 #include "analysis/analysis_run.h"
 #include "analysis/random_stream.h"
 #include "cli/command_output.h"
+#include "cli/progress_bar.h"
 #include "model/circuit_file.h"
 #include "model/eng_value.h"
 #include "shell/settings_file.h"
@@ -28,14 +29,12 @@ std::optional<double> ReadFrequency(const std::string& text) {
     return value;
 }
 
-std::optional<std::int16_t> ReadCount(const std::string& text) {
-    int value = 0;
+// A whole number that Integer holds.
+template <typename Integer> std::optional<Integer> ReadCount(const std::string& text) {
+    Integer value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() ||
-        value < std::numeric_limits<std::int16_t>::min() ||
-        value > std::numeric_limits<std::int16_t>::max())
-        return std::nullopt;
-    return static_cast<std::int16_t>(value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
 }
 
 // The sweep read from the parsed options, or the reason it is refused.
@@ -58,15 +57,16 @@ std::variant<SweepArguments, std::string> ReadSweepArguments(const ParsedArgumen
     if (*endFrequency < 0) return "--end " + end + " is negative: frequencies start at 0";
     // The counts do not depend on the circuit's sweep kind, so they are
     // refused before the circuit is read.
-    const auto stepCount = ReadCount(steps);
-    if (!stepCount) return "--steps " + steps + " is not a whole number from 2 to 100";
-    if (*stepCount < 2 || *stepCount > kMaxPoints - 1)
-        return "--steps " + steps + " is out of range: from 2 to 100";
+    const std::string stepRange = "from 2 to " + std::to_string(kMaxSweepSteps);
+    const auto stepCount = ReadCount<std::int32_t>(steps);
+    if (!stepCount) return "--steps " + steps + " is not a whole number " + stepRange;
+    if (*stepCount < 2 || *stepCount > kMaxSweepSteps)
+        return "--steps " + steps + " is out of range: " + stepRange;
     arguments.sweep.startFrequency = *startFrequency;
     arguments.sweep.endFrequency = *endFrequency;
     arguments.sweep.stepCount = *stepCount;
     if (passes) {
-        const auto passCount = ReadCount(*passes);
+        const auto passCount = ReadCount<std::int16_t>(*passes);
         if (!passCount) return "--passes " + *passes + " is not a whole number from 1 to 32767";
         if (*passCount < 1) return "--passes " + *passes + " is out of range: from 1 to 32767";
         arguments.sweep.tolerancePasses = *passCount;
@@ -138,7 +138,12 @@ std::optional<int> AnalyseCircuit(const SweepArguments& arguments,
     }
     RandomStream stream; // a fresh program start
     const ModelChoices choices = RunChoices(arguments, prefix, err);
-    if (!RunAnalysis(circuit, arguments.sweep, choices, stream, store)) {
+    ProgressBar progress = StandardErrorProgress();
+    AnalysisObserver observer;
+    observer.progress = [&progress](double percent) { progress.update(percent); };
+    const bool ran = RunAnalysis(circuit, arguments.sweep, choices, stream, store, observer);
+    progress.finish();
+    if (!ran) {
         err << prefix << ": the analysis was refused\n";
         return 1;
     }

@@ -23,7 +23,7 @@ inline constexpr OptionDeclaration kStartOption{
     "--start", "F", "the first frequency, in engineering notation (100, 4K7, 2.5M)", true};
 inline constexpr OptionDeclaration kEndOption{"--end", "F", "the last frequency", true};
 inline constexpr OptionDeclaration kStepsOption{
-    "--steps", "N", "the steps of the sweep, from 2 to 100 (N + 1 frequencies)", true};
+    "--steps", "N", "the steps of the sweep, from 2 to 100000 (N + 1 frequencies)", true};
 inline constexpr OptionDeclaration kPassesOption{
     "--passes", "P", "the passes of a tolerance run, from 1 to 32767 (1 when left out)", false};
 // The program's own settings for this run, over those of its settings file.
@@ -71,7 +71,8 @@ CircuitFileResult ReadArgumentCircuit(const SweepArguments& arguments);
 // under RunChoices. On failure (a refused file among them) writes "nodlux
 // COMMAND: reason" to err (and the usage line for a refused sweep) and
 // returns the exit code: 1 for a circuit that cannot be used, 2 for a sweep
-// that the circuit's sweep kind refuses.
+// that the circuit's sweep kind refuses. A run that lasts shows its progress
+// on standard error when that is a terminal.
 std::optional<int> AnalyseCircuit(const SweepArguments& arguments,
                                   const CommandDeclaration& command,
                                   const CircuitFileResult& loaded, ResultStore& store,

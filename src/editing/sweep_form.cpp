@@ -34,21 +34,16 @@ SweepVerdict CheckSweepForm(SweepKind kind, const SweepSettings& sweep, std::str
         if (!typed.empty() && !ReadEngValue(typed))
             return refuse(field, std::string(label) + ": " + typed + " is not a value");
     }
-    if (sweep.stepCount < 2 || sweep.stepCount > kMaxPoints - 1)
+    if (sweep.stepCount < 2 || sweep.stepCount > kSweepFormMaxSteps)
         return refuse(kStepsField, "Frequency Steps must be 2 to 100");
     if (sweep.tolerancePasses < 1)
         return refuse(kPassesField, "Tolerance Passes must be 1 to 32767");
     if (sweep.startFrequency < 0) return refuse(kStartField, "Start must not be negative");
     if (sweep.endFrequency < 0) return refuse(kEndField, "End must not be negative");
-    if (kind == SweepKind::Linear) {
-        if (!(sweep.endFrequency > sweep.startFrequency))
-            return refuse(kStartField, "Start must be below End");
-    } else {
-        if (!(sweep.startFrequency > 0))
-            return refuse(kStartField, "Start must be above 0 for a log sweep");
-        if (!(sweep.endFrequency > 10 * sweep.startFrequency))
-            return refuse(kEndField, "End must be above 10 times Start");
-    }
+    if (kind == SweepKind::Logarithmic && !(sweep.startFrequency > 0))
+        return refuse(kStartField, "Start must be above 0 for a log sweep");
+    if (!(sweep.endFrequency > sweep.startFrequency))
+        return refuse(kStartField, "Start must be below End");
     // Whatever the form accepts, the run accepts too.
     if (const auto refusal = SweepCheck(sweep, kind)) return refuse(kStartField, *refusal);
     return {};
@@ -69,7 +64,7 @@ void DefineSweepTable(Program& program) {
         forms.BindText(id, &variables.text[static_cast<std::size_t>(id)], "**********");
         forms.SetAllowedCharacters(id, kEngValueCharacters);
     }
-    forms.BindInteger(kStepsField, &program.sweep.stepCount, "######", 2, 100);
+    forms.BindInteger(kStepsField, &program.sweep.stepCount, "######", 2, kSweepFormMaxSteps);
     forms.BindInteger(kPassesField, &program.sweep.tolerancePasses, "######", 1, 32767);
     forms.SetFieldLabel(kStepsField, "Frequency Steps");
     forms.SetFieldLabel(kPassesField, "Tolerance Passes");
@@ -91,9 +86,7 @@ bool SweepForm(Program& program) {
 
     forms.Activate_Table(kSweepTable);
     forms.setRefusalBell(program.beep());
-    forms.Add_Message(kEndField, 0, 25,
-                      kind == SweepKind::Linear ? "Must Be Greater than Start frequency"
-                                                : "Must Be Greater than 10 times Start Frequency");
+    forms.Add_Message(kEndField, 0, 25, "Must Be Greater than Start frequency");
     bool confirmed = false;
     // The texts are filled once: a refused sweep comes back as typed, with
     // the cursor on the field refused and the reason on row 25.
@@ -131,7 +124,9 @@ bool SweepFormFromLatestRun(Program& program) {
     sweep.startFrequency = sweep.startOmega / kTwoPi;
     sweep.endFrequency = sweep.endOmega / kTwoPi;
     sweep.tolerancePasses = 1;
-    if (sweep.stepCount == 0) sweep.stepCount = 1;
+    // No run yet (or a count the form cannot show): a full table.
+    if (sweep.stepCount < 2 || sweep.stepCount > kSweepFormMaxSteps)
+        sweep.stepCount = kSweepFormMaxSteps;
     UseWholeScreen(program);
     return SweepForm(program);
 }

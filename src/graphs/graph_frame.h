@@ -17,12 +17,16 @@ struct GraphPoint {
     double y = 0;
 };
 
-inline constexpr int kMaxGraphPoints = 204;
+// The points a set holds unless made for more: two curves of 101 and two
+// more.
+inline constexpr int kGraphPoints = 204;
 
 // Points numbered from 1. A graph of two curves of n points keeps the upper
 // curve in points 1 to n and the lower one in n + 1 to 2n.
 struct GraphPointSet {
-    std::array<GraphPoint, kMaxGraphPoints + 1> points{};
+    explicit GraphPointSet(int count = kGraphPoints)
+        : points(static_cast<std::size_t>(count) + 1) {}
+    std::vector<GraphPoint> points;
     GraphPoint& operator[](int i) { return points.at(static_cast<std::size_t>(i)); }
     const GraphPoint& operator[](int i) const { return points.at(static_cast<std::size_t>(i)); }
 };

@@ -201,14 +201,14 @@ void PlotGraph(GraphScreen& screen, const GraphPointSet& points, int n, bool tol
 bool RunGraphSequence(GraphicsDevice& device, const ResultStore& store, const Settings& settings,
                       const std::function<int()>& showScreenAndReadKey,
                       const std::function<void(const std::vector<std::uint8_t>&)>& printHardCopy) {
-    const int n = std::min(store.pointCount, kMaxPoints);
+    const int n = store.pointCount;
     if (n < 2) return false;
     std::optional<GraphScreen> opened = OpenGraphics(device, settings.sweep);
     if (!opened) return false;
     GraphScreen& screen = *opened;
     DefineGraphWindow(screen, 0, 10, screen.w, screen.h);
 
-    GraphPointSet points;
+    GraphPointSet points(std::max(2 * n, kGraphPoints));
     for (int i = 1; i <= n; ++i) points[i].x = points[n + i].x = At(store.frequency, i);
     const FrequencyUnit unit = ChooseFrequencyUnit(FindExtremes(points, 2 * n).largestX);
     screen.xUnit = kFrequencyCaption;

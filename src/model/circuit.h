@@ -18,6 +18,10 @@ inline constexpr char kDeletedName[] = "*del*";
 enum class ImpedanceFormat : std::uint8_t { Polar = 0, Cartesian = 1 };
 enum class SweepKind : std::uint8_t { Logarithmic = 0, Linear = 1 };
 
+// The most steps of a sweep (the batch commands take them all; the sweep form
+// of the program keeps to what its tables and graphs lay out).
+inline constexpr int kMaxSweepSteps = 100000;
+
 struct Settings {
     ImpedanceFormat format = ImpedanceFormat::Polar;
     SweepKind sweep = SweepKind::Logarithmic;

@@ -136,11 +136,27 @@ Destination Resolve(const std::filesystem::path& path) {
     return Refuse(shown + " is " + KindText(destination.info.st_mode));
 }
 
+// Writes the source's parts to the descriptor until one fails; 0, or the
+// errno value of the failure.
+int WriteSource(int fd, const ByteSource& source) {
+    int failed = 0;
+    const int returned = source([fd, &failed](std::string_view part) {
+        if (failed == 0) failed = WriteAll(fd, part);
+        return failed;
+    });
+    return failed != 0 ? failed : returned;
+}
+
+ByteSource WholeSource(std::string_view bytes) {
+    return [bytes](const PutBytes& put) { return put(bytes); };
+}
+
 // Writes straight through to a device or FIFO; a FIFO waits for its reader.
 std::string WriteThrough(const Destination& destination, const std::filesystem::path& path,
-                         std::string_view bytes) {
+                         const ByteSource& source) {
     if (destination.kind == Destination::Kind::Descriptor) {
-        if (WriteAll(destination.descriptor, bytes) != 0) return Reason("write", path, errno);
+        if (const int error = WriteSource(destination.descriptor, source); error != 0)
+            return Reason("write", path, error);
         return {};
     }
     const FileDescriptor fd(::open(destination.file.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
@@ -150,7 +166,8 @@ std::string WriteThrough(const Destination& destination, const std::filesystem::
     // What was checked may have been swapped for something else meanwhile.
     if (!S_ISCHR(opened.st_mode) && !S_ISFIFO(opened.st_mode))
         return path.string() + " changed while it was opened";
-    if (WriteAll(fd.get(), bytes) != 0) return Reason("write", path, errno);
+    if (const int error = WriteSource(fd.get(), source); error != 0)
+        return Reason("write", path, error);
     return {};
 }
 
@@ -282,6 +299,10 @@ void FileSetReplacement::discard() {
 }
 
 std::string FileSetReplacement::add(const std::filesystem::path& path, std::string_view bytes) {
+    return add(path, WholeSource(bytes));
+}
+
+std::string FileSetReplacement::add(const std::filesystem::path& path, const ByteSource& source) {
     const Destination destination = Resolve(path);
     if (destination.kind == Destination::Kind::Refused) return destination.reason;
     if (destination.kind != Destination::Kind::NewFile &&
@@ -317,7 +338,8 @@ std::string FileSetReplacement::add(const std::filesystem::path& path, std::stri
     }
     const mode_t mode = replacing ? destination.info.st_mode & 07777 : NewFileMode();
     if (::fchmod(fd, mode) != 0 || Injected(fault_, ReplaceStep::Write) ||
-        WriteAll(fd, bytes) != 0 || Injected(fault_, ReplaceStep::Sync) || ::fsync(fd) != 0) {
+        (errno = WriteSource(fd, source)) != 0 || Injected(fault_, ReplaceStep::Sync) ||
+        ::fsync(fd) != 0) {
         const int error = errno;
         ::close(fd);
         return fail("write", error);
@@ -352,19 +374,24 @@ std::string FileSetReplacement::commit() {
 
 std::string ReplaceFileContents(const std::filesystem::path& path, std::string_view bytes,
                                 const ReplaceFault& fault) {
+    return ReplaceFileContents(path, WholeSource(bytes), fault);
+}
+
+std::string ReplaceFileContents(const std::filesystem::path& path, const ByteSource& source,
+                                const ReplaceFault& fault) {
     const Destination destination = Resolve(path);
     switch (destination.kind) {
     case Destination::Kind::Refused:
         return destination.reason;
     case Destination::Kind::Stream:
     case Destination::Kind::Descriptor:
-        return WriteThrough(destination, path, bytes);
+        return WriteThrough(destination, path, source);
     case Destination::Kind::NewFile:
     case Destination::Kind::File:
         break;
     }
     FileSetReplacement replacement(fault);
-    if (std::string failure = replacement.add(path, bytes); !failure.empty()) return failure;
+    if (std::string failure = replacement.add(path, source); !failure.empty()) return failure;
     return replacement.commit();
 }
 

@@ -33,6 +33,12 @@ enum class ReplaceStep { Create, Write, Sync, Close, Rename };
 // system had refused it. The program passes none (an empty function).
 using ReplaceFault = std::function<int(ReplaceStep)>;
 
+// Bytes handed over in parts, so that a long text need not be held whole: the
+// source hands each part to put in turn and returns the first errno value put
+// returned that was not 0 (put takes nothing more after one), else 0.
+using PutBytes = std::function<int(std::string_view part)>;
+using ByteSource = std::function<int(const PutBytes& put)>;
+
 // Writes bytes to what path names:
 // - a regular file, a symbolic link to one, or a new name: the file is
 //   replaced whole (see FileSetReplacement); a link stays a link and the file
@@ -45,6 +51,9 @@ using ReplaceFault = std::function<int(ReplaceStep)>;
 //   is refused.
 // Empty on success, else the reason naming the path.
 std::string ReplaceFileContents(const std::filesystem::path& path, std::string_view bytes,
+                                const ReplaceFault& fault = {});
+// The same with the bytes of a source.
+std::string ReplaceFileContents(const std::filesystem::path& path, const ByteSource& source,
                                 const ReplaceFault& fault = {});
 
 // Holds back the signals that end the program (SIGINT, SIGTERM, SIGHUP,
@@ -80,6 +89,7 @@ class FileSetReplacement {
     // Writes the temporary for path. Empty on success, else the reason naming
     // the path; the set then keeps what was added before.
     std::string add(const std::filesystem::path& path, std::string_view bytes);
+    std::string add(const std::filesystem::path& path, const ByteSource& source);
     // Renames every temporary over its target. Empty on success, else the
     // reason naming the target that could not be replaced.
     std::string commit();

@@ -922,13 +922,10 @@ std::optional<NetlistSweep> ReadSweep(const Statement& statement,
                                              : std::round(points * std::log2(end / start));
     sweep.startFrequency = RoundToReal6(start).value_or(0);
     sweep.endFrequency = RoundToReal6(end).value_or(0);
-    sweep.stepCount = static_cast<int>(std::clamp(steps, 2.0, 100.0));
-    if (steps > 100 || steps < 2)
+    sweep.stepCount = static_cast<int>(std::clamp(steps, 2.0, double{kMaxSweepSteps}));
+    if (steps > kMaxSweepSteps || steps < 2)
         result.warnings.push_back(where + ": " + NumberText(steps + 1) + " points; a run takes " +
                                   std::to_string(sweep.stepCount + 1));
-    if (sweep.kind == SweepKind::Logarithmic && !(end > 10 * start))
-        result.warnings.push_back(where + ": a logarithmic sweep here needs an end above 10 "
-                                          "times its start");
     return sweep;
 }
 

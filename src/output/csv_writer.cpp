@@ -3,6 +3,7 @@
 #include "output/number_format.h"
 
 #include <cmath>
+#include <sstream>
 #include <vector>
 
 namespace nodlux {
@@ -48,6 +49,12 @@ std::string Cell(double value, double definedBy, bool undefined) {
 } // namespace
 
 std::string CsvText(const ResultStore& store, LineEnd lineEnd) {
+    std::ostringstream out;
+    WriteCsv(out, store, lineEnd);
+    return std::move(out).str();
+}
+
+void WriteCsv(std::ostream& out, const ResultStore& store, LineEnd lineEnd) {
     const char* const end = lineEnd == LineEnd::CrLf ? "\r\n" : "\n";
     const bool tolerance = store.tolerancePasses > 1;
     const std::vector<Column> columns = Columns(store);
@@ -66,10 +73,11 @@ std::string CsvText(const ResultStore& store, LineEnd lineEnd) {
                                             : std::string();
     if (choices) text += ",models,draws";
     text += end;
+    out << text;
 
     for (int point = 1; point <= store.pointCount; ++point) {
         const auto k = static_cast<std::size_t>(point);
-        text += Cell(store.frequency[k], 0, false);
+        text = Cell(store.frequency[k], 0, false);
         for (const Column& c : columns) {
             const bool undefined = c.firstPointUndefined && point == 1;
             text += ',';
@@ -80,8 +88,8 @@ std::string CsvText(const ResultStore& store, LineEnd lineEnd) {
         }
         text += choiceCells;
         text += end;
+        out << text;
     }
-    return text;
 }
 
 } // namespace nodlux

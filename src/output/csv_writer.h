@@ -4,6 +4,7 @@
 // values at full precision.
 #include "analysis/result_store.h"
 
+#include <ostream>
 #include <string>
 
 namespace nodlux {
@@ -23,5 +24,7 @@ enum class LineEnd { Lf, CrLf };
 // other than the default end every row with their models and draws
 // ("single-pole", "per-circuit") in the columns models and draws.
 std::string CsvText(const ResultStore& store, LineEnd lineEnd = LineEnd::Lf);
+// The same text written to out row by row, for a sweep too long to hold whole.
+void WriteCsv(std::ostream& out, const ResultStore& store, LineEnd lineEnd = LineEnd::Lf);
 
 } // namespace nodlux

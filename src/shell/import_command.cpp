@@ -1,5 +1,6 @@
 // File, Import: a SPICE netlist read as the circuit in memory. A netlist that
 // cannot be imported leaves the circuit as it was and shows every reason.
+#include "editing/sweep_form.h"
 #include "model/file_names.h"
 #include "model/printable_text.h"
 #include "model/spice_netlist.h"
@@ -8,6 +9,7 @@
 #include "session/screen.h"
 #include "shell/commands.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -105,9 +107,14 @@ void ShowSummary(Program& program, const NetlistImport& imported) {
              (imported.loadOrigin == TerminationOrigin::Netlist
                   ? " (RLOADREF)"
                   : ": the netlist's own load alone"));
-    if (const auto& sweep = imported.sweep)
+    if (const auto& sweep = imported.sweep) {
         out.line(std::string(sweep->kind == SweepKind::Linear ? "Linear" : "Logarithmic") +
                  " sweep from the .ac line");
+        if (sweep->stepCount > kSweepFormMaxSteps)
+            WriteWrapped(out, "Its " + std::to_string(sweep->stepCount) + " steps are cut to " +
+                                  std::to_string(kSweepFormMaxSteps) +
+                                  ", the most the screen shows (nodlux analyse runs them all)");
+    }
     for (const std::string& warning : imported.warnings) WriteWrapped(out, warning);
 }
 
@@ -164,7 +171,7 @@ void ImportNetlistCommand(Program& program) {
                 program.sweep.endFrequency = sweep->endFrequency;
                 program.sweep.startOmega = 2 * std::numbers::pi * sweep->startFrequency;
                 program.sweep.endOmega = 2 * std::numbers::pi * sweep->endFrequency;
-                program.sweep.stepCount = static_cast<std::int16_t>(sweep->stepCount);
+                program.sweep.stepCount = std::min(sweep->stepCount, kSweepFormMaxSteps);
             }
             // Held in no circuit file yet: Quit, New and Load ask before it goes.
             program.flags.circuitChanged = true;

@@ -12,6 +12,7 @@
 #include <limits>
 #include <optional>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 
 namespace nodlux {
@@ -209,13 +210,23 @@ void FormTables::BindText(int id, std::string* variable, std::string_view pictur
 
 void FormTables::BindInteger(int id, std::int16_t* variable, std::string_view picture, int min,
                              int max) {
-    if (variable == nullptr || picture.empty())
+    bindInteger(id, variable, variable == nullptr, picture, min, max);
+}
+
+void FormTables::BindInteger(int id, std::int32_t* variable, std::string_view picture, int min,
+                             int max) {
+    bindInteger(id, variable, variable == nullptr, picture, min, max);
+}
+
+void FormTables::bindInteger(int id, IntegerVariable variable, bool missing,
+                             std::string_view picture, int min, int max) {
+    if (missing || picture.empty())
         throw std::invalid_argument("BindInteger: a variable and a picture are needed");
     Field& bound = field(id);
     bound.kind = Kind::Integer;
     bound.integer = variable;
     bound.picture = picture;
-    // Bounds beyond 16 bits could store a value the variable cannot hold.
+    // Bounds beyond 16 bits could store a value the field cannot hold.
     constexpr int lowest = std::numeric_limits<std::int16_t>::min();
     constexpr int highest = std::numeric_limits<std::int16_t>::max();
     bound.min = std::clamp(min, lowest, highest);
@@ -237,7 +248,7 @@ void FormTables::BindReal(int id, double* variable, std::string_view picture, do
 std::string FormTables::editText(const Field& field) const {
     switch (field.kind) {
     case Kind::Integer:
-        return IntToText(*field.integer);
+        return IntToText(std::visit([](const auto* value) { return long{*value}; }, field.integer));
     case Kind::Real:
         return RealFieldText(*field.real, static_cast<int>(field.picture.size()));
     case Kind::Text:
@@ -324,7 +335,8 @@ bool FormTables::store(Field& field, const FieldEdit& edit) {
         if (edit.changed) (field.text != nullptr ? *field.text : field.own) = edit.text;
         return true;
     case Kind::Integer: {
-        long long value = *field.integer;
+        long long value =
+            std::visit([](const auto* v) { return static_cast<long long>(*v); }, field.integer);
         if (edit.changed) {
             const std::string text(Trimmed(edit.text));
             const std::optional<long long> parsed = text.empty() && field.emptyAllowed
@@ -341,7 +353,9 @@ bool FormTables::store(Field& field, const FieldEdit& edit) {
                                 IntToText(static_cast<long>(field.max))));
             return false;
         }
-        *field.integer = static_cast<std::int16_t>(value);
+        std::visit(
+            [value](auto* v) { *v = static_cast<std::remove_pointer_t<decltype(v)>>(value); },
+            field.integer);
         return true;
     }
     case Kind::Real: {

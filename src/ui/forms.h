@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace nodlux {
@@ -99,7 +100,10 @@ class FormTables {
     // Binding. A "#" of an integer field takes a digit or a sign; of a real
     // field also a point and an exponent letter.
     void BindText(int id, std::string* variable, std::string_view picture);
+    // An integer field holds 16 bits whatever its variable: the bounds are
+    // cut to them.
     void BindInteger(int id, std::int16_t* variable, std::string_view picture, int min, int max);
+    void BindInteger(int id, std::int32_t* variable, std::string_view picture, int min, int max);
     void BindReal(int id, double* variable, std::string_view picture, double min, double max);
 
     // Shows every placed field of the active table from its variable.
@@ -145,6 +149,7 @@ class FormTables {
 
   private:
     enum class Kind { Text, Integer, Real };
+    using IntegerVariable = std::variant<std::int16_t*, std::int32_t*>;
     struct Message {
         int col = 0, row = 0;
         std::string text;
@@ -155,7 +160,7 @@ class FormTables {
         bool placed = false;
         Kind kind = Kind::Text;
         std::string* text = nullptr;
-        std::int16_t* integer = nullptr;
+        IntegerVariable integer;
         double* real = nullptr;
         std::string own; // the text of a field bound to nothing
         std::string picture = "*";
@@ -174,6 +179,8 @@ class FormTables {
     Table& table();
     const Table& table() const;
     Field& field(int id);
+    void bindInteger(int id, IntegerVariable variable, bool missing, std::string_view picture,
+                     int min, int max);
     const Field& field(int id) const;
     void drawField(const Field& field, bool current, const FieldEdit* edit);
     void showMessage(const Message& message);

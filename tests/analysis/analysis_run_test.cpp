@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -48,14 +49,19 @@ TEST(SweepCheck, AcceptsWhatTheFormAcceptsAndRefusesTheRest) {
         {SweepKind::Linear, 1000, 1000, 10, 1, false},
         {SweepKind::Linear, 1000, 1001, 10, 1, true},
         {SweepKind::Linear, 0, 1000, 10, 1, true},
-        {SweepKind::Logarithmic, 100, 1000, 10, 1, false},
-        {SweepKind::Logarithmic, 100, 1001, 10, 1, true},
+        // A logarithmic sweep needs no more than an end above its start.
+        {SweepKind::Logarithmic, 100, 100, 10, 1, false},
+        {SweepKind::Logarithmic, 100, 99, 10, 1, false},
+        {SweepKind::Logarithmic, 100, 100.001, 10, 1, true},
+        {SweepKind::Logarithmic, 100, 1000, 10, 1, true},
         {SweepKind::Logarithmic, 0, 1000, 10, 1, false},
         {SweepKind::Logarithmic, -100, -50, 10, 1, false},
         {SweepKind::Logarithmic, 100, 1e4, 1, 1, false},
         {SweepKind::Logarithmic, 100, 1e4, 2, 1, true},
         {SweepKind::Logarithmic, 100, 1e4, 100, 1, true},
-        {SweepKind::Logarithmic, 100, 1e4, 101, 1, false},
+        {SweepKind::Logarithmic, 100, 1e4, 101, 1, true},
+        {SweepKind::Linear, 100, 1e4, 100000, 1, true},
+        {SweepKind::Logarithmic, 100, 1e4, 100001, 1, false},
         {SweepKind::Logarithmic, 100, 1e4, 10, 0, false},
         {SweepKind::Logarithmic, 100, 1e4, 10, 32767, true},
     };
@@ -411,7 +417,7 @@ TEST(RunAnalysis, OutputNodeOneIsDrivenThroughNodeTwo) {
 
 TEST(RunAnalysis, ImpedanceArraysAreWrittenEvenWhenImpedancesAreOff) {
     ResultStore store;
-    store.zinP.upper.fill(7);
+    std::fill(store.zinP.upper.begin(), store.zinP.upper.end(), 7);
     RandomStream stream;
     Circuit circuit = Divider();
     circuit.settings.impedances = false;

@@ -170,6 +170,22 @@ TEST(ParallelRun, ImpedancesCarriedOverUndefinedPointsAndPasses) {
     }
 }
 
+TEST(ParallelRun, LongSweepsOnFewerThreadsGiveTheDenseSequentialStore) {
+    // A capacitor varied by 100 %: some points undefined, so that carried
+    // impedances cross the batches. 20000 steps leave room for a few of the
+    // threads asked for, 50000 for one, which runs the passes in turn.
+    const Circuit circuit = CircuitBuilder()
+                                .capacitor("C1", 1e-9, 1, 2, 100)
+                                .resistor("R1", 1e4, 2, 0, 5)
+                                .resistor("RS", 50, 1, 0, 5)
+                                .generator(50)
+                                .load(1e3)
+                                .impedances()
+                                .build();
+    ExpectSameAsDenseReference(circuit, Sweep(1e3, 1e6, 20000, 5), {8}, "20000 steps", 5);
+    ExpectSameAsDenseReference(circuit, Sweep(1e3, 1e6, 50000, 3), {8}, "50000 steps", 6);
+}
+
 TEST(ParallelRun, LargeLadderAndEveryFixtureCircuit) {
     CircuitBuilder ladder;
     for (int i = 1; i < 100; ++i)

@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <ctime>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -255,6 +258,106 @@ TEST(AnalyseExport, FormatOptionsTheirValuesAndTheirRefusals) {
         EXPECT_EQ(run.err.find(kUsageLine) != std::string::npos, c.exitCode == 2) << run.err;
         EXPECT_EQ(ReadBytes(file), "an older file");
     }
+}
+
+} // namespace
+} // namespace nodlux
+
+namespace nodlux {
+namespace {
+
+// The rows of a CSV text, each split at its commas (the header row first).
+std::vector<std::vector<std::string>> CsvRows(const std::string& text) {
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string>& row = rows.emplace_back();
+        std::istringstream cells(line);
+        for (std::string cell; std::getline(cells, cell, ',');) row.push_back(cell);
+        if (!line.empty() && line.back() == ',') row.emplace_back();
+    }
+    return rows;
+}
+
+std::vector<std::string> LowPassSweep(int steps, const std::vector<std::string>& more) {
+    return With({"analyse", Fixture("RC_LOWPASS.CIR").string(), "--start", "10", "--end", "100K",
+                 "--steps", std::to_string(steps)},
+                more);
+}
+
+// A sweep of 10001 points: its frequencies step evenly on a log scale, and
+// every 100th point is the point of the 101-point run at that frequency.
+// The time delay is left out of that comparison: it is the phase's slope
+// between neighbouring points, which differ between the two runs.
+TEST(AnalyseExport, ALongSweepAgreesWithAShortOneAtTheirSharedPoints) {
+    const auto shortRun = RunNodlux(LowPassSweep(100, {"--format", "csv"}));
+    const auto longRun = RunNodlux(LowPassSweep(10000, {"--format", "csv"}));
+    ASSERT_EQ(shortRun.exitCode, 0) << shortRun.err;
+    ASSERT_EQ(longRun.exitCode, 0) << longRun.err;
+    EXPECT_EQ(longRun.err, ""); // no progress bar: standard error is no terminal
+    const auto shortRows = CsvRows(shortRun.out), longRows = CsvRows(longRun.out);
+    ASSERT_EQ(shortRows.size(), 102u);
+    ASSERT_EQ(longRows.size(), 10002u);
+    ASSERT_EQ(longRows[0], shortRows[0]);
+    const std::vector<std::string>& header = longRows[0];
+    ASSERT_EQ(header.size(), 12u); // transfer, impedances and return losses
+    ASSERT_EQ(header[3], "delay_s");
+
+    for (int k = 0; k <= 10000; ++k) {
+        const double f = std::stod(longRows[static_cast<std::size_t>(k) + 1][0]);
+        EXPECT_NEAR(f, 10 * std::pow(10.0, k / 2500.0), 1e-9 * f) << k;
+    }
+    EXPECT_EQ(longRows[1][0], "10");
+    for (int j = 0; j <= 100; ++j) {
+        const auto& a = shortRows[static_cast<std::size_t>(j) + 1];
+        const auto& b = longRows[static_cast<std::size_t>(j) * 100 + 1];
+        ASSERT_EQ(a.size(), header.size()) << j;
+        ASSERT_EQ(b.size(), header.size()) << j;
+        for (std::size_t column = 0; column < header.size(); ++column) {
+            if (column == 3) continue;
+            const double x = std::stod(a[column]), y = std::stod(b[column]);
+            EXPECT_NEAR(x, y, 1e-9 * std::max(1.0, std::fabs(x)))
+                << "point " << j << ", " << header[column];
+        }
+    }
+}
+
+// The tables, the Touchstone file and the ngspice deck of a 10001-point
+// sweep hold every point.
+TEST(AnalyseExport, EveryFormatHoldsEveryPointOfALongSweep) {
+    const auto count = [](const std::string& text, const std::string& start,
+                          const std::string& end) {
+        const std::size_t from = text.find(start);
+        const std::size_t to = text.find(end, from);
+        if (from == std::string::npos || to == std::string::npos) return -1;
+        std::istringstream lines(text.substr(from, to - from));
+        int n = -1; // the line of start itself
+        for (std::string line; std::getline(lines, line);) ++n;
+        return n;
+    };
+    const auto tables = RunNodlux(LowPassSweep(10000, {}));
+    ASSERT_EQ(tables.exitCode, 0) << tables.err;
+    // Each table: its heading lines, then a line per point.
+    EXPECT_EQ(count(tables.out, "Frequency(Hz)     Magnitude", "\r\n\r\n"), 10001);
+    EXPECT_EQ(count(tables.out, "   (Hz)   ", "\r\n\r\n"), 10001);
+    EXPECT_EQ(count(tables.out, "Frequency(Hz)    Input RL", "\r\n\r\n"), 10001);
+
+    const auto touchstone = RunNodlux(LowPassSweep(10000, {"--format", "touchstone"}));
+    ASSERT_EQ(touchstone.exitCode, 0) << touchstone.err;
+    EXPECT_NE(touchstone.out.find("[Number of Frequencies] 10001\n"), std::string::npos);
+    EXPECT_EQ(count(touchstone.out, "! freq ", "[End]"), 10001);
+
+    auto deckArgs = LowPassSweep(10000, {});
+    deckArgs[0] = "spice";
+    const auto deck = RunNodlux(deckArgs);
+    ASSERT_EQ(deck.exitCode, 0) << deck.err;
+    const std::size_t loop = deck.out.find("\nforeach f ");
+    ASSERT_NE(loop, std::string::npos);
+    std::istringstream words(deck.out.substr(loop + 11, deck.out.find('\n', loop + 1) - loop - 11));
+    int frequencies = 0;
+    for (std::string word; words >> word;) ++frequencies;
+    EXPECT_EQ(frequencies, 10001);
+    EXPECT_NE(deck.out.find("let nodlux_db = 0*vector(10001)\n"), std::string::npos);
 }
 
 } // namespace

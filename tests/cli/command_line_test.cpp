@@ -190,7 +190,7 @@ TEST(CommandLine, RefusalsSayWhatIsWrongWithTheArgument) {
         {{"analyse", ladder, "--start", "1M", "--end", "20M", "--steps", "4", "--passes", "0"},
          "nodlux analyse: --passes 0 is out of range: from 1 to 32767\n" + kAnalyseUsage},
         {{"graph", divider, "--start", "100", "--end", "10K", "--steps", "1", "--png", "g"},
-         "nodlux graph: --steps 1 is out of range: from 2 to 100\n" + kGraphUsage},
+         "nodlux graph: --steps 1 is out of range: from 2 to 100000\n" + kGraphUsage},
     };
     for (const auto& c : cases) {
         const auto run = RunNodlux(c.args);

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace nodlux {
 namespace {
@@ -53,6 +56,51 @@ TEST(ImportCommand, WritesTheCircuitAndPrintsTerminationsAndSweepWords) {
     const auto analysed =
         RunNodlux({"analyse", circuitFile, "--start", "10", "--end", "100000", "--steps", "40"});
     EXPECT_EQ(analysed.exitCode, 0) << analysed.err;
+}
+
+// The words after "Sweep ...: nodlux " in the import's output.
+std::vector<std::string> SweepWords(const std::string& out) {
+    const std::string marker = ": nodlux ";
+    const std::size_t line = out.find("\nSweep ");
+    if (line == std::string::npos) return {};
+    const std::size_t from = out.find(marker, line);
+    const std::size_t end = out.find('\n', from);
+    std::istringstream words(out.substr(from + marker.size(), end - from - marker.size()));
+    std::vector<std::string> result;
+    for (std::string word; words >> word;) result.push_back(word);
+    return result;
+}
+
+TEST(ImportCommand, PrintedSweepWordsRunAsPrinted) {
+    const struct {
+        const char* ac;
+        const char* words; // --start to the end of the line
+    } cases[] = {
+        {".ac dec 10 1 10", "--start 1 --end 10 --steps 10"}, // a decade
+        {".ac dec 1000 1 10", "--start 1 --end 10 --steps 1000"},
+        {".ac dec 100 1 100meg", "--start 1 --end 100000000 --steps 800"},
+        {".ac oct 1 1k 1.5k", "--start 1000 --end 1500 --steps 2"}, // 1 step is too few
+        {".ac lin 2 0 1k", "--start 0 --end 1000 --steps 2"},
+        {".ac dec 5 10u 1", "--start 1e-05 --end 1 --steps 25"},
+        {".ac dec 10 1e11 1e13", "--start 100000000000 --end 1e13 --steps 20"},
+        {".ac lin 200001 1 2k", "--start 1 --end 2000 --steps 100000"}, // the most
+    };
+    const TempDir dir;
+    const std::string circuitFile = (dir / "RC.CIR").string();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ac);
+        WriteBytes(dir / "rc.cir", std::string("RC\nV1 in 0 AC 1\nR1 in out 1k\nC1 out 0 100n\n") +
+                                       c.ac + "\n.print ac v(out)\n");
+        const auto run = RunNodlux({"import", (dir / "rc.cir").string(), "--output", circuitFile});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const std::vector<std::string> words = SweepWords(run.out);
+        ASSERT_GE(words.size(), 2u) << run.out;
+        EXPECT_NE(run.out.find(circuitFile + " " + c.words + "\n"), std::string::npos) << run.out;
+        EXPECT_EQ(words[0], "analyse");
+        const auto analysed = RunNodlux(words);
+        EXPECT_EQ(analysed.exitCode, 0) << analysed.err;
+        EXPECT_EQ(analysed.err, "");
+    }
 }
 
 TEST(ImportCommand, RefusedNetlistGetsEveryErrorAndWritesNothing) {

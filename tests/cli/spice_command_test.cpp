@@ -101,10 +101,10 @@ TEST(SpiceCommand, RefusesSweepsAndCircuitsThatCannotBeRun) {
           "per-circuit"},
          2,
          "--draws"},
-        // DIVIDER.CIR sweeps logarithmically: the end must be above ten times the start.
-        {{"spice", divider, "--start", "1K", "--end", "5K", "--steps", "10"},
+        // DIVIDER.CIR sweeps logarithmically: the end must be above the start.
+        {{"spice", divider, "--start", "5K", "--end", "5K", "--steps", "10"},
          2,
-         "End frequency must be greater than 10 times start frequency (logarithmic sweep)"},
+         "End frequency must be greater than start frequency (logarithmic sweep)"},
         {{"spice", (dir / "MISSING.CIR").string(), "--start", "1K", "--end", "100K", "--steps",
           "10"},
          1,

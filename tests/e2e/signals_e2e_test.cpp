@@ -117,8 +117,8 @@ void Reach(const TmuxSession& tmux, Moment moment) {
     tmux.sendText("100");
     tmux.sendKeys({"Enter"});
     tmux.sendText("10M");
-    tmux.sendKeys({"Enter", "BSpace"});
-    tmux.sendText("100");
+    tmux.sendKeys({"Enter"});
+    tmux.sendText("100"); // the first key typed replaces the proposed count
     if (moment == Moment::Form) return;
     tmux.sendKeys({"Enter", "BSpace"});
     tmux.sendText("32767");

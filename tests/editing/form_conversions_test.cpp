@@ -8,10 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <set>
 #include <utility>
 #include <vector>
-#include <numbers>
 
 namespace nodlux {
 namespace {
@@ -265,8 +265,11 @@ TEST(SweepFormCheck, Cases) {
         {lin, Sweep(1000, 1000), start, "Start must be below End"},
         {lin, Sweep(1000, 1001), 0, ""},
         {lin, Sweep(0, 1000), 0, ""},
-        {log, Sweep(100, 1000), end, "End must be above 10 times Start"}, // ten times is not enough
-        {log, Sweep(100, ParseEngValue("1.001K")), 0, ""},
+        // A logarithmic sweep needs only an end above its start.
+        {log, Sweep(100, 1000), 0, ""},
+        {log, Sweep(100, ParseEngValue("100.001")), 0, ""},
+        {log, Sweep(1000, 1000), start, "Start must be below End"},
+        {log, Sweep(1000, 999), start, "Start must be below End"},
         {log, Sweep(0, 1000), start, "Start must be above 0 for a log sweep"},
         {log, Sweep(0, 0), start, "Start must be above 0 for a log sweep"},
         {lin, Sweep(1, 2, 1), steps, "Frequency Steps must be 2 to 100"},

@@ -30,7 +30,7 @@ struct SweepFormRun {
         program.circuit.settings.beep = false; // the check's bell rings all the same
         program.sweep.startFrequency = start;
         program.sweep.endFrequency = end;
-        program.sweep.stepCount = static_cast<std::int16_t>(steps);
+        program.sweep.stepCount = steps;
         program.sweep.tolerancePasses = static_cast<std::int16_t>(passesCount);
         h.terminal.onRead = [this](const MemoryTerminal& terminal) {
             if (!endFieldShown && terminal.cursorRow() == 11) endFieldShown = terminal;
@@ -122,7 +122,7 @@ TEST(SweepForm, ARefusedSweepNamesTheFieldAndReturnsToIt) {
         double startHz, endHz;
     } cases[] = {
         {SweepKind::Linear, "1K", "Start must be below End", 10, "500", 500, 1000},
-        {SweepKind::Logarithmic, "1K", "End must be above 10 times Start", 11, "20K", 1000, 20000},
+        {SweepKind::Logarithmic, "1K", "Start must be below End", 10, "500", 500, 1000},
         {SweepKind::Linear, "4k7m", "Start: 4k7m is not a value", 10, "4K7", 4700, 1e4},
     };
     for (const auto& c : cases) {
@@ -145,15 +145,21 @@ TEST(SweepForm, ARefusedSweepNamesTheFieldAndReturnsToIt) {
     }
 }
 
-TEST(SweepForm, LogarithmicEndMustExceedTenTimesTheStart) {
-    SweepFormRun run(SweepKind::Logarithmic, 100, 1000);
-    run.h.terminal.pushKey(keys::kF10); // ten times is not enough: back on the end
-    TypeField(run.h.terminal, "1.001K", keys::kF10);
-    EXPECT_TRUE(run.run());
-    EXPECT_EQ(run.h.terminal.bells(), 1);
-    EXPECT_TRUE(run.confirmed);
-    EXPECT_EQ(run.program.sweep.endFrequency, ParseEngValue("1.001K"));
-    EXPECT_EQ(run.program.sweep.startFrequency, 100);
+TEST(SweepForm, ALogarithmicSweepNeedsOnlyAnEndAboveItsStart) {
+    SweepFormRun decade(SweepKind::Logarithmic, 100, 1000);
+    decade.h.terminal.pushKey(keys::kF10);
+    EXPECT_TRUE(decade.run());
+    EXPECT_EQ(decade.h.terminal.bells(), 0);
+    EXPECT_TRUE(decade.confirmed);
+
+    SweepFormRun equal(SweepKind::Logarithmic, 1000, 1000);
+    equal.h.terminal.pushKey(keys::kF10); // not above: back on the start
+    TypeField(equal.h.terminal, "999", keys::kF10);
+    EXPECT_TRUE(equal.run());
+    EXPECT_EQ(equal.h.terminal.bells(), 1);
+    EXPECT_TRUE(equal.confirmed);
+    EXPECT_EQ(equal.program.sweep.startFrequency, 999);
+    EXPECT_EQ(equal.program.sweep.endFrequency, 1000);
 }
 
 TEST(SweepForm, AStepCountOfOneLeftByTheCallerIsRefusedAtF10) {
@@ -176,20 +182,13 @@ TEST(SweepForm, FrequencyTextsTakeEngineeringValuesOnly) {
     EXPECT_EQ(run.h.terminal.bells(), 0);
 }
 
-TEST(SweepForm, TheEndFrequencyMessageFollowsTheSweepKind) {
-    const struct {
-        SweepKind kind;
-        const char* message;
-    } cases[] = {
-        {SweepKind::Linear, "Must Be Greater than Start frequency"},
-        {SweepKind::Logarithmic, "Must Be Greater than 10 times Start Frequency"},
-    };
-    for (const auto& c : cases) {
-        SweepFormRun run(c.kind, 10, 1000);
+TEST(SweepForm, TheEndFrequencyMessageIsTheSameForBothSweepKinds) {
+    for (const SweepKind kind : {SweepKind::Linear, SweepKind::Logarithmic}) {
+        SweepFormRun run(kind, 10, 1000);
         run.h.terminal.pushKeys({keys::kTab, keys::kEsc});
         EXPECT_TRUE(run.run());
         ASSERT_TRUE(run.endFieldShown);
-        const std::string message = c.message;
+        const std::string message = "Must Be Greater than Start frequency";
         EXPECT_EQ(run.endFieldShown->columnOf(25, message),
                   40 - static_cast<int>(message.size()) / 2)
             << message;

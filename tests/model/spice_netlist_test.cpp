@@ -290,8 +290,12 @@ TEST(NetlistImport, AcLineGivesTheSweepKindAndTheSweepFormsValues) {
         {".ac dec 10 10 100k", SweepKind::Logarithmic, 10, 100e3, 40},
         {".ac oct 4 1k 16k", SweepKind::Logarithmic, 1e3, 16e3, 16},
         {".AC LIN 11 0 1k", SweepKind::Linear, 0, 1e3, 10},
-        {".ac lin 1000 1 2k", SweepKind::Linear, 1, 2e3, 100}, // a run holds 101 points
-        {".ac dec 100 1 1meg", SweepKind::Logarithmic, 1, 1e6, 100},
+        {".ac lin 1000 1 2k", SweepKind::Linear, 1, 2e3, 999},
+        {".ac dec 100 1 100meg", SweepKind::Logarithmic, 1, 1e8, 800},
+        {".ac dec 1000 1 10", SweepKind::Logarithmic, 1, 10, 1000},
+        {".ac dec 10 1 10", SweepKind::Logarithmic, 1, 10, 10},       // a decade is enough
+        {".ac oct 1 1k 1.5k", SweepKind::Logarithmic, 1e3, 1.5e3, 2}, // at least 2 steps
+        {".ac lin 200000 1 2k", SweepKind::Linear, 1, 2e3, 100000},   // at most 100000
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);

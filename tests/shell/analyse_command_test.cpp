@@ -128,6 +128,33 @@ TEST(AnalyseCommand, RunsUnderTheProgramsChoicesAndTheTitleNamesThem) {
     }
 }
 
+TEST(AnalyseCommand, TheFirstProposalHasAStepCountTheFormAccepts) {
+    ProgramHarness h;
+    Program& program = *h.program;
+    DefineEntryForms(program);
+    Load(program, "DIVIDER.CIR"); // no run yet: no sweep to propose
+    program.circuit.settings.impedances = false;
+    std::optional<MemoryTerminal> form;
+    h.terminal.onRead = [&](const MemoryTerminal& terminal) {
+        if (!form && terminal.rowContains(12, "No of Frequency Steps:")) form = terminal;
+    };
+    // The frequencies typed, the proposed count confirmed as it stands.
+    h.terminal.pushText("100");
+    h.terminal.pushKey(keys::kTab);
+    h.terminal.pushText("10K");
+    h.terminal.pushKey(keys::kF10);
+    for (int page = 0; page < 8; ++page) {
+        h.terminal.pushPause(200);
+        h.terminal.pushKey(keys::kEsc);
+    }
+    AnalyseCommand(program);
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->regionText(51, 12, 56, 12), "100   \n");
+    EXPECT_EQ(h.terminal.bells(), 0);
+    EXPECT_TRUE(program.results.resultsAvailable);
+    EXPECT_EQ(program.results.pointCount, 101);
+}
+
 TEST(AnalyseCommand, EscInTheSweepFormRunsNothing) {
     ProgramHarness h;
     Program& program = *h.program;

@@ -86,6 +86,38 @@ TEST(ImportNetlist, TheNetlistBecomesTheCircuitAndTheSweepFormsStart) {
     EXPECT_TRUE(QuitAsks(scene.h)); // held in no circuit file yet
 }
 
+TEST(ImportNetlist, ALongerSweepIsProposedCutTo100StepsAndSaysSo) {
+    const struct {
+        const char* ac;
+        int steps;        // proposed to the sweep form
+        const char* note; // on the row after the sweep's, or none
+    } cases[] = {
+        {".ac dec 1000 1 10", 100,
+         "Its 1000 steps are cut to 100, the most the screen shows (nodlux analyse"},
+        {".ac lin 101 1 2k", 100, nullptr},
+        {".ac lin 102 1 2k", 100, "Its 101 steps are cut to 100"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ac);
+        ImportScene scene;
+        WriteBytes(scene.dir / "long.cir",
+                   std::string("Long\nV1 in 0 AC 1\nR1 in out 1k\nC1 out 0 100n\n") + c.ac +
+                       "\n.print ac v(out)\n");
+        scene.typeName("long.cir");
+        ImportNetlistCommand(*scene.h.program);
+        const Program& program = *scene.h.program;
+        EXPECT_EQ(program.sweep.stepCount, c.steps);
+        EXPECT_EQ(program.sweep.startFrequency, 1);
+        EXPECT_EQ(scene.h.terminal.columnOf(9, "sweep from the .ac line"),
+                  program.circuit.settings.sweep == SweepKind::Linear ? 9 : 14);
+        if (c.note)
+            EXPECT_EQ(scene.h.terminal.columnOf(10, c.note), 2) << scene.h.terminal.rowText(10);
+        else
+            EXPECT_FALSE(scene.h.terminal.rowContains(10, "cut to"))
+                << scene.h.terminal.rowText(10);
+    }
+}
+
 TEST(ImportNetlist, AFailedImportShowsEveryErrorAndLeavesTheCircuitAsItWas) {
     ImportScene scene;
     const Circuit before = scene.h.program->circuit;

@@ -11,7 +11,7 @@ inline SweepSettings Sweep(double startHz, double endHz, int steps = 10, int pas
     SweepSettings sweep;
     sweep.startFrequency = startHz;
     sweep.endFrequency = endHz;
-    sweep.stepCount = static_cast<std::int16_t>(steps);
+    sweep.stepCount = steps;
     sweep.tolerancePasses = static_cast<std::int16_t>(passes);
     return sweep;
 }
