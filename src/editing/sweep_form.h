@@ -13,7 +13,7 @@ class Program;
 
 // The most steps the form takes: the result tables and graphs of the screen
 // are laid out for 101 points. The batch commands take longer sweeps.
-inline constexpr int kSweepFormMaxSteps = 100;
+inline constexpr int kSweepFormMaxSteps = kMaxScreenSweepSteps;
 
 // What the form makes of the sweep after F10: accepted, or the field the
 // cursor goes back to and why ("Start must be below End"). The texts of the

@@ -21,6 +21,8 @@ enum class SweepKind : std::uint8_t { Logarithmic = 0, Linear = 1 };
 // The most steps of a sweep (the batch commands take them all; the sweep form
 // of the program keeps to what its tables and graphs lay out).
 inline constexpr int kMaxSweepSteps = 100000;
+// The most steps the program's sweep form takes, and its tables and graphs lay out.
+inline constexpr int kMaxScreenSweepSteps = 100;
 
 struct Settings {
     ImpedanceFormat format = ImpedanceFormat::Polar;

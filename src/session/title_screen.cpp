@@ -40,7 +40,7 @@ void ShowTitleScreen(Program& program) {
     toolkit.PutText(27, 16, kWhite, status, LimitLine("No of Nodes", kMaxNodes));
     toolkit.PutText(27, 17, kWhite, status, LimitLine("No of Components", kMaxComponents));
     // The frequencies are the sweep's steps: a run has one point more.
-    toolkit.PutText(27, 18, kWhite, status, LimitLine("No of Frequencies", kMaxPoints - 1));
+    toolkit.PutText(27, 18, kWhite, status, LimitLine("No of Frequencies", kMaxScreenSweepSteps));
     toolkit.PutText(32, 25, kYellow, kBlack, " Press Any Key ");
     toolkit.WaitOrKey(10000);
     toolkit.ClearArea(1, 1, 80, 25, kWhite, work);
