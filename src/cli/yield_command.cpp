@@ -34,8 +34,8 @@ constexpr OptionDeclaration kOutputOption{
     "--output", "FILE", "the file for the yield; standard output when left out", false};
 
 constexpr OptionDeclaration kOptions[] = {
-    kStartOption, kEndOption,         kStepsOption,       kYieldPassesOption, kModelsOption,
-    kMaskOption,  kYieldFormatOption, kSensitivityOption, kDrawsOutputOption, kOutputOption,
+    kMaskOption,   kStartOption,       kEndOption,         kStepsOption,       kYieldPassesOption,
+    kModelsOption, kYieldFormatOption, kSensitivityOption, kDrawsOutputOption, kOutputOption,
 };
 
 // Lines with LF ends, for a terminal and the tools that read the output.
