@@ -101,7 +101,8 @@ TEST(ConfigCommand, ADamagedSettingsFileIsNamedAtStartAndLeftAlone) {
     h.program->settingsFile = file;
     bool named = false;
     h.terminal.onRead = [&](const MemoryTerminal& terminal) {
-        named = named || terminal.rowContains(25, "settings.toml not used, defaults apply: line 2:");
+        named =
+            named || terminal.rowContains(25, "settings.toml not used, defaults apply: line 2:");
     };
     h.passTitle();
     h.terminal.pushKeys({' ', 'c'}); // a key for the message, then Config
