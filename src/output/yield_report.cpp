@@ -2,12 +2,16 @@
 
 #include "output/number_format.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 namespace nodlux {
 
 namespace {
+
+// The drawn values a range's ranking names; the rest are counted.
+constexpr std::size_t kRankedShown = 10;
 
 std::string Printf(const char* format, double v) {
     char buffer[64];
@@ -126,10 +130,14 @@ void WriteSensitivityReport(TextSink& sink, const YieldResult& result, const Mas
             sink.line(MaskRangeText(range) + " (line " + std::to_string(range.line) + "):");
             const auto& ranked = shares[static_cast<std::size_t>(r)];
             if (ranked.empty()) sink.line("  no component has a tolerance");
-            for (const SpreadShare& s : ranked)
-                sink.line("  " + result.drawn[static_cast<std::size_t>(s.component)].name +
-                          " explains " + Printf("%.1f", 100 * s.share) + " % of the spread of " +
-                          QuantityAt(range, hertz));
+            const std::size_t shown = std::min(ranked.size(), kRankedShown);
+            for (std::size_t i = 0; i < shown; ++i)
+                sink.line("  " + result.drawn[static_cast<std::size_t>(ranked[i].component)].name +
+                          " explains " + Printf("%.1f", 100 * ranked[i].share) +
+                          " % of the spread of " + QuantityAt(range, hertz));
+            if (ranked.size() > shown)
+                sink.line("  " + std::to_string(ranked.size() - shown) + " more, each explaining " +
+                          Printf("%.1f", 100 * ranked[shown].share) + " % or less");
         }
     }
     sink.line("");

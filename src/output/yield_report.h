@@ -28,8 +28,9 @@ void WriteYieldReport(TextSink& sink, const YieldResult& result, const Mask& mas
                       const YieldReportNames& names);
 
 // The sensitivities of the report: the drawn values ranked by the share of
-// each range's spread they explain (when the run kept its draws), then the
-// value sensitivities at each range's worst frequency.
+// each range's spread they explain (when the run kept its draws; the first
+// ten, the rest counted), then the value sensitivities at each range's worst
+// frequency.
 struct RangeSensitivities {
     double hertz = 0; // the range's worst frequency over the passes
     std::vector<ValueSensitivity> values;
