@@ -6,7 +6,11 @@
 
 #include <cmath>
 #include <complex>
+#include <fstream>
 #include <numbers>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace nodlux {
 namespace {
@@ -99,6 +103,64 @@ TEST(ValueSensitivities, EveryValueOfAnActiveDeviceHasARow) {
     EXPECT_NEAR(rows[1].gainDb, 20 / std::log(10.0) / 100, 2e-3);
     EXPECT_GT(rows[6].gainDb, 0.08);
     EXPECT_LT(rows[0].gainDb, 0);
+}
+
+} // namespace
+} // namespace nodlux
+
+namespace nodlux {
+namespace {
+
+std::vector<std::vector<double>> ReadNumbers(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::vector<double>> rows;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        std::vector<double> row;
+        for (double v; fields >> v;) row.push_back(v);
+        if (!row.empty()) rows.push_back(row);
+    }
+    return rows;
+}
+
+// A FET stage against ngspice 39's own AC sensitivities (.sens ... ac) of
+// the same circuit, tests/data/sensitivity/fet_stage.cir: dV/dp there, as
+// dB and degrees per 1 % of p here, at every point.
+TEST(ValueSensitivities, FetStageAgreesWithNgspice) {
+    const std::string dir = std::string(NODLUX_TEST_DATA) + "/sensitivity/";
+    const auto sens = ReadNumbers(dir + "fet_stage.sens.data");
+    const auto ac = ReadNumbers(dir + "fet_stage.ac.data");
+    ASSERT_EQ(sens.size(), 26u);
+    ASSERT_EQ(ac.size(), sens.size());
+    const Circuit circuit = CircuitBuilder()
+                                .resistor("RG", 10e3, 1, 2)
+                                .fet("J1", 5e-3, 5e-12, 1e-12, 2, 3, 4)
+                                .resistor("RS", 100, 4, 0)
+                                .resistor("RD", 4.7e3, 3, 0)
+                                .capacitor("CL", 10e-12, 3, 0)
+                                .output(3)
+                                .load(1e30)
+                                .build();
+    // The values in the order of the data's columns.
+    const double values[] = {10e3, 5e-3, 5e-12, 1e-12, 100, 4.7e3, 10e-12};
+    for (std::size_t k = 0; k < sens.size(); ++k) {
+        const double hertz = sens[k][0];
+        SCOPED_TRACE(hertz);
+        ASSERT_EQ(sens[k].size(), 15u);
+        ASSERT_DOUBLE_EQ(ac[k][0], hertz);
+        const Complex v(ac[k][1], ac[k][2]);
+        const auto rows = ValueSensitivities(circuit, DeviceModels::Stored, hertz);
+        ASSERT_EQ(rows.size(), 7u);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            SCOPED_TRACE(rows[i].label);
+            const Complex derivative(sens[k][1 + 2 * i], sens[k][2 + 2 * i]);
+            const Complex logDerivative = derivative / v * values[i];
+            EXPECT_NEAR(rows[i].gainDb, GainPerPercent(logDerivative),
+                        1e-4 * std::abs(GainPerPercent(logDerivative)) + 1e-9);
+            EXPECT_NEAR(rows[i].phaseDeg, PhasePerPercent(logDerivative),
+                        1e-4 * std::abs(PhasePerPercent(logDerivative)) + 1e-9);
+        }
+    }
 }
 
 } // namespace
