@@ -138,7 +138,9 @@ std::vector<ValueSensitivity> ValueSensitivities(const Circuit& circuit, DeviceM
         if (record.deleted() != 0) continue;
         WithStampOf(record.kind(), [&]<class D>(std::type_identity<D>) {
             const typename D::Fields fields = D::decode(record);
-            for (const auto& [suffix, field] : ParametersOf<D>()) {
+            for (const auto& parameter : ParametersOf<D>()) {
+                const char* const suffix = parameter.first;
+                const Field<D> field = parameter.second;
                 ValueSensitivity row;
                 row.index = i;
                 row.label = PrintableText(record.name());

@@ -148,8 +148,9 @@ std::variant<Mask, MaskError> ReadMaskText(std::string_view text, std::string_vi
     }
     Mask mask;
     for (const auto& [key, node] : table) {
+        const std::string_view word = key.str();
         const auto known = std::find_if(kQuantities.begin(), kQuantities.end(),
-                                        [&](const QuantityName& q) { return q.word == key.str(); });
+                                        [&](const QuantityName& q) { return q.word == word; });
         if (known == kQuantities.end())
             return MaskError{LineOf(node), "unknown key " + std::string(key.str()) +
                                                " (gain, phase, delay, zin, zout, input_rl, "

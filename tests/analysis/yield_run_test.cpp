@@ -189,3 +189,38 @@ TEST(YieldRun, WilsonIntervalOfKnownCases) {
 
 } // namespace
 } // namespace nodlux
+
+namespace nodlux {
+namespace {
+
+// The impedance quantities of a mask are computed whatever the circuit's
+// Impedances setting says: a divider of two 1k resistors into no load,
+// from a 50 ohm generator, has Zin 2k, Zout (1k + 50) || 1k, an input VSWR
+// of 2000 / 50 = 40 and an input return loss of 20 log10(2050 / 1950) dB.
+TEST(YieldRun, ImpedanceRangesOfTheNominalCircuit) {
+    const Circuit divider = CircuitBuilder()
+                                .resistor("R1", 1e3, 1, 2, 1)
+                                .resistor("R2", 1e3, 2, 0, 1)
+                                .generator(50)
+                                .load(1e30)
+                                .build();
+    ASSERT_FALSE(divider.settings.impedances);
+    const Mask mask = ReadMask("[[zin]]\nfrom = 100\nto = 1000\nmin = 1990\nmax = 2001\n"
+                               "[[zout]]\nfrom = 100\nto = 1000\nmax = 600\n"
+                               "[[input_vswr]]\nfrom = 100\nto = 1000\nmax = 41\n"
+                               "[[input_rl]]\nfrom = 100\nto = 1000\nmin = 0.4\n"
+                               "[[output_rl]]\nfrom = 100\nto = 1000\nmax = 100\n");
+    const YieldResult result =
+        RunYield(divider, Sweep(100, 1000, 4, 10), DeviceModels::Stored, mask, 0);
+    ASSERT_EQ(result.nominal.size(), 5u);
+    EXPECT_NEAR(result.nominal[0].margin, 1, 1e-6);
+    EXPECT_NEAR(result.nominal[1].margin, 600 - 1050.0 * 1000 / 2050, 1e-6);
+    EXPECT_NEAR(result.nominal[2].margin, 1, 1e-6);
+    EXPECT_NEAR(result.nominal[3].margin, 20 * std::log10(2050.0 / 1950) - 0.4, 1e-9);
+    // Zout against the load reference of 1e30 ohms: a reflection of nearly 1.
+    EXPECT_GT(result.nominal[4].margin, 99);
+    EXPECT_TRUE(result.nominalMet());
+}
+
+} // namespace
+} // namespace nodlux
