@@ -82,21 +82,20 @@ void WriteYieldReport(TextSink& sink, const YieldResult& result, const Mask& mas
             if (m.margin >= 0) continue;
             const MaskRange& range = mask.ranges[static_cast<std::size_t>(r)];
             sink.line("The nominal circuit fails the mask: " + MaskRangeText(range) + " (line " +
-                      std::to_string(range.line) + "), margin " + MarginText(m.margin) +
-                      UnitText(range) + " at " +
+                      std::to_string(range.line) + "),");
+            sink.line("  its margin " + MarginText(m.margin) + UnitText(range) + " at " +
                       HertzText(result.frequencies[static_cast<std::size_t>(m.step)]));
         }
     }
     sink.line("Yield of " + names.circuit + " against " + names.mask + ", " +
               std::to_string(result.passCount) + " passes");
-    sink.line("Tolerance draws: per circuit (every pass one built circuit), whatever the "
-              "settings say");
+    sink.line("Per-circuit draws: every pass one built circuit, whatever the settings say");
     const int met = result.metCount();
     const Interval interval = WilsonInterval(met, result.passCount);
     sink.line("Yield: " + std::to_string(met) + " of " + std::to_string(result.passCount) +
-              " passes meet the mask, " + Printf("%.2f", 100.0 * met / result.passCount) +
-              " % (95 % interval " + Printf("%.2f", 100 * interval.low) + " % to " +
-              Printf("%.2f", 100 * interval.high) + " %)");
+              " passes meet the mask, " + Printf("%.2f", 100.0 * met / result.passCount) + " %");
+    sink.line("  (95 % interval " + Printf("%.2f", 100 * interval.low) + " % to " +
+              Printf("%.2f", 100 * interval.high) + " %, Wilson)");
     sink.line("");
     sink.line("Line  Range                         Failing  Worst margin  at         Nominal");
     for (int r = 0; r < result.rangeCount; ++r) {
@@ -141,11 +140,11 @@ void WriteSensitivityReport(TextSink& sink, const YieldResult& result, const Mas
         }
     }
     sink.line("");
-    sink.line("Sensitivity of the nominal circuit at each range's worst frequency, per 1 % of "
-              "each value:");
+    sink.line("Sensitivity of the nominal circuit, per 1 % of each value:");
     for (std::size_t r = 0; r < values.size(); ++r) {
         const MaskRange& range = mask.ranges[r];
-        sink.line(MaskRangeText(range) + ", at " + HertzText(values[r].hertz) + ":");
+        sink.line(MaskRangeText(range) + ", at its worst frequency, " +
+                  HertzText(values[r].hertz) + ":");
         sink.line("  Value            dB / %      deg / %");
         for (const ValueSensitivity& v : values[r].values)
             sink.line("  " + Padded(v.label, 10) + " " +

@@ -59,10 +59,15 @@ TEST_F(YieldCommand, PrintsTheYieldAndOneRowPerRange) {
     std::getline(lines, second);
     std::getline(lines, third);
     EXPECT_EQ(first.rfind("Yield of ", 0), 0u) << first;
-    EXPECT_NE(second.find("per circuit"), std::string::npos);
+    EXPECT_EQ(second.rfind("Per-circuit draws: ", 0), 0u) << second;
     EXPECT_EQ(third.rfind("Yield: ", 0), 0u);
     EXPECT_NE(third.find(" of 2000 passes meet the mask"), std::string::npos);
-    EXPECT_NE(third.find("(95 % interval "), std::string::npos);
+    std::string fourth;
+    std::getline(lines, fourth);
+    EXPECT_EQ(fourth.rfind("  (95 % interval ", 0), 0u) << fourth;
+    // Every line fits the program's output window.
+    for (std::istringstream all(run.out); std::getline(all, first);)
+        EXPECT_LE(first.size(), 78u) << first;
     EXPECT_NE(run.out.find("   1  gain 1.2k to 2k Hz"), std::string::npos) << run.out;
     // The phase range, at line 7, holds in every pass.
     const std::size_t phaseRow = run.out.find("   7  phase 100 to 100k Hz ");
