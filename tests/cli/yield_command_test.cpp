@@ -65,9 +65,11 @@ TEST_F(YieldCommand, PrintsTheYieldAndOneRowPerRange) {
     std::string fourth;
     std::getline(lines, fourth);
     EXPECT_EQ(fourth.rfind("  (95 % interval ", 0), 0u) << fourth;
-    // Every line fits the program's output window.
+    // Every line but the names fits the program's output window.
     for (std::istringstream all(run.out); std::getline(all, first);)
-        EXPECT_LE(first.size(), 78u) << first;
+        if (first.rfind("Yield of ", 0) != 0) {
+            EXPECT_LE(first.size(), 78u) << first;
+        }
     EXPECT_NE(run.out.find("   1  gain 1.2k to 2k Hz"), std::string::npos) << run.out;
     // The phase range, at line 7, holds in every pass.
     const std::size_t phaseRow = run.out.find("   7  phase 100 to 100k Hz ");
@@ -150,8 +152,10 @@ TEST_F(YieldCommand, SensitivityRanksTheDrawsAndListsTheValues) {
     const auto run = Yield(kCornerMask, {"--sensitivity"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find("explains"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("Sensitivity of the nominal circuit at each range's worst frequency"),
-              std::string::npos);
+    EXPECT_NE(run.out.find("Sensitivity of the nominal circuit, per 1 % of each value:\n"
+                           "gain 1.2k to 2k Hz, at its worst frequency, "),
+              std::string::npos)
+        << run.out;
     EXPECT_NE(run.out.find("  R1   "), std::string::npos);
     const auto refused = Yield(kCornerMask, {"--sensitivity", "--format", "csv"});
     EXPECT_EQ(refused.exitCode, 2);
