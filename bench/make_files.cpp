@@ -1,7 +1,6 @@
-// Writes the files the whole-process benchmarks run: the circuit file of the
-// 100-node RC ladder and ngspice netlists of the same circuit, one for a
-// single sweep and one for a tolerance run that alters every value in each
-// pass.
+// Writes the files the whole-process benchmarks run (and the yield run's mask): the circuit file of
+// the 100-node RC ladder and ngspice netlists of the same circuit, one for a single sweep and one
+// for a tolerance run that alters every value in each pass.
 //   nodlux_bench_files DIRECTORY
 #include "bench_circuits.h"
 #include "model/circuit_file.h"
@@ -58,6 +57,13 @@ std::string ToleranceNetlist(const Circuit& circuit, int passes) {
     return out.str();
 }
 
+// A mask for the ladder's yield run: its pass band, a stop band, and the
+// phase at every point, so that every point of every pass is held against
+// at least one range.
+constexpr char kLadderMask[] = "[[gain]]\nfrom = 1\nto = 3\nmin = -3\nmax = 0\n"
+                               "[[gain]]\nfrom = \"2K\"\nto = \"10K\"\nmax = -195\n"
+                               "[[phase]]\nfrom = 1\nto = \"10K\"\nmin = -180\nmax = 180\n";
+
 bool WriteText(const std::filesystem::path& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary);
     out << text;
@@ -85,7 +91,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!bench::WriteText(dir / "ladder100_sweep.cir", bench::SweepNetlist(ladder)) ||
-        !bench::WriteText(dir / "ladder100_mc1000.cir", bench::ToleranceNetlist(ladder, 1000))) {
+        !bench::WriteText(dir / "ladder100_mc1000.cir", bench::ToleranceNetlist(ladder, 1000)) ||
+        !bench::WriteText(dir / "ladder100_mask.toml", bench::kLadderMask)) {
         std::fprintf(stderr, "nodlux_bench_files: cannot write the netlists in %s\n", argv[1]);
         return 1;
     }

@@ -9,6 +9,7 @@
 #include "output/results_banner.h"
 #include "output/stream_sink.h"
 #include "output/touchstone_writer.h"
+#include "output/yield_report.h"
 
 #include <charconv>
 #include <cmath>
@@ -33,9 +34,12 @@ constexpr OptionDeclaration kTouchstoneFormatOption{
 constexpr OptionDeclaration kCrlfOption{"--crlf", "", "csv: CR LF line ends in place of LF", false};
 constexpr OptionDeclaration kOutputOption{
     "--output", "FILE", "the file for the results; standard output when left out", false};
+constexpr OptionDeclaration kSensitivityOption{
+    "--sensitivity", "",
+    "text: the gain and phase per 1 % of every value at every point, after the tables", false};
 
-constexpr auto kOptions =
-    SweepOptions(kFormatOption, kZ0Option, kTouchstoneFormatOption, kCrlfOption, kOutputOption);
+constexpr auto kOptions = SweepOptions(kFormatOption, kZ0Option, kTouchstoneFormatOption,
+                                       kCrlfOption, kOutputOption, kSensitivityOption);
 
 enum class Format { Text, Csv, Touchstone };
 
@@ -80,6 +84,8 @@ std::variant<Export, std::string> ReadExport(const SweepArguments& arguments) {
     for (const OptionDeclaration* option : {&kZ0Option, &kTouchstoneFormatOption})
         if (options.given(option->name) && chosen.format != Format::Touchstone)
             return onlyWith(*option, "touchstone");
+    if (options.given(kSensitivityOption.name) && chosen.format != Format::Text)
+        return onlyWith(kSensitivityOption, "text");
     if (options.given(kCrlfOption.name)) chosen.lineEnd = LineEnd::CrLf;
     if (chosen.format != Format::Touchstone) return chosen;
 
@@ -180,6 +186,16 @@ int AnalyseBatchCommand(const std::vector<std::string>& args) {
         StreamSink sink(out);
         WriteResultsBanner(sink, today, BannerPathText(arguments.circuit), store.choices);
         WriteResultsFileBody(sink, store, circuit.settings, circuit.description);
+        if (arguments.options.given(kSensitivityOption.name)) {
+            // Of the nominal circuit, under the run's device models.
+            const std::vector<double> frequencies =
+                SweepFrequencies(arguments.sweep, circuit.settings.sweep);
+            std::vector<std::vector<ValueSensitivity>> values;
+            for (const double hertz : frequencies)
+                values.push_back(ValueSensitivities(circuit, store.choices.models, hertz));
+            sink.endLine();
+            WriteSweepSensitivities(sink, frequencies, values);
+        }
     };
     return WriteCommandOutput(prefix, file, write, "the results", std::cout, std::cerr);
 }

@@ -29,7 +29,7 @@ struct BatchCommand {
 const BatchCommand kBatchCommands[] = {
     {kAnalyseCommand, AnalyseBatchCommand}, {kListCommand, ListBatchCommand},
     {kGraphCommand, GraphBatchCommand},     {kImportCommand, ImportBatchCommand},
-    {kSpiceCommand, SpiceBatchCommand},
+    {kSpiceCommand, SpiceBatchCommand},     {kYieldCommand, YieldBatchCommand},
 };
 
 void PrintUsage(std::ostream& out) {

@@ -6,7 +6,7 @@
 
 namespace nodlux {
 
-// The command line: a batch command word (analyse, list, graph, spice), --help,
+// The command line: a batch command word (analyse, list, graph, import, spice, yield), --help,
 // --version, --printer PATH, or nothing for the interactive program.
 int CliMain(int argc, char** argv);
 
@@ -18,6 +18,8 @@ int GraphBatchCommand(const std::vector<std::string>& args);
 // A SPICE netlist written as a circuit file.
 int ImportBatchCommand(const std::vector<std::string>& args);
 int SpiceBatchCommand(const std::vector<std::string>& args);
+// The yield against a mask, and which part drives the spread.
+int YieldBatchCommand(const std::vector<std::string>& args);
 
 // Their arguments.
 extern const CommandDeclaration kAnalyseCommand;
@@ -25,5 +27,6 @@ extern const CommandDeclaration kListCommand;
 extern const CommandDeclaration kGraphCommand;
 extern const CommandDeclaration kImportCommand;
 extern const CommandDeclaration kSpiceCommand;
+extern const CommandDeclaration kYieldCommand;
 
 } // namespace nodlux

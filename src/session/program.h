@@ -17,10 +17,21 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace nodlux {
+
+// What Results, Yield needs of the latest analysis: the circuit as it was
+// analysed, its sweep and device models, and where the random stream stood
+// before it, so that the yield's passes are the run's own per-circuit passes.
+struct LatestRun {
+    Circuit circuit;
+    SweepSettings sweep;
+    DeviceModels models = DeviceModels::Stored;
+    std::uint32_t seed = 0;
+};
 
 struct ProgramFlags {
     bool circuitChanged = false;
@@ -77,6 +88,10 @@ class Program {
     // is not there. The user's file is then left as it is: Config changes
     // hold for this run only.
     std::string settingsUnread;
+    // The mask of Results, Yield (Config, Mask File), kept in the settings
+    // file; empty for none.
+    std::string maskFile;
+    std::optional<LatestRun> latestRun;
 
     bool beep() const { return circuit.settings.beep; }
 };

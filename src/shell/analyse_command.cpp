@@ -114,9 +114,11 @@ void AnalyseCommand(Program& program) {
     sweep.endOmega = plan.endOmega;
     SetTitle(program,
              "Analysing " + PrintableText(program.circuit.description) + " Circuit - Please Wait!");
+    const std::uint32_t seed = program.random.seed();
     if (!RunWithProgress(program.toolkit, program.screen.statusColour, program.circuit, sweep,
                          program.choices, program.random, program.results))
         return;
+    program.latestRun = LatestRun{program.circuit, sweep, program.choices.models, seed};
     // Keys typed while the run went on were not meant for the pauses of
     // tables not yet shown.
     program.toolkit.discardTypedKeys();

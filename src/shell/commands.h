@@ -27,9 +27,10 @@ enum class ConfigItem {
     Beep,
     // Settings of the program, kept in its settings file, not in the circuit.
     DeviceModels,
-    ToleranceDraws
+    ToleranceDraws,
+    MaskFile
 };
-enum class ResultsItem { Display = 1, File, Print, Export };
+enum class ResultsItem { Display = 1, File, Print, Export, Yield };
 
 // Those that ask for a file name return the answer they leave as the latest.
 void LoadCircuitCommand(Program& program);
@@ -41,6 +42,9 @@ void AnalyseCommand(Program& program);
 LatestAnswer ResultsCommand(Program& program, ResultsItem item);
 // The latest run as a CSV or Touchstone file.
 LatestAnswer ExportCommand(Program& program);
+// The yield of the latest tolerance run's circuit against the mask file,
+// with the sensitivities, in the output window.
+void YieldCommand(Program& program);
 // The circuit as an ngspice deck (.SP) over the sweep the sweep form confirms.
 LatestAnswer ExportNetlistCommand(Program& program);
 void GraphCommand(Program& program);

@@ -1,5 +1,6 @@
 // The Config menu: settings toggles and the reference impedance dialogue.
 #include "model/eng_value.h"
+#include "model/file_names.h"
 #include "session/program.h"
 #include "session/screen.h"
 #include "shell/commands.h"
@@ -96,9 +97,26 @@ void ApplyConfigItem(Program& program, ConfigItem item) {
     }
 }
 
+// Keeps the program's own settings in its file; one that cannot be written
+// is named, and the settings hold for this session.
+void SaveProgramSettings(Program& program) {
+    if (program.settingsFile.empty()) return;
+    // A file that could not be read is the user's text: it is left alone.
+    if (!program.settingsUnread.empty()) {
+        TimedMessage(program, SettingsForThisRunStatus(program.settingsFile));
+        ClearStatusLine(program);
+        return;
+    }
+    if (const std::string failure =
+            WriteSettingsFile(program.settingsFile, program.choices, program.maskFile);
+        !failure.empty()) {
+        TimedMessage(program, failure.substr(0, 78));
+        ClearStatusLine(program);
+    }
+}
+
 // Switches one of the program's own choices and keeps it in the settings
-// file; one that cannot be written is named, and the choice holds for this
-// session.
+// file.
 void SwitchChoice(Program& program, ConfigItem item) {
     ModelChoices& choices = program.choices;
     if (item == ConfigItem::DeviceModels)
@@ -107,17 +125,34 @@ void SwitchChoice(Program& program, ConfigItem item) {
     else
         choices.draws = choices.draws == ToleranceDraws::PerPoint ? ToleranceDraws::PerCircuit
                                                                   : ToleranceDraws::PerPoint;
-    if (program.settingsFile.empty()) return;
-    if (!program.settingsUnread.empty()) {
-        TimedMessage(program, SettingsForThisRunStatus(program.settingsFile));
-        ClearStatusLine(program);
-        return;
+    SaveProgramSettings(program);
+}
+
+// The mask of Results, Yield: a file name, or none when the answer is
+// empty; Esc keeps the one there is.
+void AskMaskFile(Program& program) {
+    SetTitle(program, "Mask File For Yield");
+    UseWholeScreen(program);
+    std::string text = program.maskFile;
+    StatusHint(program, "Empty For None, Esc To Cancel");
+    program.toolkit.OpenWindow(10, 9, 72, 13, colour::kWhite, program.screen.statusColour, 3);
+    const bool entered =
+        program.toolkit.AskPathTextUpper(12, 11, 40, "Mask File (.TOML): ", 0, text, 200);
+    program.toolkit.CloseWindow();
+    ClearStatusLine(program);
+    if (!entered) return;
+    if (text.empty()) {
+        program.maskFile.clear();
+    } else {
+        std::string name = text;
+        if (!CompleteFileName(name, "TOML") || name.empty()) {
+            TimedMessage(program, "Invalid Filename...Press Any Key");
+            ClearStatusLine(program);
+            return;
+        }
+        program.maskFile = ResolveUserPath(name, program.startDirectory).string();
     }
-    if (const std::string failure = WriteSettingsFile(program.settingsFile, choices);
-        !failure.empty()) {
-        TimedMessage(program, failure.substr(0, 78));
-        ClearStatusLine(program);
-    }
+    SaveProgramSettings(program);
 }
 
 } // namespace
@@ -127,12 +162,17 @@ void LoadProgramSettings(Program& program) {
     const SettingsRead read = ReadSettingsFile(program.settingsFile);
     program.choices = read.choices;
     program.settingsUnread = read.reason;
+    program.maskFile = read.maskFile;
     if (read.reason.empty()) return;
     TimedMessage(program, SettingsUnusedStatus(program.settingsFile, read.reason));
     ClearStatusLine(program);
 }
 
 void ConfigCommand(Program& program, ConfigItem item) {
+    if (item == ConfigItem::MaskFile) {
+        AskMaskFile(program); // a setting of the program, not of the circuit
+        return;
+    }
     if (item == ConfigItem::DeviceModels || item == ConfigItem::ToleranceDraws) {
         SwitchChoice(program, item); // the circuit is not changed
         return;

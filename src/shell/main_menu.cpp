@@ -7,6 +7,7 @@
 #include "ui/toolkit.h"
 
 #include <cstdio>
+#include <filesystem>
 
 namespace nodlux {
 
@@ -80,6 +81,10 @@ void BuildMainMenu(Program& program) {
         // The program's own settings, not stored in the circuit.
         RightAligned("Device Models", ModelsText(program.choices.models)),
         RightAligned("Tolerance Draws", DrawsText(program.choices.draws)),
+        RightAligned("Mask File",
+                     program.maskFile.empty()
+                         ? std::string("None")
+                         : std::filesystem::path(program.maskFile).filename().string()),
         "\\ Data ",
         "Display ",
         "Print   ",
@@ -89,6 +94,7 @@ void BuildMainMenu(Program& program) {
         "File   ",
         "Print  ",
         "Export ",
+        "Yield  ",
         "\\Graph",
         "\\\\",
     };
@@ -171,7 +177,7 @@ bool Dispatch(Program& program, const MenuPick& pick) {
             ModifyGuard(program, static_cast<ModifyItem>(sub));
         break;
     case MenuHeading::Config:
-        if (Within(sub, ConfigItem::Format, ConfigItem::ToleranceDraws)) {
+        if (Within(sub, ConfigItem::Format, ConfigItem::MaskFile)) {
             ConfigCommand(program, static_cast<ConfigItem>(sub));
             BuildMainMenu(program);
         }
@@ -193,6 +199,8 @@ bool Dispatch(Program& program, const MenuPick& pick) {
             ResultsCommand(program, static_cast<ResultsItem>(sub));
         else if (sub == static_cast<int>(ResultsItem::Export))
             ExportCommand(program);
+        else if (sub == static_cast<int>(ResultsItem::Yield))
+            YieldCommand(program);
         break;
     case MenuHeading::Graph:
         if (sub == 0) {

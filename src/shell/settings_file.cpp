@@ -2,6 +2,7 @@
 
 #include "model/file_io.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string_view>
@@ -15,6 +16,7 @@ namespace {
 
 constexpr std::string_view kModelsKey = "device_models";
 constexpr std::string_view kDrawsKey = "tolerance_draws";
+constexpr std::string_view kMaskKey = "mask_file";
 // A settings file is a few lines; anything much larger is not one.
 constexpr std::size_t kLargestFile = 64 * 1024;
 // What the status line shows of a message, with a column to spare each side.
@@ -73,8 +75,8 @@ SettingsRead ReadSettingsFile(const std::filesystem::path& path) {
     const std::filesystem::file_status status = std::filesystem::symlink_status(path, error);
     if (status.type() == std::filesystem::file_type::not_found) return {};
     const FilePrefix read = ReadFilePrefix(path, kLargestFile + 1);
-    if (!read.error.empty()) return {{}, read.error};
-    if (read.bytes.size() > kLargestFile) return {{}, "larger than 64 KiB"};
+    if (!read.error.empty()) return {{}, read.error, {}};
+    if (read.bytes.size() > kLargestFile) return {{}, "larger than 64 KiB", {}};
 
     toml::table table;
     try {
@@ -82,25 +84,53 @@ SettingsRead ReadSettingsFile(const std::filesystem::path& path) {
     } catch (const toml::parse_error& failure) {
         return {{},
                 "line " + std::to_string(failure.source().begin.line) + ": " +
-                    std::string(failure.description())};
+                    std::string(failure.description()),
+                {}};
     }
     ModelChoices choices;
     if (auto reason = ReadChoice(table, kModelsKey, ReadModelsWord, choices.models))
-        return {{}, *reason};
+        return {{}, *reason, {}};
     if (auto reason = ReadChoice(table, kDrawsKey, ReadDrawsWord, choices.draws))
-        return {{}, *reason};
-    return {choices, {}};
+        return {{}, *reason, {}};
+    std::string maskFile;
+    if (const toml::node* node = table.get(kMaskKey)) {
+        const std::optional<std::string_view> path = node->value<std::string_view>();
+        if (!path) return {{}, std::string(kMaskKey) + " is not a file name in quotes", {}};
+        maskFile = *path;
+    }
+    return {choices, {}, maskFile};
 }
 
-std::string SettingsText(const ModelChoices& choices) {
-    return "# NODLUX settings, written by the program's Config menu.\n"
-           "# device_models: \"stored\" or \"single-pole\"\n"
-           "# tolerance_draws: \"per-point\" or \"per-circuit\"\n" +
-           std::string(kModelsKey) + " = \"" + std::string(ModelsWord(choices.models)) + "\"\n" +
-           std::string(kDrawsKey) + " = \"" + std::string(DrawsWord(choices.draws)) + "\"\n";
+std::string SettingsText(const ModelChoices& choices, std::string_view maskFile) {
+    std::string text = "# NODLUX settings, written by the program's Config menu.\n"
+                       "# device_models: \"stored\" or \"single-pole\"\n"
+                       "# tolerance_draws: \"per-point\" or \"per-circuit\"\n" +
+                       std::string(kModelsKey) + " = \"" + std::string(ModelsWord(choices.models)) +
+                       "\"\n" + std::string(kDrawsKey) + " = \"" +
+                       std::string(DrawsWord(choices.draws)) + "\"\n";
+    if (!maskFile.empty()) {
+        // A TOML basic string: quotes, backslashes and control characters escaped.
+        std::string quoted;
+        for (const char c : maskFile) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (c == '"' || c == '\\') {
+                quoted += '\\';
+                quoted += c;
+            } else if (byte < 0x20 || byte == 0x7F) {
+                char escape[8];
+                std::snprintf(escape, sizeof escape, "\\u%04X", byte);
+                quoted += escape;
+            } else {
+                quoted += c;
+            }
+        }
+        text += std::string(kMaskKey) + " = \"" + quoted + "\"\n";
+    }
+    return text;
 }
 
-std::string WriteSettingsFile(const std::filesystem::path& path, const ModelChoices& choices) {
+std::string WriteSettingsFile(const std::filesystem::path& path, const ModelChoices& choices,
+                              std::string_view maskFile) {
     std::error_code error;
     std::filesystem::create_directories(path.parent_path(), error);
     if (error)
@@ -118,7 +148,7 @@ std::string WriteSettingsFile(const std::filesystem::path& path, const ModelChoi
                    (targetError ? std::string("nothing that can be found") : target.string()) +
                    ", outside " + folder.string();
     }
-    const std::string failure = ReplaceFileContents(path, SettingsText(choices));
+    const std::string failure = ReplaceFileContents(path, SettingsText(choices, maskFile));
     if (!failure.empty()) return "Settings not saved: " + failure;
     return {};
 }

@@ -21,6 +21,7 @@ struct SettingsRead {
     // Empty when the file was read or is not there; else why it was not
     // used: "line 3: ...", "device_models is not ...".
     std::string reason;
+    std::string maskFile; // the Mask File of Config; empty for none
 };
 
 // "Settings file PATH not used (REASON): the defaults apply", for the batch
@@ -37,13 +38,15 @@ std::string SettingsForThisRunStatus(const std::filesystem::path& path);
 // Keys the program does not know are passed over.
 SettingsRead ReadSettingsFile(const std::filesystem::path& path);
 
-// The file's text for the choices.
-std::string SettingsText(const ModelChoices& choices);
+// The file's text for the choices and the mask file (a line of its own only
+// when there is one).
+std::string SettingsText(const ModelChoices& choices, std::string_view maskFile = {});
 
 // Replaces the file whole (made with its directory where missing); empty on
 // success, else why not, naming the file without its directory. A symbolic
 // link is followed only to a file in the same directory; one that leads
 // elsewhere is refused with where it leads, and nothing is written.
-std::string WriteSettingsFile(const std::filesystem::path& path, const ModelChoices& choices);
+std::string WriteSettingsFile(const std::filesystem::path& path, const ModelChoices& choices,
+                              std::string_view maskFile = {});
 
 } // namespace nodlux

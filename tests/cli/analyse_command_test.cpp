@@ -23,7 +23,7 @@ constexpr char kUsageLine[] =
     "usage: nodlux analyse CIRCUIT --start F --end F --steps N [--passes P] "
     "[--models stored|single-pole] [--draws per-point|per-circuit] "
     "[--format text|csv|touchstone] [--z0 R] [--touchstone-format ri|ma|db] [--crlf] "
-    "[--output FILE]";
+    "[--output FILE] [--sensitivity]";
 
 std::string Today() {
     const std::time_t now = std::time(nullptr);

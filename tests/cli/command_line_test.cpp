@@ -20,7 +20,11 @@ const std::string kAnalyseUsage =
     "usage: nodlux analyse CIRCUIT --start F --end F --steps N [--passes P] "
     "[--models stored|single-pole] [--draws per-point|per-circuit] "
     "[--format text|csv|touchstone] [--z0 R] [--touchstone-format ri|ma|db] [--crlf] "
-    "[--output FILE]\n";
+    "[--output FILE] [--sensitivity]\n";
+const std::string kYieldUsage =
+    "usage: nodlux yield CIRCUIT --mask MASK --start F --end F --steps N --passes P "
+    "[--models stored|single-pole] [--format text|csv] [--sensitivity] "
+    "[--draws-output FILE] [--output FILE]\n";
 const std::string kGraphUsage =
     "usage: nodlux graph CIRCUIT --start F --end F --steps N "
     "[--passes P] [--models stored|single-pole] [--draws per-point|per-circuit] "
@@ -107,7 +111,12 @@ TEST(CommandLine, EachCommandsHelpNamesItsOperandAndEveryOption) {
          {"CIRCUIT", "--start F", "--end F", "--steps N", "--passes P",
           "--models stored|single-pole", "--draws per-point|per-circuit",
           "--format text|csv|touchstone", "--z0 R", "--touchstone-format ri|ma|db", "--crlf",
-          "--output FILE"}},
+          "--output FILE", "--sensitivity"}},
+        {{"yield", "--help"},
+         kYieldUsage,
+         {"CIRCUIT", "--mask MASK", "--start F", "--end F", "--steps N", "--passes P",
+          "--models stored|single-pole", "--format text|csv", "--sensitivity",
+          "--draws-output FILE", "--output FILE"}},
         {{"list", "--help"},
          "usage: nodlux list CIRCUIT [--output FILE]\n",
          {"CIRCUIT", "--output FILE"}},
@@ -144,7 +153,8 @@ TEST(CommandLine, TheProgramsHelpShowsEveryCommandsUsage) {
                            "[--output-node NODE] [--load R] [--source R] [--skip-unsupported]\n"
                            "       nodlux spice CIRCUIT --start F --end F --steps N "
                            "[--models stored|single-pole] [--output FILE]\n"
-                           "       nodlux --help | --version\n");
+                           "       " +
+                           kYieldUsage.substr(7) + "       nodlux --help | --version\n");
     const auto unknown = RunNodlux({"--fast"});
     EXPECT_EQ(unknown.exitCode, 2);
     EXPECT_EQ(unknown.err, "nodlux: unknown argument --fast\n" + run.out);

@@ -266,7 +266,7 @@ TEST(ExportCommand, AWriteThatFailsSaysSoAndKeepsTheOldFile) {
     }
 }
 
-TEST(ResultsMenu, ExportComesLastAndTheOtherItemsKeepTheirPlacesAndLetters) {
+TEST(ResultsMenu, ExportAndYieldComeLastAndTheOtherItemsKeepTheirPlacesAndLetters) {
     TempDir dir;
     ProgramHarness h;
     Program& p = *h.program;
@@ -284,16 +284,17 @@ TEST(ResultsMenu, ExportComesLastAndTheOtherItemsKeepTheirPlacesAndLetters) {
         "│                                      │ File    │                             │",
         "│                                      │ Print   │                             │",
         "│                                      │ Export  │                             │",
+        "│                                      │ Yield   │                             │",
         "│                                      └─────────┘                             │",
         "│                                                                              │",
     };
-    for (int row = 1; row <= 8; ++row) {
+    for (int row = 1; row <= 9; ++row) {
         const std::string text = row == 1 ? h.row(row).substr(0, 67) : h.row(row);
         EXPECT_EQ(text, expected[static_cast<std::size_t>(row - 1)]) << "row " << row;
     }
     // Each item's key letter in the key-letter colour, but the highlighted one's.
     EXPECT_EQ(h.terminal.cell(42, 3).fg, colour::kWhite);
-    for (const int row : {4, 5, 6}) EXPECT_EQ(h.terminal.cell(42, row).fg, colour::kRed) << row;
+    for (const int row : {4, 5, 6, 7}) EXPECT_EQ(h.terminal.cell(42, row).fg, colour::kRed) << row;
 
     // Each letter picks its own item.
     const struct {
@@ -302,7 +303,9 @@ TEST(ResultsMenu, ExportComesLastAndTheOtherItemsKeepTheirPlacesAndLetters) {
     } picks[] = {{'d', "Transmission Results"},
                  {'f', "Storing Transmission Results"},
                  {'p', "Printing Transmission Results"},
-                 {'e', "Results As"}};
+                 {'e', "Results As"},
+                 // A run of one pass has no yield.
+                 {'y', "Yield needs a tolerance run"}};
     for (const auto& pick : picks) {
         SCOPED_TRACE(pick.shows);
         ProgramHarness each;

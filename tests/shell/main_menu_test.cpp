@@ -54,11 +54,13 @@ TEST(MainMenu, DefaultEntriesAndTheCutToThirtyCharacters) {
     // The program's own settings follow the circuit's.
     EXPECT_EQ(menu[24], "Device Models           Stored");
     EXPECT_EQ(menu[25], "Tolerance Draws      Per point");
-    EXPECT_EQ(menu[26], "\\ Data ");
-    EXPECT_EQ(menu[34], "Export ");
-    EXPECT_EQ(menu[35], "\\Graph");
-    EXPECT_EQ(menu[36], "\\\\");
-    EXPECT_EQ(menu[37], "");
+    EXPECT_EQ(menu[26], "Mask File                 None");
+    EXPECT_EQ(menu[27], "\\ Data ");
+    EXPECT_EQ(menu[35], "Export ");
+    EXPECT_EQ(menu[36], "Yield  ");
+    EXPECT_EQ(menu[37], "\\Graph");
+    EXPECT_EQ(menu[38], "\\\\");
+    EXPECT_EQ(menu[39], "");
 }
 
 TEST(Program, TitleScreenTexts) {

@@ -67,6 +67,31 @@ TEST(SettingsFile, WrittenChoicesReadBackAndAMissingFileGivesTheDefaults) {
     EXPECT_EQ(entries, 1);
 }
 
+// The mask file: a line only when there is one, read back whatever its
+// name holds (quotes, backslashes, a tab, letters beyond ASCII).
+TEST(SettingsFile, TheMaskFileIsWrittenWhenThereIsOneAndReadBack) {
+    TempDir dir;
+    const std::filesystem::path path = dir / "settings.toml";
+    for (const std::string& mask :
+         {std::string("/home/ada/FILTER.TOML"), std::string("/a \"b\"\\c\td/Méthode.toml")}) {
+        SCOPED_TRACE(mask);
+        ASSERT_EQ(WriteSettingsFile(path, kBothOther, mask), "");
+        EXPECT_EQ(ReadBytes(path), SettingsText(kBothOther, mask));
+        EXPECT_EQ(ReadBytes(path).rfind(SettingsText(kBothOther), 0), 0u);
+        const SettingsRead read = ReadSettingsFile(path);
+        EXPECT_EQ(read.reason, "");
+        EXPECT_EQ(read.choices, kBothOther);
+        EXPECT_EQ(read.maskFile, mask);
+    }
+    ASSERT_EQ(WriteSettingsFile(path, kBothOther), "");
+    EXPECT_EQ(ReadSettingsFile(path).maskFile, "");
+    EXPECT_EQ(ReadBytes(path).find("mask_file"), std::string::npos);
+    WriteBytes(path, "mask_file = 3\n");
+    const SettingsRead refused = ReadSettingsFile(path);
+    EXPECT_EQ(refused.reason, "mask_file is not a file name in quotes");
+    EXPECT_EQ(refused.maskFile, "");
+}
+
 TEST(SettingsFile, KeysItDoesNotKnowArePassedOver) {
     TempDir dir;
     WriteBytes(dir / "settings.toml", "colour = 3\n[later]\nx = 1\n"
