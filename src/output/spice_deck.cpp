@@ -4,6 +4,7 @@
 #include "analysis/kind_stamps.h"
 #include "model/real6.h"
 #include "output/number_format.h"
+#include "text/letter_case.h"
 
 #include <cctype>
 #include <cmath>
@@ -53,11 +54,6 @@ std::string AsciiText(std::string_view text) {
     return out;
 }
 
-std::string Upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // Element and node names: SPICE takes them without regard to case, and some
 // characters end a name or start a comment, so a component's name is kept to
 // letters, digits and "_", and made unique.
@@ -87,9 +83,7 @@ std::string Token(const ComponentRecord& record, int number) {
 // The element of a component's main part: its name when that starts with the
 // element's letter already (R1, G1, T1), else the letter before it.
 std::string MainName(char letter, const std::string& token) {
-    return std::toupper(static_cast<unsigned char>(token.front())) == letter
-               ? token
-               : std::string(1, letter) + token;
+    return UpperAscii(token.front()) == letter ? token : std::string(1, letter) + token;
 }
 
 // A line of the netlist with the component's tolerance as a comment.

@@ -2,6 +2,7 @@
 
 #include "analysis/s_parameters.h"
 #include "output/number_format.h"
+#include "text/letter_case.h"
 
 #include <array>
 #include <charconv>
@@ -112,8 +113,7 @@ std::string ColumnNames(TouchstoneFormat format, const std::array<const char*, 4
 } // namespace
 
 std::optional<TouchstoneFormat> ParseTouchstoneFormat(std::string_view text) {
-    std::string lower;
-    for (const char c : text) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    const std::string lower = Lower(text);
     if (lower == "ri") return TouchstoneFormat::RealImaginary;
     if (lower == "ma") return TouchstoneFormat::MagnitudeAngle;
     if (lower == "db") return TouchstoneFormat::DecibelAngle;

@@ -7,6 +7,7 @@
 #include "session/program.h"
 #include "session/screen.h"
 #include "shell/commands.h"
+#include "text/letter_case.h"
 
 #include <cctype>
 #include <cmath>
@@ -97,9 +98,7 @@ void ShowSummary(Program& program, const NetlistImport& imported) {
 }
 
 bool IsCircuitExtension(const std::filesystem::path& path) {
-    std::string extension = path.extension().string();
-    for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return extension == ".CIR";
+    return Upper(path.extension().string()) == ".CIR";
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "ui/popup_menu.h"
 
+#include "text/letter_case.h"
 #include "ui/keys.h"
 #include "ui/screen_cells.h"
 
@@ -115,7 +116,8 @@ void PopUpMenu(Toolkit& toolkit, const PopUpMenuRecord& menu, bool closeWhenDone
         default:
             if (menu.hotKeyMode == kHotKeysChoose && key > 32 && key < 127)
                 for (int i = 0; i < count; ++i)
-                    if (HotKey(menu.items[static_cast<std::size_t>(i)]) == std::toupper(key)) {
+                    if (HotKey(menu.items[static_cast<std::size_t>(i)]) ==
+                        UpperAscii(static_cast<char>(key))) {
                         finish(i, false);
                         return;
                     }

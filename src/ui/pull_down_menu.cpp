@@ -2,6 +2,7 @@
 // highlighted heading.
 #include "ui/pull_down_menu.h"
 
+#include "text/letter_case.h"
 #include "ui/keys.h"
 
 #include <algorithm>
@@ -24,8 +25,7 @@ int KeyLetterIndex(const std::string& text) {
 bool MatchesKeyLetter(const std::string& text, int key) {
     const int i = KeyLetterIndex(text);
     return i >= 0 && key < 128 &&
-           std::toupper(static_cast<unsigned char>(text[static_cast<std::size_t>(i)])) ==
-               std::toupper(key);
+           UpperAscii(text[static_cast<std::size_t>(i)]) == UpperAscii(static_cast<char>(key));
 }
 
 // One text of the bar or the box: in the picked colours when picked, else

@@ -1,5 +1,6 @@
 #include "ui/toolkit.h"
 
+#include "text/letter_case.h"
 #include "ui/keys.h"
 
 #include <algorithm>
@@ -304,7 +305,7 @@ bool Toolkit::editLine(int col, int row, int width, int maxLength, bool upper, s
             pos = static_cast<int>(text.size());
         } else if (IsPrintable(key) && static_cast<int>(text.size()) < maxLength) {
             char c = static_cast<char>(key);
-            if (upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            if (upper) c = UpperAscii(c);
             text.insert(static_cast<std::size_t>(pos++), 1, c);
         }
     }
