@@ -49,7 +49,7 @@ std::optional<std::string> CheckValues(const Circuit& circuit, int i) {
 } // namespace
 
 std::optional<std::string> CheckCircuitForAnalysis(const Circuit& circuit) {
-    if (circuit.nodeCount == 0) return std::string(kNoCircuitText);
+    if (circuit.nodeCount == 0) return std::string("Cannot analyse: the circuit has no nodes");
     if (circuit.nodeCount < 0 || circuit.nodeCount > kMatrixNodes)
         return "Cannot analyse: node count " + std::to_string(circuit.nodeCount) +
                " is outside 1 to 100";
@@ -110,17 +110,6 @@ SweepPlan PlanSweep(const SweepSettings& sweep, SweepKind kind) {
     plan.startOmega = 2 * kPi * sweep.startFrequency;
     plan.endOmega = 2 * kPi * sweep.endFrequency;
     return plan;
-}
-
-std::string ProgressText(double percent) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%3.1f%%", percent);
-    const std::string text = buffer;
-    return text.size() < 5 ? " " + text : text;
-}
-
-std::string MonteCarloRunText(int passNumber, int passCount) {
-    return "Monte Carlo Run " + std::to_string(passNumber) + " of " + std::to_string(passCount);
 }
 
 namespace {

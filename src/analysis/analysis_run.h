@@ -19,11 +19,7 @@
 
 namespace nodlux {
 
-// The text of Analyse with no circuit in memory.
-inline constexpr char kNoCircuitText[] =
-    " No circuit Description...Please Enter or Load Circuit Details";
-
-// Why the circuit cannot be analysed, or empty: no circuit, a node outside the
+// Why the circuit cannot be analysed, or empty: no nodes, a node outside the
 // matrix, or a value that would divide by zero (a zero Value, hie, hoe,
 // fT, input or output impedance, gain bandwidth or Zo, a negative Er, a reference impedance of
 // 0), which a circuit file can bring past the entry forms.
@@ -44,12 +40,6 @@ struct SweepPlan {
     double addend = 0;     // linear sweep, rad/s
 };
 SweepPlan PlanSweep(const SweepSettings& sweep, SweepKind kind);
-
-// The progress box text: one decimal, at least " 0.0%" wide.
-std::string ProgressText(double percent);
-
-// The status line of a tolerance run at the start of each pass.
-std::string MonteCarloRunText(int passNumber, int passCount);
 
 // What carries from point to point within a run: the latest results (the
 // impedances of an undefined point, or of a run without Impedances, repeat

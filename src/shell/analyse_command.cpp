@@ -6,6 +6,7 @@
 #include "model/printable_text.h"
 #include "session/program.h"
 #include "session/screen.h"
+#include "shell/analysis_texts.h"
 #include "shell/commands.h"
 #include "shell/result_screens.h"
 #include "ui/keys.h"

@@ -1,6 +1,7 @@
 #include "shell/commands.h"
 
 #include "model/circuit_file.h"
+#include "shell/analysis_texts.h"
 #include "support/program_harness.h"
 #include "text/trim.h"
 
@@ -137,6 +138,19 @@ TEST(AnalyseCommand, EscInTheSweepFormRunsNothing) {
     AnalyseCommand(program);
     EXPECT_FALSE(program.results.resultsAvailable);
     EXPECT_NEAR(program.sweep.startOmega, kTwoPi * 100, 1e-9);
+}
+
+TEST(MonteCarloRunText, PassNumberAndCount) {
+    EXPECT_EQ(MonteCarloRunText(1, 3), "Monte Carlo Run 1 of 3");
+    EXPECT_EQ(MonteCarloRunText(32767, 32767), "Monte Carlo Run 32767 of 32767");
+}
+
+TEST(ProgressText, OneDecimalAndAtLeastFiveCharacters) {
+    const struct {
+        double percent;
+        const char* text;
+    } cases[] = {{0, " 0.0%"}, {5.55, " 5.5%"}, {9.96, "10.0%"}, {50, "50.0%"}, {100, "100.0%"}};
+    for (const auto& c : cases) EXPECT_EQ(ProgressText(c.percent), c.text) << c.percent;
 }
 
 } // namespace
