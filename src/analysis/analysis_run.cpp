@@ -3,6 +3,7 @@
 #include "analysis/solver.h"
 #include "analysis/stamps.h"
 #include "model/printable_text.h"
+#include "text/number_text.h"
 
 #include <algorithm>
 #include <atomic>
@@ -10,7 +11,6 @@
 #include <charconv>
 #include <cmath>
 #include <condition_variable>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -28,12 +28,6 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-std::string NumberText(double v) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%g", v);
-    return buffer;
-}
-
 std::string ComponentText(const Circuit& circuit, int i) {
     return "component " + std::to_string(i) + " (" + PrintableText(circuit.entry(i).name()) + ")";
 }
@@ -43,7 +37,7 @@ std::optional<std::string> CheckValues(const Circuit& circuit, int i) {
     const std::optional<UnusableValue> unusable = UnusableValueOf(circuit.entry(i));
     if (!unusable) return std::nullopt;
     return "Cannot analyse: " + ComponentText(circuit, i) + " has " + unusable->field + " = " +
-           NumberText(unusable->value);
+           MessageNumber(unusable->value);
 }
 
 } // namespace

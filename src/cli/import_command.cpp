@@ -4,9 +4,9 @@
 #include "model/circuit_file.h"
 #include "model/spice_netlist.h"
 #include "output/touchstone_writer.h"
+#include "text/number_text.h"
 
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <variant>
@@ -33,12 +33,6 @@ constexpr OptionDeclaration kOptions[] = {
     {kSkipOption, "", "leave out elements that have no kind here, with a warning", false},
 };
 
-std::string Number(double value) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.12g", value);
-    return buffer;
-}
-
 // A resistance option's value, or the refusal.
 std::variant<std::optional<double>, std::string> Ohms(const ParsedArguments& arguments,
                                                       std::string_view option) {
@@ -51,7 +45,7 @@ std::variant<std::optional<double>, std::string> Ohms(const ParsedArguments& arg
 }
 
 std::string LoadText(const NetlistImport& imported) {
-    const std::string ohms = Number(imported.circuit.references.loadR) + " ohms";
+    const std::string ohms = MessageNumber(imported.circuit.references.loadR) + " ohms";
     switch (imported.loadOrigin) {
     case TerminationOrigin::Option:
         return "Load reference " + ohms + " (--load)";
@@ -66,7 +60,7 @@ std::string LoadText(const NetlistImport& imported) {
 }
 
 std::string SourceText(const NetlistImport& imported) {
-    const std::string ohms = Number(imported.circuit.references.generatorR) + " ohms";
+    const std::string ohms = MessageNumber(imported.circuit.references.generatorR) + " ohms";
     switch (imported.sourceOrigin) {
     case TerminationOrigin::Option:
         return "Generator reference " + ohms + " (--source)";
@@ -146,9 +140,9 @@ int ImportBatchCommand(const std::vector<std::string>& args) {
     std::cout << '\n' << SourceText(imported) << '\n' << LoadText(imported) << '\n';
     if (const auto& sweep = imported.sweep)
         std::cout << "Sweep " << (sweep->kind == SweepKind::Linear ? "linear" : "logarithmic")
-                  << ": nodlux analyse " << file << " --start " << Number(sweep->startFrequency)
-                  << " --end " << Number(sweep->endFrequency) << " --steps " << sweep->stepCount
-                  << '\n';
+                  << ": nodlux analyse " << file << " --start "
+                  << MessageNumber(sweep->startFrequency) << " --end "
+                  << MessageNumber(sweep->endFrequency) << " --steps " << sweep->stepCount << '\n';
     else
         std::cout << "No .ac line: give --start, --end and --steps to nodlux analyse\n";
     return 0;

@@ -8,10 +8,10 @@
 #include "session/screen.h"
 #include "shell/commands.h"
 #include "text/letter_case.h"
+#include "text/number_text.h"
 
 #include <cctype>
 #include <cmath>
-#include <cstdio>
 #include <numbers>
 
 namespace nodlux {
@@ -42,9 +42,7 @@ void WriteWrapped(TextSink& out, std::string text) {
 }
 
 std::string Ohms(double ohms) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.6G", ohms);
-    return std::string(buffer) + " ohms";
+    return MessageNumber(ohms) + " ohms";
 }
 
 // The netlist's name as typed, or none after Esc or an empty name. The

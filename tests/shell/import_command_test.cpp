@@ -79,7 +79,7 @@ TEST(ImportNetlist, TheNetlistBecomesTheCircuitAndTheSweepFormsStart) {
                              "No of components 2",
                              "Output node 2 (out)",
                              "Generator reference 50 ohms, the default",
-                             "Load reference 1.70141E+38 ohms: the netlist's own load alone",
+                             "Load reference 1.7014118346e+38 ohms: the netlist's own load alone",
                              "Linear sweep from the .ac line"};
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ(scene.h.terminal.columnOf(3 + i, summary[i]), 2) << summary[i];

@@ -1,10 +1,12 @@
 #include "text/letter_case.h"
+#include "text/number_text.h"
 #include "text/trim.h"
 #include "text/utf8.h"
 #include "text/wrap.h"
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -85,6 +87,24 @@ TEST(LetterCase, ChangesOnlyAsciiLetters) {
     EXPECT_TRUE(SameIgnoringCase("Filter.Cir", "FILTER.CIR"));
     EXPECT_FALSE(SameIgnoringCase("FILTER.CIR", "FILTER.CI"));
     EXPECT_FALSE(SameIgnoringCase("@", "`"));
+}
+
+TEST(MessageNumber, TwelveSignificantDigitsAsPrintfWritesThem) {
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {0, "0"},
+        {-2, "-2"},
+        {50, "50"},
+        {100000, "100000"},
+        {1e12, "1e+12"},
+        {4.7e-9, "4.7e-09"},
+        {1.0 / 3, "0.333333333333"},
+        {1.7014118346046923e38, "1.7014118346e+38"},
+        {std::numeric_limits<double>::quiet_NaN(), "nan"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MessageNumber(c.value), c.text) << c.text;
 }
 
 TEST(Trimmed, DropsOnlyTheOuterSpaces) {
