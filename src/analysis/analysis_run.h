@@ -4,6 +4,7 @@
 // them as upper and lower limits. Pure: the Analyse command draws the screen
 // around it.
 #include "analysis/admittance_matrix.h"
+#include "analysis/lane_stamps.h"
 #include "analysis/model_choices.h"
 #include "analysis/quantities.h"
 #include "analysis/random_stream.h"
