@@ -24,13 +24,13 @@ namespace nodlux {
 // matrix, or a value that would divide by zero (a zero Value, hie, hoe,
 // fT, input or output impedance, gain bandwidth or Zo, a negative Er, a reference impedance of
 // 0), which a circuit file can bring past the entry forms.
-std::optional<std::string> CheckCircuitForAnalysis(const Circuit& circuit);
+[[nodiscard]] std::optional<std::string> CheckCircuitForAnalysis(const Circuit& circuit);
 
 // Why the sweep cannot be run, or empty: at least one pass, 2 to 100 steps,
 // no frequency below 0, and an end frequency above the start (linear) or
 // above ten times a start above 0 (logarithmic). The sweep form and the batch
 // command both use it.
-std::optional<std::string> SweepCheck(const SweepSettings& sweep, SweepKind kind);
+[[nodiscard]] std::optional<std::string> SweepCheck(const SweepSettings& sweep, SweepKind kind);
 
 // The frequency points: point k has omega = startOmega * multiplier^k +
 // k * addend, produced by repeated multiplication and addition.

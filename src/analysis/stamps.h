@@ -91,6 +91,6 @@ int DrawsPerPoint(const DecodedCircuit& circuit);
 
 // The first value of a record that its kind's stamp cannot use (a division
 // by it, or a square root), if any.
-std::optional<UnusableValue> UnusableValueOf(const ComponentRecord& record);
+[[nodiscard]] std::optional<UnusableValue> UnusableValueOf(const ComponentRecord& record);
 
 } // namespace nodlux

@@ -19,8 +19,8 @@ namespace nodlux {
 // neither exists, so that a refusal names what was typed.
 std::string FindCircuitFile(const std::string& typed);
 
-int WriteCommandOutput(std::string_view prefix, const std::optional<std::string>& file,
-                       std::string_view text, std::string_view what, std::ostream& out,
-                       std::ostream& err);
+[[nodiscard]] int WriteCommandOutput(std::string_view prefix,
+                                     const std::optional<std::string>& file, std::string_view text,
+                                     std::string_view what, std::ostream& out, std::ostream& err);
 
 } // namespace nodlux

@@ -72,9 +72,9 @@ CircuitFileResult ReadArgumentCircuit(const SweepArguments& arguments);
 // COMMAND: reason" to err (and the usage line for a refused sweep) and
 // returns the exit code: 1 for a circuit that cannot be used, 2 for a sweep
 // that the circuit's sweep kind refuses.
-std::optional<int> AnalyseCircuit(const SweepArguments& arguments,
-                                  const CommandDeclaration& command,
-                                  const CircuitFileResult& loaded, ResultStore& store,
-                                  std::ostream& err);
+[[nodiscard]] std::optional<int> AnalyseCircuit(const SweepArguments& arguments,
+                                                const CommandDeclaration& command,
+                                                const CircuitFileResult& loaded, ResultStore& store,
+                                                std::ostream& err);
 
 } // namespace nodlux

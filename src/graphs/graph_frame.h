@@ -86,7 +86,7 @@ bool ProbeGraphics(GraphicsDevice& device);
 // Enters graphics mode, records the screen size, chooses the colours (a blue
 // background on colour screens) and selects the small font, size 4. Empty
 // when graphics mode cannot be entered.
-std::optional<GraphScreen> OpenGraphics(GraphicsDevice& device, SweepKind sweep);
+[[nodiscard]] std::optional<GraphScreen> OpenGraphics(GraphicsDevice& device, SweepKind sweep);
 
 // A window from pixel coordinates; an invalid one leaves the previous
 // window. The title is emptied either way.

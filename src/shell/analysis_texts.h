@@ -14,7 +14,7 @@ inline constexpr char kNoCircuitText[] =
 
 // Why the circuit cannot be analysed, as the user is told, or empty:
 // kNoCircuitText for a circuit without nodes, else the engine's refusal.
-std::optional<std::string> AnalysisRefusalText(const Circuit& circuit);
+[[nodiscard]] std::optional<std::string> AnalysisRefusalText(const Circuit& circuit);
 
 // The progress box text: one decimal, at least " 0.0%" wide.
 std::string ProgressText(double percent);

@@ -39,6 +39,7 @@ std::string SettingsText(const ModelChoices& choices);
 
 // Replaces the file whole (made with its directory where missing); empty on
 // success, else why not, naming the file without its directory.
-std::string WriteSettingsFile(const std::filesystem::path& path, const ModelChoices& choices);
+[[nodiscard]] std::string WriteSettingsFile(const std::filesystem::path& path,
+                                            const ModelChoices& choices);
 
 } // namespace nodlux
