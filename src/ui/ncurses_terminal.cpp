@@ -23,6 +23,7 @@
 #include <exception>
 #include <iterator>
 #include <stdexcept>
+#include <string_view>
 
 namespace nodlux {
 
@@ -181,92 +182,42 @@ long long SteadyMs() {
 constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                     COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
-// The line-drawing set of terminals without UTF-8.
+// The line-drawing set of terminals without UTF-8: the characters each
+// alternate character stands for, with its letter in that set (ACS_HLINE is
+// NCURSES_ACS('q'), and so on; curses fills its map when it starts).
+struct Alternate {
+    std::u32string_view characters;
+    char letter;
+};
+constexpr Alternate kAlternates[] = {
+    {U"─━═", 'q'},  // ACS_HLINE
+    {U"│┃║", 'x'},  // ACS_VLINE
+    {U"┌╔╒╓", 'l'}, // ACS_ULCORNER
+    {U"┐╗╕╖", 'k'}, // ACS_URCORNER
+    {U"└╚╘╙", 'm'}, // ACS_LLCORNER
+    {U"┘╝╛╜", 'j'}, // ACS_LRCORNER
+    {U"├╠╞╟", 't'}, // ACS_LTEE
+    {U"┤╣╡╢", 'u'}, // ACS_RTEE
+    {U"┬╦╤╥", 'w'}, // ACS_TTEE
+    {U"┴╩╧╨", 'v'}, // ACS_BTEE
+    {U"┼╬╪╫", 'n'}, // ACS_PLUS
+    {U"█▄▀", '0'},  // ACS_BLOCK
+    {U"░▒▓", 'a'},  // ACS_CKBOARD
+    {U"↑▲", '-'},   // ACS_UARROW
+    {U"↓▼", '.'},   // ACS_DARROW
+    {U"←◄", ','},   // ACS_LARROW
+    {U"→►", '+'},   // ACS_RARROW
+    {U"·•", '~'},   // ACS_BULLET
+    {U"°", 'f'},    // ACS_DEGREE
+    {U"±", 'g'},    // ACS_PLMINUS
+};
+
+// The alternate character that shows ch, or 0 when there is none.
 chtype AlternateCharacter(char32_t ch) {
-    switch (ch) {
-    case U'─':
-    case U'━':
-    case U'═':
-        return ACS_HLINE;
-    case U'│':
-    case U'┃':
-    case U'║':
-        return ACS_VLINE;
-    case U'┌':
-    case U'╔':
-    case U'╒':
-    case U'╓':
-        return ACS_ULCORNER;
-    case U'┐':
-    case U'╗':
-    case U'╕':
-    case U'╖':
-        return ACS_URCORNER;
-    case U'└':
-    case U'╚':
-    case U'╘':
-    case U'╙':
-        return ACS_LLCORNER;
-    case U'┘':
-    case U'╝':
-    case U'╛':
-    case U'╜':
-        return ACS_LRCORNER;
-    case U'├':
-    case U'╠':
-    case U'╞':
-    case U'╟':
-        return ACS_LTEE;
-    case U'┤':
-    case U'╣':
-    case U'╡':
-    case U'╢':
-        return ACS_RTEE;
-    case U'┬':
-    case U'╦':
-    case U'╤':
-    case U'╥':
-        return ACS_TTEE;
-    case U'┴':
-    case U'╩':
-    case U'╧':
-    case U'╨':
-        return ACS_BTEE;
-    case U'┼':
-    case U'╬':
-    case U'╪':
-    case U'╫':
-        return ACS_PLUS;
-    case U'█':
-    case U'▄':
-    case U'▀':
-        return ACS_BLOCK;
-    case U'░':
-    case U'▒':
-    case U'▓':
-        return ACS_CKBOARD;
-    case U'↑':
-    case U'▲':
-        return ACS_UARROW;
-    case U'↓':
-    case U'▼':
-        return ACS_DARROW;
-    case U'←':
-    case U'◄':
-        return ACS_LARROW;
-    case U'→':
-    case U'►':
-        return ACS_RARROW;
-    case U'·':
-    case U'•':
-        return ACS_BULLET;
-    case U'°':
-        return ACS_DEGREE;
-    case U'±':
-        return ACS_PLMINUS;
-    default:
-        return 0;
-    }
+    for (const Alternate& alternate : kAlternates)
+        if (alternate.characters.find(ch) != std::u32string_view::npos)
+            return NCURSES_ACS(alternate.letter);
+    return 0;
 }
 
 bool LocaleCanShow(char32_t ch) {
