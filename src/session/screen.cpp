@@ -23,7 +23,7 @@ namespace {
 
 void DrawWorkArea(Toolkit& toolkit, const ScreenState& screen) {
     const std::uint8_t bg = screen.workAreaColour;
-    toolkit.DrawFrame(1, 2, 80, 24, kWhite, bg, 4);
+    toolkit.DrawFrame(1, 2, 80, 24, kWhite, bg, FrameStyle::DoubleLines);
     toolkit.setConsoleWindow(2, 3, 79, 23);
     toolkit.RecolourArea(1, 2, 80, 24, kWhite, bg);
     toolkit.setTextColour(kWhite, bg);
@@ -196,7 +196,7 @@ void MessageBox(Program& program, std::string_view text) {
     const int height = static_cast<int>(lines.size()) + 4;
     const int top = 2 + (23 - height) / 2, bottom = top + height - 1;
     ClearStatusLine(program);
-    toolkit.OpenWindow(5, top, 76, bottom, kWhite, bg, 1);
+    toolkit.OpenWindow(5, top, 76, bottom, kWhite, bg, FrameStyle::Single);
     for (std::size_t i = 0; i < lines.size(); ++i)
         toolkit.PutText(7, top + 2 + static_cast<int>(i), kWhite, bg, lines[i]);
     toolkit.PutText(5 + (72 - static_cast<int>(kBoxHint.size())) / 2, bottom, kWhite, bg, kBoxHint);
@@ -292,9 +292,10 @@ std::optional<std::string> AskFileName(Program& program, std::string_view extens
     std::string text = circuitFile ? program.screen.currentPathText : ResultsPathText(program);
     for (;;) {
         UseWholeScreen(program);
-        program.toolkit.OpenWindow(15, 9, 62, 13, kWhite, program.screen.statusColour, 3);
-        const bool entered =
-            program.toolkit.AskPathTextUpper(17, 11, 28, "Enter FileName: ", 0, text, 80);
+        program.toolkit.OpenWindow(15, 9, 62, 13, kWhite, program.screen.statusColour,
+                                   FrameStyle::DoubleSides);
+        const bool entered = program.toolkit.AskPathTextUpper(
+            17, 11, 28, "Enter FileName: ", FrameStyle::None, text, 80);
         program.toolkit.CloseWindow();
         // Esc gives no name: the caller then writes nothing.
         if (!entered) return std::nullopt;
@@ -380,9 +381,9 @@ void ShowTitleScreen(Program& program) {
     toolkit.ClearArea(1, 1, 80, 25, kWhite, kBlack);
     toolkit.ClearRow(1, kBlack, kLightGrey);
     SetTitle(program, "      N O D L U X  Version 3.0");
-    toolkit.DrawFramedArea(1, 2, 80, 24, kWhite, work, 4);
+    toolkit.DrawFramedArea(1, 2, 80, 24, kWhite, work, FrameStyle::DoubleLines);
     toolkit.ClearRow(25, kWhite, status);
-    toolkit.GrowFramedArea(20, 5, 60, 20, kWhite, status, 1);
+    toolkit.GrowFramedArea(20, 5, 60, 20, kWhite, status, FrameStyle::Single);
     toolkit.PutText(37, 7, kWhite, status, "Nodlux");
     toolkit.PutText(34, 9, kWhite, status, "Version 3.0");
     toolkit.PutText(26, 14, kWhite, status, "     Circuit Constraints");

@@ -41,7 +41,8 @@ void AskReferenceImpedance(Program& program, bool input) {
         ClearStatusLine(program);
     };
     std::string text;
-    if (program.toolkit.AskTextUpper(22, 6, 7, texts.realPrompt, 1, text) && !text.empty()) {
+    if (program.toolkit.AskTextUpper(22, 6, 7, texts.realPrompt, FrameStyle::Single, text) &&
+        !text.empty()) {
         const std::optional<double> read = ReadEngValue(text);
         if (!read)
             refuse("Real Part", text + " is not a value");
@@ -51,7 +52,8 @@ void AskReferenceImpedance(Program& program, bool input) {
             r = std::fabs(*read);
     }
     text.clear();
-    if (program.toolkit.AskTextUpper(22, 7, 7, texts.imaginaryPrompt, 1, text) && !text.empty()) {
+    if (program.toolkit.AskTextUpper(22, 7, 7, texts.imaginaryPrompt, FrameStyle::Single, text) &&
+        !text.empty()) {
         if (const std::optional<double> read = ReadEngValue(text))
             x = *read;
         else

@@ -75,7 +75,8 @@ LatestAnswer SaveCircuitCommand(Program& program) {
     bool overwrite = true;
     std::error_code ec;
     if (fs::exists(path, ec))
-        program.toolkit.AskYesNo(24, 12, "File Already Exists, Overwrite? ", 1, overwrite);
+        program.toolkit.AskYesNo(24, 12, "File Already Exists, Overwrite? ", FrameStyle::Single,
+                                 overwrite);
     DrawWorkArea(program);
     ClearOutputWindow(program);
     // Only a circuit written counts as saved: a declined overwrite or a

@@ -52,8 +52,10 @@ std::optional<std::string> AskNetlistName(Program& program) {
     std::string text = program.screen.currentPathText;
     const auto cut = text.find_last_of("/\\");
     text = cut == std::string::npos ? std::string() : text.substr(0, cut + 1);
-    program.toolkit.OpenWindow(15, 9, 62, 13, kWhite, program.screen.statusColour, 3);
-    const bool entered = program.toolkit.AskTextUpper(17, 11, 28, "Enter FileName: ", 0, text, 80);
+    program.toolkit.OpenWindow(15, 9, 62, 13, kWhite, program.screen.statusColour,
+                               FrameStyle::DoubleSides);
+    const bool entered =
+        program.toolkit.AskTextUpper(17, 11, 28, "Enter FileName: ", FrameStyle::None, text, 80);
     program.toolkit.CloseWindow();
     if (!entered || text.empty() || text.back() == '/' || text.back() == '\\') return std::nullopt;
     return text;
@@ -116,7 +118,7 @@ void ImportNetlistCommand(Program& program) {
             bool leaveOut = false;
             if (imported.unsupportedCount == imported.errors.size()) {
                 ClearStatusLine(program);
-                program.toolkit.AskYesNo(1, 25, kLeaveOutQuestion, 0, leaveOut);
+                program.toolkit.AskYesNo(1, 25, kLeaveOutQuestion, FrameStyle::None, leaveOut);
                 ClearStatusLine(program);
             } else {
                 PressAnyKeyPause(program);

@@ -53,7 +53,8 @@ LatestAnswer ExportNetlistCommand(Program& program) {
     std::error_code ec;
     if (std::filesystem::exists(path, ec)) {
         bool overwrite = true;
-        program.toolkit.AskYesNo(24, 12, "File Already Exists, Overwrite? ", 1, overwrite);
+        program.toolkit.AskYesNo(24, 12, "File Already Exists, Overwrite? ", FrameStyle::Single,
+                                 overwrite);
         DrawWorkArea(program);
         if (!overwrite) return true;
     }

@@ -225,7 +225,8 @@ void DrawFilePicker(Toolkit& toolkit, const FilePickerState& state, const ListCo
     const int inner = window.innerWidth(), rows = window.rows();
     const std::vector<std::u32string> shown = ShownNames(state.listing);
     const int count = static_cast<int>(shown.size());
-    toolkit.DrawFrame(window.x1, window.y1, window.x2, window.y2, colours.frameFg, colours.bg, 1);
+    toolkit.DrawFrame(window.x1, window.y1, window.x2, window.y2, colours.frameFg, colours.bg,
+                      FrameStyle::Single);
     std::u32string title = U" ";
     title += FitFromLeft(DecodeUtf8(state.directory.string()), inner - 2);
     title += U" ";
@@ -271,7 +272,7 @@ PickFileResult PickFile(Toolkit& toolkit, std::string_view mask, const fs::path&
     const FilePickerWindow& window = options.window;
     const bool cursorWasVisible = toolkit.terminal().cursorVisible();
     toolkit.OpenWindow(window.x1, window.y1, window.x2, window.y2, options.colours.frameFg,
-                       options.colours.bg, 1);
+                       options.colours.bg, FrameStyle::Single);
     toolkit.HideCursor();
     std::optional<PickFileResult> result;
     auto lastKey = toolkit.now();

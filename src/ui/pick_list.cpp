@@ -28,7 +28,7 @@ PickListResult PickFromList(Toolkit& toolkit, std::span<const std::string> texts
     const int y1 = (kScreenRows - rows - 2) / 2 + 1, y2 = y1 + rows + 1;
 
     const bool cursorWasVisible = toolkit.terminal().cursorVisible();
-    toolkit.OpenWindow(x1, y1, x2, y2, colours.frameFg, colours.bg, 1);
+    toolkit.OpenWindow(x1, y1, x2, y2, colours.frameFg, colours.bg, FrameStyle::Single);
     toolkit.HideCursor();
     if (title > 0)
         PutCells(toolkit, x1 + 1 + (inner - title) / 2, y1, colours.frameFg, colours.bg,
@@ -54,7 +54,7 @@ PickListResult PickFromList(Toolkit& toolkit, std::span<const std::string> texts
         }
         if (count > rows) {
             // Where the highlight is in a list longer than the window.
-            toolkit.DrawFrame(x1, y1, x2, y2, colours.frameFg, colours.bg, 1);
+            toolkit.DrawFrame(x1, y1, x2, y2, colours.frameFg, colours.bg, FrameStyle::Single);
             if (title > 0)
                 PutCells(toolkit, x1 + 1 + (inner - title) / 2, y1, colours.frameFg, colours.bg,
                          FitToWidth(DecodeUtf8(options.title), inner));

@@ -160,7 +160,7 @@ bool OpenMenuBox(Toolkit& toolkit, const PullDownState& state, const MenuColours
     const int x1 = std::min(heading.col - 1, kScreenColumns - static_cast<int>(width) - 3);
     const int x2 = x1 + static_cast<int>(width) + 3;
     const int y2 = 2 + static_cast<int>(heading.items.size()) + 1;
-    toolkit.OpenWindow(x1, 2, x2, y2, colours.fg, colours.bg, 1);
+    toolkit.OpenWindow(x1, 2, x2, y2, colours.fg, colours.bg, FrameStyle::Single);
     for (int i = 0; i < static_cast<int>(heading.items.size()); ++i) {
         const std::string& text = heading.items[static_cast<std::size_t>(i)];
         std::string line = " " + text;

@@ -22,6 +22,17 @@ inline constexpr std::uint8_t kBlack = 0, kBlue = 1, kGreen = 2, kCyan = 3, kRed
                               kYellow = 14, kWhite = 15;
 }
 
+// The lines of a frame. None draws no frame around a prompt; a window or
+// frame drawn with it is single.
+enum class FrameStyle {
+    None,
+    Single,
+    Double,
+    DoubleSides, // double at the sides, single at the top and bottom
+    DoubleLines, // double at the top and bottom, single at the sides
+    Heavy,
+};
+
 // How long after an Esc a 0 makes the pair F10: a human pace.
 inline constexpr int kEscZeroMs = 1000;
 
@@ -63,16 +74,17 @@ class Toolkit {
     void ClearArea(int x1, int y1, int x2, int y2, std::uint8_t fg, std::uint8_t bg);
     void ClearRow(int row, std::uint8_t fg, std::uint8_t bg) { ClearArea(1, row, 80, row, fg, bg); }
     void RecolourArea(int x1, int y1, int x2, int y2, std::uint8_t fg, std::uint8_t bg);
-    // Styles: 1 single, 2 double, 3 double sides, 4 double horizontal lines, 5 heavy.
-    void DrawFrame(int x1, int y1, int x2, int y2, std::uint8_t fg, std::uint8_t bg, int style);
+    void DrawFrame(int x1, int y1, int x2, int y2, std::uint8_t fg, std::uint8_t bg,
+                   FrameStyle style);
     void DrawFramedArea(int x1, int y1, int x2, int y2, std::uint8_t fg, std::uint8_t bg,
-                        int style);
+                        FrameStyle style);
     void GrowFramedArea(int x1, int y1, int x2, int y2, std::uint8_t fg, std::uint8_t bg,
-                        int style = 1);
+                        FrameStyle style = FrameStyle::Single);
     bool IsColourDisplay() const { return terminal_.isColour(); }
 
     // Windows: the region and cursor are saved and given back, newest first.
-    void OpenWindow(int x1, int y1, int x2, int y2, std::uint8_t fg, std::uint8_t bg, int style);
+    void OpenWindow(int x1, int y1, int x2, int y2, std::uint8_t fg, std::uint8_t bg,
+                    FrameStyle style);
     void CloseWindow();
     int openWindowCount() const { return static_cast<int>(windows_.size()); }
     int ShowMessageAndWait(int col, int row, std::uint8_t fg, std::uint8_t bg,
@@ -127,19 +139,19 @@ class Toolkit {
     // in).
     void setPromptColours(const PromptColours& colours) { promptColours_ = colours; }
     // length is the visible width; a longer maxLength scrolls the field.
-    bool AskText(int col, int row, int length, std::string_view prompt, int frameStyle,
+    bool AskText(int col, int row, int length, std::string_view prompt, FrameStyle frameStyle,
                  std::string& value, int maxLength = 0);
     // Upper-cases what is typed.
-    bool AskTextUpper(int col, int row, int length, std::string_view prompt, int frameStyle,
+    bool AskTextUpper(int col, int row, int length, std::string_view prompt, FrameStyle frameStyle,
                       std::string& value, int maxLength = 0);
     // A path, upper-cased as typed, whose proposal is a directory and a name:
     // the first printable key replaces the name (what follows the last "/"
     // or "\") and keeps the directory, a separator the whole text; a cursor
     // or editing key first makes it an edit of the whole proposal.
-    bool AskPathTextUpper(int col, int row, int length, std::string_view prompt, int frameStyle,
-                          std::string& value, int maxLength = 0);
-    bool AskYesNo(int col, int row, std::string_view prompt, int frameStyle, bool& answer);
-    bool AskInteger(int col, int row, int length, std::string_view prompt, int frameStyle,
+    bool AskPathTextUpper(int col, int row, int length, std::string_view prompt,
+                          FrameStyle frameStyle, std::string& value, int maxLength = 0);
+    bool AskYesNo(int col, int row, std::string_view prompt, FrameStyle frameStyle, bool& answer);
+    bool AskInteger(int col, int row, int length, std::string_view prompt, FrameStyle frameStyle,
                     int& value, int min, int max);
 
     // The pull-down menu, with heading `highlighted` (from 1) highlighted
@@ -158,7 +170,7 @@ class Toolkit {
     enum class FirstKey { Edits, ReplacesName };
     bool editLine(int col, int row, int width, int maxLength, bool upper, std::string& value,
                   FirstKey firstKey = FirstKey::Edits);
-    void promptFrame(int col, int row, int width, int frameStyle);
+    void promptFrame(int col, int row, int width, FrameStyle frameStyle);
 
     Terminal& terminal_;
     std::vector<SavedWindow> windows_;

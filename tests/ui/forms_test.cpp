@@ -24,7 +24,7 @@ constexpr char kEngCharacters[] = "0123456789-.EeGgKkMmNnPpUu";
 class FormTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        toolkit.OpenWindow(20, 8, 60, 17, colour::kBlack, colour::kLightGrey, 1);
+        toolkit.OpenWindow(20, 8, 60, 17, colour::kBlack, colour::kLightGrey, FrameStyle::Single);
         toolkit.PutTextCentred(24, colour::kWhite, colour::kRed, "Row Of Its Own");
         forms.Create_Tables(2);
         forms.Activate_Table(2);
