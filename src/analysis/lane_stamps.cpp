@@ -151,7 +151,40 @@ template <class D>
     }
 }
 
+// The entries a kind stamped lane by lane writes.
+template <class D> EntryPattern LaneByLaneEntries(const Decoded<D>& decoded, int outputNode) {
+    DiscardingMatrix discarding;
+    EntryPattern entries;
+    RandomStream unused;
+    const StampTargetOf<DiscardingMatrix> target{discarding, outputNode, &entries};
+    MatrixStamps<DiscardingMatrix> s(target, 1, Variation{unused, false});
+    D::stamp(decoded.fields, s);
+    return entries;
+}
+
 } // namespace
+
+LaneStamps::TwoTerminal LaneStamps::twoTerminalEntries(int p, int q, const ReductionPlan& plan) {
+    // The entries of StampTwoTerminal, in its order.
+    TwoTerminal e;
+    if (p != q) {
+        if (p != 0) e.added[static_cast<std::size_t>(e.addedCount++)] = plan.slotOf(p, p);
+        if (q != 0) e.added[static_cast<std::size_t>(e.addedCount++)] = plan.slotOf(q, q);
+        // A symmetric reduction reads only the entry below the diagonal.
+        if (p != 0 && q != 0 && plan.symmetric()) {
+            e.subtracted[0] = plan.slotOf(std::max(p, q), std::min(p, q));
+            e.subtractedCount = 1;
+        } else if (p != 0 && q != 0) {
+            e.subtracted = {plan.slotOf(p, q), plan.slotOf(q, p)};
+            e.subtractedCount = 2;
+        }
+    }
+    // The plan was made from these stamps: none of them is slot 0.
+    for (int k = 0; k < e.addedCount; ++k) assert(e.added[static_cast<std::size_t>(k)] != 0);
+    for (int k = 0; k < e.subtractedCount; ++k)
+        assert(e.subtracted[static_cast<std::size_t>(k)] != 0);
+    return e;
+}
 
 LaneStamps::LaneStamps(const DecodedCircuit& circuit, const ReductionPlan& plan, bool varied)
     : circuit_(&circuit) {
@@ -170,41 +203,16 @@ LaneStamps::LaneStamps(const DecodedCircuit& circuit, const ReductionPlan& plan,
             [&]<class D>(const Decoded<D>& decoded) {
                 if constexpr (!D::allLanes) {
                     // Stamped lane by lane: every entry it writes, both parts.
-                    DiscardingMatrix discarding;
-                    EntryPattern entries;
-                    RandomStream unused;
-                    const StampTargetOf<DiscardingMatrix> target{discarding, circuit.outputNode(),
-                                                                 &entries};
-                    MatrixStamps<DiscardingMatrix> s(target, 1, Variation{unused, false});
-                    D::stamp(decoded.fields, s);
+                    const EntryPattern entries =
+                        LaneByLaneEntries<D>(decoded, circuit.outputNode());
                     for (int r = 1; r <= plan.activeSize(); ++r)
                         for (int c = 1; c <= plan.activeSize(); ++c)
                             if (entries.contains(r, c)) written[plan.slotOf(r, c)] = {true, true};
                 } else {
-                    // The entries of StampTwoTerminal, in its order.
-                    const int p = MapNode(decoded.fields.from, circuit.outputNode());
-                    const int q = MapNode(decoded.fields.to, circuit.outputNode());
-                    TwoTerminal& e = item.entries;
-                    if (p != q) {
-                        if (p != 0)
-                            e.added[static_cast<std::size_t>(e.addedCount++)] = plan.slotOf(p, p);
-                        if (q != 0)
-                            e.added[static_cast<std::size_t>(e.addedCount++)] = plan.slotOf(q, q);
-                        // A symmetric reduction reads only the entry below
-                        // the diagonal.
-                        if (p != 0 && q != 0 && plan.symmetric()) {
-                            e.subtracted[0] = plan.slotOf(std::max(p, q), std::min(p, q));
-                            e.subtractedCount = 1;
-                        } else if (p != 0 && q != 0) {
-                            e.subtracted = {plan.slotOf(p, q), plan.slotOf(q, p)};
-                            e.subtractedCount = 2;
-                        }
-                    }
-                    // The plan was made from these stamps: none of them is slot 0.
-                    for (int k = 0; k < e.addedCount; ++k)
-                        assert(e.added[static_cast<std::size_t>(k)] != 0);
-                    for (int k = 0; k < e.subtractedCount; ++k)
-                        assert(e.subtracted[static_cast<std::size_t>(k)] != 0);
+                    item.entries =
+                        twoTerminalEntries(MapNode(decoded.fields.from, circuit.outputNode()),
+                                           MapNode(decoded.fields.to, circuit.outputNode()), plan);
+                    const TwoTerminal& e = item.entries;
                     arguments.clear();
                     D::stamp(decoded.fields, arguments);
                     for (const int part : arguments.parts()) {

@@ -51,6 +51,9 @@ class LaneStamps {
         // bit 2 + i for subtracted[i]. The value is then 0 plus or minus v.
         std::array<std::uint8_t, 2> first{};
     };
+    // The entries of a two-terminal stamp between mapped nodes p and q.
+    static TwoTerminal twoTerminalEntries(int p, int q, const ReductionPlan& plan);
+
     struct Item {
         std::size_t record;  // into the circuit's records
         TwoTerminal entries; // of a kind stamped on all lanes at once
