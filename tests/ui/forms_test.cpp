@@ -645,4 +645,17 @@ TEST(FormText, RealsAndBounds) {
 }
 
 } // namespace
+TEST(MemoryTerminal, TextAtHoldsTheTextAtThatColumnOnly) {
+    MemoryTerminal terminal;
+    Toolkit toolkit(terminal);
+    toolkit.PutText(33, 24, 15, 0, "Row Of Its Own");
+    EXPECT_TRUE(terminal.textAt(33, 24, "Row Of Its Own"));
+    EXPECT_TRUE(terminal.textAt(37, 24, "Of"));
+    EXPECT_FALSE(terminal.textAt(32, 24, "Row Of Its Own")); // a column early
+    EXPECT_FALSE(terminal.textAt(34, 24, "Row Of Its Own"));
+    EXPECT_FALSE(terminal.textAt(33, 23, "Row"));
+    EXPECT_FALSE(terminal.textAt(79, 24, "abc")); // past the edge
+    EXPECT_EQ(terminal.columnOf(24, "Its"), 40);
+}
+
 } // namespace nodlux
