@@ -29,7 +29,7 @@ TEST(ResultsCommand, NoResultsAvailable) {
         ProgramHarness h;
         bool seen = false;
         h.terminal.onRead = [&](const MemoryTerminal& terminal) {
-            seen = seen || terminal.rowContains(25, " No Results Available");
+            seen = seen || terminal.textAt(29, 25, " No Results Available");
         };
         ResultsCommand(*h.program, item);
         EXPECT_TRUE(seen);
@@ -160,7 +160,7 @@ TEST(ResultsCommand, AResultsFileThatFailsMidTableSaysSoKeepsTheOldFileAndGoesOn
         program.screen.currentPathText = dir.path().string() + "/RC";
         bool told = false;
         h.terminal.onRead = [&](const MemoryTerminal& terminal) {
-            told = told || terminal.rowContains(25, "Could not write " + (dir / "RC.LST").string());
+            told = told || terminal.textAt(19, 25, "Could not write " + (dir / "RC.LST").string());
         };
         h.terminal.pushKey(keys::kEnter);
         {
@@ -176,7 +176,7 @@ TEST(ResultsCommand, AResultsFileThatFailsMidTableSaysSoKeepsTheOldFileAndGoesOn
     h.terminal.onRead = nullptr;
     for (int i = 0; i < 5; ++i) h.terminal.pushKey(' ');
     ResultsCommand(program, ResultsItem::Display);
-    EXPECT_TRUE(h.terminal.rowContains(1, "Return Loss Results"));
+    EXPECT_TRUE(h.terminal.textAt(25, 1, "Return Loss Results"));
     h.terminal.pushKey(keys::kEnter);
     ResultsCommand(program, ResultsItem::File);
     EXPECT_EQ(ReadBytes(dir / "RC.LST").size(), size);
@@ -193,7 +193,7 @@ TEST(ResultsCommand, APrinterThatFailsMidTableSaysSoAndTheProgramGoesOn) {
     };
     std::string message;
     h.terminal.onRead = [&](const MemoryTerminal& terminal) {
-        if (message.empty() && terminal.rowContains(25, "Printing failed"))
+        if (message.empty() && terminal.textAt(8, 25, "Printing failed"))
             message = terminal.rowText(25);
     };
     ResultsCommand(program, ResultsItem::Print);
@@ -202,7 +202,7 @@ TEST(ResultsCommand, APrinterThatFailsMidTableSaysSoAndTheProgramGoesOn) {
     h.terminal.onRead = nullptr;
     for (int i = 0; i < 5; ++i) h.terminal.pushKey(' ');
     ResultsCommand(program, ResultsItem::Display);
-    EXPECT_TRUE(h.terminal.rowContains(1, "Return Loss Results"));
+    EXPECT_TRUE(h.terminal.textAt(25, 1, "Return Loss Results"));
 }
 
 TEST(ResultsCommand, AQuantitySwitchedOnAfterTheRunIsNotShown) {
@@ -310,8 +310,8 @@ TEST(ResultsCommand, DisplayPausesBetweenTables) {
     int pauses = 0;
     bool returnLossShown = false;
     h.terminal.onRead = [&](const MemoryTerminal& terminal) {
-        pauses += terminal.rowContains(25, kPauseText);
-        returnLossShown = returnLossShown || terminal.rowContains(1, "Return Loss Results");
+        pauses += terminal.textAt(21, 25, kPauseText);
+        returnLossShown = returnLossShown || terminal.textAt(25, 1, "Return Loss Results");
     };
     for (int i = 0; i < 5; ++i) h.terminal.pushKey(' ');
     ResultsCommand(program, ResultsItem::Display);
