@@ -4,6 +4,7 @@
 // them as upper and lower limits. Pure: the Analyse command draws the screen
 // around it.
 #include "analysis/admittance_matrix.h"
+#include "analysis/lane_stamps.h"
 #include "analysis/model_choices.h"
 #include "analysis/quantities.h"
 #include "analysis/random_stream.h"
@@ -19,21 +20,17 @@
 
 namespace nodlux {
 
-// The text of Analyse with no circuit in memory.
-inline constexpr char kNoCircuitText[] =
-    " No circuit Description...Please Enter or Load Circuit Details";
-
-// Why the circuit cannot be analysed, or empty: no circuit, a node outside the
+// Why the circuit cannot be analysed, or empty: no nodes, a node outside the
 // matrix, or a value that would divide by zero (a zero Value, hie, hoe,
 // fT, input or output impedance, gain bandwidth or Zo, a negative Er, a reference impedance of
 // 0), which a circuit file can bring past the entry forms.
-std::optional<std::string> CheckCircuitForAnalysis(const Circuit& circuit);
+[[nodiscard]] std::optional<std::string> CheckCircuitForAnalysis(const Circuit& circuit);
 
 // Why the sweep cannot be run, or empty: at least one pass, 2 to
 // kMaxSweepSteps steps, no frequency below 0, an end frequency above the
 // start, and for a logarithmic sweep a start above 0. The sweep form and the
 // batch commands both use it.
-std::optional<std::string> SweepCheck(const SweepSettings& sweep, SweepKind kind);
+[[nodiscard]] std::optional<std::string> SweepCheck(const SweepSettings& sweep, SweepKind kind);
 
 // The frequency points: point k has omega = startOmega * multiplier^k +
 // k * addend, produced by repeated multiplication and addition.
@@ -44,12 +41,6 @@ struct SweepPlan {
     double addend = 0;     // linear sweep, rad/s
 };
 SweepPlan PlanSweep(const SweepSettings& sweep, SweepKind kind);
-
-// The progress box text: one decimal, at least " 0.0%" wide.
-std::string ProgressText(double percent);
-
-// The status line of a tolerance run at the start of each pass.
-std::string MonteCarloRunText(int passNumber, int passCount);
 
 // What carries from point to point within a run: the latest results (the
 // impedances of an undefined point, or of a run without Impedances, repeat

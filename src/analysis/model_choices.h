@@ -43,8 +43,8 @@ std::string_view DrawsText(ToleranceDraws draws);
 // "single-pole", "per-point", "per-circuit"; reading takes exactly these.
 std::string_view ModelsWord(DeviceModels models);
 std::string_view DrawsWord(ToleranceDraws draws);
-std::optional<DeviceModels> ReadModelsWord(std::string_view word);
-std::optional<ToleranceDraws> ReadDrawsWord(std::string_view word);
+[[nodiscard]] std::optional<DeviceModels> ReadModelsWord(std::string_view word);
+[[nodiscard]] std::optional<ToleranceDraws> ReadDrawsWord(std::string_view word);
 
 // "Device Models: Single pole, Tolerance Draws: Per circuit": the line that
 // marks results made under a choice other than the default (banners,

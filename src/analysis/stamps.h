@@ -16,7 +16,11 @@ namespace nodlux {
 
 // The output node trades places with node 2, so that the generator drives
 // matrix node 1 and the output is read at matrix node 2.
-int MapNode(int node, int outputNode);
+inline int MapNode(int node, int outputNode) {
+    if (node == 2) return outputNode;
+    if (node == outputNode) return 2;
+    return node;
+}
 
 // Where stamps go: the matrix and the output node that MapNode needs; when
 // written is given, every entry a stamp adds to is marked in it.
@@ -49,14 +53,6 @@ void StampCircuit(const Circuit& circuit, double omega, const StampTarget& targe
 // each time.
 using DecodedRecord = DecodedOf<StampedKinds>::type;
 
-// The points of a group, one per lane of a SparseSolver: the angular
-// frequency of each and the stream its draws come from.
-struct LanePoints {
-    std::array<double, kSolverLanes> omega{};
-    std::array<RandomStream, kSolverLanes> streams{};
-    bool varied = false; // a tolerance run
-};
-
 // The live records of a circuit decoded once; stamp() adds exactly what
 // StampCircuit adds under the same models, drawing the same numbers in the
 // same order.
@@ -74,58 +70,6 @@ class DecodedCircuit {
     int outputNode_;
     DeviceModels models_;
     std::vector<DecodedRecord> records_;
-};
-
-// The stamps of a decoded circuit on every lane of a SparseSolver at its own
-// point, each lane drawing from its own stream what DecodedCircuit::stamp
-// would draw there. The kinds that allow it (resistors, capacitors and
-// inductors) are stamped on all lanes at once, into the slots the plan gives
-// their entries, their discrete variations looked up by draw (or, 8 wide,
-// worked out, but for a resistance's conductance); the other kinds lane by
-// lane.
-class LaneStamps {
-  public:
-    // varied: for the points of a tolerance run, which vary the values.
-    LaneStamps(const DecodedCircuit& circuit, const ReductionPlan& plan, bool varied = true);
-    // Sets every entry of every lane to what clear() and then the stamps
-    // would give, whatever the stamps and reductions of this plan left in
-    // the solver: an entry that a stamp writes first is stored rather than
-    // added to, the others that a stamp or the reduction writes are cleared,
-    // and the rest are zero from the solver's making or its clear().
-    void stamp(LanePoints& points, SparseSolver& solver) const;
-
-  private:
-    struct Widths;
-    template <class Tag> void stampWith(LanePoints& points, SparseSolver& solver) const;
-
-    // Where a two-terminal stamp between mapped nodes p and q goes: v is
-    // added at [p][p] and [q][q], subtracted at [p][q] and [q][p]; entries
-    // of node 0 are left out.
-    struct TwoTerminal {
-        std::array<std::uint32_t, 2> added{};
-        std::array<std::uint32_t, 2> subtracted{};
-        int addedCount = 0, subtractedCount = 0;
-        // By part (0 real, 1 imaginary): the entries that the first write of
-        // the item to that part writes first in a point, bit i for added[i],
-        // bit 2 + i for subtracted[i]. The value is then 0 plus or minus v.
-        std::array<std::uint8_t, 2> first{};
-    };
-    struct Item {
-        std::size_t record;  // into the circuit's records
-        TwoTerminal entries; // of a kind stamped on all lanes at once
-        // Into discreteValues_, for each of its discrete variations in turn:
-        // the values it takes, 100, by draw. Variations of the same value
-        // and tolerance share them.
-        std::array<std::uint32_t, 2> tables{};
-    };
-
-    const DecodedCircuit* circuit_;
-    std::vector<Item> items_;
-    std::vector<double> discreteValues_; // only for varied points
-    // The parts of slots (offsets into the solver's values, kSolverLanes
-    // doubles each) written in a point but not first by a stamp: cleared
-    // before the stamps.
-    std::vector<std::uint32_t> cleared_;
 };
 
 // The entries the circuit's stamps write: the same at every frequency and in
@@ -147,6 +91,6 @@ int DrawsPerPoint(const DecodedCircuit& circuit);
 
 // The first value of a record that its kind's stamp cannot use (a division
 // by it, or a square root), if any.
-std::optional<UnusableValue> UnusableValueOf(const ComponentRecord& record);
+[[nodiscard]] std::optional<UnusableValue> UnusableValueOf(const ComponentRecord& record);
 
 } // namespace nodlux

@@ -10,6 +10,7 @@
 #include "output/stream_sink.h"
 #include "output/touchstone_writer.h"
 #include "output/yield_report.h"
+#include "text/letter_case.h"
 
 #include <charconv>
 #include <cmath>
@@ -50,12 +51,6 @@ struct Export {
     TouchstoneFormat touchstoneFormat = TouchstoneFormat::RealImaginary;
     std::optional<double> z0;
 };
-
-std::string Lower(std::string_view text) {
-    std::string lower;
-    for (const char c : text) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return lower;
-}
 
 // The export the options ask for, or why they are refused: a value that does
 // not read, an option of another format, or a tolerance run for Touchstone,

@@ -37,7 +37,7 @@ struct ParsedArguments {
     std::string operand;
     std::map<std::string, std::string, std::less<>> values; // by option name; "" for a flag
 
-    std::optional<std::string> value(std::string_view option) const;
+    [[nodiscard]] std::optional<std::string> value(std::string_view option) const;
     bool given(std::string_view option) const { return values.contains(option); }
 };
 

@@ -5,9 +5,9 @@
 #include "model/circuit_file.h"
 #include "model/spice_netlist.h"
 #include "output/touchstone_writer.h"
+#include "text/number_text.h"
 
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <variant>
@@ -34,16 +34,10 @@ constexpr OptionDeclaration kOptions[] = {
     {kSkipOption, "", "leave out elements that have no kind here, with a warning", false},
 };
 
-std::string Number(double value) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.12g", value);
-    return buffer;
-}
-
 // A frequency as nodlux analyse reads it back: the number without the plus
 // of an exponent, which its frequencies do not take ("1e13").
 std::string FrequencyWord(double value) {
-    std::string word = Number(value);
+    std::string word = MessageNumber(value);
     if (const auto plus = word.find("e+"); plus != std::string::npos) word.erase(plus + 1, 1);
     return word;
 }
@@ -60,7 +54,7 @@ std::variant<std::optional<double>, std::string> Ohms(const ParsedArguments& arg
 }
 
 std::string LoadText(const NetlistImport& imported) {
-    const std::string ohms = Number(imported.circuit.references.loadR) + " ohms";
+    const std::string ohms = MessageNumber(imported.circuit.references.loadR) + " ohms";
     switch (imported.loadOrigin) {
     case TerminationOrigin::Option:
         return "Load reference " + ohms + " (--load)";
@@ -75,7 +69,7 @@ std::string LoadText(const NetlistImport& imported) {
 }
 
 std::string SourceText(const NetlistImport& imported) {
-    const std::string ohms = Number(imported.circuit.references.generatorR) + " ohms";
+    const std::string ohms = MessageNumber(imported.circuit.references.generatorR) + " ohms";
     switch (imported.sourceOrigin) {
     case TerminationOrigin::Option:
         return "Generator reference " + ohms + " (--source)";

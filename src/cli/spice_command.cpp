@@ -5,6 +5,7 @@
 #include "cli/sweep_arguments.h"
 #include "model/circuit_file.h"
 #include "output/spice_deck.h"
+#include "shell/analysis_texts.h"
 
 #include <iostream>
 #include <variant>
@@ -52,7 +53,7 @@ int SpiceBatchCommand(const std::vector<std::string>& args) {
         return 1;
     }
     const Circuit& circuit = std::get<Circuit>(loaded);
-    if (const auto refusal = CheckCircuitForAnalysis(circuit)) {
+    if (const auto refusal = AnalysisRefusalText(circuit)) {
         std::cerr << prefix << ": " << arguments.circuit << ": " << *refusal << '\n';
         return 1;
     }

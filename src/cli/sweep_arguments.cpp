@@ -6,6 +6,7 @@
 #include "cli/progress_bar.h"
 #include "model/circuit_file.h"
 #include "model/eng_value.h"
+#include "shell/analysis_texts.h"
 #include "shell/settings_file.h"
 
 #include <charconv>
@@ -125,7 +126,7 @@ std::optional<int> AnalyseCircuit(const SweepArguments& arguments,
         return 1;
     }
     const Circuit& circuit = std::get<Circuit>(loaded);
-    if (const auto refusal = CheckCircuitForAnalysis(circuit)) {
+    if (const auto refusal = AnalysisRefusalText(circuit)) {
         err << prefix << ": " << arguments.circuit << ": " << *refusal << '\n';
         return 1;
     }

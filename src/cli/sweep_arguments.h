@@ -73,7 +73,7 @@ CircuitFileResult ReadArgumentCircuit(const SweepArguments& arguments);
 // returns the exit code: 1 for a circuit that cannot be used, 2 for a sweep
 // that the circuit's sweep kind refuses. A run that lasts shows its progress
 // on standard error when that is a terminal.
-std::optional<int> AnalyseCircuit(const SweepArguments& arguments,
+[[nodiscard]] std::optional<int> AnalyseCircuit(const SweepArguments& arguments,
                                   const CommandDeclaration& command,
                                   const CircuitFileResult& loaded, ResultStore& store,
                                   std::ostream& err);

@@ -49,6 +49,38 @@ class LineSink : public TextSink {
     std::ostream& out_;
 };
 
+// The yield report, with the sensitivity ranking at each range's worst
+// frequency when asked for.
+std::string YieldReportText(const YieldResult& result, const Mask& mask, const Circuit& circuit,
+                            DeviceModels models, const YieldReportNames& names,
+                            bool sensitivity) {
+    std::ostringstream text;
+    LineSink sink(text);
+    WriteYieldReport(sink, result, mask, names);
+    if (sensitivity) {
+        std::vector<RangeSensitivities> values;
+        for (int r = 0; r < result.rangeCount; ++r) {
+            const int worst = WorstPass(result, r);
+            const double hertz =
+                result.frequencies[static_cast<std::size_t>(result.margin(worst, r).step)];
+            values.push_back({hertz, ValueSensitivities(circuit, models, hertz)});
+        }
+        WriteSensitivityReport(sink, result, mask, SpreadShares(result), values);
+    }
+    return text.str();
+}
+
+// The refusal of an output file that is the circuit read.
+std::optional<std::string> OutputOverCircuit(const SweepArguments& arguments) {
+    const std::string circuitFile = FindCircuitFile(arguments.circuit);
+    for (const std::string_view option : {kOutputOption.name, kDrawsOutputOption.name})
+        if (const auto file = arguments.options.value(option))
+            if (auto refusal = OutputOverInput(std::string(option) + " " + *file, *file,
+                                               circuitFile, "the circuit"))
+                return refusal;
+    return std::nullopt;
+}
+
 } // namespace
 
 const CommandDeclaration kYieldCommand{
@@ -84,6 +116,9 @@ int YieldBatchCommand(const std::vector<std::string>& args) {
         return RefuseArguments(
             kYieldCommand, "--sensitivity applies to --format text only, not to csv", std::cerr);
     const std::optional<std::string> drawsFile = options.value(kDrawsOutputOption.name);
+
+    if (const auto refusal = OutputOverCircuit(arguments))
+        return RefuseArguments(kYieldCommand, *refusal, std::cerr);
 
     const std::string maskName = options.value(kMaskOption.name).value_or("");
     const auto mask = ReadMaskFile(maskName);
@@ -131,20 +166,10 @@ int YieldBatchCommand(const std::vector<std::string>& args) {
     if (csv)
         return WriteCommandOutput(prefix, file, YieldPassesCsv(result, maskRead), "the passes",
                                   std::cout, std::cerr);
-    std::ostringstream text;
-    LineSink sink(text);
-    WriteYieldReport(sink, result, maskRead, {arguments.circuit, maskName});
-    if (sensitivity) {
-        std::vector<RangeSensitivities> values;
-        for (int r = 0; r < result.rangeCount; ++r) {
-            const int worst = WorstPass(result, r);
-            const double hertz =
-                result.frequencies[static_cast<std::size_t>(result.margin(worst, r).step)];
-            values.push_back({hertz, ValueSensitivities(circuit, choices.models, hertz)});
-        }
-        WriteSensitivityReport(sink, result, maskRead, SpreadShares(result), values);
-    }
-    return WriteCommandOutput(prefix, file, text.str(), "the yield", std::cout, std::cerr);
+    return WriteCommandOutput(prefix, file,
+                              YieldReportText(result, maskRead, circuit, choices.models,
+                                              {arguments.circuit, maskName}, sensitivity),
+                              "the yield", std::cout, std::cerr);
 }
 
 } // namespace nodlux

@@ -28,7 +28,7 @@ PopUpMenuRecord ComponentMenu(bool colourDisplay) {
     menu.hotKeyMode = kHotKeysChoose;
     menu.centred = true;
     menu.topRow = 7;
-    menu.frameStyle = 5;
+    menu.frameStyle = FrameStyle::Heavy;
     menu.innerMargin = 5;
     menu.escapeAllowed = true;
     if (colourDisplay) {
@@ -56,7 +56,7 @@ LatestAnswer NewCircuit(Program& program) {
     program.editing.currentIndex = 1;
     ClearStatusLine(program);
     bool tolerance = true;
-    program.toolkit.AskYesNo(1, 25, "Tolerance Entries (y)/n ", 0, tolerance);
+    program.toolkit.AskYesNo(1, 25, "Tolerance Entries (y)/n ", FrameStyle::None, tolerance);
     ClearStatusLine(program);
     StatusHint(program, "Esc to Quit");
     program.circuit.settings.toleranceEntries = tolerance;
@@ -135,7 +135,7 @@ LatestAnswer EditComponent(Program& program, EntryMode mode) {
 
 bool OfferModelFile(Program& program) {
     ClearStatusLine(program);
-    program.toolkit.AskYesNo(1, 25, "Do You Wish To a Load Model File", 0,
+    program.toolkit.AskYesNo(1, 25, "Do You Wish To a Load Model File", FrameStyle::None,
                              program.editing.loadModelAnswer);
     ClearStatusLine(program);
     return program.editing.loadModelAnswer && LoadModelFile(program);
@@ -178,7 +178,8 @@ std::optional<int> PickComponent(Program& program) {
 
 void AskDescription(Program& program) {
     program.toolkit.AskText(1, 25, static_cast<int>(kDescriptionLength),
-                            "Enter Circuit Description: ", 0, program.circuit.description);
+                            "Enter Circuit Description: ", FrameStyle::None,
+                            program.circuit.description);
     ClearStatusLine(program);
     program.flags.circuitChanged = true;
 }
@@ -190,7 +191,8 @@ void AskOutputNode(Program& program) {
     // has; a circuit without one yet (just entered) takes the proposal.
     const std::int16_t before = circuit.outputNode;
     int node = circuit.nodeCount;
-    if (program.toolkit.AskInteger(1, 25, 3, "Output node No? ", 0, node, 1, circuit.nodeCount))
+    if (program.toolkit.AskInteger(1, 25, 3, "Output node No? ", FrameStyle::None, node, 1,
+                                   circuit.nodeCount))
         circuit.outputNode = static_cast<std::int16_t>(node);
     else if (before < 1 || before > circuit.nodeCount)
         circuit.outputNode = circuit.nodeCount;

@@ -24,7 +24,7 @@ LatestAnswer NewCircuitCommand(Program& program);
 LatestAnswer EnterComponents(Program& program);
 // The component menu for slot CurrentIndex: sets its Kind and returns it;
 // none after Esc, which ends the entry (the output node is then asked for).
-std::optional<ComponentKind> SelectComponentKind(Program& program);
+[[nodiscard]] std::optional<ComponentKind> SelectComponentKind(Program& program);
 // The entry form for the Kind of slot CurrentIndex, after the model-file offer
 // for a transistor, opamp or FET; returns whether that offer read a file (none
 // for the other kinds).
@@ -36,7 +36,7 @@ bool OfferModelFile(Program& program);
 // one was read.
 bool LoadModelFile(Program& program);
 // The pick list of the circuit's components: the entry picked, none after Esc.
-std::optional<int> PickComponent(Program& program);
+[[nodiscard]] std::optional<int> PickComponent(Program& program);
 void AskDescription(Program& program);
 void AskOutputNode(Program& program);
 

@@ -73,7 +73,7 @@ void DefineComponentTable(Program& program, const FormLayout& form) {
 
 void DrawFormWindow(Program& program, const FormLayout& form, ComponentKind kind) {
     Toolkit& toolkit = program.toolkit;
-    toolkit.OpenWindow(form.x1, form.y1, form.x2, form.y2, kBlack, kLightGrey, 1);
+    toolkit.OpenWindow(form.x1, form.y1, form.x2, form.y2, kBlack, kLightGrey, FrameStyle::Single);
     toolkit.PutTextBetween(form.x1, form.x2, form.y1, kBlack, kLightGrey, FormTitle(kind));
     toolkit.PutTextBetween(form.x1, form.x2, form.y2, kBlack, kLightGrey, " F10 to Quit ");
     for (const FormLabel& label : form.labels)

@@ -2,8 +2,10 @@
 
 #include "editing/component_kinds.h"
 #include "model/eng_value.h"
+#include "text/trim.h"
 #include "ui/forms.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -16,101 +18,83 @@ using Q = Quantity;
 
 constexpr double kTwoPi = 2 * std::numbers::pi;
 
-std::string TrimmedText(std::string_view text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+// Where each quantity lives in the record: a number (in the record's own
+// unit) or a node, read and written by the record's accessors. Name and Device
+// are texts, kept elsewhere, and have neither.
+struct QuantityAccess {
+    double (ComponentRecord::*number)() const = nullptr;
+    bool (ComponentRecord::*setNumber)(double) = nullptr;
+    std::int16_t (ComponentRecord::*node)() const = nullptr;
+    void (ComponentRecord::*setNode)(std::int16_t) = nullptr;
+};
+
+constexpr std::size_t kQuantityCount = static_cast<std::size_t>(Q::Er) + 1;
+
+constexpr std::array<QuantityAccess, kQuantityCount> QuantityTable() {
+    using R = ComponentRecord;
+    std::array<QuantityAccess, kQuantityCount> table{};
+    const auto number = [&](Q quantity, double (R::*get)() const, bool (R::*set)(double)) {
+        table[static_cast<std::size_t>(quantity)] = {get, set, nullptr, nullptr};
+    };
+    const auto node = [&](Q quantity, std::int16_t (R::*get)() const,
+                          void (R::*set)(std::int16_t)) {
+        table[static_cast<std::size_t>(quantity)] = {nullptr, nullptr, get, set};
+    };
+    number(Q::Tolerance, &R::tolerance, &R::setTolerance);
+    number(Q::Value, &R::value, &R::setValue);
+    number(Q::CurrentMilliamps, &R::current, &R::setCurrent);
+    number(Q::TransitionHertz, &R::omegaT, &R::setOmegaT);
+    number(Q::Hie, &R::hie, &R::setHie);
+    number(Q::Hoe, &R::hoe, &R::setHoe);
+    number(Q::Hfe, &R::hfe, &R::setHfe);
+    number(Q::Ic, &R::ic, &R::setIc);
+    number(Q::Rin, &R::rin, &R::setRin);
+    number(Q::Rout, &R::rout, &R::setRout);
+    number(Q::GainDecibels, &R::openLoopGain, &R::setOpenLoopGain);
+    number(Q::GainBandwidthHertz, &R::omegaGbw, &R::setOmegaGbw);
+    number(Q::Gm, &R::gm, &R::setGm);
+    number(Q::Cgs, &R::cgs, &R::setCgs);
+    number(Q::Cgd, &R::cgd, &R::setCgd);
+    number(Q::TurnsRatio, &R::turnsRatio, &R::setTurnsRatio);
+    number(Q::Z0, &R::z0, &R::setZ0);
+    number(Q::Length, &R::length, &R::setLength);
+    number(Q::Er, &R::er, &R::setEr);
+    node(Q::FromNode, &R::fromNode, &R::setFromNode);
+    node(Q::ToNode, &R::toNode, &R::setToNode);
+    node(Q::ControlPlusNode, &R::controlPlusNode, &R::setControlPlusNode);
+    node(Q::ControlMinusNode, &R::controlMinusNode, &R::setControlMinusNode);
+    node(Q::BaseNode, &R::baseNode, &R::setBaseNode);
+    node(Q::EmitterNode, &R::emitterNode, &R::setEmitterNode);
+    node(Q::CollectorNode, &R::collectorNode, &R::setCollectorNode);
+    node(Q::NonInvertingNode, &R::nonInvertingNode, &R::setNonInvertingNode);
+    node(Q::InvertingNode, &R::invertingNode, &R::setInvertingNode);
+    node(Q::OpampOutputNode, &R::opampOutputNode, &R::setOpampOutputNode);
+    node(Q::GateNode, &R::gateNode, &R::setGateNode);
+    node(Q::DrainNode, &R::drainNode, &R::setDrainNode);
+    node(Q::SourceNode, &R::sourceNode, &R::setSourceNode);
+    node(Q::PrimaryFromNode, &R::primaryFromNode, &R::setPrimaryFromNode);
+    node(Q::PrimaryToNode, &R::primaryToNode, &R::setPrimaryToNode);
+    node(Q::SecondaryFromNode, &R::secondaryFromNode, &R::setSecondaryFromNode);
+    node(Q::SecondaryToNode, &R::secondaryToNode, &R::setSecondaryToNode);
+    return table;
 }
 
-// The stored number behind a quantity, in the record's own unit.
+constexpr std::array<QuantityAccess, kQuantityCount> kQuantities = QuantityTable();
+
+const QuantityAccess& Access(Q quantity) {
+    return kQuantities[static_cast<std::size_t>(quantity)];
+}
+
+// The stored number behind a quantity, in the record's own unit; 0 for one
+// that is not a number.
 double StoredNumber(const ComponentRecord& record, Q quantity) {
-    switch (quantity) {
-    case Q::Tolerance:
-        return record.tolerance();
-    case Q::Value:
-        return record.value();
-    case Q::CurrentMilliamps:
-        return record.current();
-    case Q::TransitionHertz:
-        return record.omegaT();
-    case Q::Hie:
-        return record.hie();
-    case Q::Hoe:
-        return record.hoe();
-    case Q::Hfe:
-        return record.hfe();
-    case Q::Ic:
-        return record.ic();
-    case Q::Rin:
-        return record.rin();
-    case Q::Rout:
-        return record.rout();
-    case Q::GainDecibels:
-        return record.openLoopGain();
-    case Q::GainBandwidthHertz:
-        return record.omegaGbw();
-    case Q::Gm:
-        return record.gm();
-    case Q::Cgs:
-        return record.cgs();
-    case Q::Cgd:
-        return record.cgd();
-    case Q::TurnsRatio:
-        return record.turnsRatio();
-    case Q::Z0:
-        return record.z0();
-    case Q::Length:
-        return record.length();
-    case Q::Er:
-        return record.er();
-    default:
-        return 0;
-    }
+    const auto get = Access(quantity).number;
+    return get != nullptr ? (record.*get)() : 0;
 }
 
 bool SetStoredNumber(ComponentRecord& record, Q quantity, double value) {
-    switch (quantity) {
-    case Q::Tolerance:
-        return record.setTolerance(value);
-    case Q::Value:
-        return record.setValue(value);
-    case Q::CurrentMilliamps:
-        return record.setCurrent(value);
-    case Q::TransitionHertz:
-        return record.setOmegaT(value);
-    case Q::Hie:
-        return record.setHie(value);
-    case Q::Hoe:
-        return record.setHoe(value);
-    case Q::Hfe:
-        return record.setHfe(value);
-    case Q::Ic:
-        return record.setIc(value);
-    case Q::Rin:
-        return record.setRin(value);
-    case Q::Rout:
-        return record.setRout(value);
-    case Q::GainDecibels:
-        return record.setOpenLoopGain(value);
-    case Q::GainBandwidthHertz:
-        return record.setOmegaGbw(value);
-    case Q::Gm:
-        return record.setGm(value);
-    case Q::Cgs:
-        return record.setCgs(value);
-    case Q::Cgd:
-        return record.setCgd(value);
-    case Q::TurnsRatio:
-        return record.setTurnsRatio(value);
-    case Q::Z0:
-        return record.setZ0(value);
-    case Q::Length:
-        return record.setLength(value);
-    case Q::Er:
-        return record.setEr(value);
-    default:
-        return false;
-    }
+    const auto set = Access(quantity).setNumber;
+    return set != nullptr && (record.*set)(value);
 }
 
 } // namespace
@@ -152,85 +136,12 @@ bool StoreShownNumber(ComponentRecord& record, Quantity quantity, double shown) 
 }
 
 std::int16_t NodeOf(const ComponentRecord& record, Quantity quantity) {
-    switch (quantity) {
-    case Q::FromNode:
-        return record.fromNode();
-    case Q::ToNode:
-        return record.toNode();
-    case Q::ControlPlusNode:
-        return record.controlPlusNode();
-    case Q::ControlMinusNode:
-        return record.controlMinusNode();
-    case Q::BaseNode:
-        return record.baseNode();
-    case Q::EmitterNode:
-        return record.emitterNode();
-    case Q::CollectorNode:
-        return record.collectorNode();
-    case Q::NonInvertingNode:
-        return record.nonInvertingNode();
-    case Q::InvertingNode:
-        return record.invertingNode();
-    case Q::OpampOutputNode:
-        return record.opampOutputNode();
-    case Q::GateNode:
-        return record.gateNode();
-    case Q::DrainNode:
-        return record.drainNode();
-    case Q::SourceNode:
-        return record.sourceNode();
-    case Q::PrimaryFromNode:
-        return record.primaryFromNode();
-    case Q::PrimaryToNode:
-        return record.primaryToNode();
-    case Q::SecondaryFromNode:
-        return record.secondaryFromNode();
-    case Q::SecondaryToNode:
-        return record.secondaryToNode();
-    default:
-        return 0;
-    }
+    const auto get = Access(quantity).node;
+    return get != nullptr ? (record.*get)() : 0;
 }
 
 void SetNode(ComponentRecord& record, Quantity quantity, std::int16_t node) {
-    switch (quantity) {
-    case Q::FromNode:
-        return record.setFromNode(node);
-    case Q::ToNode:
-        return record.setToNode(node);
-    case Q::ControlPlusNode:
-        return record.setControlPlusNode(node);
-    case Q::ControlMinusNode:
-        return record.setControlMinusNode(node);
-    case Q::BaseNode:
-        return record.setBaseNode(node);
-    case Q::EmitterNode:
-        return record.setEmitterNode(node);
-    case Q::CollectorNode:
-        return record.setCollectorNode(node);
-    case Q::NonInvertingNode:
-        return record.setNonInvertingNode(node);
-    case Q::InvertingNode:
-        return record.setInvertingNode(node);
-    case Q::OpampOutputNode:
-        return record.setOpampOutputNode(node);
-    case Q::GateNode:
-        return record.setGateNode(node);
-    case Q::DrainNode:
-        return record.setDrainNode(node);
-    case Q::SourceNode:
-        return record.setSourceNode(node);
-    case Q::PrimaryFromNode:
-        return record.setPrimaryFromNode(node);
-    case Q::PrimaryToNode:
-        return record.setPrimaryToNode(node);
-    case Q::SecondaryFromNode:
-        return record.setSecondaryFromNode(node);
-    case Q::SecondaryToNode:
-        return record.setSecondaryToNode(node);
-    default:
-        return;
-    }
+    if (const auto set = Access(quantity).setNode; set != nullptr) (record.*set)(node);
 }
 
 double ValueTextNumber(std::string_view text) {
@@ -242,7 +153,7 @@ double ValueTextNumber(std::string_view text) {
 
 std::string FieldValueText(const std::string& held, double value, int width) {
     if (value == 0) return std::string();
-    const std::string typed = TrimmedText(held);
+    const std::string typed = std::string(Trimmed(held));
     if (!typed.empty() && static_cast<int>(typed.size()) <= width && ReadsAs(typed, value))
         return typed;
     return ShortEngValue(value, width);
@@ -351,7 +262,8 @@ std::optional<FormRefusal> CheckComponentForm(const FormLayout& form,
     for (const FieldLayout& field : form.fields) {
         const auto id = static_cast<std::size_t>(field.id);
         const std::string_view label = FieldLabel(record.kind(), field);
-        const std::string text = IsText(field) ? TrimmedText(variables.text[id]) : std::string();
+        const std::string text =
+            IsText(field) ? std::string(Trimmed(variables.text[id])) : std::string();
         if (IsText(field) && !text.empty() && !ReadEngValue(text))
             return FormRefusal{field.id, std::string(label) + ": " + text + " is not a value"};
         if (!Satisfies(field, record))
@@ -364,8 +276,8 @@ FormRefusal OutOfRangeRefusal(const FormLayout& form, const FormTableVariables& 
                               ComponentKind kind, int field) {
     const FieldLayout& layout = form.fields.at(static_cast<std::size_t>(field - 1));
     const auto id = static_cast<std::size_t>(field);
-    const std::string text =
-        IsText(layout) ? TrimmedText(variables.text[id]) : RealFieldText(variables.real[id], 15);
+    const std::string text = IsText(layout) ? std::string(Trimmed(variables.text[id]))
+                                            : RealFieldText(variables.real[id], 15);
     const std::string label(FieldLabel(kind, layout));
     // A number field left empty holds no number (a gain with no decibels).
     if (text.empty()) return {field, label + " is empty"};

@@ -57,10 +57,10 @@ using UnreadTexts = std::array<std::string, FormTableVariables::kSlots>;
 // The check after F10 on the record just stored from the variables: the
 // first field, in the form's order, that fails what its layout needs, or
 // whose text reads as no number. Empty when the record may be kept.
-std::optional<FormRefusal> CheckComponentForm(const FormLayout& form,
-                                              const FormTableVariables& variables,
-                                              const ComponentRecord& record,
-                                              const UnreadTexts& unread = {});
+[[nodiscard]] std::optional<FormRefusal> CheckComponentForm(const FormLayout& form,
+                                                            const FormTableVariables& variables,
+                                                            const ComponentRecord& record,
+                                                            const UnreadTexts& unread = {});
 // The refusal when field did not fit its record field.
 FormRefusal OutOfRangeRefusal(const FormLayout& form, const FormTableVariables& variables,
                               ComponentKind kind, int field);

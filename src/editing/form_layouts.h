@@ -74,7 +74,7 @@ enum class Quantity {
     SecondaryToNode,
     Z0,
     Length,
-    Er,
+    Er, // the last: the form conversions keep a table with a row per quantity
 };
 
 // What the check after F10 asks of a field.

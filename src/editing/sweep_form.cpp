@@ -77,7 +77,7 @@ bool SweepForm(Program& program) {
     const SweepKind kind = program.circuit.settings.sweep;
 
     StatusHint(program, "Esc To Cancel");
-    toolkit.OpenWindow(20, 8, 60, 16, kBlack, kLightGrey, 1);
+    toolkit.OpenWindow(20, 8, 60, 16, kBlack, kLightGrey, FrameStyle::Single);
     toolkit.PutTextBetween(20, 60, 16, kBlack, kLightGrey, " F10 to Quit ");
     toolkit.PutText(24, 10, kBlack, kLightGrey, "Start Frequency: ");
     toolkit.PutText(24, 11, kBlack, kLightGrey, "End Frequency: ");

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 
 namespace nodlux {
@@ -74,6 +75,29 @@ int Quarters(std::uint8_t dots) {
     return quarters;
 }
 
+// The dots of one half column of a cell (0 left, 1 right), top to bottom, as
+// bits 0 to 3.
+int HalfColumnDots(std::uint8_t dots, int col) {
+    int half = 0;
+    for (int row = 0; row < 4; ++row)
+        if (dots & (1 << kDotBit[static_cast<std::size_t>(col)][static_cast<std::size_t>(row)]))
+            half |= 1 << row;
+    return half;
+}
+
+// The ASCII character of a cell's dots. Dots in one half column only that are
+// not one run from top to bottom are short lines across it (the ticks beside
+// the y axis, 7 pixels apart), not a line along it.
+char AsciiCharacterOfDots(std::uint8_t dots) {
+    const int left = HalfColumnDots(dots, 0), right = HalfColumnDots(dots, 1);
+    const int half = left == 0 ? right : right == 0 ? left : 0;
+    if (half != 0) {
+        const int run = half >> std::countr_zero(static_cast<unsigned>(half));
+        if ((run & (run + 1)) != 0) return '-';
+    }
+    return AsciiCellCharacter(Quarters(dots));
+}
+
 // A cell mostly of one colour is filled with it; one with less is braille
 // dots or an ASCII character in its most frequent colour; one with none
 // stays background.
@@ -91,9 +115,8 @@ GraphCell ShadedCell(const CellCount& count, int background, CellDots dots) {
         cell.bg = static_cast<std::uint8_t>(most); // a filled area, such as the header bar
         return cell;
     }
-    cell.ch = dots == CellDots::Braille
-                  ? kBrailleBlank + count.dots
-                  : static_cast<char32_t>(AsciiCellCharacter(Quarters(count.dots)));
+    cell.ch = dots == CellDots::Braille ? kBrailleBlank + count.dots
+                                        : static_cast<char32_t>(AsciiCharacterOfDots(count.dots));
     cell.fg = static_cast<std::uint8_t>(most);
     return cell;
 }
@@ -179,8 +202,8 @@ void PlaceText(const RasterDevice& raster, const DrawnText& drawn, CellPicture& 
 char AsciiCellCharacter(int quarters) {
     // Index: the quarters' bits. A line along the top or bottom half is - or
     // _, along a side |, across (also with a third quarter) / or \, a corner
-    // L or J.
-    static constexpr char kCharacters[] = " ''-.|//.\\|\\_LJ#";
+    // (a tick on a line, the axes' corner) +.
+    static constexpr char kCharacters[] = " ''-.|//.\\|\\_++#";
     return kCharacters[quarters & 15];
 }
 

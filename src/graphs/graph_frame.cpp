@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 namespace nodlux {
 
@@ -179,45 +180,176 @@ AxisLayout ComputeAxisLayout(int w, int h) {
     return layout;
 }
 
-std::string TickLabelText(double value, double resolution) {
-    resolution = std::fabs(resolution);
-    // A tick that should be 0 may miss it by a rounding error.
-    if (!(std::fabs(value) > resolution * 1e-6)) return "0";
+namespace {
+
+// The multiplier letters from p (10^-12) to T (10^12).
+constexpr const char* kLetters[] = {"p", "n", "u", "m", "", "k", "M", "G", "T"};
+
+// Whether a tick value is 0 for the step between ticks: a tick that should
+// be 0 may miss it by a rounding error.
+bool IsZeroTick(double value, double resolution) {
+    return !(std::fabs(value) > std::fabs(resolution) * 1e-6);
+}
+
+// The value to 12 significant digits: a tick worked out as 1000 - 1e-13
+// reads as 1000, not as three digits short of it.
+double Snapped(double value) {
     char buffer[64];
-    if (!std::isfinite(value)) {
-        std::snprintf(buffer, sizeof buffer, "%g", value);
-        return buffer;
-    }
-    const double magnitude = std::fabs(value);
+    std::snprintf(buffer, sizeof buffer, "%.12g", value);
+    return std::strtod(buffer, nullptr);
+}
+
+// The power of 1000 a value is written with, from 10^-12 to 10^12: values
+// below 1p are so many p, above 1000T so many T.
+int EngineeringExponent(double magnitude) {
     int exponent = 3 * static_cast<int>(std::floor(std::log10(magnitude) / 3));
     if (exponent == -3 && magnitude >= 0.1) exponent = 0;
-    if (exponent < -12 || exponent > 12) {
-        std::snprintf(buffer, sizeof buffer, "%.3g", value);
-        return buffer;
-    }
+    return std::clamp(exponent, -12, 12);
+}
+
+int IntegerDigits(double mantissa) {
+    return std::max(1, 1 + static_cast<int>(std::floor(std::log10(std::fabs(mantissa)))));
+}
+
+// The digits before the point of mantissa rounded to decimals.
+int RoundedIntegerDigits(double mantissa, int decimals) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, std::fabs(mantissa));
+    const std::string_view text(buffer);
+    return static_cast<int>(std::min(text.find('.'), text.size()));
+}
+
+// The decimals that show mantissa with digits significant digits (from 0 to
+// 3), counted after rounding: 9.9996 to four digits is 10.00.
+int DecimalsForDigits(double mantissa, int digits) {
+    const int decimals = std::clamp(digits - IntegerDigits(mantissa), 0, 3);
+    if (decimals > 0 && RoundedIntegerDigits(mantissa, decimals) > IntegerDigits(mantissa))
+        return decimals - 1;
+    return decimals;
+}
+
+// The decimals a value needs: three significant digits, or as many decimals
+// as the step between ticks needs at its scale; from 0 to 3.
+int NeededDecimals(double value, int exponent, double resolution) {
+    const double scale = std::pow(10.0, exponent);
+    int decimals = 2 - static_cast<int>(std::floor(std::log10(std::fabs(value / scale))));
+    if (resolution > 0)
+        decimals =
+            std::max(decimals, static_cast<int>(std::ceil(-std::log10(resolution / scale) - 1e-9)));
+    return std::clamp(decimals, 0, 3);
+}
+
+// The value at exponent with decimalsAt(exponent) decimals and its letter; a
+// mantissa that rounds to 1000 goes on to the next letter.
+template <class Decimals>
+std::string EngineeringText(double value, int exponent, const Decimals& decimalsAt,
+                            bool trimZeros) {
+    char buffer[64];
     std::string text;
     for (;;) {
-        const double scale = std::pow(10.0, exponent);
-        const double mantissa = value / scale;
-        int decimals = 2 - static_cast<int>(std::floor(std::log10(std::fabs(mantissa))));
-        if (resolution > 0)
-            decimals = std::max(
-                decimals, static_cast<int>(std::ceil(-std::log10(resolution / scale) - 1e-9)));
-        decimals = std::clamp(decimals, 0, 3);
-        std::snprintf(buffer, sizeof buffer, "%.*f", decimals, mantissa);
+        std::snprintf(buffer, sizeof buffer, "%.*f", decimalsAt(exponent),
+                      value / std::pow(10.0, exponent));
         text = buffer;
-        // Rounding up to 1000 goes on to the next letter.
         if (std::fabs(std::strtod(buffer, nullptr)) < 1000 || exponent == 12) break;
         exponent += 3;
     }
-    if (text.find('.') != std::string::npos) {
+    if (trimZeros && text.find('.') != std::string::npos) {
         text.erase(text.find_last_not_of('0') + 1);
         if (text.back() == '.') text.pop_back();
     }
     if (text == "-0") text = "0";
-    static constexpr const char* kLetters[] = {"p", "n", "u", "m", "", "k", "M", "G", "T"};
     return text + kLetters[(exponent + 12) / 3];
 }
+
+} // namespace
+
+std::string TickLabelText(double value, double resolution) {
+    resolution = std::fabs(resolution);
+    if (IsZeroTick(value, resolution)) return "0";
+    if (!std::isfinite(value)) {
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%g", value);
+        return buffer;
+    }
+    return EngineeringText(
+        value, EngineeringExponent(std::fabs(value)),
+        [&](int exponent) { return NeededDecimals(value, exponent, resolution); }, true);
+}
+
+std::vector<std::string> TickLabelSet(const std::vector<TickValue>& ticks, std::size_t maxLength) {
+    // A set of whole numbers (at their letters) is written as TickLabelText
+    // writes each: 4, 8, 12; 200, 400, 1k.
+    std::vector<TickValue> snapped;
+    for (const auto& [value, step] : ticks) snapped.push_back({Snapped(value), step});
+    std::vector<std::string> whole;
+    for (const auto& [value, step] : snapped) whole.push_back(TickLabelText(value, step));
+    const bool allWhole = std::ranges::none_of(
+        whole, [](const std::string& text) { return text.find('.') != std::string::npos; });
+    std::size_t longest = 0;
+    for (const std::string& text : whole) longest = std::max(longest, text.size());
+    if (allWhole && (maxLength == 0 || longest <= maxLength)) return whole;
+    // Otherwise every label but 0 with the significant digits the most
+    // demanding one needs, trailing zeros kept.
+    int digits = 1;
+    for (const auto& [value, step] : snapped) {
+        const double resolution = std::fabs(step);
+        if (IsZeroTick(value, resolution) || !std::isfinite(value)) continue;
+        const int exponent = EngineeringExponent(std::fabs(value));
+        digits = std::max(digits, IntegerDigits(value / std::pow(10.0, exponent)) +
+                                      NeededDecimals(value, exponent, resolution));
+    }
+    for (;; --digits) {
+        std::vector<std::string> texts;
+        longest = 0;
+        for (const auto& [value, step] : snapped) {
+            if (IsZeroTick(value, step) || !std::isfinite(value)) {
+                texts.push_back(TickLabelText(value, step));
+            } else {
+                const auto decimalsAt = [&](int exponent) {
+                    return DecimalsForDigits(value / std::pow(10.0, exponent), digits);
+                };
+                texts.push_back(EngineeringText(value, EngineeringExponent(std::fabs(value)),
+                                                decimalsAt, false));
+            }
+            longest = std::max(longest, texts.back().size());
+        }
+        if (maxLength == 0 || longest <= maxLength || digits <= 2) return texts;
+    }
+}
+
+namespace {
+
+// The characters of a y label that fit left of the ticks on a screen of
+// character cells (8 pixels each, the ticks from x = 44).
+constexpr std::size_t kYLabelLength = 5;
+
+void DrawLabelText(GraphScreen& screen, int x, int y, const std::string& text) {
+    screen.device.setColour(screen.colours.tickLabels);
+    screen.device.text(x, y - 3, text);
+}
+
+// Which x labels to draw, centred at at: the last two (the ends) always,
+// every other one when it leaves a character's width free to its neighbours
+// drawn before it and to the ends, counted in the character cells of a
+// screen w pixels wide (80 columns), where labels take the most room.
+std::vector<bool> SpacedLabels(const std::vector<std::string>& texts, const std::vector<int>& at,
+                               int w) {
+    const double cell = w / 80.0;
+    const auto half = [&](std::size_t k) { return texts[k].size() * cell / 2; };
+    const auto apart = [&](std::size_t a, std::size_t b) {
+        return std::abs(at[a] - at[b]) >= half(a) + half(b) + cell;
+    };
+    const std::size_t count = texts.size();
+    std::vector<bool> shown(count, true);
+    for (std::size_t k = 0; k + 2 < count; ++k) {
+        shown[k] = apart(k, count - 2) && apart(k, count - 1);
+        for (std::size_t j = 0; j < k && shown[k]; ++j)
+            if (shown[j] && !apart(j, k)) shown[k] = false;
+    }
+    return shown;
+}
+
+} // namespace
 
 void DrawTickLabel(GraphScreen& screen, int x, int y, double value, double resolution) {
     screen.device.setColour(screen.colours.tickLabels);
@@ -235,11 +367,97 @@ void DrawGraphFrame(GraphScreen& screen) {
     device.rectangle(0, 0, screen.w, screen.h);
 }
 
+namespace {
+
+// The y ticks and their labels, written as one set.
+void DrawYTicks(GraphScreen& screen, const AxisLayout& layout) {
+    GraphicsDevice& device = screen.device;
+    const GraphWorld& world = screen.world;
+    const int h = screen.h;
+    const int axisY = h - 16;
+    // Each label shows its own tick's value, in the caption's unit; the
+    // labels of an axis are written as one set.
+    const int yCount = static_cast<int>(layout.yRows.size());
+    const double yScale = screen.yLabelScale;
+    const double yStep = (world.yMax - world.yMin) / yCount * yScale;
+    std::vector<TickValue> yTicks;
+    for (int i = 1; i <= yCount; ++i)
+        if (layout.yRows[static_cast<std::size_t>(i - 1)] > 27 && i % layout.labelEvery == 0)
+            yTicks.push_back(
+                {(world.yMin + i * (world.yMax - world.yMin) / yCount) * yScale, yStep});
+    yTicks.push_back({world.yMax * yScale, yStep});
+    yTicks.push_back({world.yMin * yScale, yStep});
+    // Left of the ticks there is room for kYLabelLength characters.
+    const std::vector<std::string> yTexts = TickLabelSet(yTicks, kYLabelLength);
+    std::size_t yLabel = 0;
+    const auto drawYLabel = [&](int y) { DrawLabelText(screen, 20, y, yTexts[yLabel++]); };
+    for (int i = 1; i <= yCount; ++i) {
+        const int y = layout.yRows[static_cast<std::size_t>(i - 1)];
+        if (y <= 27) continue;
+        device.line(kAxisLeft, y, kAxisLeft - 4, y);
+        if (i % layout.labelEvery == 0) {
+            drawYLabel(y + 3);
+            device.setColour(screen.colours.axes);
+        }
+    }
+    device.line(kAxisLeft, layout.yLastRow, kAxisLeft - 4, layout.yLastRow);
+    drawYLabel(layout.yLastRow);
+    device.setColour(screen.colours.axes);
+    device.line(kAxisLeft, axisY, kAxisLeft, kAxisTop);
+    drawYLabel(h - 16);
+}
+
+// The x ticks and their labels, written as one set, with room between them.
+void DrawXTicks(GraphScreen& screen, const AxisLayout& layout) {
+    GraphicsDevice& device = screen.device;
+    const GraphWorld& world = screen.world;
+    const int h = screen.h;
+    const int axisY = h - 16;
+    // Logarithmic sweeps plot ln(f), so their labels show e to the value,
+    // and the step between ticks is a ratio.
+    const int xCount = static_cast<int>(layout.xColumns.size());
+    const double xStep = (world.xMax - world.xMin) / std::max(xCount, 1);
+    const auto xTick = [&](double value) -> TickValue {
+        const double scale = screen.xLabelScale;
+        if (screen.sweep == SweepKind::Logarithmic) {
+            const double label = std::exp(value) * scale;
+            return {label, label * (1 - std::exp(-xStep))};
+        }
+        return {value * scale, xStep * scale};
+    };
+    // Every third tick, then the ends.
+    std::vector<TickValue> xTicks;
+    std::vector<int> xAt;
+    for (int i = 3; i <= xCount; i += 3) {
+        xTicks.push_back(xTick(world.xMin + i * xStep));
+        xAt.push_back(layout.xColumns[static_cast<std::size_t>(i - 1)] + 24);
+    }
+    xTicks.push_back(xTick(world.xMin));
+    xAt.push_back(38);
+    xTicks.push_back(xTick(world.xMax));
+    xAt.push_back(layout.xRight - 10);
+    const std::vector<std::string> xTexts = TickLabelSet(xTicks);
+    const std::vector<bool> xShown = SpacedLabels(xTexts, xAt, screen.w);
+    for (int i = 1; i <= xCount; ++i) {
+        const int x = layout.xColumns[static_cast<std::size_t>(i - 1)];
+        device.setColour(screen.colours.axes);
+        if (x < 8 * screen.c - 7) device.line(x, axisY, x, axisY + 4);
+        if (const auto k = static_cast<std::size_t>(i / 3 - 1); i % 3 == 0 && xShown[k])
+            DrawLabelText(screen, xAt[k], h - 6, xTexts[k]);
+    }
+    const std::size_t ends = xTexts.size() - 2;
+    DrawLabelText(screen, 38, h - 6, xTexts[ends]);
+    device.setColour(screen.colours.axes);
+    device.line(layout.xRight, axisY, layout.xRight, axisY + 4);
+    DrawLabelText(screen, layout.xRight - 10, h - 6, xTexts[ends + 1]);
+}
+
+} // namespace
+
 void DrawAxes(GraphScreen& screen) {
     GraphicsDevice& device = screen.device;
     const int h = screen.h;
     const AxisLayout layout = ComputeAxisLayout(screen.w, h);
-    const GraphWorld& world = screen.world;
     const int axisY = h - 16;
 
     DrawGraphFrame(screen);
@@ -251,51 +469,8 @@ void DrawAxes(GraphScreen& screen) {
         device.line(kAxisLeft, axisY, kAxisLeft - 4, axisY);
         device.line(kAxisLeft, axisY, kAxisLeft, axisY + 4);
 
-        // Each label shows its own tick's value, in the caption's unit.
-        const int yCount = static_cast<int>(layout.yRows.size());
-        const double yScale = screen.yLabelScale;
-        const double yStep = (world.yMax - world.yMin) / yCount * yScale;
-        auto yLabel = [&](int x, int y, double value) {
-            DrawTickLabel(screen, x, y, value * yScale, yStep);
-        };
-        for (int i = 1; i <= yCount; ++i) {
-            const int y = layout.yRows[static_cast<std::size_t>(i - 1)];
-            if (y <= 27) continue;
-            device.line(kAxisLeft, y, kAxisLeft - 4, y);
-            if (i % layout.labelEvery == 0) {
-                yLabel(20, y + 3, world.yMin + i * (world.yMax - world.yMin) / yCount);
-                device.setColour(screen.colours.axes);
-            }
-        }
-        device.line(kAxisLeft, layout.yLastRow, kAxisLeft - 4, layout.yLastRow);
-        yLabel(20, layout.yLastRow, world.yMax);
-        device.setColour(screen.colours.axes);
-        device.line(kAxisLeft, axisY, kAxisLeft, kAxisTop);
-        yLabel(20, h - 16, world.yMin);
-
-        // Logarithmic sweeps plot ln(f), so their labels show e to the value,
-        // and the step between ticks is a ratio.
-        const int xCount = static_cast<int>(layout.xColumns.size());
-        const double xStep = (world.xMax - world.xMin) / std::max(xCount, 1);
-        auto xLabel = [&](int x, int y, double value) {
-            const double scale = screen.xLabelScale;
-            if (screen.sweep == SweepKind::Logarithmic) {
-                const double label = std::exp(value) * scale;
-                DrawTickLabel(screen, x, y, label, label * (1 - std::exp(-xStep)));
-            } else {
-                DrawTickLabel(screen, x, y, value * scale, xStep * scale);
-            }
-        };
-        for (int i = 1; i <= xCount; ++i) {
-            const int x = layout.xColumns[static_cast<std::size_t>(i - 1)];
-            device.setColour(screen.colours.axes);
-            if (x < 8 * screen.c - 7) device.line(x, axisY, x, axisY + 4);
-            if (i % 3 == 0) xLabel(x + 24, h - 6, world.xMin + i * xStep);
-        }
-        xLabel(38, h - 6, world.xMin);
-        device.setColour(screen.colours.axes);
-        device.line(layout.xRight, axisY, layout.xRight, axisY + 4);
-        xLabel(layout.xRight - 10, h - 6, world.xMax);
+        DrawYTicks(screen, layout);
+        DrawXTicks(screen, layout);
     }
     screen.mapping = ComputeMapping(screen.window, screen.world);
 }

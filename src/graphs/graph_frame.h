@@ -90,7 +90,7 @@ bool ProbeGraphics(GraphicsDevice& device);
 // Enters graphics mode, records the screen size, chooses the colours (a blue
 // background on colour screens) and selects the small font, size 4. Empty
 // when graphics mode cannot be entered.
-std::optional<GraphScreen> OpenGraphics(GraphicsDevice& device, SweepKind sweep);
+[[nodiscard]] std::optional<GraphScreen> OpenGraphics(GraphicsDevice& device, SweepKind sweep);
 
 // A window from pixel coordinates; an invalid one leaves the previous
 // window. The title is emptied either way.
@@ -129,7 +129,21 @@ AxisLayout ComputeAxisLayout(int w, int h);
 // u m k M G T) for values from 1000 up and below 0.1, three significant
 // digits or as many decimals as resolution (the step to the neighbouring
 // ticks) needs, no trailing zeros: 10, 1.31k, 10M, 2.5u, -40, 0.25, 0.
+// Below 1p a value is so many p, above 1000T so many T.
 std::string TickLabelText(double value, double resolution);
+
+// The labels of one axis as a set, in one form: as TickLabelText writes
+// each when all of them are whole numbers at their letters (4, 8, 12; 200,
+// 400, 1k), else every label but 0 with the same number of significant
+// digits, the most any of them needs, trailing zeros kept (10.0, 22.5, 100;
+// 1.011k, 1.030k). With maxLength, fewer digits (down to 2) while a label is
+// longer than that.
+struct TickValue {
+    double value;
+    double resolution; // the step to the neighbouring ticks
+};
+std::vector<std::string> TickLabelSet(const std::vector<TickValue>& ticks,
+                                      std::size_t maxLength = 0);
 
 void DrawGraphFrame(GraphScreen& screen);
 // The frame, both axes, their ticks and labels; the graph window

@@ -22,6 +22,6 @@ bool IsMarkedPng(std::string_view start);
 
 // Writes the screen as a PNG file at path, as ReplaceFileContents writes (a
 // file appears whole or not at all). Empty on success, else the reason.
-std::string WritePng(const RasterDevice& raster, const std::filesystem::path& path);
+[[nodiscard]] std::string WritePng(const RasterDevice& raster, const std::filesystem::path& path);
 
 } // namespace nodlux

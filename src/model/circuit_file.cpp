@@ -79,8 +79,7 @@ std::optional<std::string> CheckComponent(const ComponentRecord& record, int num
     const auto kind = record.kindByte();
     if (kind == static_cast<std::uint8_t>(ComponentKind::EmptySlot))
         return component + " is an empty slot (kind 8) not marked deleted";
-    if (kind == static_cast<std::uint8_t>(ComponentKind::HeaderRecord) || kind > 10)
-        return component + " has an unknown kind " + std::to_string(kind);
+    if (!IsComponentKind(kind)) return component + " has an unknown kind " + std::to_string(kind);
     for (const auto node : record.nodes()) {
         if (node < 0 || node > kMaxNodes)
             return component + " has node " + std::to_string(node) + ", outside 0 to 100";

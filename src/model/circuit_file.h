@@ -31,7 +31,7 @@ CircuitFileResult ReadCircuitFile(const std::filesystem::path& path);
 // entries 1 to componentCount unchanged, so that the file it replaces is never
 // left half-written (a temporary file renamed over it). Empty on success, else
 // the reason. A fault, from a test, makes a step of the replacement fail.
-std::string WriteCircuitFile(const std::filesystem::path& path, const Circuit& circuit,
-                             const ReplaceFault& fault = {});
+[[nodiscard]] std::string WriteCircuitFile(const std::filesystem::path& path,
+                                           const Circuit& circuit, const ReplaceFault& fault = {});
 
 } // namespace nodlux

@@ -24,6 +24,22 @@ enum class ComponentKind : std::uint8_t {
     TransmissionLine = 10,
 };
 
+// Every kind a component of a circuit can be (not the empty slot or the file
+// header). A new kind goes here and into every layer's table: the test
+// ComponentKinds.EveryLayerHasAnEntryForEveryKind walks this list.
+inline constexpr std::array kComponentKinds = {
+    ComponentKind::Resistor,      ComponentKind::Capacitor,  ComponentKind::Inductor,
+    ComponentKind::CurrentSource, ComponentKind::Transistor, ComponentKind::Opamp,
+    ComponentKind::Transformer,   ComponentKind::Fet,        ComponentKind::TransmissionLine,
+};
+
+// Whether a record's kind byte is one of kComponentKinds.
+constexpr bool IsComponentKind(std::uint8_t kind) {
+    for (const ComponentKind k : kComponentKinds)
+        if (static_cast<std::uint8_t>(k) == kind) return true;
+    return false;
+}
+
 inline constexpr std::size_t kRecordSize = 81;
 using RecordBytes = std::array<std::uint8_t, kRecordSize>;
 

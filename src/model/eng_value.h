@@ -16,7 +16,7 @@ inline constexpr std::string_view kEngValueCharacters = "0123456789-.EeGgKkMmNnP
 double ParseEngValue(std::string_view text);
 // The same reading, but none for a text that does not read as a number at
 // all (the empty text, "4k7m", "150 uS"), where ParseEngValue gives 0.
-std::optional<double> ReadEngValue(std::string_view text);
+[[nodiscard]] std::optional<double> ReadEngValue(std::string_view text);
 
 // The short text of a value as forms and the listing show it ("4.70k"); 0
 // gives the empty text. Below 1.0E-12 the p range goes on ("0.50p"); a

@@ -19,7 +19,7 @@ struct FilePrefix {
 // Writes all the bytes to the descriptor, again where a signal broke a write
 // off. 0 when done; else the errno value that stopped it (EIO for a write
 // that took nothing), which errno also holds.
-int WriteAll(int fd, std::string_view bytes);
+[[nodiscard]] int WriteAll(int fd, std::string_view bytes);
 
 // Reads a regular file from its start, at most maxBytes of it. Refused with a
 // reason: missing, no read permission, a directory, not a regular file (a FIFO
@@ -50,10 +50,10 @@ using ByteSource = std::function<int(const PutBytes& put)>;
 // - anything else (a directory, a socket, a link to nothing, a loop of links)
 //   is refused.
 // Empty on success, else the reason naming the path.
-std::string ReplaceFileContents(const std::filesystem::path& path, std::string_view bytes,
+[[nodiscard]] std::string ReplaceFileContents(const std::filesystem::path& path, std::string_view bytes,
                                 const ReplaceFault& fault = {});
 // The same with the bytes of a source.
-std::string ReplaceFileContents(const std::filesystem::path& path, const ByteSource& source,
+[[nodiscard]] std::string ReplaceFileContents(const std::filesystem::path& path, const ByteSource& source,
                                 const ReplaceFault& fault = {});
 
 // Holds back the signals that end the program (SIGINT, SIGTERM, SIGHUP,
@@ -88,11 +88,11 @@ class FileSetReplacement {
 
     // Writes the temporary for path. Empty on success, else the reason naming
     // the path; the set then keeps what was added before.
-    std::string add(const std::filesystem::path& path, std::string_view bytes);
-    std::string add(const std::filesystem::path& path, const ByteSource& source);
+    [[nodiscard]] std::string add(const std::filesystem::path& path, std::string_view bytes);
+    [[nodiscard]] std::string add(const std::filesystem::path& path, const ByteSource& source);
     // Renames every temporary over its target. Empty on success, else the
     // reason naming the target that could not be replaced.
-    std::string commit();
+    [[nodiscard]] std::string commit();
 
   private:
     struct Pending {

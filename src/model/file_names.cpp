@@ -1,4 +1,5 @@
 #include "model/file_names.h"
+#include "text/letter_case.h"
 
 #include <algorithm>
 #include <cctype>
@@ -18,13 +19,6 @@ bool IsSeparator(char c) {
 bool NameCharacterAllowed(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) ||
            std::string_view("!#-@_~").find(c) != std::string_view::npos;
-}
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) ==
-                      std::toupper(static_cast<unsigned char>(y));
-           });
 }
 
 // The entry of directory that matches name: itself when it exists, else one

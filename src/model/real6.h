@@ -15,12 +15,12 @@ inline constexpr double kReal6Max = 1.7014118346015974e38;
 
 // Bytes of the Real6 nearest to value (halves away from zero); magnitudes below
 // 2^-128 become zero. Empty when value is not finite or beyond the Real6 range.
-std::optional<Real6Bytes> EncodeReal6(double value);
+[[nodiscard]] std::optional<Real6Bytes> EncodeReal6(double value);
 
 // Exact value of stored bytes; an exponent byte of 0 means zero.
 double DecodeReal6(std::span<const std::uint8_t, 6> bytes);
 
 // The value with Real6 precision, or empty when it does not fit.
-std::optional<double> RoundToReal6(double value);
+[[nodiscard]] std::optional<double> RoundToReal6(double value);
 
 } // namespace nodlux

@@ -1,5 +1,7 @@
 #include "output/number_format.h"
 
+#include "text/letter_case.h"
+
 #include <charconv>
 #include <cstdio>
 
@@ -15,8 +17,7 @@ std::string Scientific10(double value) {
     const auto [end, error] =
         std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 3);
     std::string text(buffer, error == std::errc() ? end : buffer);
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    for (char& c : text) c = UpperAscii(c);
     // The sign position is blank for zero and positive values.
     if (text[0] == '-' && value != 0) return text;
     return " " + text.substr(text[0] == '-' ? 1 : 0);

@@ -4,6 +4,7 @@
 #include "analysis/kind_stamps.h"
 #include "model/real6.h"
 #include "output/number_format.h"
+#include "text/letter_case.h"
 
 #include <cctype>
 #include <cmath>
@@ -53,11 +54,6 @@ std::string AsciiText(std::string_view text) {
     return out;
 }
 
-std::string Upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // Element and node names: SPICE takes them without regard to case, and some
 // characters end a name or start a comment, so a component's name is kept to
 // letters, digits and "_", and made unique.
@@ -87,9 +83,7 @@ std::string Token(const ComponentRecord& record, int number) {
 // The element of a component's main part: its name when that starts with the
 // element's letter already (R1, G1, T1), else the letter before it.
 std::string MainName(char letter, const std::string& token) {
-    return std::toupper(static_cast<unsigned char>(token.front())) == letter
-               ? token
-               : std::string(1, letter) + token;
+    return UpperAscii(token.front()) == letter ? token : std::string(1, letter) + token;
 }
 
 // A line of the netlist with the component's tolerance as a comment.
@@ -363,21 +357,44 @@ int DrivenNode(const Circuit& circuit) {
 
 } // namespace
 
-void WriteSpiceDeck(const Circuit& circuit, const SweepSettings& sweep, TextSink& sink,
-                    DeviceModels models) {
-    const SweepKind kind = circuit.settings.sweep;
-    const std::vector<double> omegas = PointOmegas(sweep, kind);
-    const Deck deck = DeckBuilder(circuit, omegas, models).build();
-    const ReferenceImpedances& refs = circuit.references;
-    const bool impedances = circuit.settings.impedances;
-    const bool reactiveLoad = refs.loadX != 0;
-    const bool twoPort = impedances || reactiveLoad;
-    const std::string out = Node(circuit.outputNode);
-    const std::string loadR = FieldText(refs.loadR);
+namespace {
+
+// What the sections of a deck share: the run's output node, the load
+// reference and the second run's load, which results it prints and the
+// frequencies of its points.
+struct DeckShape {
+    const Circuit& circuit;
+    bool impedances;
+    bool reactiveLoad;
+    std::string out;
+    std::string loadR;
     // The second run's load: far enough from the first for the two to tell
     // the two-port apart.
-    const std::string otherLoadR = Number(refs.loadR * 1e-6);
+    std::string otherLoadR;
+    std::string points; // " f1 f2 ..." in Hz
+    std::string count;  // of the points
+};
 
+DeckShape ShapeOf(const Circuit& circuit, const std::vector<double>& omegas) {
+    const ReferenceImpedances& refs = circuit.references;
+    std::string points;
+    for (const double omega : omegas) points += " " + Number(omega / kTwoPi);
+    return {circuit,
+            circuit.settings.impedances,
+            refs.loadX != 0,
+            Node(circuit.outputNode),
+            FieldText(refs.loadR),
+            Number(refs.loadR * 1e-6),
+            points,
+            std::to_string(omegas.size())};
+}
+
+// The title, the comment that says what the deck prints, and the netlist.
+void WriteDeckHeader(const DeckShape& shape, const Deck& deck, DeviceModels models,
+                     TextSink& sink) {
+    const Circuit& circuit = shape.circuit;
+    const bool impedances = shape.impedances;
+    const std::string& out = shape.out;
     sink.line(circuit.description.empty() ? "NODLUX circuit" : AsciiText(circuit.description));
     sink.line("* The small-signal equivalent of a NODLUX circuit, for ngspice: ngspice -b DECK");
     sink.line("* prints, between the lines " + std::string(kSpiceDataBegin) + " and " +
@@ -396,7 +413,15 @@ void WriteSpiceDeck(const Circuit& circuit, const SweepSettings& sweep, TextSink
     for (const std::string& note : deck.notes) sink.line(note);
     sink.line("");
     for (const std::string& line : deck.netlist) sink.line(line);
+}
 
+// The source on the driven node and the two references.
+void WriteDeckInput(const DeckShape& shape, TextSink& sink) {
+    const Circuit& circuit = shape.circuit;
+    const ReferenceImpedances& refs = circuit.references;
+    const std::string& out = shape.out;
+    const std::string& loadR = shape.loadR;
+    const bool reactiveLoad = shape.reactiveLoad;
     sink.line("* The input and the references");
     sink.line("V1 " + Node(DrivenNode(circuit)) + " 0 AC 1");
     sink.line("RLOADREF " + out + " 0 " + loadR);
@@ -405,10 +430,50 @@ void WriteSpiceDeck(const Circuit& circuit, const SweepSettings& sweep, TextSink
         sink.line("* The load reference's reactance, " + FieldText(refs.loadX) +
                   " ohms, is added in the control block.");
     sink.line("");
+}
 
-    std::string points;
-    for (const double omega : omegas) points += " " + Number(omega / kTwoPi);
-    const std::string count = std::to_string(omegas.size());
+// Within a point that is defined: the two-port from a second run, and from
+// it the transfer under a reactive load and the impedances.
+void WriteDeckTwoPort(const DeckShape& shape, TextSink& sink) {
+    const ReferenceImpedances& refs = shape.circuit.references;
+    const std::string& out = shape.out;
+    const std::string& loadR = shape.loadR;
+    const std::string& otherLoadR = shape.otherLoadR;
+    const bool reactiveLoad = shape.reactiveLoad;
+    sink.line("    * The two-port from a second run with another load resistance.");
+    sink.line("    set nodlux_first = $curplot");
+    sink.line("    alter rloadref = " + otherLoadR);
+    sink.line("    ac lin 1 $f $f");
+    sink.line("    alter rloadref = " + loadR);
+    sink.line("    let h1 = {$nodlux_first}.h");
+    sink.line("    let i1 = {$nodlux_first}.iin");
+    sink.line("    let h2 = v(" + out + ")");
+    sink.line("    let i2 = -i(v1)");
+    sink.line("    let y22 = (h2/" + otherLoadR + " - h1/" + loadR + ")/(h1 - h2)");
+    sink.line("    let y21 = -(y22 + 1/" + loadR + ")*h1");
+    sink.line("    let y12 = (i1 - i2)/(h1 - h2)");
+    sink.line("    let y11 = i1 - y12*h1");
+    sink.line("    let det = y11*y22 - y12*y21");
+    if (reactiveLoad) {
+        sink.line("    let yl = 1/(" + loadR + " + j(" + FieldText(refs.loadX) + "))");
+        sink.line("    let h = -y21/(y22 + yl)");
+        sink.line("    let zin = (y22 + yl)/(det + y11*yl)");
+    } else {
+        sink.line("    let h = h1");
+        sink.line("    let zin = 1/i1");
+    }
+    sink.line("    let ys = 1/(" + FieldText(refs.generatorR) + " + j(" +
+              FieldText(refs.generatorX) + "))");
+    sink.line("    let zout = (y11 + ys)/(det + y22*ys)");
+}
+
+// The control block's runs: each point on its own, its results kept in the
+// constants plot.
+void WriteDeckRuns(const DeckShape& shape, const Deck& deck, TextSink& sink) {
+    const bool impedances = shape.impedances;
+    const std::string& out = shape.out;
+    const std::string& points = shape.points;
+    const std::string& count = shape.count;
     sink.line(".control");
     sink.line("* Each point runs on its own; the results are kept in the constants plot.");
     const char* kept[] = {"nodlux_defined", "nodlux_db", "nodlux_phase"};
@@ -429,33 +494,7 @@ void WriteSpiceDeck(const Circuit& circuit, const SweepSettings& sweep, TextSink
     sink.line("  let h = v(" + out + ")");
     sink.line("  let iin = -i(v1)");
     sink.line("  if mag(h) ne 0");
-    if (twoPort) {
-        sink.line("    * The two-port from a second run with another load resistance.");
-        sink.line("    set nodlux_first = $curplot");
-        sink.line("    alter rloadref = " + otherLoadR);
-        sink.line("    ac lin 1 $f $f");
-        sink.line("    alter rloadref = " + loadR);
-        sink.line("    let h1 = {$nodlux_first}.h");
-        sink.line("    let i1 = {$nodlux_first}.iin");
-        sink.line("    let h2 = v(" + out + ")");
-        sink.line("    let i2 = -i(v1)");
-        sink.line("    let y22 = (h2/" + otherLoadR + " - h1/" + loadR + ")/(h1 - h2)");
-        sink.line("    let y21 = -(y22 + 1/" + loadR + ")*h1");
-        sink.line("    let y12 = (i1 - i2)/(h1 - h2)");
-        sink.line("    let y11 = i1 - y12*h1");
-        sink.line("    let det = y11*y22 - y12*y21");
-        if (reactiveLoad) {
-            sink.line("    let yl = 1/(" + loadR + " + j(" + FieldText(refs.loadX) + "))");
-            sink.line("    let h = -y21/(y22 + yl)");
-            sink.line("    let zin = (y22 + yl)/(det + y11*yl)");
-        } else {
-            sink.line("    let h = h1");
-            sink.line("    let zin = 1/i1");
-        }
-        sink.line("    let ys = 1/(" + FieldText(refs.generatorR) + " + j(" +
-                  FieldText(refs.generatorX) + "))");
-        sink.line("    let zout = (y11 + ys)/(det + y22*ys)");
-    }
+    if (impedances || shape.reactiveLoad) WriteDeckTwoPort(shape, sink);
     sink.line("    let db = db(h)");
     sink.line("    let phase = 180/pi*ph(h)");
     if (impedances) {
@@ -479,6 +518,12 @@ void WriteSpiceDeck(const Circuit& circuit, const SweepSettings& sweep, TextSink
     sink.line("  destroy all");
     sink.line("  let k = k + 1");
     sink.line("end");
+}
+
+// The table of the kept results, between the data lines.
+void WriteDeckTable(const DeckShape& shape, TextSink& sink) {
+    const bool impedances = shape.impedances;
+    const std::string& points = shape.points;
     sink.line("* The table, free of the runs' own messages.");
     sink.line(std::string("echo ") + kSpiceDataBegin);
     sink.line("let k = 0");
@@ -504,6 +549,19 @@ void WriteSpiceDeck(const Circuit& circuit, const SweepSettings& sweep, TextSink
     sink.line("  let k = k + 1");
     sink.line("end");
     sink.line(std::string("echo ") + kSpiceDataEnd);
+}
+
+} // namespace
+
+void WriteSpiceDeck(const Circuit& circuit, const SweepSettings& sweep, TextSink& sink,
+                    DeviceModels models) {
+    const std::vector<double> omegas = PointOmegas(sweep, circuit.settings.sweep);
+    const Deck deck = DeckBuilder(circuit, omegas, models).build();
+    const DeckShape shape = ShapeOf(circuit, omegas);
+    WriteDeckHeader(shape, deck, models, sink);
+    WriteDeckInput(shape, sink);
+    WriteDeckRuns(shape, deck, sink);
+    WriteDeckTable(shape, sink);
     sink.line(".endc");
     sink.line(".end");
 }

@@ -2,6 +2,8 @@
 
 #include "analysis/s_parameters.h"
 #include "output/number_format.h"
+#include "text/letter_case.h"
+#include "text/number_text.h"
 
 #include <array>
 #include <charconv>
@@ -41,7 +43,7 @@ std::string AsciiText(std::string_view text) {
 
 std::string ImpedanceText(double r, double x) {
     const std::string sign = x < 0 ? "-j" : "+j";
-    return ShortestText(r) + sign + ShortestText(std::fabs(x)) + " ohms";
+    return MessageNumber(r) + sign + MessageNumber(std::fabs(x)) + " ohms";
 }
 
 // The two references, or why they cannot be used.
@@ -50,7 +52,7 @@ std::variant<std::array<double, 2>, TouchstoneRefusal> References(const Referenc
     using Reason = TouchstoneRefusal::Reason;
     if (z0) {
         if (!(*z0 > 0) || !std::isfinite(*z0))
-            return Refuse(Reason::BadReference, "The reference " + ShortestText(*z0) +
+            return Refuse(Reason::BadReference, "The reference " + MessageNumber(*z0) +
                                                     " ohms is not a resistance above 0 ohms");
         return std::array{*z0, *z0};
     }
@@ -66,9 +68,9 @@ std::variant<std::array<double, 2>, TouchstoneRefusal> References(const Referenc
                               " has a reactive part, which Touchstone cannot hold: choose one "
                               "real reference for both ports with --z0 or in the export prompt");
         if (!(port.r > 0) || !std::isfinite(port.r))
-            return Refuse(Reason::BadReference, std::string("The ") + port.name +
-                                                    " reference impedance " + ShortestText(port.r) +
-                                                    " ohms is not a resistance above 0 ohms");
+            return Refuse(Reason::BadReference,
+                          std::string("The ") + port.name + " reference impedance " +
+                              MessageNumber(port.r) + " ohms is not a resistance above 0 ohms");
     }
     return std::array{refs.generatorR, refs.loadR};
 }
@@ -112,8 +114,7 @@ std::string ColumnNames(TouchstoneFormat format, const std::array<const char*, 4
 } // namespace
 
 std::optional<TouchstoneFormat> ParseTouchstoneFormat(std::string_view text) {
-    std::string lower;
-    for (const char c : text) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    const std::string lower = Lower(text);
     if (lower == "ri") return TouchstoneFormat::RealImaginary;
     if (lower == "ma") return TouchstoneFormat::MagnitudeAngle;
     if (lower == "db") return TouchstoneFormat::DecibelAngle;
@@ -188,8 +189,9 @@ std::variant<std::string, TouchstoneRefusal> TouchstoneText(const ResultStore& s
         const SParameters s = ComputeSParameters(store.twoPorts[k], r1, r2);
         if (!s.defined)
             return Refuse(Reason::UndefinedPoint,
-                          "The S-parameters have no value at " + ShortestText(store.frequency[k]) +
-                              " Hz between references of " + r1Text + " and " + r2Text + " ohms");
+                          "The S-parameters have no value at " + MessageNumber(store.frequency[k]) +
+                              " Hz between references of " + MessageNumber(r1) + " and " +
+                              MessageNumber(r2) + " ohms");
         const std::array values = version2 ? std::array{s.s11, s.s12, s.s21, s.s22}
                                            : std::array{s.s11, s.s21, s.s12, s.s22};
         text += ShortestText(store.frequency[k]);

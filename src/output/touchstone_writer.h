@@ -15,12 +15,12 @@ namespace nodlux {
 enum class TouchstoneFormat { RealImaginary, MagnitudeAngle, DecibelAngle };
 
 // "ri", "ma" or "db" in any case; empty for anything else.
-std::optional<TouchstoneFormat> ParseTouchstoneFormat(std::string_view text);
+[[nodiscard]] std::optional<TouchstoneFormat> ParseTouchstoneFormat(std::string_view text);
 // A reference resistance as typed, at full precision (the file names it as
 // given): a plain number (50, 49.9, 1e3) or a multiplier letter K, M or G after
 // the number or in place of its point (1K, 2.2K, 4K7). Negative values read;
 // the caller refuses them.
-std::optional<double> ReadReferenceOhms(std::string_view text);
+[[nodiscard]] std::optional<double> ReadReferenceOhms(std::string_view text);
 
 struct TouchstoneOptions {
     TouchstoneFormat format = TouchstoneFormat::RealImaginary;

@@ -10,7 +10,7 @@ using namespace colour;
 
 void DrawWorkArea(Toolkit& toolkit, const ScreenState& screen) {
     const std::uint8_t bg = screen.workAreaColour;
-    toolkit.DrawFrame(1, 2, 80, 24, kWhite, bg, 4);
+    toolkit.DrawFrame(1, 2, 80, 24, kWhite, bg, FrameStyle::DoubleLines);
     toolkit.setConsoleWindow(2, 3, 79, 23);
     toolkit.RecolourArea(1, 2, 80, 24, kWhite, bg);
     toolkit.setTextColour(kWhite, bg);

@@ -41,7 +41,7 @@ class Printer {
     PrintOutcome submit(std::string_view bytes, PrintMode mode) const;
 
     // The spooler program that submit would run, if any.
-    std::optional<std::string> spooler() const;
+    [[nodiscard]] std::optional<std::string> spooler() const;
 
     static constexpr const char* kDefaultFile = "PRINTER.PRN";
 

@@ -58,7 +58,7 @@ void MessageBox(Program& program, std::string_view text) {
     const int height = static_cast<int>(lines.size()) + 4;
     const int top = 2 + (23 - height) / 2, bottom = top + height - 1;
     ClearStatusLine(program);
-    toolkit.OpenWindow(5, top, 76, bottom, kWhite, bg, 1);
+    toolkit.OpenWindow(5, top, 76, bottom, kWhite, bg, FrameStyle::Single);
     for (std::size_t i = 0; i < lines.size(); ++i)
         toolkit.PutText(7, top + 2 + static_cast<int>(i), kWhite, bg, lines[i]);
     toolkit.PutText(5 + (72 - static_cast<int>(kBoxHint.size())) / 2, bottom, kWhite, bg, kBoxHint);
@@ -183,8 +183,8 @@ bool ConfirmOverwrite(Program& program, const std::filesystem::path& path) {
     constexpr int col = 24, row = 12;
     const int right = col + static_cast<int>(sizeof kOverwriteQuestion - 1) + 1;
     program.toolkit.OpenWindow(col - 1, row - 1, right, row + 1, kWhite,
-                               program.screen.statusColour, 1);
-    program.toolkit.AskYesNo(col, row, kOverwriteQuestion, 1, overwrite);
+                               program.screen.statusColour, FrameStyle::Single);
+    program.toolkit.AskYesNo(col, row, kOverwriteQuestion, FrameStyle::Single, overwrite);
     program.toolkit.CloseWindow();
     DrawWorkArea(program);
     return overwrite;
@@ -195,9 +195,10 @@ std::optional<std::string> AskFileName(Program& program, std::string_view extens
     std::string text = circuitFile ? program.screen.currentPathText : ResultsPathText(program);
     for (;;) {
         UseWholeScreen(program);
-        program.toolkit.OpenWindow(15, 9, 62, 13, kWhite, program.screen.statusColour, 3);
-        const bool entered =
-            program.toolkit.AskPathTextUpper(17, 11, 28, "Enter FileName: ", 0, text, 80);
+        program.toolkit.OpenWindow(15, 9, 62, 13, kWhite, program.screen.statusColour,
+                                   FrameStyle::DoubleSides);
+        const bool entered = program.toolkit.AskPathTextUpper(
+            17, 11, 28, "Enter FileName: ", FrameStyle::None, text, 80);
         program.toolkit.CloseWindow();
         // Esc gives no name: the caller then writes nothing.
         if (!entered) return std::nullopt;

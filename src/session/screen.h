@@ -54,7 +54,7 @@ using LatestAnswer = std::optional<bool>;
 // asked for with the circuit prompts' proposal, any other with the results
 // prompts' one; the first printable key replaces the name part of the
 // proposal and keeps its directory.
-std::optional<std::string> AskFileName(Program& program, std::string_view extension);
+[[nodiscard]] std::optional<std::string> AskFileName(Program& program, std::string_view extension);
 // A circuit file was loaded, or named at a circuit prompt, as text (its
 // directory and name): the circuit prompts propose it, the results prompts
 // its name in their own directory.

@@ -31,9 +31,9 @@ void ShowTitleScreen(Program& program) {
     toolkit.ClearArea(1, 1, 80, 25, kWhite, kBlack);
     toolkit.ClearRow(1, kBlack, kLightGrey);
     SetTitle(program, "      N O D L U X  Version 3.0");
-    toolkit.DrawFramedArea(1, 2, 80, 24, kWhite, work, 4);
+    toolkit.DrawFramedArea(1, 2, 80, 24, kWhite, work, FrameStyle::DoubleLines);
     toolkit.ClearRow(25, kWhite, status);
-    toolkit.GrowFramedArea(20, 5, 60, 20, kWhite, status, 1);
+    toolkit.GrowFramedArea(20, 5, 60, 20, kWhite, status, FrameStyle::Single);
     toolkit.PutText(37, 7, kWhite, status, "Nodlux");
     toolkit.PutText(34, 9, kWhite, status, "Version 3.0");
     toolkit.PutText(26, 14, kWhite, status, "     Circuit Constraints");

@@ -6,6 +6,7 @@
 #include "model/printable_text.h"
 #include "session/program.h"
 #include "session/screen.h"
+#include "shell/analysis_texts.h"
 #include "shell/commands.h"
 #include "shell/result_screens.h"
 #include "ui/keys.h"
@@ -21,7 +22,7 @@ namespace {
 
 void ShowSweepBox(Toolkit& toolkit, std::uint8_t status, SweepKind kind, const SweepPlan& plan,
                   int stepCount) {
-    toolkit.GrowFramedArea(20, 12, 60, 20, kWhite, status, 4);
+    toolkit.GrowFramedArea(20, 12, 60, 20, kWhite, status, FrameStyle::DoubleLines);
     toolkit.PutTextCentred(14, kWhite, status,
                            kind == SweepKind::Linear ? "Linear Sweep" : "Log Sweep");
     toolkit.PutText(24, 16, kWhite, status, "Start Frequency = ");
@@ -63,7 +64,7 @@ class ProgressDisplay {
 bool RunWithProgress(Toolkit& toolkit, std::uint8_t status, const Circuit& circuit,
                      const SweepSettings& sweep, const ModelChoices& choices, RandomStream& random,
                      ResultStore& results) {
-    toolkit.GrowFramedArea(37, 19, 44, 21, kWhite, status, 1);
+    toolkit.GrowFramedArea(37, 19, 44, 21, kWhite, status, FrameStyle::Single);
     toolkit.PutText(39, 20, kWhite, status, " 0.0%");
     toolkit.flush();
     ProgressDisplay progress(toolkit, status);

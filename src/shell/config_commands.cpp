@@ -42,7 +42,8 @@ void AskReferenceImpedance(Program& program, bool input) {
         ClearStatusLine(program);
     };
     std::string text;
-    if (program.toolkit.AskTextUpper(22, 6, 7, texts.realPrompt, 1, text) && !text.empty()) {
+    if (program.toolkit.AskTextUpper(22, 6, 7, texts.realPrompt, FrameStyle::Single, text) &&
+        !text.empty()) {
         const std::optional<double> read = ReadEngValue(text);
         if (!read)
             refuse("Real Part", text + " is not a value");
@@ -52,7 +53,8 @@ void AskReferenceImpedance(Program& program, bool input) {
             r = std::fabs(*read);
     }
     text.clear();
-    if (program.toolkit.AskTextUpper(22, 7, 7, texts.imaginaryPrompt, 1, text) && !text.empty()) {
+    if (program.toolkit.AskTextUpper(22, 7, 7, texts.imaginaryPrompt, FrameStyle::Single, text) &&
+        !text.empty()) {
         if (const std::optional<double> read = ReadEngValue(text))
             x = *read;
         else
@@ -135,9 +137,10 @@ void AskMaskFile(Program& program) {
     UseWholeScreen(program);
     std::string text = program.maskFile;
     StatusHint(program, "Empty For None, Esc To Cancel");
-    program.toolkit.OpenWindow(10, 9, 72, 13, colour::kWhite, program.screen.statusColour, 3);
-    const bool entered =
-        program.toolkit.AskPathTextUpper(12, 11, 40, "Mask File (.TOML): ", 0, text, 200);
+    program.toolkit.OpenWindow(10, 9, 72, 13, colour::kWhite, program.screen.statusColour,
+                               FrameStyle::DoubleSides);
+    const bool entered = program.toolkit.AskPathTextUpper(
+        12, 11, 40, "Mask File (.TOML): ", FrameStyle::None, text, 200);
     program.toolkit.CloseWindow();
     ClearStatusLine(program);
     if (!entered) return;

@@ -43,7 +43,7 @@ PopUpMenuRecord ExportMenu(const Program& program, std::vector<std::string> titl
     menu.items = std::move(items);
     menu.hotKeyMode = kHotKeysChoose;
     menu.topRow = kFormatMenuRow;
-    menu.frameStyle = 5;
+    menu.frameStyle = FrameStyle::Heavy;
     menu.innerMargin = 3;
     menu.escapeAllowed = true;
     if (program.screen.statusColour != kBlack) {
@@ -113,9 +113,10 @@ std::optional<ReferenceAnswer> AskReference(Program& program) {
         UseWholeScreen(program);
         // Framed as the file-name prompt is.
         toolkit.OpenWindow(col - 2, kReferencePromptRow - 2, col + width + 1,
-                           kReferencePromptRow + 2, kWhite, program.screen.statusColour, 3);
+                           kReferencePromptRow + 2, kWhite, program.screen.statusColour,
+                           FrameStyle::DoubleSides);
         const bool entered = toolkit.AskTextUpper(col, kReferencePromptRow, kReferenceFieldLength,
-                                                  kReferencePrompt, 0, text, 20);
+                                                  kReferencePrompt, FrameStyle::None, text, 20);
         toolkit.CloseWindow();
         DrawWorkArea(program);
         ClearStatusLine(program);

@@ -57,7 +57,7 @@ void GraphCommand(Program& program) {
     // The whole text screen is put back as it was afterwards; no clock runs
     // over the graphs.
     program.toolkit.OpenWindow(1, 1, kScreenColumns, kScreenRows, colour::kWhite, colour::kBlack,
-                               0);
+                               FrameStyle::None);
     const auto hook = program.toolkit.idleHook();
     program.toolkit.SetIdleHook(nullptr);
     RasterDevice raster;

@@ -8,11 +8,12 @@
 #include "session/program.h"
 #include "session/screen.h"
 #include "shell/commands.h"
+#include "text/letter_case.h"
+#include "text/number_text.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdio>
 #include <numbers>
 #include <system_error>
 
@@ -44,9 +45,7 @@ void WriteWrapped(TextSink& out, std::string text) {
 }
 
 std::string Ohms(double ohms) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.6G", ohms);
-    return std::string(buffer) + " ohms";
+    return MessageNumber(ohms) + " ohms";
 }
 
 // The netlist named at the prompt: the name as shown and the file.
@@ -65,9 +64,10 @@ std::optional<NetlistName> AskNetlistName(Program& program) {
     const auto cut = text.find_last_of("/\\");
     text = cut == std::string::npos ? std::string() : text.substr(0, cut + 1);
     std::string typed;
-    program.toolkit.OpenWindow(15, 9, 62, 13, kWhite, program.screen.statusColour, 3);
+    program.toolkit.OpenWindow(15, 9, 62, 13, kWhite, program.screen.statusColour,
+                               FrameStyle::DoubleSides);
     const bool entered =
-        program.toolkit.AskPathTextUpper(17, 11, 28, "Enter FileName: ", 0, text, 80, &typed);
+        program.toolkit.AskPathTextUpper(17, 11, 28, "Enter FileName: ", FrameStyle::None, text, 80, &typed);
     program.toolkit.CloseWindow();
     if (!entered || text.empty() || text.back() == '/' || text.back() == '\\') return std::nullopt;
     std::error_code ec;
@@ -119,9 +119,7 @@ void ShowSummary(Program& program, const NetlistImport& imported) {
 }
 
 bool IsCircuitExtension(const std::filesystem::path& path) {
-    std::string extension = path.extension().string();
-    for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return extension == ".CIR";
+    return Upper(path.extension().string()) == ".CIR";
 }
 
 } // namespace
@@ -141,7 +139,7 @@ void ImportNetlistCommand(Program& program) {
             bool leaveOut = false;
             if (imported.unsupportedCount == imported.errors.size()) {
                 ClearStatusLine(program);
-                program.toolkit.AskYesNo(1, 25, kLeaveOutQuestion, 0, leaveOut);
+                program.toolkit.AskYesNo(1, 25, kLeaveOutQuestion, FrameStyle::None, leaveOut);
                 ClearStatusLine(program);
             } else {
                 PressAnyKeyPause(program);

@@ -117,7 +117,7 @@ std::optional<bool> ConfirmDiscard(Program& program, DiscardFor what) {
     SetTitle(program, DiscardTitle(what));
     // N is proposed: Enter alone loses nothing.
     bool answer = false;
-    program.toolkit.AskYesNo(1, 25, "All changes Lost y/(n) ", 0, answer);
+    program.toolkit.AskYesNo(1, 25, "All changes Lost y/(n) ", FrameStyle::None, answer);
     ClearStatusLine(program);
     SetTitle(program, kProgramTitle);
     return answer;

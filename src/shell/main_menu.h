@@ -20,7 +20,7 @@ std::string_view DiscardTitle(DiscardFor what);
 // Whether a command that discards the circuit may go on: the answer to "All
 // changes Lost", which proposes N and keeps it after Esc; none, without a
 // question, when the circuit has no nodes to lose.
-std::optional<bool> ConfirmDiscard(Program& program, DiscardFor what);
+[[nodiscard]] std::optional<bool> ConfirmDiscard(Program& program, DiscardFor what);
 
 // What the main loop keeps from one pass to the next: the heading that the
 // menu highlights first.

@@ -46,7 +46,7 @@ std::string SettingsText(const ModelChoices& choices, std::string_view maskFile 
 // success, else why not, naming the file without its directory. A symbolic
 // link is followed only to a file in the same directory; one that leads
 // elsewhere is refused with where it leads, and nothing is written.
-std::string WriteSettingsFile(const std::filesystem::path& path, const ModelChoices& choices,
+[[nodiscard]] std::string WriteSettingsFile(const std::filesystem::path& path, const ModelChoices& choices,
                               std::string_view maskFile = {});
 
 } // namespace nodlux

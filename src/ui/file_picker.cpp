@@ -3,6 +3,8 @@
 #include "ui/keys.h"
 #include "ui/screen_cells.h"
 
+#include "text/letter_case.h"
+
 #include <algorithm>
 #include <chrono>
 #include <optional>
@@ -14,16 +16,6 @@ namespace nodlux {
 namespace fs = std::filesystem;
 
 namespace {
-
-char FoldAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string Folded(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = FoldAscii(c);
-    return out;
-}
 
 // Absolute and normal, without a trailing separator (except at the root), so
 // that ".." is the parent directory.
@@ -100,7 +92,7 @@ bool StartsWithFolded(std::u32string_view text, std::string_view prefix) {
     if (text.size() < prefix.size()) return false;
     for (std::size_t i = 0; i < prefix.size(); ++i) {
         const char32_t ch = text[i];
-        if (ch >= 0x80 || FoldAscii(static_cast<char>(ch)) != FoldAscii(prefix[i])) return false;
+        if (ch >= 0x80 || LowerAscii(static_cast<char>(ch)) != LowerAscii(prefix[i])) return false;
     }
     return true;
 }
@@ -116,7 +108,7 @@ int TypedHighlight(FilePickerState& state, char typed) {
             return static_cast<int>(i);
         }
     const bool sameLetter = std::all_of(prefix.begin(), prefix.end(),
-                                        [&](char c) { return FoldAscii(c) == FoldAscii(typed); });
+                                        [&](char c) { return LowerAscii(c) == LowerAscii(typed); });
     if (!sameLetter) return state.current;
     state.typed = std::string(1, typed);
     return NextStartingWith(shown, state.current, static_cast<unsigned char>(typed));
@@ -162,7 +154,7 @@ bool MaskMatches(std::string_view name, std::string_view mask) {
     std::size_t atName = 0, atMask = 0, starMask = std::string_view::npos, starName = 0;
     while (atName < name.size()) {
         if (atMask < mask.size() &&
-            (mask[atMask] == '?' || FoldAscii(mask[atMask]) == FoldAscii(name[atName]))) {
+            (mask[atMask] == '?' || LowerAscii(mask[atMask]) == LowerAscii(name[atName]))) {
             ++atName;
             ++atMask;
         } else if (atMask < mask.size() && mask[atMask] == '*') {
@@ -193,7 +185,7 @@ std::optional<DirectoryListing> ReadPickerDirectory(const fs::path& dir, std::st
     }
     if (ec) return std::nullopt;
     const auto byName = [](const FilePickerEntry& a, const FilePickerEntry& b) {
-        const std::string foldedA = Folded(a.name), foldedB = Folded(b.name);
+        const std::string foldedA = Lower(a.name), foldedB = Lower(b.name);
         return foldedA != foldedB ? foldedA < foldedB : a.name < b.name;
     };
     std::sort(dirs.begin(), dirs.end(), byName);
@@ -233,7 +225,8 @@ void DrawFilePicker(Toolkit& toolkit, const FilePickerState& state, const ListCo
     const int inner = window.innerWidth(), rows = window.rows();
     const std::vector<std::u32string> shown = ShownNames(state.listing);
     const int count = static_cast<int>(shown.size());
-    toolkit.DrawFrame(window.x1, window.y1, window.x2, window.y2, colours.frameFg, colours.bg, 1);
+    toolkit.DrawFrame(window.x1, window.y1, window.x2, window.y2, colours.frameFg, colours.bg,
+                      FrameStyle::Single);
     std::u32string title = U" ";
     title += FitFromLeft(DecodeUtf8(state.directory.string()), inner - 2);
     title += U" ";
@@ -279,7 +272,7 @@ PickFileResult PickFile(Toolkit& toolkit, std::string_view mask, const fs::path&
     const FilePickerWindow& window = options.window;
     const bool cursorWasVisible = toolkit.terminal().cursorVisible();
     toolkit.OpenWindow(window.x1, window.y1, window.x2, window.y2, options.colours.frameFg,
-                       options.colours.bg, 1);
+                       options.colours.bg, FrameStyle::Single);
     toolkit.HideCursor();
     std::optional<PickFileResult> result;
     auto lastKey = toolkit.now();

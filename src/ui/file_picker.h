@@ -69,8 +69,8 @@ struct DirectoryListing {
 };
 
 // The listing of dir, or empty when it cannot be read.
-std::optional<DirectoryListing> ReadPickerDirectory(const std::filesystem::path& dir,
-                                                    std::string_view mask);
+[[nodiscard]] std::optional<DirectoryListing> ReadPickerDirectory(const std::filesystem::path& dir,
+                                                                  std::string_view mask);
 
 struct FilePickerState {
     std::filesystem::path directory; // absolute and normal, named on the top frame

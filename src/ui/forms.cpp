@@ -1,5 +1,6 @@
 #include "ui/forms.h"
 
+#include "text/letter_case.h"
 #include "text/trim.h"
 #include "ui/keys.h"
 #include "ui/screen_cells.h"
@@ -305,7 +306,7 @@ bool FormTables::acceptsKey(const Field& field, int pos, int key, char& c) const
         break;
     }
     case '!':
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        c = UpperAscii(c);
         break;
     default:
         break;

@@ -66,15 +66,19 @@ std::vector<std::string> MemoryTerminal::snapshot() const {
 }
 
 int MemoryTerminal::columnOf(int row, std::string_view text) const {
-    // Columns count cells, so compare cell by cell (frames are multi-byte).
-    for (int col = 1; col + static_cast<int>(text.size()) - 1 <= kScreenColumns; ++col) {
-        bool match = true;
-        for (std::size_t i = 0; i < text.size() && match; ++i)
-            match = cell(col + static_cast<int>(i), row).ch ==
-                    static_cast<char32_t>(static_cast<unsigned char>(text[i]));
-        if (match) return col;
-    }
+    for (int col = 1; col + static_cast<int>(text.size()) - 1 <= kScreenColumns; ++col)
+        if (textAt(col, row, text)) return col;
     return 0;
+}
+
+bool MemoryTerminal::textAt(int col, int row, std::string_view text) const {
+    // Columns count cells, so compare cell by cell (frames are multi-byte).
+    if (col < 1 || col + static_cast<int>(text.size()) - 1 > kScreenColumns) return false;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (cell(col + static_cast<int>(i), row).ch !=
+            static_cast<char32_t>(static_cast<unsigned char>(text[i])))
+            return false;
+    return true;
 }
 
 bool MemoryTerminal::rowContains(int row, std::string_view text) const {

@@ -60,6 +60,8 @@ class MemoryTerminal : public Terminal {
     // Whether the text appears on the row (anywhere), and where it starts.
     bool rowContains(int row, std::string_view text) const;
     int columnOf(int row, std::string_view text) const; // 0 when absent
+    // Whether the text stands on the row from column col on, cell by cell.
+    bool textAt(int col, int row, std::string_view text) const;
 
   private:
     struct Entry {

@@ -1,5 +1,7 @@
 #include "ui/ncurses_terminal.h"
 
+#include "ui/terminal_signals.h"
+
 #define NCURSES_NOMACROS
 #include <curses.h>
 
@@ -23,139 +25,18 @@
 #include <exception>
 #include <iterator>
 #include <stdexcept>
+#include <string_view>
 
 namespace nodlux {
 
 namespace {
 
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 // The control keys raw mode delivers as characters.
 constexpr int kCtrlC = 3;
 constexpr int kCtrlZ = 26;
-constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-// SIGTSTP from outside is left to ncurses, which hands the terminal back
-// while stopped; Ctrl-Z, a key in raw mode, is suspend()'s.
-constexpr int kOtherSignals[] = {SIGWINCH, SIGCONT};
 
-// What the signal handlers, the atexit handler and std::terminate need to
-// give the terminal back or to wake a key wait. It is static because they
-// reach no object. The open terminal owns it (one at a time): its constructor
-// writes every field before it installs the handlers, except the reset bytes,
-// which need the terminfo entry that ncurses loads after; until they are in
-// place active stays false and the handlers restore nothing. Only
-// async-signal-safe members: plain values, volatile sig_atomic_t flags and a
-// lock-free atomic; the handlers call only write(2), tcsetattr(3),
-// sigaction(2) and raise(3).
-struct SignalState {
-    const NcursesTerminal* owner = nullptr;
-    // The terminal is in our modes: the first way out to see it restores them.
-    std::atomic<bool> active{false};
-    int ttyFd = -1;
-    int outFd = -1;
-    termios savedModes{};
-    // What gives the screen back: ends a cut-off sequence, resets the
-    // attributes, shows the cursor and leaves the alternate screen.
-    char resetBytes[256] = {};
-    std::size_t resetLength = 0;
-    int wakeFd = -1; // the write end of the terminal's self-pipe
-    volatile std::sig_atomic_t resized = 0;
-    volatile std::sig_atomic_t continued = 0;
-    struct sigaction previous[NSIG] = {};
-    std::terminate_handler previousTerminate = nullptr;
-    bool exitHandlerRegistered = false;
-};
-
-static_assert(std::atomic<bool>::is_always_lock_free);
-
-SignalState g_signalState;
-
-void RestoreTerminalNow() {
-    SignalState& state = g_signalState;
-    if (!state.active.exchange(false)) return;
-    std::size_t done = 0;
-    while (done < state.resetLength) {
-        const ssize_t written =
-            ::write(state.outFd, state.resetBytes + done, state.resetLength - done);
-        if (written > 0) {
-            done += static_cast<std::size_t>(written);
-        } else if (written < 0 && errno == EINTR) {
-            continue;
-        } else {
-            break;
-        }
-    }
-    ::tcsetattr(state.ttyFd, TCSANOW, &state.savedModes);
-}
-
-void OnEndingOrFatalSignal(int sig) {
-    const int savedErrno = errno;
-    RestoreTerminalNow();
-    // Let the signal do what it would have done without us: end the program
-    // (with the signal's status), dump core, or reach a handler before ours.
-    ::sigaction(sig, &g_signalState.previous[sig], nullptr);
-    ::raise(sig);
-    errno = savedErrno;
-}
-
-void Wake() {
-    const char byte = 'w';
-    [[maybe_unused]] const ssize_t written = ::write(g_signalState.wakeFd, &byte, 1);
-}
-
-void OnResize(int) {
-    const int savedErrno = errno;
-    g_signalState.resized = 1;
-    Wake();
-    errno = savedErrno;
-}
-
-void OnContinue(int) {
-    const int savedErrno = errno;
-    g_signalState.continued = 1;
-    Wake();
-    errno = savedErrno;
-}
-
-void OnTerminate() {
-    RestoreTerminalNow();
-    if (g_signalState.previousTerminate != nullptr) g_signalState.previousTerminate();
-    std::abort();
-}
-
-void OnExit() {
-    RestoreTerminalNow();
-}
-
-void Install(int sig, void (*handler)(int), bool keepIgnored) {
-    struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    struct sigaction& previous = g_signalState.previous[sig];
-    ::sigaction(sig, nullptr, &previous);
-    // A program started with SIGINT ignored (in the background) keeps it so.
-    if (keepIgnored && previous.sa_handler == SIG_IGN) return;
-    ::sigaction(sig, &action, nullptr);
-}
-
-void InstallHandlers() {
-    for (const int sig : kEndingSignals) Install(sig, OnEndingOrFatalSignal, true);
-    for (const int sig : kFatalSignals) Install(sig, OnEndingOrFatalSignal, false);
-    Install(SIGWINCH, OnResize, false);
-    Install(SIGCONT, OnContinue, false);
-    g_signalState.previousTerminate = std::set_terminate(OnTerminate);
-    if (!g_signalState.exitHandlerRegistered)
-        g_signalState.exitHandlerRegistered = std::atexit(OnExit) == 0;
-}
-
-void RemoveHandlers() {
-    const auto& previous = g_signalState.previous;
-    for (const int sig : kEndingSignals) ::sigaction(sig, &previous[sig], nullptr);
-    for (const int sig : kFatalSignals) ::sigaction(sig, &previous[sig], nullptr);
-    for (const int sig : kOtherSignals) ::sigaction(sig, &previous[sig], nullptr);
-    std::set_terminate(g_signalState.previousTerminate);
-}
-
+// Adds a terminfo string to what a signal handler sends to give the screen
+// back; nothing when the terminal has none or the room is full.
 void AppendResetCapability(const char* name) {
     const char* value = ::tigetstr(const_cast<char*>(name));
     if (value == nullptr || value == reinterpret_cast<char*>(-1)) return;
@@ -181,92 +62,42 @@ long long SteadyMs() {
 constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                     COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
-// The line-drawing set of terminals without UTF-8.
+// The line-drawing set of terminals without UTF-8: the characters each
+// alternate character stands for, with its letter in that set (ACS_HLINE is
+// NCURSES_ACS('q'), and so on; curses fills its map when it starts).
+struct Alternate {
+    std::u32string_view characters;
+    char letter;
+};
+constexpr Alternate kAlternates[] = {
+    {U"─━═", 'q'},  // ACS_HLINE
+    {U"│┃║", 'x'},  // ACS_VLINE
+    {U"┌╔╒╓", 'l'}, // ACS_ULCORNER
+    {U"┐╗╕╖", 'k'}, // ACS_URCORNER
+    {U"└╚╘╙", 'm'}, // ACS_LLCORNER
+    {U"┘╝╛╜", 'j'}, // ACS_LRCORNER
+    {U"├╠╞╟", 't'}, // ACS_LTEE
+    {U"┤╣╡╢", 'u'}, // ACS_RTEE
+    {U"┬╦╤╥", 'w'}, // ACS_TTEE
+    {U"┴╩╧╨", 'v'}, // ACS_BTEE
+    {U"┼╬╪╫", 'n'}, // ACS_PLUS
+    {U"█▄▀", '0'},  // ACS_BLOCK
+    {U"░▒▓", 'a'},  // ACS_CKBOARD
+    {U"↑▲", '-'},   // ACS_UARROW
+    {U"↓▼", '.'},   // ACS_DARROW
+    {U"←◄", ','},   // ACS_LARROW
+    {U"→►", '+'},   // ACS_RARROW
+    {U"·•", '~'},   // ACS_BULLET
+    {U"°", 'f'},    // ACS_DEGREE
+    {U"±", 'g'},    // ACS_PLMINUS
+};
+
+// The alternate character that shows ch, or 0 when there is none.
 chtype AlternateCharacter(char32_t ch) {
-    switch (ch) {
-    case U'─':
-    case U'━':
-    case U'═':
-        return ACS_HLINE;
-    case U'│':
-    case U'┃':
-    case U'║':
-        return ACS_VLINE;
-    case U'┌':
-    case U'╔':
-    case U'╒':
-    case U'╓':
-        return ACS_ULCORNER;
-    case U'┐':
-    case U'╗':
-    case U'╕':
-    case U'╖':
-        return ACS_URCORNER;
-    case U'└':
-    case U'╚':
-    case U'╘':
-    case U'╙':
-        return ACS_LLCORNER;
-    case U'┘':
-    case U'╝':
-    case U'╛':
-    case U'╜':
-        return ACS_LRCORNER;
-    case U'├':
-    case U'╠':
-    case U'╞':
-    case U'╟':
-        return ACS_LTEE;
-    case U'┤':
-    case U'╣':
-    case U'╡':
-    case U'╢':
-        return ACS_RTEE;
-    case U'┬':
-    case U'╦':
-    case U'╤':
-    case U'╥':
-        return ACS_TTEE;
-    case U'┴':
-    case U'╩':
-    case U'╧':
-    case U'╨':
-        return ACS_BTEE;
-    case U'┼':
-    case U'╬':
-    case U'╪':
-    case U'╫':
-        return ACS_PLUS;
-    case U'█':
-    case U'▄':
-    case U'▀':
-        return ACS_BLOCK;
-    case U'░':
-    case U'▒':
-    case U'▓':
-        return ACS_CKBOARD;
-    case U'↑':
-    case U'▲':
-        return ACS_UARROW;
-    case U'↓':
-    case U'▼':
-        return ACS_DARROW;
-    case U'←':
-    case U'◄':
-        return ACS_LARROW;
-    case U'→':
-    case U'►':
-        return ACS_RARROW;
-    case U'·':
-    case U'•':
-        return ACS_BULLET;
-    case U'°':
-        return ACS_DEGREE;
-    case U'±':
-        return ACS_PLMINUS;
-    default:
-        return 0;
-    }
+    for (const Alternate& alternate : kAlternates)
+        if (alternate.characters.find(ch) != std::u32string_view::npos)
+            return NCURSES_ACS(alternate.letter);
+    return 0;
 }
 
 bool LocaleCanShow(char32_t ch) {
@@ -295,7 +126,7 @@ NcursesTerminal::NcursesTerminal(const NcursesTerminalOptions& options)
     saveModes();
     openWakePipe();
     // Our handlers go in before ncurses starts, so it keeps its own out.
-    InstallHandlers();
+    InstallTerminalSignalHandlers();
     startCurses(options.terminalType);
     g_signalState.owner = this;
     setUpColours();
@@ -345,7 +176,7 @@ void NcursesTerminal::startCurses(const std::string& terminalType) {
     if (screen == nullptr) {
         if (out != nullptr) std::fclose(out);
         if (in != nullptr) std::fclose(in);
-        RemoveHandlers();
+        RemoveTerminalSignalHandlers();
         throw std::runtime_error("the terminal type is unknown or cannot show a screen");
     }
     screen_ = screen;
@@ -403,7 +234,7 @@ NcursesTerminal::~NcursesTerminal() {
     ::delscreen(static_cast<SCREEN*>(screen_));
     std::fclose(static_cast<FILE*>(outputFile_));
     std::fclose(static_cast<FILE*>(inputFile_));
-    RemoveHandlers();
+    RemoveTerminalSignalHandlers();
     g_signalState.wakeFd = -1;
     g_signalState.owner = nullptr;
     // The self-pipe and an output opened here close as the members go.

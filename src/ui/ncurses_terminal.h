@@ -89,7 +89,7 @@ class NcursesTerminal final : public Terminal {
     bool probeSixel(int timeoutMs);
     // The size of one character cell in pixels, from the window size the
     // kernel knows or else from the terminal's answer to CSI 16 t.
-    std::optional<PixelSize> cellPixelSize(int timeoutMs);
+    [[nodiscard]] std::optional<PixelSize> cellPixelSize(int timeoutMs);
 
     // The graphics of a real terminal: sixel images where it answers that it
     // shows them, braille cells where the locale is UTF-8, ASCII cells
@@ -140,8 +140,8 @@ class NcursesTerminal final : public Terminal {
     void readInput(int waitMs);
     // Sends a request and waits for a CSI reply whose final byte is final
     // (and, for private replies, whose parameters start with '?').
-    std::optional<std::string> awaitReply(std::string_view request, char final, bool isPrivate,
-                                          int timeoutMs);
+    [[nodiscard]] std::optional<std::string> awaitReply(std::string_view request, char final,
+                                                        bool isPrivate, int timeoutMs);
     [[noreturn]] void terminalLost();
 
     void* screen_ = nullptr; // ncurses' SCREEN

@@ -8,6 +8,49 @@
 
 namespace nodlux {
 
+namespace {
+
+// The highlighted entry and the entry at the top of the window, from 0.
+struct ListPlace {
+    int current, top;
+};
+
+// Where a key other than Enter and Esc moves the highlight: the arrows a row,
+// PgUp and PgDn a window (the window with it), Home and End to the ends, and a
+// character to the next entry that starts with it.
+ListPlace Moved(ListPlace place, int key, const std::vector<std::u32string>& names, int rows) {
+    const int count = static_cast<int>(names.size());
+    int& current = place.current;
+    int& top = place.top;
+    switch (key) {
+    case keys::kUp:
+        current = std::max(0, current - 1);
+        return place;
+    case keys::kDown:
+        current = std::min(count - 1, current + 1);
+        return place;
+    case keys::kPgUp:
+        current = std::max(0, current - rows);
+        top = std::max(0, top - rows);
+        return place;
+    case keys::kPgDn:
+        current = std::min(count - 1, current + rows);
+        top = std::min(std::max(0, count - rows), top + rows);
+        return place;
+    case keys::kHome:
+        current = 0;
+        return place;
+    case keys::kEnd:
+        current = count - 1;
+        return place;
+    default:
+        current = NextStartingWith(names, current, key);
+        return place;
+    }
+}
+
+} // namespace
+
 PickListResult PickFromList(Toolkit& toolkit, std::span<const std::string> texts, int slotLength,
                             int count, const PickListOptions& options) {
     count = std::clamp(count, 0, static_cast<int>(texts.size()));
@@ -28,7 +71,7 @@ PickListResult PickFromList(Toolkit& toolkit, std::span<const std::string> texts
     const int y1 = (kScreenRows - rows - 2) / 2 + 1, y2 = y1 + rows + 1;
 
     const bool cursorWasVisible = toolkit.terminal().cursorVisible();
-    toolkit.OpenWindow(x1, y1, x2, y2, colours.frameFg, colours.bg, 1);
+    toolkit.OpenWindow(x1, y1, x2, y2, colours.frameFg, colours.bg, FrameStyle::Single);
     toolkit.HideCursor();
     if (title > 0)
         PutCells(toolkit, x1 + 1 + (inner - title) / 2, y1, colours.frameFg, colours.bg,
@@ -54,7 +97,7 @@ PickListResult PickFromList(Toolkit& toolkit, std::span<const std::string> texts
         }
         if (count > rows) {
             // Where the highlight is in a list longer than the window.
-            toolkit.DrawFrame(x1, y1, x2, y2, colours.frameFg, colours.bg, 1);
+            toolkit.DrawFrame(x1, y1, x2, y2, colours.frameFg, colours.bg, FrameStyle::Single);
             if (title > 0)
                 PutCells(toolkit, x1 + 1 + (inner - title) / 2, y1, colours.frameFg, colours.bg,
                          FitToWidth(DecodeUtf8(options.title), inner));
@@ -71,29 +114,12 @@ PickListResult PickFromList(Toolkit& toolkit, std::span<const std::string> texts
             toolkit.CloseWindow();
             toolkit.terminal().showCursor(cursorWasVisible);
             return {key, current + 1};
-        case keys::kUp:
-            current = std::max(0, current - 1);
+        default: {
+            const ListPlace moved = Moved({current, top}, key, names, rows);
+            current = moved.current;
+            top = moved.top;
             break;
-        case keys::kDown:
-            current = std::min(count - 1, current + 1);
-            break;
-        case keys::kPgUp:
-            current = std::max(0, current - rows);
-            top = std::max(0, top - rows);
-            break;
-        case keys::kPgDn:
-            current = std::min(count - 1, current + rows);
-            top = std::min(std::max(0, count - rows), top + rows);
-            break;
-        case keys::kHome:
-            current = 0;
-            break;
-        case keys::kEnd:
-            current = count - 1;
-            break;
-        default:
-            current = NextStartingWith(names, current, key);
-            break;
+        }
         }
     }
 }

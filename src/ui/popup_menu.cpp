@@ -1,5 +1,6 @@
 #include "ui/popup_menu.h"
 
+#include "text/letter_case.h"
 #include "ui/keys.h"
 #include "ui/screen_cells.h"
 
@@ -39,6 +40,35 @@ Layout Measure(const PopUpMenuRecord& menu) {
         menu.centred ? std::max(1, (kScreenColumns - width) / 2 + 1) : std::max(1, menu.leftColumn);
     const int y1 = std::max(1, menu.topRow);
     return {x1, y1, x1 + width - 1, y1 + height - 1, y1 + 1 + titleRows, rows, cellWidth};
+}
+
+// Where a key moves the highlight from current: up and down round the items,
+// left and right a column, Home and End to the ends; other keys leave it.
+int MovedTo(int key, int current, int count, int rowsPerColumn) {
+    switch (key) {
+    case keys::kUp:
+        return (current + count - 1) % count;
+    case keys::kDown:
+        return (current + 1) % count;
+    case keys::kLeft:
+        return std::max(0, current - rowsPerColumn);
+    case keys::kRight:
+        return std::min(count - 1, current + rowsPerColumn);
+    case keys::kHome:
+        return 0;
+    case keys::kEnd:
+        return count - 1;
+    default:
+        return current;
+    }
+}
+
+// The item whose hot key was typed, in a menu that chooses by hot key, or -1.
+int HotKeyChoice(const PopUpMenuRecord& menu, int key) {
+    if (menu.hotKeyMode != kHotKeysChoose || key <= 32 || key >= 127) return -1;
+    for (std::size_t i = 0; i < menu.items.size(); ++i)
+        if (HotKey(menu.items[i]) == UpperAscii(static_cast<char>(key))) return static_cast<int>(i);
+    return -1;
 }
 
 } // namespace
@@ -94,31 +124,12 @@ void PopUpMenu(Toolkit& toolkit, const PopUpMenuRecord& menu, bool closeWhenDone
                 return;
             }
             break;
-        case keys::kUp:
-            moved = (current + count - 1) % count;
-            break;
-        case keys::kDown:
-            moved = (current + 1) % count;
-            break;
-        case keys::kLeft:
-            moved = std::max(0, current - layout.rowsPerColumn);
-            break;
-        case keys::kRight:
-            moved = std::min(count - 1, current + layout.rowsPerColumn);
-            break;
-        case keys::kHome:
-            moved = 0;
-            break;
-        case keys::kEnd:
-            moved = count - 1;
-            break;
         default:
-            if (menu.hotKeyMode == kHotKeysChoose && key > 32 && key < 127)
-                for (int i = 0; i < count; ++i)
-                    if (HotKey(menu.items[static_cast<std::size_t>(i)]) == std::toupper(key)) {
-                        finish(i, false);
-                        return;
-                    }
+            if (const int chosen = HotKeyChoice(menu, key); chosen >= 0) {
+                finish(chosen, false);
+                return;
+            }
+            moved = MovedTo(key, current, count, layout.rowsPerColumn);
             break;
         }
         if (moved != current) {

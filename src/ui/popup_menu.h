@@ -22,7 +22,7 @@ struct PopUpMenuRecord {
     bool centred = true; // horizontally; otherwise the box starts at leftColumn
     int leftColumn = 1;
     int topRow = 2; // the row of the box's top frame line
-    int frameStyle = 1;
+    FrameStyle frameStyle = FrameStyle::Single;
     int innerMargin = 1; // blank columns on both sides of an item
     bool escapeAllowed = true;
     std::uint8_t highlightFg = colour::kWhite, highlightBg = colour::kBlack;

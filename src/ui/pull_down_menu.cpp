@@ -2,6 +2,7 @@
 // highlighted heading.
 #include "ui/pull_down_menu.h"
 
+#include "text/letter_case.h"
 #include "ui/keys.h"
 
 #include <algorithm>
@@ -24,8 +25,7 @@ int KeyLetterIndex(const std::string& text) {
 bool MatchesKeyLetter(const std::string& text, int key) {
     const int i = KeyLetterIndex(text);
     return i >= 0 && key < 128 &&
-           std::toupper(static_cast<unsigned char>(text[static_cast<std::size_t>(i)])) ==
-               std::toupper(key);
+           UpperAscii(text[static_cast<std::size_t>(i)]) == UpperAscii(static_cast<char>(key));
 }
 
 // One text of the bar or the box: in the picked colours when picked, else
@@ -160,7 +160,7 @@ bool OpenMenuBox(Toolkit& toolkit, const PullDownState& state, const MenuColours
     const int x1 = std::min(heading.col - 1, kScreenColumns - static_cast<int>(width) - 3);
     const int x2 = x1 + static_cast<int>(width) + 3;
     const int y2 = 2 + static_cast<int>(heading.items.size()) + 1;
-    toolkit.OpenWindow(x1, 2, x2, y2, colours.fg, colours.bg, 1);
+    toolkit.OpenWindow(x1, 2, x2, y2, colours.fg, colours.bg, FrameStyle::Single);
     for (int i = 0; i < static_cast<int>(heading.items.size()); ++i) {
         const std::string& text = heading.items[static_cast<std::size_t>(i)];
         std::string line = " " + text;

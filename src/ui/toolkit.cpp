@@ -1,5 +1,6 @@
 #include "ui/toolkit.h"
 
+#include "text/letter_case.h"
 #include "ui/keys.h"
 
 #include <algorithm>
@@ -19,20 +20,15 @@ struct FrameChars {
     char32_t topLeft, topRight, bottomLeft, bottomRight, horizontal, vertical;
 };
 
-FrameChars FrameStyle(int style) {
-    switch (style) {
-    case 2:
-        return {U'╔', U'╗', U'╚', U'╝', U'═', U'║'};
-    case 3:
-        return {U'╓', U'╖', U'╙', U'╜', U'─', U'║'};
-    case 4:
-        return {U'╒', U'╕', U'╘', U'╛', U'═', U'│'};
-    case 5:
-        return {U'┏', U'┓', U'┗', U'┛', U'━', U'┃'};
-    default:
-        return {U'┌', U'┐', U'└', U'┘', U'─', U'│'};
-    }
-}
+// By FrameStyle; a frame drawn with None is single, as a prompt's never is.
+constexpr FrameChars kFrames[] = {
+    {U'┌', U'┐', U'└', U'┘', U'─', U'│'}, // None
+    {U'┌', U'┐', U'└', U'┘', U'─', U'│'}, // Single
+    {U'╔', U'╗', U'╚', U'╝', U'═', U'║'}, // Double
+    {U'╓', U'╖', U'╙', U'╜', U'─', U'║'}, // DoubleSides
+    {U'╒', U'╕', U'╘', U'╛', U'═', U'│'}, // DoubleLines
+    {U'┏', U'┓', U'┗', U'┛', U'━', U'┃'}, // Heavy
+};
 
 bool IsPrintable(int key) {
     return key >= 32 && key < 127;
@@ -78,8 +74,8 @@ void Toolkit::RecolourArea(int x1, int y1, int x2, int y2, std::uint8_t fg, std:
 }
 
 void Toolkit::DrawFrame(int x1, int y1, int x2, int y2, std::uint8_t fg, std::uint8_t bg,
-                        int style) {
-    const FrameChars frame = FrameStyle(style);
+                        FrameStyle style) {
+    const FrameChars& frame = kFrames[static_cast<std::size_t>(style)];
     for (int col = x1 + 1; col < x2; ++col) {
         terminal_.put(col, y1, frame.horizontal, fg, bg);
         terminal_.put(col, y2, frame.horizontal, fg, bg);
@@ -95,13 +91,13 @@ void Toolkit::DrawFrame(int x1, int y1, int x2, int y2, std::uint8_t fg, std::ui
 }
 
 void Toolkit::DrawFramedArea(int x1, int y1, int x2, int y2, std::uint8_t fg, std::uint8_t bg,
-                             int style) {
+                             FrameStyle style) {
     ClearArea(x1, y1, x2, y2, fg, bg);
     DrawFrame(x1, y1, x2, y2, fg, bg, style);
 }
 
 void Toolkit::GrowFramedArea(int x1, int y1, int x2, int y2, std::uint8_t fg, std::uint8_t bg,
-                             int style) {
+                             FrameStyle style) {
     // A few frames of growth from the centre; on a virtual clock they cost nothing.
     const int cx = (x1 + x2) / 2, cy = (y1 + y2) / 2;
     constexpr int kSteps = 4;
@@ -115,7 +111,7 @@ void Toolkit::GrowFramedArea(int x1, int y1, int x2, int y2, std::uint8_t fg, st
 }
 
 void Toolkit::OpenWindow(int x1, int y1, int x2, int y2, std::uint8_t fg, std::uint8_t bg,
-                         int style) {
+                         FrameStyle style) {
     SavedWindow saved{x1, y1, x2, y2, {}, CursorColumn(), CursorRow(), terminal_.cursorVisible()};
     for (int row = y1; row <= y2; ++row)
         for (int col = x1; col <= x2; ++col) saved.cells.push_back(terminal_.cell(col, row));
@@ -250,8 +246,8 @@ void Toolkit::clearConsole() {
     MoveCursor(conX1_, conY1_);
 }
 
-void Toolkit::promptArea(int col, int row, int width, int frameStyle) {
-    if (frameStyle > 0) {
+void Toolkit::promptArea(int col, int row, int width, FrameStyle frameStyle) {
+    if (frameStyle != FrameStyle::None) {
         DrawFramedArea(col - 1, row - 1, col + width, row + 1, promptColours_.fg, promptColours_.bg,
                        frameStyle);
         return;
@@ -323,30 +319,29 @@ bool Toolkit::editLine(int col, int row, int width, int maxLength, bool upper, s
         } else if (IsPrintable(key) && static_cast<int>(text.size()) < maxLength) {
             const char c = static_cast<char>(key);
             typed.insert(static_cast<std::size_t>(pos), 1, c);
-            text.insert(static_cast<std::size_t>(pos++), 1,
-                        upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c);
+            text.insert(static_cast<std::size_t>(pos++), 1, upper ? UpperAscii(c) : c);
         }
     }
     terminal_.showCursor(wasVisible);
     return true;
 }
 
-bool Toolkit::AskText(int col, int row, int length, std::string_view prompt, int frameStyle,
+bool Toolkit::AskText(int col, int row, int length, std::string_view prompt, FrameStyle frameStyle,
                       std::string& value, int maxLength) {
     promptArea(col, row, FieldOffset(prompt) + length, frameStyle);
     PutText(col, row, promptColours_.fg, promptColours_.bg, prompt);
     return editLine(col + FieldOffset(prompt), row, length, maxLength, false, value);
 }
 
-bool Toolkit::AskTextUpper(int col, int row, int length, std::string_view prompt, int frameStyle,
-                           std::string& value, int maxLength) {
+bool Toolkit::AskTextUpper(int col, int row, int length, std::string_view prompt,
+                           FrameStyle frameStyle, std::string& value, int maxLength) {
     promptArea(col, row, FieldOffset(prompt) + length, frameStyle);
     PutText(col, row, promptColours_.fg, promptColours_.bg, prompt);
     return editLine(col + FieldOffset(prompt), row, length, maxLength, true, value);
 }
 
 bool Toolkit::AskPathTextUpper(int col, int row, int length, std::string_view prompt,
-                               int frameStyle, std::string& value, int maxLength,
+                               FrameStyle frameStyle, std::string& value, int maxLength,
                                std::string* asTyped) {
     promptArea(col, row, FieldOffset(prompt) + length, frameStyle);
     PutText(col, row, promptColours_.fg, promptColours_.bg, prompt);
@@ -354,7 +349,8 @@ bool Toolkit::AskPathTextUpper(int col, int row, int length, std::string_view pr
                     FirstKey::ReplacesName, asTyped);
 }
 
-bool Toolkit::AskYesNo(int col, int row, std::string_view prompt, int frameStyle, bool& answer) {
+bool Toolkit::AskYesNo(int col, int row, std::string_view prompt, FrameStyle frameStyle,
+                       bool& answer) {
     promptArea(col, row, FieldOffset(prompt) + 1, frameStyle);
     PutText(col, row, promptColours_.fg, promptColours_.bg, prompt);
     const int answerCol = col + FieldOffset(prompt);
@@ -378,8 +374,8 @@ bool Toolkit::AskYesNo(int col, int row, std::string_view prompt, int frameStyle
     }
 }
 
-bool Toolkit::AskInteger(int col, int row, int length, std::string_view prompt, int frameStyle,
-                         int& value, int min, int max) {
+bool Toolkit::AskInteger(int col, int row, int length, std::string_view prompt,
+                         FrameStyle frameStyle, int& value, int min, int max) {
     promptArea(col, row, FieldOffset(prompt) + length, frameStyle);
     std::string text = IntToText(value);
     for (;;) {

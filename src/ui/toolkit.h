@@ -22,6 +22,17 @@ inline constexpr std::uint8_t kBlack = 0, kBlue = 1, kGreen = 2, kCyan = 3, kRed
                               kYellow = 14, kWhite = 15;
 }
 
+// The lines of a frame. None draws no frame around a prompt; a window or
+// frame drawn with it is single.
+enum class FrameStyle {
+    None,
+    Single,
+    Double,
+    DoubleSides, // double at the sides, single at the top and bottom
+    DoubleLines, // double at the top and bottom, single at the sides
+    Heavy,
+};
+
 // How long after an Esc a 0 makes the pair F10: a human pace.
 inline constexpr int kEscZeroMs = 1000;
 
@@ -63,16 +74,17 @@ class Toolkit {
     void ClearArea(int x1, int y1, int x2, int y2, std::uint8_t fg, std::uint8_t bg);
     void ClearRow(int row, std::uint8_t fg, std::uint8_t bg) { ClearArea(1, row, 80, row, fg, bg); }
     void RecolourArea(int x1, int y1, int x2, int y2, std::uint8_t fg, std::uint8_t bg);
-    // Styles: 1 single, 2 double, 3 double sides, 4 double horizontal lines, 5 heavy.
-    void DrawFrame(int x1, int y1, int x2, int y2, std::uint8_t fg, std::uint8_t bg, int style);
+    void DrawFrame(int x1, int y1, int x2, int y2, std::uint8_t fg, std::uint8_t bg,
+                   FrameStyle style);
     void DrawFramedArea(int x1, int y1, int x2, int y2, std::uint8_t fg, std::uint8_t bg,
-                        int style);
+                        FrameStyle style);
     void GrowFramedArea(int x1, int y1, int x2, int y2, std::uint8_t fg, std::uint8_t bg,
-                        int style = 1);
+                        FrameStyle style = FrameStyle::Single);
     bool IsColourDisplay() const { return terminal_.isColour(); }
 
     // Windows: the region and cursor are saved and given back, newest first.
-    void OpenWindow(int x1, int y1, int x2, int y2, std::uint8_t fg, std::uint8_t bg, int style);
+    void OpenWindow(int x1, int y1, int x2, int y2, std::uint8_t fg, std::uint8_t bg,
+                    FrameStyle style);
     void CloseWindow();
     int openWindowCount() const { return static_cast<int>(windows_.size()); }
     int ShowMessageAndWait(int col, int row, std::uint8_t fg, std::uint8_t bg,
@@ -124,14 +136,14 @@ class Toolkit {
 
     // Prompts; each returns false after Esc, which keeps the variable. The
     // field follows the prompt after a blank (the prompt's own, or one put
-    // in). A framed prompt (frameStyle above 0) is drawn in its own box; an
+    // in). A framed prompt (a frameStyle other than None) is drawn in its own box; an
     // unframed one first clears its row, within the window it is asked in.
     void setPromptColours(const PromptColours& colours) { promptColours_ = colours; }
     // length is the visible width; a longer maxLength scrolls the field.
-    bool AskText(int col, int row, int length, std::string_view prompt, int frameStyle,
+    bool AskText(int col, int row, int length, std::string_view prompt, FrameStyle frameStyle,
                  std::string& value, int maxLength = 0);
     // Upper-cases what is typed.
-    bool AskTextUpper(int col, int row, int length, std::string_view prompt, int frameStyle,
+    bool AskTextUpper(int col, int row, int length, std::string_view prompt, FrameStyle frameStyle,
                       std::string& value, int maxLength = 0);
     // A path, upper-cased as typed, whose proposal is a directory and a name:
     // the first printable key replaces the name (what follows the last "/"
@@ -139,10 +151,11 @@ class Toolkit {
     // or editing key first makes it an edit of the whole proposal. asTyped,
     // where given, receives the same text with the keys as they were typed,
     // before upper-casing.
-    bool AskPathTextUpper(int col, int row, int length, std::string_view prompt, int frameStyle,
-                          std::string& value, int maxLength = 0, std::string* asTyped = nullptr);
-    bool AskYesNo(int col, int row, std::string_view prompt, int frameStyle, bool& answer);
-    bool AskInteger(int col, int row, int length, std::string_view prompt, int frameStyle,
+    bool AskPathTextUpper(int col, int row, int length, std::string_view prompt,
+                          FrameStyle frameStyle, std::string& value, int maxLength = 0,
+                          std::string* asTyped = nullptr);
+    bool AskYesNo(int col, int row, std::string_view prompt, FrameStyle frameStyle, bool& answer);
+    bool AskInteger(int col, int row, int length, std::string_view prompt, FrameStyle frameStyle,
                     int& value, int min, int max);
 
     // The pull-down menu, with heading `highlighted` (from 1) highlighted
@@ -162,7 +175,7 @@ class Toolkit {
     bool editLine(int col, int row, int width, int maxLength, bool upper, std::string& value,
                   FirstKey firstKey = FirstKey::Edits, std::string* asTyped = nullptr);
     // The prompt's box, or its cleared row.
-    void promptArea(int col, int row, int width, int frameStyle);
+    void promptArea(int col, int row, int width, FrameStyle frameStyle);
 
     Terminal& terminal_;
     std::vector<SavedWindow> windows_;

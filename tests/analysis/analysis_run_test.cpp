@@ -3,6 +3,7 @@
 #include "analysis/quantities.h"
 #include "analysis/stamps.h"
 #include "output/result_tables.h"
+#include "shell/analysis_texts.h"
 #include "support/circuit_builder.h"
 #include "support/recording_sink.h"
 #include "support/sweep.h"
@@ -81,7 +82,7 @@ TEST(CheckCircuit, RefusesWhatWouldDivideByZeroNamingComponentAndValue) {
         Circuit circuit;
         const char* text; // expected in the refusal; null when accepted
     } cases[] = {
-        {"empty", Circuit(), "No circuit Description"},
+        {"empty", Circuit(), "the circuit has no nodes"},
         {"resistor 0", CircuitBuilder().resistor("R1", 1, 1, 2).resistor("R2", 0, 2, 0).build(),
          "component 2 (R2) has Value = 0"},
         {"capacitor 0", CircuitBuilder().capacitor("C7", 0, 1, 2).build(),
@@ -263,19 +264,6 @@ TEST(RunAnalysis, ProgressRisesToOneHundredPercent) {
             EXPECT_EQ(ProgressText(seen[10]), "33.3%");
         }
     }
-}
-
-TEST(MonteCarloRunText, PassNumberAndCount) {
-    EXPECT_EQ(MonteCarloRunText(1, 3), "Monte Carlo Run 1 of 3");
-    EXPECT_EQ(MonteCarloRunText(32767, 32767), "Monte Carlo Run 32767 of 32767");
-}
-
-TEST(ProgressText, OneDecimalAndAtLeastFiveCharacters) {
-    const struct {
-        double percent;
-        const char* text;
-    } cases[] = {{0, " 0.0%"}, {5.55, " 5.5%"}, {9.96, "10.0%"}, {50, "50.0%"}, {100, "100.0%"}};
-    for (const auto& c : cases) EXPECT_EQ(ProgressText(c.percent), c.text) << c.percent;
 }
 
 TEST(RunAnalysis, ReturnLossAndCartesianAfterTheLastPass) {

@@ -4,6 +4,7 @@
 #include "analysis/analysis_run.h"
 
 #include "model/circuit_file.h"
+#include "shell/analysis_texts.h"
 #include "support/circuit_builder.h"
 #include "support/random_circuits.h"
 #include "support/sweep.h"

@@ -3,6 +3,7 @@
 #include "analysis/sparse_solver.h"
 
 #include "analysis/analysis_run.h"
+#include "analysis/lane_stamps.h"
 #include "analysis/stamps.h"
 #include "support/circuit_builder.h"
 #include "support/random_circuits.h"

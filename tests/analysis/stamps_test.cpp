@@ -1,5 +1,6 @@
 #include "analysis/stamps.h"
 
+#include "analysis/lane_stamps.h"
 #include "analysis/solver.h"
 #include "support/circuit_builder.h"
 

@@ -71,6 +71,12 @@ TEST(CommandOutput, NoCommandWritesOverTheCircuitItReads) {
         {{"analyse", "--format", "csv", "--output", "OUT"}, "OUT", "--output {OUT}"},
         {{"spice", "--output", "OUT"}, "OUT", "--output {OUT}"},
         {{"list", "--output", "OUT"}, "OUT", "--output {OUT}"},
+        {{"yield", "--mask", "M.TOML", "--passes", "3", "--output", "OUT"},
+         "OUT",
+         "--output {OUT}"},
+        {{"yield", "--mask", "M.TOML", "--passes", "3", "--draws-output", "OUT"},
+         "OUT",
+         "--draws-output {OUT}"},
         {{"graph", "--svg", "G"}, "G-01.svg", "--svg {G}: its screen {G}-01.svg"},
         {{"graph", "--png", "G"}, "G-01.png", "--png {G}: its screen {G}-01.png"},
     };

@@ -118,8 +118,8 @@ TEST(ComponentEntry, TheComponentMenuAndTheFormWindow) {
     StartNewCircuit(h);
     std::optional<MemoryTerminal> menu, form;
     h.terminal.onRead = [&](const MemoryTerminal& terminal) {
-        if (!menu && terminal.rowContains(8, "Select")) menu = terminal;
-        if (!form && terminal.rowContains(8, "RESISTOR")) form = terminal;
+        if (!menu && terminal.textAt(38, 8, "Select")) menu = terminal;
+        if (!form && terminal.textAt(36, 8, "RESISTOR")) form = terminal;
     };
     h.terminal.pushKey('r');
     EXPECT_EQ(h.run(), -1);
@@ -131,11 +131,11 @@ TEST(ComponentEntry, TheComponentMenuAndTheFormWindow) {
     EXPECT_GT(itemColumn, 0);
     for (std::size_t i = 0; i < items.size(); ++i)
         EXPECT_EQ(menu->columnOf(11 + static_cast<int>(i), items[i]), itemColumn) << items[i];
-    EXPECT_TRUE(menu->rowContains(9, "Component"));
+    EXPECT_TRUE(menu->textAt(36, 9, "Component"));
     EXPECT_EQ(menu->cell(itemColumn, 11).bg, colour::kBlue); // item 1 highlighted first
     EXPECT_EQ(menu->cell(itemColumn, 12).bg, colour::kRed);
     EXPECT_EQ(menu->cell(itemColumn, 12).fg, colour::kLightGrey);
-    EXPECT_TRUE(menu->rowContains(25, "Esc To Cancel"));
+    EXPECT_TRUE(menu->textAt(34, 25, "Esc To Cancel"));
 
     ASSERT_TRUE(form);
     const struct {
@@ -163,7 +163,7 @@ TEST(ComponentEntry, TheComponentMenuOnAMonochromeDisplay) {
     StartNewCircuit(h);
     std::optional<MemoryTerminal> menu;
     h.terminal.onRead = [&](const MemoryTerminal& terminal) {
-        if (!menu && terminal.rowContains(8, "Select")) menu = terminal;
+        if (!menu && terminal.textAt(38, 8, "Select")) menu = terminal;
     };
     h.terminal.pushKey(keys::kEsc);
     EXPECT_EQ(h.run(), -1);
@@ -182,7 +182,7 @@ TEST(ComponentEntry, F10WithoutANameShowsTheFormAgainAndEscGivesTheSlotBack) {
     int menusShown = 0;
     bool menuWasOpen = false;
     h.terminal.onRead = [&](const MemoryTerminal& terminal) {
-        const bool open = terminal.rowContains(8, "Select");
+        const bool open = terminal.textAt(38, 8, "Select");
         if (open && !menuWasOpen) ++menusShown;
         menuWasOpen = open;
     };
@@ -243,7 +243,7 @@ TEST(ComponentEntry, ANodeAbove100IsRefusedWithTheRangeMessage) {
     StartNewCircuit(h);
     std::string refusal;
     h.terminal.onRead = [&](const MemoryTerminal& terminal) {
-        if (refusal.empty() && terminal.rowContains(24, "must be in the range"))
+        if (refusal.empty() && terminal.textAt(18, 24, "must be in the range"))
             refusal = terminal.rowText(24);
     };
     h.terminal.pushKey('r');
@@ -297,7 +297,7 @@ TEST(OpampEntry, TheHotKeyInEitherCaseGivesAnOpampOfZeroDecibels) {
         StartNewCircuit(h);
         std::optional<MemoryTerminal> form;
         h.terminal.onRead = [&](const MemoryTerminal& terminal) {
-            if (!form && terminal.rowContains(7, "OPAMP")) form = terminal;
+            if (!form && terminal.textAt(38, 7, "OPAMP")) form = terminal;
         };
         h.terminal.pushKeys({key, 'n'});
         EXPECT_EQ(h.run(), -1);
@@ -312,8 +312,8 @@ TEST(OpampEntry, ADecibelGainIsStoredAsARatioAndShownAgainInDecibels) {
     StartNewCircuit(h);
     std::optional<MemoryTerminal> changeForm;
     h.terminal.onRead = [&](const MemoryTerminal& terminal) {
-        if (!changeForm && terminal.rowContains(1, "Change Modification") &&
-            terminal.rowContains(7, "OPAMP"))
+        if (!changeForm && terminal.textAt(25, 1, "Change Modification") &&
+            terminal.textAt(38, 7, "OPAMP"))
             changeForm = terminal;
     };
     h.terminal.pushKeys({'o', 'n'});
@@ -333,7 +333,7 @@ TEST(OpampEntry, AGainBeyondTheReal6RangeIsRefusedByItsField) {
     StartNewCircuit(h);
     std::string refusal;
     h.terminal.onRead = [&](const MemoryTerminal& terminal) {
-        if (refusal.empty() && terminal.rowContains(24, "must be in the range"))
+        if (refusal.empty() && terminal.textAt(20, 24, "must be in the range"))
             refusal = terminal.rowText(24);
     };
     h.terminal.pushKeys({'o', 'n'});
@@ -359,7 +359,7 @@ TEST(OpampEntry, AStoredGainWithoutDecibelsShowsAnEmptyFieldThatMustBeFilled) {
     std::optional<MemoryTerminal> form;
     std::string refusal;
     WithCircuitAtFirstMenu(h, circuit, [&](const MemoryTerminal& terminal) {
-        const bool open = terminal.rowContains(7, "OPAMP");
+        const bool open = terminal.textAt(38, 7, "OPAMP");
         if (open && !form) form = terminal;
         // Shown again with the cursor on the gain and the reason on row 24.
         if (open && refusal.empty() && terminal.cursorRow() == 13) refusal = terminal.rowText(24);
@@ -521,7 +521,7 @@ TEST(ComponentEntry, ChangeFormsShowShortValuesABlankAfterEachLabel) {
         h.passTitle();
         std::string form;
         WithCircuitAtFirstMenu(h, AllKinds(), [&](const MemoryTerminal& terminal) {
-            if (form.empty() && terminal.rowContains(c.y2, "F10 to Quit"))
+            if (form.empty() && terminal.textAt(35, c.y2, "F10 to Quit"))
                 form = terminal.regionText(c.x1, c.y1, c.x2, c.y2);
         });
         h.terminal.pushKeys({'m', 'c', keys::kHome});
@@ -550,13 +550,13 @@ TEST(ModelFiles, ALoadedTransistorStartsAtItsCircuitReference) {
     int questions = 0;
     h.terminal.onRead = [&](const MemoryTerminal& terminal) {
         Program& program = *h.program;
-        if (terminal.rowContains(1, "New Circuit"))
+        if (terminal.textAt(29, 1, "New Circuit"))
             program.screen.currentPathText = models.pathText();
-        if (!picker && terminal.rowContains(1, "Load a Model File")) picker = terminal;
-        if (terminal.rowContains(25, "Do You Wish To a Load Model File") &&
+        if (!picker && terminal.textAt(26, 1, "Load a Model File")) picker = terminal;
+        if (terminal.textAt(1, 25, "Do You Wish To a Load Model File") &&
             terminal.cursorRow() == 25)
             if (++questions == 2) secondQuestion = terminal;
-        if (terminal.rowContains(8, "TRANSISTOR")) {
+        if (terminal.textAt(35, 8, "TRANSISTOR")) {
             if (!first)
                 first = terminal;
             else if (!afterShiftTab)
@@ -574,7 +574,7 @@ TEST(ModelFiles, ALoadedTransistorStartsAtItsCircuitReference) {
     EXPECT_EQ(FieldText(*first, 36, 10, 8), "BC107   ");
     EXPECT_EQ(FieldText(*first, 32, 11, 7), "250M   ");
     EXPECT_EQ(afterShiftTab->cursorRow(), 14); // the tolerance loaded with the model
-    EXPECT_TRUE(secondQuestion->rowContains(25, "Do You Wish To a Load Model File Y"));
+    EXPECT_TRUE(secondQuestion->textAt(1, 25, "Do You Wish To a Load Model File Y"));
     const Circuit& circuit = h.program->circuit;
     const Circuit fixture = AllKinds();
     EXPECT_EQ(Hex(circuit.entry(1).bytes()), Hex(fixture.entry(6).bytes()));
@@ -589,9 +589,9 @@ TEST(ModelFiles, ALineThatIsNoNumberIsNamedWhenTheFormIsRefused) {
     StartNewCircuit(h);
     std::optional<MemoryTerminal> refused;
     h.terminal.onRead = [&](const MemoryTerminal& terminal) {
-        if (terminal.rowContains(1, "New Circuit"))
+        if (terminal.textAt(29, 1, "New Circuit"))
             h.program->screen.currentPathText = dir.path().string() + "/";
-        if (!refused && terminal.rowContains(24, "hoe:")) refused = terminal;
+        if (!refused && terminal.textAt(27, 24, "hoe:")) refused = terminal;
     };
     h.terminal.pushKeys({'t', 'y', 'b', keys::kEnter});
     TypeFields(h.terminal, {"Q1", "1", "1", "0", "2"});
@@ -600,7 +600,7 @@ TEST(ModelFiles, ALineThatIsNoNumberIsNamedWhenTheFormIsRefused) {
     FinishEntry(h);
     EXPECT_EQ(h.run(), -1);
     ASSERT_TRUE(refused);
-    EXPECT_TRUE(refused->rowContains(24, "hoe: 150 uS is not a value")) << refused->rowText(24);
+    EXPECT_TRUE(refused->textAt(27, 24, "hoe: 150 uS is not a value")) << refused->rowText(24);
     EXPECT_EQ(refused->cursorRow(), 13);
     EXPECT_EQ(refused->cursorCol(), 33);
     EXPECT_EQ(FieldText(*refused, 33, 13, 6), "      "); // hoe stands as 0: no text
@@ -617,15 +617,15 @@ TEST(ModelFiles, AFileThatCannotBeReadIsRefusedAndTheFormStartsAtTheTop) {
     bool removed = false;
     h.terminal.onRead = [&](const MemoryTerminal& terminal) {
         Program& program = *h.program;
-        if (terminal.rowContains(1, "New Circuit"))
+        if (terminal.textAt(29, 1, "New Circuit"))
             program.screen.currentPathText = models.pathText();
-        if (!removed && terminal.rowContains(1, "Load a Model File")) {
+        if (!removed && terminal.textAt(26, 1, "Load a Model File")) {
             // Gone between the listing and the choice.
             std::filesystem::remove(models.dir / "J310.FET");
             removed = true;
         }
-        if (refusal.empty() && terminal.rowContains(25, "J310.FET")) refusal = terminal.rowText(25);
-        if (!form && terminal.rowContains(8, "FET")) form = terminal;
+        if (refusal.empty() && terminal.textAt(29, 25, "J310.FET")) refusal = terminal.rowText(25);
+        if (!form && terminal.textAt(39, 8, "FET")) form = terminal;
     };
     h.terminal.pushKeys({'f', 'y', 'j', keys::kEnter});
     h.terminal.pushPause(3000); // the refusal's time on the status line
@@ -647,9 +647,9 @@ TEST(ModelFiles, EscInChangeAfterAModelLoadPutsEveryFieldBack) {
     h.passTitle();
     bool loaded = false;
     WithCircuitAtFirstMenu(h, fixture, [&](const MemoryTerminal& terminal) {
-        if (terminal.rowContains(1, "Change Modification"))
+        if (terminal.textAt(25, 1, "Change Modification"))
             h.program->screen.currentPathText = models.pathText();
-        loaded = loaded || terminal.rowContains(9, "Device: LM741");
+        loaded = loaded || terminal.textAt(32, 9, "Device: LM741");
     });
     // U1 (entry 9): LM741.AMP loaded, then Esc.
     h.terminal.pushKeys({'m', 'c', keys::kHome});
@@ -708,10 +708,10 @@ TEST(ComponentEntry, NoRoomAfterTheFiveHundredthComponent) {
     std::string notice;
     bool menuWasOpen = false;
     WithCircuitAtFirstMenu(h, circuit, [&](const MemoryTerminal& terminal) {
-        const bool open = terminal.rowContains(8, "Select");
+        const bool open = terminal.textAt(38, 8, "Select");
         if (open && !menuWasOpen) ++menus;
         menuWasOpen = open;
-        if (notice.empty() && terminal.rowContains(25, "No Room")) notice = terminal.rowText(25);
+        if (notice.empty() && terminal.textAt(36, 25, "No Room")) notice = terminal.rowText(25);
     });
     h.terminal.pushKeys({'m', 'a', 'r'});
     TypeFields(h.terminal, {"R500", "1K", "", "1", "0"});
@@ -731,7 +731,7 @@ TEST(ModifyNameAndOutput, EditTheDescriptionAndProposeTheHighestNode) {
     h.passTitle();
     std::string question;
     WithCircuitAtFirstMenu(h, Resistors({{1, 2}, {2, 5}}), [&](const MemoryTerminal& terminal) {
-        if (question.empty() && terminal.rowContains(25, "Output node No?"))
+        if (question.empty() && terminal.textAt(1, 25, "Output node No?"))
             question = terminal.rowText(25);
     });
     h.terminal.pushKeys({'m', 'n', keys::kBackspace});

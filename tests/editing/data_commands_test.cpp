@@ -66,10 +66,10 @@ TEST(DataDisplay, ThirtyResistorsPauseAfterEveryFourth) {
     h.passTitle();
     std::vector<std::string> lastEntryAtPause;
     WithCircuitAtFirstMenu(h, Resistors(nodes), [&](const MemoryTerminal& terminal) {
-        if (!terminal.rowContains(25, kPauseText)) return;
-        EXPECT_TRUE(terminal.rowContains(1, "List Data"));
+        if (!terminal.textAt(21, 25, kPauseText)) return;
+        EXPECT_TRUE(terminal.textAt(30, 1, "List Data"));
         for (int row = 23; row >= 3; --row)
-            if (terminal.rowContains(row, "Component ")) {
+            if (terminal.textAt(2, row, "Component ")) {
                 lastEntryAtPause.push_back(WindowRow(terminal, row));
                 break;
             }

@@ -47,7 +47,7 @@ inline void WithCircuitAtFirstMenu(ProgramHarness& h, const Circuit& circuit,
                                    std::function<void(const MemoryTerminal&)> look = {}) {
     auto placed = std::make_shared<bool>(false);
     h.terminal.onRead = [&h, circuit, placed, look](const MemoryTerminal& terminal) {
-        if (!*placed && terminal.rowContains(1, "Modify")) {
+        if (!*placed && terminal.textAt(8, 1, "Modify")) {
             const bool beep = h.program->circuit.settings.beep;
             h.program->circuit = circuit;
             h.program->circuit.settings.beep = beep;

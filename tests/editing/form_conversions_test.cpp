@@ -79,6 +79,54 @@ TEST(FormConversions, AFrequencyWhoseAngularFormOverflowsIsNotStored) {
     EXPECT_EQ(record.omegaT(), 1000);
 }
 
+// Each node quantity of each kind with the record's own accessor for it.
+TEST(FormConversions, EveryNodeQuantityIsItsOwnNodeOfTheRecord) {
+    using K = ComponentKind;
+    using R = ComponentRecord;
+    const struct {
+        K kind;
+        Q quantity;
+        std::int16_t (R::*node)() const;
+    } cases[] = {
+        {K::Resistor, Q::FromNode, &R::fromNode},
+        {K::Resistor, Q::ToNode, &R::toNode},
+        {K::CurrentSource, Q::FromNode, &R::fromNode},
+        {K::CurrentSource, Q::ToNode, &R::toNode},
+        {K::CurrentSource, Q::ControlPlusNode, &R::controlPlusNode},
+        {K::CurrentSource, Q::ControlMinusNode, &R::controlMinusNode},
+        {K::Transistor, Q::BaseNode, &R::baseNode},
+        {K::Transistor, Q::EmitterNode, &R::emitterNode},
+        {K::Transistor, Q::CollectorNode, &R::collectorNode},
+        {K::Opamp, Q::NonInvertingNode, &R::nonInvertingNode},
+        {K::Opamp, Q::InvertingNode, &R::invertingNode},
+        {K::Opamp, Q::OpampOutputNode, &R::opampOutputNode},
+        {K::Fet, Q::GateNode, &R::gateNode},
+        {K::Fet, Q::DrainNode, &R::drainNode},
+        {K::Fet, Q::SourceNode, &R::sourceNode},
+        {K::Transformer, Q::PrimaryFromNode, &R::primaryFromNode},
+        {K::Transformer, Q::PrimaryToNode, &R::primaryToNode},
+        {K::Transformer, Q::SecondaryFromNode, &R::secondaryFromNode},
+        {K::Transformer, Q::SecondaryToNode, &R::secondaryToNode},
+        {K::TransmissionLine, Q::FromNode, &R::fromNode},
+        {K::TransmissionLine, Q::ToNode, &R::toNode},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.quantity));
+        // Every node of the kind a different number, the one checked last.
+        ComponentRecord record = Record(c.kind);
+        std::int16_t other = 10;
+        for (const auto& d : cases)
+            if (d.kind == c.kind) SetNode(record, d.quantity, other++);
+        SetNode(record, c.quantity, 42);
+        EXPECT_EQ((record.*c.node)(), 42);
+        EXPECT_EQ(NodeOf(record, c.quantity), 42);
+        for (const auto& d : cases)
+            if (d.kind == c.kind && d.quantity != c.quantity) {
+                EXPECT_NE(NodeOf(record, d.quantity), 42) << static_cast<int>(d.quantity);
+            }
+    }
+}
+
 FormTableVariables Filled(const FormLayout& form, const ComponentRecord& record) {
     FormTableVariables variables;
     LoadFormVariables(form, record, variables);

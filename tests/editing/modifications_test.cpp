@@ -25,7 +25,7 @@ using testing::WithCircuitAtFirstMenu;
 // Row of the screen on which the pick list shows entry `number` with its name.
 bool ListShows(const MemoryTerminal& terminal, int number, const std::string& name) {
     for (int row = 2; row <= 24; ++row)
-        if (terminal.rowContains(row, std::to_string(number) + " " + name)) return true;
+        if (terminal.textAt(37, row, std::to_string(number) + " " + name)) return true;
     return false;
 }
 
@@ -37,12 +37,12 @@ TEST(DeleteComponent, KeepsTheNumbersAndRecountsTheNodes) {
     std::optional<MemoryTerminal> list;
     WithCircuitAtFirstMenu(h, Resistors({{1, 2}, {2, 3}, {3, 6}, {3, 4}, {4, 5}}),
                            [&](const MemoryTerminal& terminal) {
-                               if (terminal.rowContains(1, "Change Modification") &&
+                               if (terminal.textAt(25, 1, "Change Modification") &&
                                    ListShows(terminal, 1, "R1"))
                                    list = terminal;
                            });
     h.terminal.onSleep = [&](const MemoryTerminal& terminal) {
-        if (terminal.rowContains(25, "Component ")) notice = terminal.rowText(25);
+        if (terminal.textAt(26, 25, "Component ")) notice = terminal.rowText(25);
     };
     h.terminal.pushKeys({'m', 'd', keys::kDown, keys::kDown, keys::kEnter});
     h.terminal.pushKeys({'m', 'c', keys::kEsc}); // a look at the pick list
@@ -123,7 +123,7 @@ TEST(ReplaceComponent, ALiveEntryIsRefused) {
     std::string notice;
     WithCircuitAtFirstMenu(h, Resistors({{1, 2}, {2, 0}}));
     h.terminal.onSleep = [&](const MemoryTerminal& terminal) {
-        if (terminal.rowContains(25, "Component ")) notice = terminal.rowText(25);
+        if (terminal.textAt(14, 25, "Component ")) notice = terminal.rowText(25);
     };
     h.terminal.pushKeys({'m', 'r', keys::kDown, keys::kEnter});
     EXPECT_FALSE(QuitAsksAfterRun(h));
@@ -153,7 +153,7 @@ TEST(ReplaceComponent, EscInTheMenuOrTheFormLeavesTheEntryDeleted) {
         circuit.markDeleted(2);
         std::optional<MemoryTerminal> list;
         WithCircuitAtFirstMenu(h, circuit, [&](const MemoryTerminal& terminal) {
-            if (terminal.rowContains(1, "Change Modification") && ListShows(terminal, 1, "R1"))
+            if (terminal.textAt(25, 1, "Change Modification") && ListShows(terminal, 1, "R1"))
                 list = terminal;
         });
         h.terminal.pushKeys({'m', 'r', keys::kDown, keys::kEnter});
@@ -195,7 +195,7 @@ TEST(ChangeComponent, ADeletedEntryIsRefused) {
     circuit.markDeleted(1);
     std::string notice;
     WithCircuitAtFirstMenu(h, circuit, [&](const MemoryTerminal& terminal) {
-        if (notice.empty() && terminal.rowContains(25, "Cannot change"))
+        if (notice.empty() && terminal.textAt(12, 25, "Cannot change"))
             notice = terminal.rowText(25);
     });
     h.terminal.pushKeys({'m', 'c', keys::kEnter});
@@ -212,7 +212,7 @@ TEST(ChangeComponent, TabNeverReachesANodeFieldAndEscPutsTheComponentBack) {
     std::set<std::pair<int, int>> cursorPlaces;
     std::optional<MemoryTerminal> form;
     WithCircuitAtFirstMenu(h, circuit, [&](const MemoryTerminal& terminal) {
-        if (terminal.rowContains(8, "RESISTOR")) {
+        if (terminal.textAt(36, 8, "RESISTOR")) {
             cursorPlaces.insert({terminal.cursorCol(), terminal.cursorRow()});
             if (!form) form = terminal;
         }
@@ -245,7 +245,7 @@ TEST(ChangeComponent, TabNeverReachesANodeFieldAndEscPutsTheComponentBack) {
 struct OutputNodeLine {
     void look(const MemoryTerminal& terminal) {
         for (int row = 3; row <= 24; ++row)
-            if (terminal.rowContains(row, "Output Node ")) {
+            if (terminal.textAt(2, row, "Output Node ")) {
                 line.clear();
                 for (int col = 2; col <= 79; ++col)
                     line += static_cast<char>(terminal.cell(col, row).ch);
@@ -278,7 +278,7 @@ TEST(ModifyOutput, EscKeepsTheOutputNodeAsItWas) {
         bool quitAsked = false;
         WithCircuitAtFirstMenu(h, circuit, [&](const MemoryTerminal& terminal) {
             listed.look(terminal);
-            quitAsked = quitAsked || terminal.rowContains(25, "All changes Lost y/(n) ");
+            quitAsked = quitAsked || terminal.textAt(1, 25, "All changes Lost y/(n) ");
         });
         h.terminal.pushKeys(c.keys);
         h.terminal.pushKeys({'d', 'd', keys::kEsc, 'f', 'q'}); // Data, Display; then Quit

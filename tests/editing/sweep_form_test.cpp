@@ -138,7 +138,7 @@ TEST(SweepForm, ARefusedSweepNamesTheFieldAndReturnsToIt) {
         EXPECT_TRUE(run.run());
         ASSERT_TRUE(refused);
         EXPECT_EQ(refused->cursorRow(), c.row);
-        EXPECT_TRUE(refused->rowContains(10, c.start)); // as typed, not re-formatted
+        EXPECT_TRUE(refused->textAt(47, 10, c.start)); // as typed, not re-formatted
         EXPECT_TRUE(run.confirmed);
         EXPECT_EQ(run.program.sweep.startFrequency, c.startHz);
         EXPECT_EQ(run.program.sweep.endFrequency, c.endHz);
@@ -199,8 +199,7 @@ TEST(SweepForm, ALogarithmicSweepFromZeroIsRefusedWithAMessage) {
     SweepFormRun run(SweepKind::Logarithmic, 0, 1000);
     std::string refusal;
     run.h.terminal.onRead = [&](const MemoryTerminal& terminal) {
-        if (refusal.empty() && terminal.rowContains(25, "log sweep"))
-            refusal = terminal.rowText(25);
+        if (refusal.empty() && terminal.textAt(50, 25, "log sweep")) refusal = terminal.rowText(25);
     };
     run.h.terminal.pushKeys({keys::kF10, keys::kEsc});
     EXPECT_TRUE(run.run());
@@ -255,7 +254,7 @@ TEST(SweepForm, CountsOutsideTheirBoundsAreRefusedOnRow25) {
     SweepFormRun run(SweepKind::Linear, 1000, 5000);
     std::string refusal;
     run.h.terminal.onRead = [&](const MemoryTerminal& terminal) {
-        if (refusal.empty() && terminal.rowContains(25, "must be in the range"))
+        if (refusal.empty() && terminal.textAt(21, 25, "must be in the range"))
             refusal = terminal.rowText(25);
     };
     run.h.terminal.pushKeys({keys::kTab, keys::kTab});

@@ -72,6 +72,26 @@ TEST(CellRendering, WithoutBrailleLinesBecomeAsciiCharacters) {
     EXPECT_EQ(lines.rowText(9), std::string(80, '_'));
 }
 
+TEST(CellRendering, WithoutBrailleTicksAndCornersAreDashesAndPluses) {
+    RasterDevice raster;
+    raster.enter();
+    raster.setColour(11);
+    raster.line(48, 30, 48, 333);   // a y axis down the left half of column 7
+    raster.line(48, 333, 620, 333); // and an x axis along the bottom of row 24
+    for (const int y : {100, 107, 114, 121}) raster.line(44, y, 47, y); // y ticks, 7 apart
+    raster.line(100, 333, 100, 337); // an x tick below the axis, into row 24
+    raster.line(0, 349, 639, 349);   // the border at the bottom of row 25
+    raster.line(200, 340, 200, 349); // a tick standing on it
+    const CellPicture picture = RenderCells(raster, 80, 25, CellDots::Ascii);
+    EXPECT_EQ(picture.at(7, 15).ch, U'|'); // the axis
+    EXPECT_EQ(picture.at(6, 8).ch, U'-');  // two ticks in one cell
+    EXPECT_EQ(picture.at(6, 9).ch, U'-');
+    EXPECT_EQ(picture.at(7, 24).ch, U'+');  // the corner of the axes
+    EXPECT_EQ(picture.at(26, 25).ch, U'+'); // a tick on the border
+    for (const GraphCell& cell : picture.cells)
+        EXPECT_TRUE(cell.ch != U'L' && cell.ch != U'J') << picture.rowText(25);
+}
+
 TEST(CellRendering, TitleOnRowOneInItsBarColours) {
     RasterDevice raster;
     std::optional<GraphScreen> screen = OpenGraphics(raster, SweepKind::Linear);

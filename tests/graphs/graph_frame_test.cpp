@@ -187,9 +187,34 @@ TEST(TickLabelText, EngineeringNotationAsFineAsTheTicks) {
         {0, 1, "0"},
         {-0.0, 1, "0"},
         {1e-17, 0.05, "0"},
+        {-9.07e-13, 1e-14, "-0.907p"}, // in p, not -9.07e-13
     };
     for (const auto& c : cases)
         EXPECT_EQ(TickLabelText(c.value, c.resolution), c.text) << c.value << " " << c.resolution;
+}
+
+TEST(TickLabelSet, OneFormAndTheSameDigitsForEveryLabelOfAnAxis) {
+    using Texts = std::vector<std::string>;
+    const struct {
+        std::vector<TickValue> ticks;
+        std::size_t maxLength;
+        Texts texts;
+    } cases[] = {
+        // Whole numbers stay as they are.
+        {{{4, 1}, {8, 1}, {12, 1}, {43, 1}}, 0, {"4", "8", "12", "43"}},
+        {{{200, 200}, {400, 200}, {800, 200}, {1000, 200}}, 0, {"200", "400", "800", "1k"}},
+        // Otherwise the digits of the most demanding label, zeros kept.
+        {{{1011, 1}, {1030, 1}, {1043, 1}}, 0, {"1.011k", "1.030k", "1.043k"}},
+        {{{10, 5}, {22.5, 5}, {100, 5}}, 0, {"10.0", "22.5", "100"}},
+        {{{0, 0.5}, {2.5, 0.5}, {6, 0.5}}, 0, {"0", "2.50", "6.00"}},
+        // Below 1p in p, beside 1p.
+        {{{-9.07e-13, 1e-14}, {-1e-12, 1e-14}}, 0, {"-0.907p", "-1.000p"}},
+        // Fewer digits where the labels would not fit.
+        {{{-3.49e-6, 1.16e-6}, {-36e-6, 1.16e-6}, {-50e-6, 1.16e-6}, {0, 1.16e-6}},
+         5,
+         {"-3.5u", "-36u", "-50u", "0"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TickLabelSet(c.ticks, c.maxLength), c.texts);
 }
 
 TEST(DefineGraphWindow, TakesValidWindowsOnlyAndEmptiesTheTitle) {
@@ -345,10 +370,11 @@ TEST(DrawAxes, LogarithmicSweepLabelsShowETotheValue) {
     const std::optional<GraphScreen> screen = ScreenWithAxes(
         raster, {SweepKind::Logarithmic, GraphWorld{std::log(10.0), std::log(100.0), -1, 0}});
     ASSERT_TRUE(screen);
-    EXPECT_NE(FindText(raster, "10"), nullptr);
+    // Three significant digits in every label, as 22.5 needs them.
+    EXPECT_NE(FindText(raster, "10.0"), nullptr);
     EXPECT_NE(FindText(raster, "100"), nullptr);
     // Tick 3 of 17: e to ln 10 + 3 (ln 100 - ln 10) / 17, 15.0 Hz.
-    EXPECT_NE(FindText(raster, "15"), nullptr);
+    EXPECT_NE(FindText(raster, "15.0"), nullptr);
 }
 
 TEST(DrawAxes, SmallScreenKeepsBareAxes) {

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -354,9 +356,9 @@ TEST(RunGraphSequence, TimeDelaySkipsTheFirstSampleButKeepsItsFrequency) {
     ASSERT_EQ(run.screens.size(), 7u);
     const Shown& delay = run.screens[2];
     EXPECT_EQ(TextAt(delay, 25, 15), "s");
-    EXPECT_EQ(TextAt(delay, 20, 23), "6u");   // Ymax from 5.5 us, not 5 s
-    EXPECT_EQ(TextAt(delay, 20, 330), "2u");  // Ymin from 2.5 us
-    EXPECT_EQ(TextAt(delay, 38, 340), "100"); // the first frequency still counts
+    EXPECT_EQ(TextAt(delay, 20, 23), "6.00u");  // Ymax from 5.5 us, not 5 s
+    EXPECT_EQ(TextAt(delay, 20, 330), "2.00u"); // Ymin from 2.5 us
+    EXPECT_EQ(TextAt(delay, 38, 340), "100");   // the first frequency still counts
     EXPECT_EQ(TextAt(delay, 613, 340), "400");
     // The delay curves start at the second frequency: 1/3 along the axis
     // (575 / 3 = 191 pixels), at 3.5 us (row 359 - trunc(26 + 1.5 * 307 / 4)).
@@ -419,12 +421,13 @@ TEST(RunGraphSequence, LogarithmicSweepPlotsNaturalLogarithms) {
     RasterDevice raster;
     const SequenceRun run = RunSequence(raster, store, settings);
     ASSERT_EQ(run.screens.size(), 3u);
-    EXPECT_EQ(TextAt(run.screens[0], 38, 340), "10");    // 10 Hz, plotted in kHz
+    EXPECT_EQ(TextAt(run.screens[0], 38, 340), "10.0");  // 10 Hz, plotted in kHz
     EXPECT_EQ(TextAt(run.screens[0], 613, 340), "100k"); // 100 kHz
     // 17 ticks over ln 0.01 .. ln 100: tick 3 is e to ln 0.01 + 3 ln(10^4) / 17
-    // kHz, 50.8 Hz; tick 15 is 10^(1 + 60 / 17) Hz, 33.8 kHz.
+    // kHz, 50.8 Hz; tick 15 is 10^(1 + 60 / 17) Hz, 33.8 kHz, too close to
+    // the 100k at the end to be labelled.
     EXPECT_TRUE(HasText(run.screens[0], "50.8"));
-    EXPECT_TRUE(HasText(run.screens[0], "33.8k"));
+    EXPECT_FALSE(HasText(run.screens[0], "33.8k"));
 }
 
 TEST(RunGraphSequence, EveryTickLabelShowsItsOwnValueWithTheUnitOnce) {
@@ -439,8 +442,10 @@ TEST(RunGraphSequence, EveryTickLabelShowsItsOwnValueWithTheUnitOnce) {
         SweepKind sweep;
         std::vector<std::string> xLabels; // left to right
     } cases[] = {
-        {SweepKind::Logarithmic, {"10", "115", "1.31k", "15k", "172k", "1.97M", "10M"}},
-        {SweepKind::Linear, {"10", "1.76M", "3.53M", "5.29M", "7.06M", "8.82M", "10M"}},
+        // Three significant digits each; the label of tick 15 would touch
+        // the end's.
+        {SweepKind::Logarithmic, {"10.0", "115", "1.31k", "15.0k", "172k", "10.0M"}},
+        {SweepKind::Linear, {"10.0", "1.76M", "3.53M", "5.29M", "7.06M", "10.0M"}},
     };
     for (const auto& c : cases) {
         Settings settings;
@@ -466,6 +471,68 @@ TEST(RunGraphSequence, EveryTickLabelShowsItsOwnValueWithTheUnitOnce) {
         EXPECT_EQ(TextAt(impedance, 25, 15), "ohm");
         EXPECT_EQ(TextAt(impedance, 20, 330), "500");
         EXPECT_EQ(TextAt(impedance, 20, 23), "18.5k");
+    }
+}
+
+// Labels never reach the y axis or each other, on the screen and in the
+// character cells of a terminal (8 pixels a character), and keep one form:
+// no exponents, the digits of a set alike.
+TEST(RunGraphSequence, TickLabelsKeepClearOfTheAxisAndOfEachOther) {
+    const struct {
+        const char* what;
+        double low, high; // of every plotted quantity
+        double startHz, endHz;
+        SweepKind sweep;
+    } cases[] = {
+        {"microseconds below zero", -6.98e-6, -0.5e-6, 10, 1e5, SweepKind::Logarithmic},
+        {"below 1p", -9.07e-13, 2e-13, 1e3, 1e4, SweepKind::Linear},
+        {"four digits", 1011, 1043, 100, 1e7, SweepKind::Logarithmic},
+        {"decibels", -36, -6, 10, 1e5, SweepKind::Logarithmic},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResultStore store = FilledStore(21);
+        for (int i = 1; i <= 21; ++i) {
+            const auto k = static_cast<std::size_t>(i);
+            const double t = (i - 1) / 20.0;
+            store.frequency[k] = c.sweep == SweepKind::Linear
+                                     ? c.startHz + t * (c.endHz - c.startHz)
+                                     : c.startHz * std::pow(c.endHz / c.startHz, t);
+            for (LimitPair* pair : {&store.magnitude, &store.phase, &store.delay, &store.zinP})
+                pair->upper[k] = pair->lower[k] = c.low + t * (c.high - c.low);
+        }
+        Settings settings;
+        settings.sweep = c.sweep;
+        settings.impedances = true;
+        RasterDevice raster;
+        const SequenceRun run = RunSequence(raster, store, settings);
+        ASSERT_GE(run.screens.size(), 4u);
+        for (const Shown& shown : run.screens) {
+            std::vector<const DrawnText*> bottom;
+            for (const DrawnText& drawn : shown.texts) {
+                const bool yLabel = drawn.x == 20 && drawn.y > 15;
+                if (drawn.y == 340 && drawn.text != " Hz") bottom.push_back(&drawn);
+                if (!yLabel && drawn.y != 340) continue;
+                EXPECT_EQ(drawn.text.find_first_of("eE"), std::string::npos) << drawn.text;
+                if (!yLabel) continue;
+                EXPECT_LT(drawn.inkRight, 44) << drawn.text;    // the ticks start at 44
+                EXPECT_LE(drawn.text.size(), 5u) << drawn.text; // cells 1 to 5 of 6
+            }
+            std::sort(bottom.begin(), bottom.end(),
+                      [](const DrawnText* a, const DrawnText* b) { return a->x < b->x; });
+            std::set<std::size_t> digits;
+            for (std::size_t i = 0; i < bottom.size(); ++i) {
+                const std::string& text = bottom[i]->text;
+                digits.insert(std::count_if(text.begin(), text.end(), ::isdigit));
+                if (i == 0) continue;
+                const DrawnText& a = *bottom[i - 1];
+                const DrawnText& b = *bottom[i];
+                EXPECT_LT(a.inkRight, b.inkLeft) << a.text << " " << b.text;
+                EXPECT_GE(b.x - a.x, 4.0 * (a.text.size() + b.text.size()) + 8)
+                    << a.text << " " << b.text;
+            }
+            EXPECT_EQ(digits.size(), 1u) << "x labels of one form";
+        }
     }
 }
 

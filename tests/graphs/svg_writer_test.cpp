@@ -234,7 +234,7 @@ TEST(SvgScreens, EveryScreenIsWellFormedWithItsTwoCurvesAndTheTickTexts) {
         std::vector<std::string> expected;
         for (const DrawnText& text : drawn[i].raster.texts()) expected.push_back(text.text);
         EXPECT_EQ(texts, expected);
-        for (const char* text : {"1k", "10k", " Hz"}) // the x axis, 1 to 10 kHz
+        for (const char* text : {"1.00k", "10.0k", " Hz"}) // the x axis, 1 to 10 kHz
             EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << text;
         EXPECT_EQ(texts[0], titles[i]);
     }

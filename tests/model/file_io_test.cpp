@@ -233,11 +233,13 @@ TEST(ReplaceFileContents, TemporariesCarryTheWritersProcessIdAndAKilledWritersAr
     // A writer killed in the middle of its save, as SIGKILL can.
     const pid_t killed = ::fork();
     if (killed == 0) {
-        ReplaceFileContents(dir / "RES.LST", "never whole", [](ReplaceStep step) {
-            if (step == ReplaceStep::Sync) std::raise(SIGKILL);
-            return 0;
-        });
-        ::_exit(0);
+        // The write never returns: the writer is killed in it.
+        const std::string error =
+            ReplaceFileContents(dir / "RES.LST", "never whole", [](ReplaceStep step) {
+                if (step == ReplaceStep::Sync) std::raise(SIGKILL);
+                return 0;
+            });
+        ::_exit(error.empty() ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(killed, &status, 0), killed);
@@ -276,7 +278,7 @@ TEST(ReplaceFileContents, NamesNearTheLongestAllowedAreWrittenAndTheirTemporarie
         const std::string name = std::string(length - 4, 'R') + ".LST";
         const pid_t killed = ::fork();
         if (killed == 0) {
-            ReplaceFileContents(dir / name, "never whole", [](ReplaceStep step) {
+            (void)ReplaceFileContents(dir / name, "never whole", [](ReplaceStep step) {
                 if (step == ReplaceStep::Sync) std::raise(SIGKILL);
                 return 0;
             });

@@ -222,7 +222,7 @@ TEST(Touchstone, RefusesWhatItCannotHoldAndSaysWhy) {
          {"load reference impedance -50 ohms"}},
         {"zero z0", Analysed(rc, 10, 1e5, 4), 0.0, Reason::BadReference, {"reference 0 ohms"}},
         {"NaN z0", Analysed(rc, 10, 1e5, 4), NAN, Reason::BadReference, {"reference nan ohms"}},
-        {"undefined point", undefinedPoint, std::nullopt, Reason::UndefinedPoint, {"2e+06 Hz"}},
+        {"undefined point", undefinedPoint, std::nullopt, Reason::UndefinedPoint, {"2000000 Hz"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -118,7 +118,7 @@ TEST(AskFileName, RefusesABlankWithItsMessageAndAsksAgain) {
     int refusals = 0;
     bool wasRefused = false;
     h.terminal.onRead = [&](const MemoryTerminal& terminal) {
-        const bool refused = terminal.rowContains(25, "Invalid Filename...Press Any Key");
+        const bool refused = terminal.textAt(24, 25, "Invalid Filename...Press Any Key");
         if (refused && !wasRefused) ++refusals;
         wasRefused = refused;
     };
@@ -145,7 +145,7 @@ TEST(AskFileName, ARefusedNameIsAskedForAgainUntilOneIsAccepted) {
         int prompts = 0;
         bool wasAsking = false;
         h.terminal.onRead = [&](const MemoryTerminal& terminal) {
-            const bool asking = terminal.rowContains(11, "Enter FileName: ");
+            const bool asking = terminal.textAt(17, 11, "Enter FileName: ");
             if (asking && !wasAsking) ++prompts;
             wasAsking = asking;
         };

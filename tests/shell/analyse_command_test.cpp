@@ -1,6 +1,7 @@
 #include "shell/commands.h"
 
 #include "model/circuit_file.h"
+#include "shell/analysis_texts.h"
 #include "support/program_harness.h"
 #include "text/trim.h"
 
@@ -36,8 +37,8 @@ TEST(AnalyseCommand, RefusesWithoutACircuit) {
     ProgramHarness h;
     bool seen = false;
     h.terminal.onRead = [&](const MemoryTerminal& terminal) {
-        seen = seen || terminal.rowContains(
-                           25, " No circuit Description...Please Enter or Load Circuit Details");
+        seen = seen || terminal.textAt(
+                           9, 25, " No circuit Description...Please Enter or Load Circuit Details");
     };
     AnalyseCommand(*h.program);
     EXPECT_TRUE(seen);
@@ -55,8 +56,8 @@ TEST(AnalyseCommand, ProposesThePreviousSweepAndShowsProgressAndTables) {
     std::optional<MemoryTerminal> atEnd;
     int spaceBarWaits = 0;
     h.terminal.onRead = [&](const MemoryTerminal& terminal) {
-        if (!atEnd && terminal.rowContains(1, "Transmission Results")) atEnd = terminal;
-        spaceBarWaits += terminal.rowContains(25, "Press SpaceBar to continue");
+        if (!atEnd && terminal.textAt(25, 1, "Transmission Results")) atEnd = terminal;
+        spaceBarWaits += terminal.textAt(20, 25, "Press SpaceBar to continue");
     };
     // F10 accepts the proposed sweep. A key for the second page of each
     // table, and one typed after each "Press SpaceBar" appeared.
@@ -72,7 +73,7 @@ TEST(AnalyseCommand, ProposesThePreviousSweepAndShowsProgressAndTables) {
     EXPECT_EQ(program.results.pointCount, 21);
     EXPECT_NEAR(program.results.frequency[21], 100000, 1e-6);
     ASSERT_TRUE(atEnd);
-    EXPECT_TRUE(h.terminal.rowContains(1, "Return Loss Results"));
+    EXPECT_TRUE(h.terminal.textAt(25, 1, "Return Loss Results"));
     EXPECT_GT(spaceBarWaits, 0);
     // The run starts at the sweep of the previous one and keeps it.
     EXPECT_NEAR(program.sweep.startOmega, kTwoPi * 10, 1e-9);
@@ -84,7 +85,7 @@ TEST(AnalyseCommand, SweepAndProgressBoxesAndTheMonteCarloLine) {
     LoadDividerSweep(program);
     std::optional<MemoryTerminal> first, last;
     h.terminal.onFlush = [&](const MemoryTerminal& terminal) {
-        if (!terminal.rowContains(16, "Start Frequency = ") || !terminal.rowContains(20, "%"))
+        if (!terminal.textAt(24, 16, "Start Frequency = ") || !terminal.rowContains(20, "%"))
             return;
         if (!first) first = terminal;
         last = terminal;
@@ -95,14 +96,14 @@ TEST(AnalyseCommand, SweepAndProgressBoxesAndTheMonteCarloLine) {
     for (int i = 0; i < 2; ++i) h.terminal.pushKey(' ');
     AnalyseCommand(program);
     ASSERT_TRUE(first);
-    EXPECT_TRUE(first->rowContains(14, "Log Sweep"));
-    EXPECT_TRUE(first->rowContains(16, "Start Frequency = 100.0 Hz "));
-    EXPECT_TRUE(first->rowContains(17, "End Frequency   = 10.00 KHz "));
-    EXPECT_TRUE(first->rowContains(18, "Number of Steps = 2"));
+    EXPECT_TRUE(first->textAt(36, 14, "Log Sweep"));
+    EXPECT_TRUE(first->textAt(24, 16, "Start Frequency = 100.0 Hz "));
+    EXPECT_TRUE(first->textAt(24, 17, "End Frequency   = 10.00 KHz "));
+    EXPECT_TRUE(first->textAt(24, 18, "Number of Steps = 2"));
     EXPECT_EQ(first->columnOf(20, " 0.0%"), 39);
-    EXPECT_TRUE(first->rowContains(1, "Analysing Divider Circuit - Please Wait!"));
+    EXPECT_TRUE(first->textAt(15, 1, "Analysing Divider Circuit - Please Wait!"));
     EXPECT_EQ(last->columnOf(20, "100.0%"), 39);
-    EXPECT_TRUE(last->rowContains(25, "Monte Carlo Run 3 of 3"));
+    EXPECT_TRUE(last->textAt(29, 25, "Monte Carlo Run 3 of 3"));
     EXPECT_EQ(program.results.tolerancePasses, 3);
 }
 
@@ -124,7 +125,7 @@ TEST(AnalyseCommand, RunsUnderTheProgramsChoicesAndTheTitleNamesThem) {
         AnalyseCommand(program);
         EXPECT_EQ(program.results.choices, c.choices);
         EXPECT_EQ(Trimmed(h.terminal.rowText(1).substr(0, 67)), c.title);
-        EXPECT_TRUE(h.terminal.rowContains(3, "Frequency(Hz)")) << h.terminal.rowText(3);
+        EXPECT_TRUE(h.terminal.textAt(2, 3, "Frequency(Hz)")) << h.terminal.rowText(3);
     }
 }
 
@@ -164,6 +165,19 @@ TEST(AnalyseCommand, EscInTheSweepFormRunsNothing) {
     AnalyseCommand(program);
     EXPECT_FALSE(program.results.resultsAvailable);
     EXPECT_NEAR(program.sweep.startOmega, kTwoPi * 100, 1e-9);
+}
+
+TEST(MonteCarloRunText, PassNumberAndCount) {
+    EXPECT_EQ(MonteCarloRunText(1, 3), "Monte Carlo Run 1 of 3");
+    EXPECT_EQ(MonteCarloRunText(32767, 32767), "Monte Carlo Run 32767 of 32767");
+}
+
+TEST(ProgressText, OneDecimalAndAtLeastFiveCharacters) {
+    const struct {
+        double percent;
+        const char* text;
+    } cases[] = {{0, " 0.0%"}, {5.55, " 5.5%"}, {9.96, "10.0%"}, {50, "50.0%"}, {100, "100.0%"}};
+    for (const auto& c : cases) EXPECT_EQ(ProgressText(c.percent), c.text) << c.percent;
 }
 
 } // namespace

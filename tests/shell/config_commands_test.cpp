@@ -53,7 +53,7 @@ TEST(ConfigCommand, TogglesShowInTheMenuAtOnce) {
                  {9, "Tolerance                   On"},
                  {10, "Beep                       Off"}};
     for (const auto& expected : shown)
-        EXPECT_TRUE(h.terminal.rowContains(expected.row, expected.item)) << expected.item;
+        EXPECT_TRUE(h.terminal.textAt(17, expected.row, expected.item)) << expected.item;
 }
 
 // The Config box's rows of the two choices, and their texts by value.
@@ -75,8 +75,8 @@ TEST(ConfigCommand, ProgramChoicesSwitchShowAndAreKeptInTheSettingsFile) {
         const Program& program = *h.program;
         EXPECT_EQ(program.choices,
                   (ModelChoices{DeviceModels::SinglePole, ToleranceDraws::PerCircuit}));
-        EXPECT_TRUE(h.terminal.rowContains(kModelsRow, "Device Models      Single pole"));
-        EXPECT_TRUE(h.terminal.rowContains(kDrawsRow, "Tolerance Draws    Per circuit"));
+        EXPECT_TRUE(h.terminal.textAt(17, kModelsRow, "Device Models      Single pole"));
+        EXPECT_TRUE(h.terminal.textAt(17, kDrawsRow, "Tolerance Draws    Per circuit"));
         EXPECT_FALSE(program.flags.circuitChanged);
         EXPECT_EQ(program.circuit.settings, Settings{}); // the circuit's settings are apart
         EXPECT_EQ(testing::ReadBytes(file), SettingsText(program.choices));
@@ -88,7 +88,7 @@ TEST(ConfigCommand, ProgramChoicesSwitchShowAndAreKeptInTheSettingsFile) {
     h.terminal.pushKey('c');
     h.run();
     EXPECT_EQ(h.program->choices.models, DeviceModels::SinglePole);
-    EXPECT_TRUE(h.terminal.rowContains(kDrawsRow, "Tolerance Draws    Per circuit"));
+    EXPECT_TRUE(h.terminal.textAt(17, kDrawsRow, "Tolerance Draws    Per circuit"));
 }
 
 TEST(ConfigCommand, ADamagedSettingsFileIsNamedAtStartAndLeftAlone) {
@@ -101,15 +101,14 @@ TEST(ConfigCommand, ADamagedSettingsFileIsNamedAtStartAndLeftAlone) {
     h.program->settingsFile = file;
     bool named = false;
     h.terminal.onRead = [&](const MemoryTerminal& terminal) {
-        named =
-            named || terminal.rowContains(25, "settings.toml not used, defaults apply: line 2:");
+        named = named || terminal.textAt(1, 25, "settings.toml not used, defaults apply: line 2:");
     };
     h.passTitle();
     h.terminal.pushKeys({' ', 'c'}); // a key for the message, then Config
     h.run();
     EXPECT_TRUE(named);
     EXPECT_TRUE(h.program->choices.isDefault());
-    EXPECT_TRUE(h.terminal.rowContains(kModelsRow, "Device Models           Stored"));
+    EXPECT_TRUE(h.terminal.textAt(17, kModelsRow, "Device Models           Stored"));
     EXPECT_EQ(testing::ReadBytes(file), damaged);
     EXPECT_EQ(testing::ReadBytes(dir / "MINE.CIR"), "the user's own");
 }
@@ -168,14 +167,14 @@ TEST(ConfigCommand, AnUnwritableSettingsFileIsNamedAndTheChoiceHolds) {
     h.program->settingsFile = dir / "nodlux/settings.toml";
     bool named = false;
     h.terminal.onRead = [&](const MemoryTerminal& terminal) {
-        named = named || terminal.rowContains(25, "Settings not saved");
+        named = named || terminal.textAt(13, 25, "Settings not saved");
     };
     h.passTitle();
     h.terminal.pushKeys({'c', 'd', ' ', 'c'}); // a key for the message
     h.run();
     EXPECT_TRUE(named);
     EXPECT_EQ(h.program->choices.models, DeviceModels::SinglePole);
-    EXPECT_TRUE(h.terminal.rowContains(kModelsRow, "Device Models      Single pole"));
+    EXPECT_TRUE(h.terminal.textAt(17, kModelsRow, "Device Models      Single pole"));
     EXPECT_EQ(testing::ReadBytes(dir / "nodlux"), "not a folder");
 }
 
@@ -230,7 +229,7 @@ TEST(ConfigCommand, AnAnswerThatIsNoValueKeepsTheOldOneAndSaysWhy) {
         h.terminal.onRead = [&](const MemoryTerminal& terminal) {
             if (notice.empty() && terminal.rowContains(25, "old value"))
                 notice = terminal.rowText(25);
-            spaced = spaced || terminal.rowContains(6, "Impedance Real Part " + typed);
+            spaced = spaced || terminal.textAt(44, 6, "Impedance Real Part " + typed);
         };
         const bool realRefused = std::string_view(c.notice).starts_with("Real");
         h.terminal.pushText(c.real);
@@ -254,10 +253,9 @@ TEST(ConfigCommand, LoadPromptsAndEscKeepsEachPart) {
     bool realPrompt = false, imaginaryPrompt = false;
     h.terminal.onRead = [&](const MemoryTerminal& terminal) {
         realPrompt =
-            realPrompt || terminal.rowContains(6, "Enter Output Referance Impedance Real Part");
-        imaginaryPrompt =
-            imaginaryPrompt ||
-            terminal.rowContains(7, "Enter Output Referance Impedance Imaginary Part");
+            realPrompt || terminal.textAt(22, 6, "Enter Output Referance Impedance Real Part");
+        imaginaryPrompt = imaginaryPrompt ||
+                          terminal.textAt(22, 7, "Enter Output Referance Impedance Imaginary Part");
     };
     h.terminal.pushText("600");
     h.terminal.pushKey(keys::kEnter);
@@ -268,7 +266,7 @@ TEST(ConfigCommand, LoadPromptsAndEscKeepsEachPart) {
     EXPECT_TRUE(imaginaryPrompt);
     EXPECT_EQ(program.circuit.references.loadR, 600);
     EXPECT_EQ(program.circuit.references.loadX, 12);
-    EXPECT_TRUE(h.terminal.rowContains(1, "Set Up Output Reference"));
+    EXPECT_TRUE(h.terminal.textAt(23, 1, "Set Up Output Reference"));
 }
 
 // Every setting is saved with the circuit, so a Config command that alters one
@@ -303,7 +301,7 @@ TEST(ConfigCommand, AChangedSettingIsAnUnsavedChange) {
         circuit.references.generatorR = 50;
         bool quitAsked = false;
         WithCircuitAtFirstMenu(h, circuit, [&](const MemoryTerminal& terminal) {
-            quitAsked = quitAsked || terminal.rowContains(25, "All changes Lost y/(n) ");
+            quitAsked = quitAsked || terminal.textAt(1, 25, "All changes Lost y/(n) ");
         });
         h.terminal.pushKeys(c.keys);
         h.terminal.pushKeys({'f', 'q'});

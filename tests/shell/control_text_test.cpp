@@ -39,7 +39,7 @@ TEST(ControlText, TheWindowThePrinterAndTheResultsFileShowAQuestionMarkForEach) 
     // The listing in the window, page by page.
     std::vector<std::string> shown;
     h.terminal.onRead = [&](const MemoryTerminal& terminal) {
-        if (!terminal.rowContains(25, "Press Any Key")) return;
+        if (!terminal.textAt(22, 25, "Press Any Key")) return;
         for (int row = 3; row <= 23; ++row) shown.push_back(WindowRow(terminal, row));
         h.terminal.pushKey(' ');
     };

@@ -127,7 +127,7 @@ TEST(ExportCommand, StatusLineKeepsTheFileNameOfALongPath) {
     h.terminal.pushKeys({'c', keys::kEnter});
     std::string status, window;
     h.terminal.onRead = [&](const MemoryTerminal& t) {
-        if (!t.rowContains(25, " written to ")) return;
+        if (!t.textAt(9, 25, " written to ")) return;
         status = t.rowText(25);
         window.clear();
         for (int row = 3; row <= 23; ++row) window += t.rowText(row);
@@ -319,7 +319,7 @@ TEST(ResultsMenu, ExportAndYieldComeLastAndTheOtherItemsKeepTheirPlacesAndLetter
         } catch (const ScriptExhausted&) {
         }
         // Print waits for nothing: its title stays on the last screen.
-        EXPECT_TRUE(screens.shown(pick.shows) || each.terminal.rowContains(1, pick.shows));
+        EXPECT_TRUE(screens.shown(pick.shows) || each.terminal.textAt(20, 1, pick.shows));
     }
 }
 

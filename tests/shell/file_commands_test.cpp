@@ -58,7 +58,7 @@ TEST(LoadCircuit, ShowsTheSummaryAndNamesThePathAfterTheFile) {
     const char* summary[] = {"Divider", "No of nodes 2", "No of components 2", "Output node 2"};
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(scene.h.terminal.columnOf(3 + i, summary[i]), 2) << summary[i];
-    EXPECT_TRUE(scene.h.terminal.rowContains(1, "N O D L U X  Version 3.0"));
+    EXPECT_TRUE(scene.h.terminal.textAt(23, 1, "N O D L U X  Version 3.0"));
     EXPECT_FALSE(QuitAsks(scene.h)); // as loaded, nothing is unsaved
 }
 
@@ -81,7 +81,7 @@ TEST(LoadCircuit, CircuitAndResultsPromptsEachStartWhereTheirLastFileWas) {
 
     std::optional<MemoryTerminal> picker;
     terminal.onRead = [&](const MemoryTerminal& screen) {
-        if (!picker && screen.rowContains(1, "Load a Circuit File")) picker = screen;
+        if (!picker && screen.textAt(25, 1, "Load a Circuit File")) picker = screen;
     };
     scene.loadOnlyFile(); // File, Load lists the circuit's directory
     ASSERT_TRUE(picker);
@@ -132,7 +132,7 @@ TEST(LoadCircuit, ADamagedFileIsRefusedAndTheCircuitInMemoryStays) {
         EXPECT_EQ(program.circuit.description, before.description);
         EXPECT_EQ(program.screen.currentPathText, pathBefore);
         // The summary of the circuit that stayed is shown again.
-        EXPECT_TRUE(scene.h.terminal.rowContains(4, "No of nodes 2"));
+        EXPECT_TRUE(scene.h.terminal.textAt(2, 4, "No of nodes 2"));
         EXPECT_TRUE(QuitAsks(scene.h)); // the edit is still unsaved
     }
 }
@@ -143,7 +143,7 @@ TEST(LoadCircuit, CancellingThePickerLeavesTheCircuitAlone) {
     scene.h.terminal.pushKey(keys::kEsc);
     LoadCircuitCommand(*scene.h.program);
     EXPECT_EQ(scene.h.program->circuit.componentCount, 2);
-    EXPECT_TRUE(scene.h.terminal.rowContains(3, "Divider"));
+    EXPECT_TRUE(scene.h.terminal.textAt(2, 3, "Divider"));
 }
 
 // Accepts the proposed path text and types a name after it.
@@ -170,7 +170,7 @@ TEST(SaveCircuit, NothingToSaveWithoutNodes) {
     ProgramHarness h;
     bool seen = false;
     h.terminal.onRead = [&](const MemoryTerminal& terminal) {
-        seen = seen || terminal.rowContains(25, "Nothing To Save");
+        seen = seen || terminal.textAt(33, 25, "Nothing To Save");
     };
     SaveCircuitCommand(*h.program);
     EXPECT_TRUE(seen);
@@ -184,7 +184,7 @@ TEST(SaveCircuit, OverwriteQuestion) {
         scene.h.program->screen.currentPathText = scene.dir.path().string() + "/";
         bool asked = false;
         scene.h.terminal.onRead = [&](const MemoryTerminal& terminal) {
-            asked = asked || terminal.rowContains(12, "File Already Exists, Overwrite? ");
+            asked = asked || terminal.textAt(24, 12, "File Already Exists, Overwrite? ");
         };
         TypeName(scene.h, "old");
         scene.h.terminal.pushKey(overwrite ? 'y' : 'n');
@@ -299,12 +299,12 @@ TEST(SaveCircuit, ADeclinedOverwriteLeavesTheEditForQuitToAskAbout) {
         const Circuit divider = std::get<Circuit>(ReadCircuitFile(kFixtures / "DIVIDER.CIR"));
         bool placed = false, quitAsked = false;
         h.terminal.onRead = [&](const MemoryTerminal& terminal) {
-            if (!placed && terminal.rowContains(1, "Modify")) {
+            if (!placed && terminal.textAt(8, 1, "Modify")) {
                 h.program->circuit = divider; // as if loaded: unchanged
                 h.program->screen.currentPathText = dir.path().string() + "/";
                 placed = true;
             }
-            quitAsked = quitAsked || terminal.rowContains(25, "All changes Lost y/(n) ");
+            quitAsked = quitAsked || terminal.textAt(1, 25, "All changes Lost y/(n) ");
         };
         h.terminal.pushKeys({'m', 'n', '!', keys::kEnter}); // Modify, Name: "Divider!"
         h.terminal.pushKeys({'f', 's'});

@@ -104,7 +104,7 @@ TEST(GraphScreens, RefusesWithoutResults) {
     program.flags.graphicsAvailable = true;
     bool seen = false;
     h.terminal.onRead = [&](const MemoryTerminal& terminal) {
-        seen = seen || terminal.rowContains(25, " No Results Avalable");
+        seen = seen || terminal.textAt(30, 25, " No Results Avalable");
     };
     GraphCommand(program);
     EXPECT_TRUE(seen);

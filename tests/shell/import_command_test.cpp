@@ -79,7 +79,7 @@ TEST(ImportNetlist, TheNetlistBecomesTheCircuitAndTheSweepFormsStart) {
                              "No of components 2",
                              "Output node 2 (out)",
                              "Generator reference 50 ohms, the default",
-                             "Load reference 1.70141E+38 ohms: the netlist's own load alone",
+                             "Load reference 1.7014118346e+38 ohms: the netlist's own load alone",
                              "Linear sweep from the .ac line"};
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ(scene.h.terminal.columnOf(3 + i, summary[i]), 2) << summary[i];
@@ -123,7 +123,7 @@ TEST(ImportNetlist, AFailedImportShowsEveryErrorAndLeavesTheCircuitAsItWas) {
     const Circuit before = scene.h.program->circuit;
     std::vector<std::string> shown;
     scene.h.terminal.onRead = [&](const MemoryTerminal& terminal) {
-        if (shown.empty() && terminal.rowContains(25, "Press Any Key"))
+        if (shown.empty() && terminal.textAt(22, 25, "Press Any Key"))
             for (int row = 3; row <= 7; ++row) shown.push_back(terminal.rowText(row));
     };
     scene.typeName("bad.cir");
@@ -152,7 +152,7 @@ TEST(ImportNetlist, AFailedImportShowsEveryErrorAndLeavesTheCircuitAsItWas) {
     EXPECT_EQ(program.sweep.startFrequency, 5);
     EXPECT_TRUE(program.flags.circuitChanged);
     // The summary of the circuit that stayed is shown again.
-    EXPECT_TRUE(scene.h.terminal.rowContains(4, "No of nodes 2"));
+    EXPECT_TRUE(scene.h.terminal.textAt(2, 4, "No of nodes 2"));
 }
 
 TEST(ImportNetlist, ElementsWithoutAKindMayBeLeftOut) {
@@ -164,8 +164,8 @@ TEST(ImportNetlist, ElementsWithoutAKindMayBeLeftOut) {
         const Circuit before = scene.h.program->circuit;
         bool asked = false;
         scene.h.terminal.onRead = [&](const MemoryTerminal& terminal) {
-            asked = asked || (terminal.rowContains(25, "Leave Them Out And Import The Rest? ") &&
-                              terminal.rowContains(4, "line 4: D1: a diode"));
+            asked = asked || (terminal.textAt(1, 25, "Leave Them Out And Import The Rest? ") &&
+                              terminal.textAt(2, 4, "line 4: D1: a diode"));
         };
         scene.typeName("diode.cir");
         scene.h.terminal.pushKeys({leaveOut ? 'y' : 'n', keys::kEnter});
@@ -176,7 +176,7 @@ TEST(ImportNetlist, ElementsWithoutAKindMayBeLeftOut) {
             EXPECT_EQ(circuit.description, "Clipped low-pass");
             EXPECT_EQ(circuit.componentCount, 2);
             // The summary names what was left out.
-            EXPECT_TRUE(scene.h.terminal.rowContains(9, "line 4: D1: left out: a diode"));
+            EXPECT_TRUE(scene.h.terminal.textAt(2, 9, "line 4: D1: left out: a diode"));
         } else {
             EXPECT_EQ(circuit.table, before.table);
             EXPECT_EQ(circuit.description, before.description);
@@ -191,7 +191,7 @@ TEST(ImportNetlist, EscAtThePromptAndAMissingFileChangeNothing) {
         const Circuit before = scene.h.program->circuit;
         bool missingShown = false;
         scene.h.terminal.onRead = [&](const MemoryTerminal& terminal) {
-            missingShown = missingShown || terminal.rowContains(4, "NONE.CIR");
+            missingShown = missingShown || terminal.textAt(2, 4, "NONE.CIR");
         };
         if (escape) {
             scene.h.terminal.pushKey(keys::kEsc);
@@ -272,18 +272,18 @@ TEST(ImportNetlist, FileImportFromTheMenuAsksBeforeAnUnsavedCircuitGoes) {
         const Circuit divider = h.program->circuit;
         bool placed = false, asked = false, formShown = false;
         h.terminal.onRead = [&](const MemoryTerminal& terminal) {
-            if (!placed && terminal.rowContains(1, "Modify")) {
+            if (!placed && terminal.textAt(8, 1, "Modify")) {
                 // ResetCircuit at start-up emptied it: the divider again, edited.
                 h.program->circuit = divider;
                 h.program->flags.circuitChanged = true;
                 h.program->screen.currentPathText = scene.dir.path().string() + "/";
                 placed = true;
             }
-            asked = asked || terminal.rowContains(25, "All changes Lost y/(n) ");
+            asked = asked || terminal.textAt(1, 25, "All changes Lost y/(n) ");
             // The sweep form opened by Analyse starts from the .ac line.
             formShown =
-                formShown || (terminal.rowContains(10, "100") && terminal.rowContains(11, "2.1k") &&
-                              terminal.rowContains(12, "20"));
+                formShown || (terminal.textAt(47, 10, "100") && terminal.textAt(47, 11, "2.1k") &&
+                              terminal.textAt(51, 12, "20"));
         };
         h.terminal.pushKeys({'f', 'i', discard ? 'y' : 'n'});
         if (discard) {

@@ -109,10 +109,10 @@ TEST(LargestCircuit, EnteredSavedLoadedListedAnalysedAndGraphed) {
             ++graphScreens;
     };
     h.terminal.onSleep = [&](const MemoryTerminal& terminal) {
-        deletedLast = deletedLast || terminal.rowContains(25, "Component 500 has been deleted");
+        deletedLast = deletedLast || terminal.textAt(25, 25, "Component 500 has been deleted");
     };
     h.terminal.onFlush = [&](const MemoryTerminal& terminal) {
-        monteCarlo = monteCarlo || terminal.rowContains(25, "Monte Carlo Run 3 of 3");
+        monteCarlo = monteCarlo || terminal.textAt(29, 25, "Monte Carlo Run 3 of 3");
     };
 
     testing::StartNewCircuit(h, "Five hundred components");

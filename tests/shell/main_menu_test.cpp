@@ -120,7 +120,7 @@ TEST(Program, ModifyWithoutACircuitIsRefused) {
     std::string status;
     long long shownAt = 0;
     h.terminal.onRead = [&](const MemoryTerminal& terminal) {
-        if (status.empty() && terminal.rowContains(25, " No circuit to modify")) {
+        if (status.empty() && terminal.textAt(10, 25, " No circuit to modify")) {
             status = terminal.rowText(25);
             shownAt = terminal.virtualMs();
         }
@@ -145,7 +145,7 @@ TEST(Program, DataWithoutACircuitSaysNothingToList) {
     h.passTitle();
     bool seen = false;
     h.terminal.onRead = [&](const MemoryTerminal& terminal) {
-        seen = seen || terminal.rowContains(25, "Nothing to List");
+        seen = seen || terminal.textAt(33, 25, "Nothing to List");
     };
     h.terminal.pushKeys({'d', 'd'});
     h.run();
@@ -158,7 +158,7 @@ TEST(Program, QuitWithUnsavedChangesAsksAndNKeepsRunning) {
     int questions = 0;
     bool wasAsking = false;
     WithCircuitAtFirstMenu(h, Resistors({{1, 2}, {2, 0}}), [&](const MemoryTerminal& terminal) {
-        const bool asking = terminal.rowContains(25, testing::kQuitQuestion);
+        const bool asking = terminal.textAt(1, 25, testing::kQuitQuestion);
         if (asking && !wasAsking) ++questions;
         wasAsking = asking;
     });
@@ -210,12 +210,12 @@ TEST(Program, TheDiscardQuestionIsTitledByWhatHappensAndProposesN) {
         bool placed = false;
         std::optional<MemoryTerminal> asked;
         h.terminal.onRead = [&](const MemoryTerminal& terminal) {
-            if (!placed && terminal.rowContains(1, "Modify")) {
+            if (!placed && terminal.textAt(8, 1, "Modify")) {
                 h.program->circuit = divider;
                 h.program->screen.currentPathText = dir.path().string() + "/";
                 placed = true;
             }
-            if (!asked && terminal.rowContains(25, "All changes Lost")) asked = terminal;
+            if (!asked && terminal.textAt(1, 25, "All changes Lost")) asked = terminal;
         };
         for (const auto& keys : c.before) h.terminal.pushKeys(keys);
         h.terminal.pushKeys({'f', c.item, keys::kEnter}); // Enter takes what is proposed

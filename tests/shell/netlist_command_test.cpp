@@ -50,7 +50,7 @@ TEST(ExportNetlist, WritesTheDeckOfTheSweepTheFormConfirms) {
         h.terminal.pushKeys({keys::kF10, keys::kEnter}); // the proposed sweep and name
         std::string status;
         h.terminal.onRead = [&](const MemoryTerminal& t) {
-            if (t.rowContains(25, "Netlist written to ")) status = t.rowText(25);
+            if (t.textAt(18, 25, "Netlist written to ")) status = t.rowText(25);
         };
         EXPECT_EQ(ExportNetlistCommand(p), LatestAnswer(true));
         EXPECT_EQ(ReadBytes(dir / "ALL.SP"),
@@ -87,7 +87,7 @@ TEST(ExportNetlist, AFileAlreadyThereIsReplacedOnlyAfterAYes) {
         testing::WriteBytes(dir / "ALL.SP", "* the user's own netlist\n");
         bool asked = false;
         h.terminal.onRead = [&](const MemoryTerminal& t) {
-            asked = asked || t.rowContains(12, "File Already Exists, Overwrite? ");
+            asked = asked || t.textAt(24, 12, "File Already Exists, Overwrite? ");
         };
         h.terminal.pushKeys({keys::kF10, keys::kEnter, replace ? 'y' : 'n'});
         ExportNetlistCommand(p);
@@ -103,7 +103,7 @@ TEST(ExportNetlist, TheFileMenuItemRefusesAnEmptyCircuit) {
     h.terminal.pushKeys({'f', 'e'});
     bool refused = false;
     h.terminal.onRead = [&](const MemoryTerminal& t) {
-        refused = refused || t.rowContains(25, "Nothing To Export");
+        refused = refused || t.textAt(32, 25, "Nothing To Export");
     };
     h.run();
     EXPECT_TRUE(refused);

@@ -77,7 +77,7 @@ struct Screens {
     std::vector<Screen> atPauses;
     void watch(MemoryTerminal& terminal) {
         terminal.onRead = [this](const MemoryTerminal& shown) {
-            if (shown.rowContains(25, kPauseText)) atPauses.push_back(Capture(shown));
+            if (shown.textAt(21, 25, kPauseText)) atPauses.push_back(Capture(shown));
         };
     }
 };
@@ -327,9 +327,9 @@ struct SpaceBarRun {
         program.sweep.endOmega = 2 * std::numbers::pi * 10000;
         program.sweep.stepCount = 2;
         const auto look = [this](const MemoryTerminal& terminal) {
-            if (promptAt < 0 && terminal.rowContains(25, "Press SpaceBar to continue")) {
+            if (promptAt < 0 && terminal.textAt(20, 25, "Press SpaceBar to continue")) {
                 promptAt = terminal.virtualMs();
-                stoppedShown = terminal.rowContains(25, "Press SpaceBar to continue, Esc to stop");
+                stoppedShown = terminal.textAt(20, 25, "Press SpaceBar to continue, Esc to stop");
             }
             if (tableAt < 0 && terminal.rowContains(1, "Impedance Results"))
                 tableAt = terminal.virtualMs();
@@ -342,7 +342,7 @@ struct SpaceBarRun {
         try {
             AnalyseCommand(*h.program);
             // The table may be the last thing drawn, with no wait after it.
-            if (tableAt < 0 && h.terminal.rowContains(1, "Impedance Results"))
+            if (tableAt < 0 && h.terminal.textAt(26, 1, "Impedance Results"))
                 tableAt = h.terminal.virtualMs();
             return true;
         } catch (const ScriptExhausted&) {
@@ -406,7 +406,7 @@ TEST(OutputPages, EscAtPressSpaceBarEndsTheAnalysisDisplay) {
     analyse.h.terminal.pushKey(keys::kEsc);
     ASSERT_TRUE(analyse.run());
     EXPECT_LT(analyse.tableAt, 0); // the impedance table never came
-    EXPECT_TRUE(analyse.h.terminal.rowContains(1, "Transmission Results"));
+    EXPECT_TRUE(analyse.h.terminal.textAt(25, 1, "Transmission Results"));
     EXPECT_TRUE(analyse.h.program->results.resultsAvailable);
 }
 

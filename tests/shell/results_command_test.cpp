@@ -29,7 +29,7 @@ TEST(ResultsCommand, NoResultsAvailable) {
         ProgramHarness h;
         bool seen = false;
         h.terminal.onRead = [&](const MemoryTerminal& terminal) {
-            seen = seen || terminal.rowContains(25, " No Results Available");
+            seen = seen || terminal.textAt(29, 25, " No Results Available");
         };
         ResultsCommand(*h.program, item);
         EXPECT_TRUE(seen);
@@ -160,7 +160,7 @@ TEST(ResultsCommand, AResultsFileThatFailsMidTableSaysSoKeepsTheOldFileAndGoesOn
         program.screen.currentPathText = dir.path().string() + "/RC";
         bool told = false;
         h.terminal.onRead = [&](const MemoryTerminal& terminal) {
-            told = told || terminal.rowContains(25, "Could not write " + (dir / "RC.LST").string());
+            told = told || terminal.textAt(19, 25, "Could not write " + (dir / "RC.LST").string());
         };
         // The name, and Y, proposed for the file this circuit stored before.
         h.terminal.pushKeys({keys::kEnter, keys::kEnter});
@@ -177,7 +177,7 @@ TEST(ResultsCommand, AResultsFileThatFailsMidTableSaysSoKeepsTheOldFileAndGoesOn
     h.terminal.onRead = nullptr;
     for (int i = 0; i < 5; ++i) h.terminal.pushKey(' ');
     ResultsCommand(program, ResultsItem::Display);
-    EXPECT_TRUE(h.terminal.rowContains(1, "Return Loss Results"));
+    EXPECT_TRUE(h.terminal.textAt(25, 1, "Return Loss Results"));
     h.terminal.pushKeys({keys::kEnter, keys::kEnter});
     ResultsCommand(program, ResultsItem::File);
     EXPECT_EQ(ReadBytes(dir / "RC.LST").size(), size);
@@ -201,7 +201,7 @@ TEST(ResultsCommand, APrinterThatFailsMidTableSaysSoAndTheProgramGoesOn) {
     h.terminal.onRead = nullptr;
     for (int i = 0; i < 5; ++i) h.terminal.pushKey(' ');
     ResultsCommand(program, ResultsItem::Display);
-    EXPECT_TRUE(h.terminal.rowContains(1, "Return Loss Results"));
+    EXPECT_TRUE(h.terminal.textAt(25, 1, "Return Loss Results"));
 }
 
 TEST(ResultsCommand, AQuantitySwitchedOnAfterTheRunIsNotShown) {
@@ -309,8 +309,8 @@ TEST(ResultsCommand, DisplayPausesBetweenTables) {
     int pauses = 0;
     bool returnLossShown = false;
     h.terminal.onRead = [&](const MemoryTerminal& terminal) {
-        pauses += terminal.rowContains(25, kPauseText);
-        returnLossShown = returnLossShown || terminal.rowContains(1, "Return Loss Results");
+        pauses += terminal.textAt(21, 25, kPauseText);
+        returnLossShown = returnLossShown || terminal.textAt(25, 1, "Return Loss Results");
     };
     for (int i = 0; i < 5; ++i) h.terminal.pushKey(' ');
     ResultsCommand(program, ResultsItem::Display);

@@ -19,7 +19,7 @@ inline constexpr std::string_view kQuitQuestion = "All changes Lost y/(n) ";
 inline bool QuitAsksAfterRun(ProgramHarness& h) {
     h.terminal.pushKeys({'f', 'q'});
     const int exitCode = h.run();
-    const bool asks = h.terminal.rowContains(25, kQuitQuestion);
+    const bool asks = h.terminal.textAt(1, 25, kQuitQuestion);
     EXPECT_EQ(exitCode, asks ? -1 : 0) << "File, Quit neither asked nor ended the program";
     return asks;
 }
@@ -32,7 +32,7 @@ inline bool QuitAsks(ProgramHarness& h) {
     auto look = std::move(h.terminal.onRead);
     bool asked = false;
     h.terminal.onRead = [&](const MemoryTerminal& terminal) {
-        if (asked || !terminal.rowContains(25, kQuitQuestion)) return;
+        if (asked || !terminal.textAt(1, 25, kQuitQuestion)) return;
         asked = true;
         h.terminal.pushKey('n');
     };

@@ -1,9 +1,12 @@
+#include "text/letter_case.h"
+#include "text/number_text.h"
 #include "text/trim.h"
 #include "text/utf8.h"
 #include "text/wrap.h"
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -52,6 +55,56 @@ TEST(Utf8, BytesThatAreNotUtf8DecodeToOneReplacementEach) {
         {"R1 \xC3\x84", U"R1 \u00C4"},
     };
     for (const auto& c : cases) EXPECT_EQ(DecodeUtf8(c.bytes), c.decoded) << c.bytes;
+}
+
+TEST(Utf8, SequencesAreWellFormedOnlyInTheirShortestFormAndInRange) {
+    const struct {
+        const char* bytes;
+        std::size_t length;
+        bool wellFormed;
+    } cases[] = {
+        {"", 0, false},
+        {"A", 1, true},
+        {"\xC3\x84x", 2, true},
+        {"\xC0\x80", 2, false},         // overlong NUL
+        {"\xE0\x80\xAF", 3, false},     // overlong "/"
+        {"\xED\xA0\x80", 3, false},     // a surrogate
+        {"\xF4\x90\x80\x80", 4, false}, // above U+10FFFF
+        {"\xE2\x80", 0, false},         // cut off
+        {"\x80", 0, false},             // a continuation byte first
+        {"\xF8\x88\x80\x80\x80", 0, false},
+    };
+    for (const auto& c : cases) {
+        const Utf8Sequence sequence = ReadUtf8Sequence(c.bytes);
+        EXPECT_EQ(sequence.length, c.length) << c.bytes;
+        EXPECT_EQ(sequence.wellFormed, c.wellFormed) << c.bytes;
+    }
+}
+
+TEST(LetterCase, ChangesOnlyAsciiLetters) {
+    EXPECT_EQ(Upper("r1 .cir \xC3\xA4~"), "R1 .CIR \xC3\xA4~");
+    EXPECT_EQ(Lower("Touchstone RI \xC3\x84@["), "touchstone ri \xC3\x84@[");
+    EXPECT_TRUE(SameIgnoringCase("Filter.Cir", "FILTER.CIR"));
+    EXPECT_FALSE(SameIgnoringCase("FILTER.CIR", "FILTER.CI"));
+    EXPECT_FALSE(SameIgnoringCase("@", "`"));
+}
+
+TEST(MessageNumber, TwelveSignificantDigitsAsPrintfWritesThem) {
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {0, "0"},
+        {-2, "-2"},
+        {50, "50"},
+        {100000, "100000"},
+        {1e12, "1e+12"},
+        {4.7e-9, "4.7e-09"},
+        {1.0 / 3, "0.333333333333"},
+        {1.7014118346046923e38, "1.7014118346e+38"},
+        {std::numeric_limits<double>::quiet_NaN(), "nan"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MessageNumber(c.value), c.text) << c.text;
 }
 
 TEST(Trimmed, DropsOnlyTheOuterSpaces) {

@@ -24,7 +24,7 @@ constexpr char kEngCharacters[] = "0123456789-.EeGgKkMmNnPpUu";
 class FormTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        toolkit.OpenWindow(20, 8, 60, 17, colour::kBlack, colour::kLightGrey, 1);
+        toolkit.OpenWindow(20, 8, 60, 17, colour::kBlack, colour::kLightGrey, FrameStyle::Single);
         toolkit.PutTextCentred(24, colour::kWhite, colour::kRed, "Row Of Its Own");
         forms.Create_Tables(2);
         forms.Activate_Table(2);
@@ -645,4 +645,17 @@ TEST(FormText, RealsAndBounds) {
 }
 
 } // namespace
+TEST(MemoryTerminal, TextAtHoldsTheTextAtThatColumnOnly) {
+    MemoryTerminal terminal;
+    Toolkit toolkit(terminal);
+    toolkit.PutText(33, 24, 15, 0, "Row Of Its Own");
+    EXPECT_TRUE(terminal.textAt(33, 24, "Row Of Its Own"));
+    EXPECT_TRUE(terminal.textAt(37, 24, "Of"));
+    EXPECT_FALSE(terminal.textAt(32, 24, "Row Of Its Own")); // a column early
+    EXPECT_FALSE(terminal.textAt(34, 24, "Row Of Its Own"));
+    EXPECT_FALSE(terminal.textAt(33, 23, "Row"));
+    EXPECT_FALSE(terminal.textAt(79, 24, "abc")); // past the edge
+    EXPECT_EQ(terminal.columnOf(24, "Its"), 40);
+}
+
 } // namespace nodlux

@@ -28,7 +28,7 @@ PopUpMenuRecord ComponentMenu() {
     menu.hotKeyMode = kHotKeysChoose;
     menu.centred = true;
     menu.topRow = 7;
-    menu.frameStyle = 5;
+    menu.frameStyle = FrameStyle::Heavy;
     menu.innerMargin = 5;
     menu.escapeAllowed = true;
     menu.highlightFg = colour::kWhite;

@@ -33,31 +33,31 @@ TEST(Prompts, AnUnframedPromptClearsTheRestOfItsRow) {
         {"AskText",
          [](Toolkit& t, int col, int row) {
              std::string text = "OLD";
-             t.AskText(col, row, 10, "Enter Circuit Description: ", 0, text);
+             t.AskText(col, row, 10, "Enter Circuit Description: ", FrameStyle::None, text);
          },
          "Enter Circuit Description: OLD"},
         {"AskTextUpper",
          [](Toolkit& t, int col, int row) {
              std::string text;
-             t.AskTextUpper(col, row, 10, "Name: ", 0, text);
+             t.AskTextUpper(col, row, 10, "Name: ", FrameStyle::None, text);
          },
          "Name:"},
         {"AskPathTextUpper",
          [](Toolkit& t, int col, int row) {
              std::string text = "/A/B";
-             t.AskPathTextUpper(col, row, 10, "Enter FileName: ", 0, text);
+             t.AskPathTextUpper(col, row, 10, "Enter FileName: ", FrameStyle::None, text);
          },
          "Enter FileName: /A/B"},
         {"AskYesNo",
          [](Toolkit& t, int col, int row) {
              bool answer = false;
-             t.AskYesNo(col, row, "All changes Lost y/(n) ", 0, answer);
+             t.AskYesNo(col, row, "All changes Lost y/(n) ", FrameStyle::None, answer);
          },
          "All changes Lost y/(n) N"},
         {"AskInteger",
          [](Toolkit& t, int col, int row) {
              int node = 2;
-             t.AskInteger(col, row, 3, "Output node No? ", 0, node, 1, 9);
+             t.AskInteger(col, row, 3, "Output node No? ", FrameStyle::None, node, 1, 9);
          },
          "Output node No? 2"},
     };
@@ -82,7 +82,8 @@ TEST(Prompts, AnUnframedPromptClearsTheRestOfItsRow) {
             Toolkit toolkit(terminal);
             for (int row = 1; row <= 25; ++row)
                 toolkit.PutText(1, row, colour::kWhite, colour::kBlue, stale);
-            toolkit.OpenWindow(10, 9, 70, 13, colour::kWhite, colour::kRed, 3);
+            toolkit.OpenWindow(10, 9, 70, 13, colour::kWhite, colour::kRed,
+                               FrameStyle::DoubleSides);
             toolkit.PutText(11, 11, colour::kWhite, colour::kRed, std::string(59, '#'));
             std::string shown;
             terminal.onRead = [&](const MemoryTerminal& screen) {
@@ -106,7 +107,8 @@ TEST(Prompts, APathPromptAlsoGivesTheTextAsTyped) {
     std::string text = "/Srv/Old", typed;
     terminal.pushText("ne");
     terminal.pushKeys({keys::kBackspace, 't', keys::kLeft, 's', keys::kEnter});
-    ASSERT_TRUE(toolkit.AskPathTextUpper(1, 25, 20, "Enter FileName: ", 0, text, 80, &typed));
+    ASSERT_TRUE(toolkit.AskPathTextUpper(1, 25, 20, "Enter FileName: ", FrameStyle::None, text, 80,
+                                         &typed));
     EXPECT_EQ(text, "/Srv/NST");
     EXPECT_EQ(typed, "/Srv/nst");
 }
