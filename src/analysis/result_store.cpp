@@ -14,6 +14,16 @@ void Limit(LimitPair& pair, int k, double value, bool firstPass) {
 }
 } // namespace
 
+LimitPair GroupDelay(const ResultStore& store) {
+    const auto negated = [](double value) { return value == kOverflowMarker ? value : -value; };
+    LimitPair group;
+    for (std::size_t k = 0; k < group.upper.size(); ++k) {
+        group.upper[k] = negated(store.delay.lower[k]);
+        group.lower[k] = negated(store.delay.upper[k]);
+    }
+    return group;
+}
+
 void StoreLimits(ResultStore& store, int k, const PointResults& results, bool firstPass) {
     Limit(store.phase, k, results.phaseDeg, firstPass);
     Limit(store.magnitude, k, results.magnitudeDb, firstPass);
