@@ -28,8 +28,8 @@ struct BatchCommand {
 
 const BatchCommand kBatchCommands[] = {
     {kAnalyseCommand, AnalyseBatchCommand}, {kListCommand, ListBatchCommand},
-    {kGraphCommand, GraphBatchCommand},     {kImportCommand, ImportBatchCommand},
-    {kSpiceCommand, SpiceBatchCommand},
+    {kGraphCommand, GraphBatchCommand},     {kPlotCommand, PlotBatchCommand},
+    {kImportCommand, ImportBatchCommand},   {kSpiceCommand, SpiceBatchCommand},
 };
 
 void PrintUsage(std::ostream& out) {

@@ -40,12 +40,12 @@ const PointArray* SeriesOf(const ResultStore& s, const LimitPair& groupDelay, st
     }
     if (name == "frequency_hz") return &s.frequency;
     const std::map<std::string, const LimitPair*> pairs{
-        {"gain_db", &s.magnitude},     {"phase_deg", &s.phase},      {"delay_s", &s.delay},
-        {"group_delay_s", &groupDelay},
-        {"zin_mag_ohm", &s.zinP},      {"zin_phase_deg", &s.zinQ},   {"zin_re_ohm", &s.zinP},
-        {"zin_im_ohm", &s.zinQ},       {"zout_mag_ohm", &s.zoutP},   {"zout_phase_deg", &s.zoutQ},
-        {"zout_re_ohm", &s.zoutP},     {"zout_im_ohm", &s.zoutQ},    {"input_rl_db", &s.inputRl},
-        {"output_rl_db", &s.outputRl}, {"input_vswr", &s.inputVswr}, {"output_vswr", &s.outputVswr},
+        {"gain_db", &s.magnitude},      {"phase_deg", &s.phase},       {"delay_s", &s.delay},
+        {"group_delay_s", &groupDelay}, {"zin_mag_ohm", &s.zinP},      {"zin_phase_deg", &s.zinQ},
+        {"zin_re_ohm", &s.zinP},        {"zin_im_ohm", &s.zinQ},       {"zout_mag_ohm", &s.zoutP},
+        {"zout_phase_deg", &s.zoutQ},   {"zout_re_ohm", &s.zoutP},     {"zout_im_ohm", &s.zoutQ},
+        {"input_rl_db", &s.inputRl},    {"output_rl_db", &s.outputRl}, {"input_vswr", &s.inputVswr},
+        {"output_vswr", &s.outputVswr},
     };
     const auto found = pairs.find(name);
     if (found == pairs.end()) return nullptr;
@@ -53,8 +53,9 @@ const PointArray* SeriesOf(const ResultStore& s, const LimitPair& groupDelay, st
 }
 
 TEST(Csv, FixtureRunsReadBackAsTheStoredDoublesWithHeadersPerRun) {
-    const std::string polarHeader = "frequency_hz,gain_db,phase_deg,delay_s,group_delay_s,zin_mag_ohm,"
-                                    "zin_phase_deg,zout_mag_ohm,zout_phase_deg";
+    const std::string polarHeader =
+        "frequency_hz,gain_db,phase_deg,delay_s,group_delay_s,zin_mag_ohm,"
+        "zin_phase_deg,zout_mag_ohm,zout_phase_deg";
     const std::string returnLoss = ",input_rl_db,output_rl_db,input_vswr,output_vswr";
     const struct {
         const char* circuit;
@@ -66,7 +67,8 @@ TEST(Csv, FixtureRunsReadBackAsTheStoredDoublesWithHeadersPerRun) {
         {"rc_lowpass", 1, polarHeader + returnLoss, 2},
         {"rc_lowpass", 5,
          "frequency_hz,gain_db_upper,gain_db_lower,phase_deg_upper,phase_deg_lower,"
-         "delay_s_upper,delay_s_lower,group_delay_s_upper,group_delay_s_lower,zin_mag_ohm_upper,zin_mag_ohm_lower,zin_phase_deg_upper,"
+         "delay_s_upper,delay_s_lower,group_delay_s_upper,group_delay_s_lower,zin_mag_ohm_upper,"
+         "zin_mag_ohm_lower,zin_phase_deg_upper,"
          "zin_phase_deg_lower,zout_mag_ohm_upper,zout_mag_ohm_lower,zout_phase_deg_upper,"
          "zout_phase_deg_lower,input_rl_db_upper,input_rl_db_lower,output_rl_db_upper,"
          "output_rl_db_lower,input_vswr_upper,input_vswr_lower,output_vswr_upper,"
