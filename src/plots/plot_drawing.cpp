@@ -84,9 +84,9 @@ std::vector<std::vector<PlotPoint>> Pieces(const std::vector<PlotPoint>& points,
     return pieces;
 }
 
-struct Layout {
-    double font = 12;
-    double left = 0, right = 0, top = 0, bottom = 0; // the area of panels and Smith chart
+struct MarkLabel {
+    DrawnPoint point;
+    DrawnText text;
 };
 
 class Painter {
@@ -179,31 +179,11 @@ void Painter::panel(const PlotPanel& panel, const PanelFrame& frame, double font
         }
         flush();
     }
-    // The limits first, the nominal (or single) curve over them.
-    for (const bool limits : {true, false})
-        for (const PlotCurve& curve : panel.curves) {
-            if ((curve.role == CurveRole::Limit) != limits) continue;
-            for (const auto& piece : Pieces(curve.points, panel.breakJump)) {
-                DrawnPath line;
-                line.role = limits ? DrawnRole::LimitCurve : DrawnRole::Curve;
-                line.stroke = limits ? kLimit : kNominal;
-                line.width = limits ? 1.5 : 2.5;
-                line.label = curve.label;
-                for (const PlotPoint& p : piece) line.points.push_back(at(panel, frame, p));
-                if (line.points.size() == 1) line.points.push_back(line.points.front());
-                path(std::move(line));
-            }
-        }
-    for (std::size_t i = 0; i < panel.marks.size(); ++i) {
-        const PlotMark& mark = panel.marks[i];
+    // Each mark's label beside its point, on a white ground over the grid
+    // but under the curves.
+    std::vector<MarkLabel> labels;
+    for (const PlotMark& mark : panel.marks) {
         const DrawnPoint p = at(panel, frame, mark.at);
-        DrawnPath dot;
-        dot.role = DrawnRole::Mark;
-        dot.points = CirclePoints(p, font * 0.3);
-        dot.fill = kMarkColour;
-        dot.label = mark.label;
-        path(std::move(dot));
-        // The label beside its point, on a white ground over the grid.
         const double size = font * 0.9;
         const double width = TextWidth(mark.label, size);
         const bool leftOf = p.x + font * 0.7 + width > frame.right - font * 0.3;
@@ -219,8 +199,33 @@ void Painter::panel(const PlotPanel& panel, const PanelFrame& frame, double font
                          {x0 + width + font * 0.2, y + size * 0.3},
                          {x0 - font * 0.2, y + size * 0.3}};
         path(std::move(ground));
-        text(Text({x, y}, mark.label, size, leftOf ? TextAnchor::End : TextAnchor::Start, "mark",
-                  kMarkColour));
+        labels.push_back({p, Text({x, y}, mark.label, size,
+                                  leftOf ? TextAnchor::End : TextAnchor::Start, "mark",
+                                  kMarkColour)});
+    }
+    // The limits first, the nominal (or single) curve over them.
+    for (const bool limits : {true, false})
+        for (const PlotCurve& curve : panel.curves) {
+            if ((curve.role == CurveRole::Limit) != limits) continue;
+            for (const auto& piece : Pieces(curve.points, panel.breakJump)) {
+                DrawnPath line;
+                line.role = limits ? DrawnRole::LimitCurve : DrawnRole::Curve;
+                line.stroke = limits ? kLimit : kNominal;
+                line.width = limits ? 1.5 : 2.5;
+                line.label = curve.label;
+                for (const PlotPoint& p : piece) line.points.push_back(at(panel, frame, p));
+                if (line.points.size() == 1) line.points.push_back(line.points.front());
+                path(std::move(line));
+            }
+        }
+    for (const MarkLabel& label : labels) {
+        DrawnPath dot;
+        dot.role = DrawnRole::Mark;
+        dot.points = CirclePoints(label.point, font * 0.3);
+        dot.fill = kMarkColour;
+        dot.label = label.text.text;
+        path(std::move(dot));
+        text(label.text);
     }
     if (cursor) {
         const double x = drawing_.xOf(*cursor);
