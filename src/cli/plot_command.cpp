@@ -6,9 +6,16 @@
 #include "model/file_io.h"
 #include "plots/bode_plot.h"
 #include "plots/plot_cairo.h"
+#include "plots/plot_cells.h"
 #include "plots/plot_drawing.h"
 
+#include <langinfo.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <charconv>
+#include <clocale>
+#include <cstdlib>
 #include <cmath>
 #include <ctime>
 #include <iostream>
@@ -30,14 +37,22 @@ constexpr OptionDeclaration kMarkPhaseOption{
 constexpr OptionDeclaration kUnwrapOption{"--unwrap", "", "phase unwrapped across +-180 degrees",
                                           false};
 constexpr OptionDeclaration kPlotOutputOption{
-    "--output", "FILE", "the plot: FILE.svg, FILE.png or FILE.pdf", true, "a file name"};
+    "--output", "FILE", "the plot: FILE.svg, FILE.png or FILE.pdf", false, "a file name"};
+constexpr OptionDeclaration kTerminalOption{
+    "--terminal", "", "the plot on standard output at the terminal's size, in character cells",
+    false};
+constexpr OptionDeclaration kCellsOption{
+    "--cells", "braille|ascii|sixel",
+    "--terminal: braille dots, ASCII or a sixel image (braille in a UTF-8 locale, else ASCII)",
+    false};
 constexpr OptionDeclaration kSizeOption{
     "--size", "WxH", "the plot's size in pixels, from 200x150 (1600x1000 by default)", false};
 constexpr OptionDeclaration kDpiOption{
     "--dpi", "N", "pixels per inch of SVG and PDF, from 20 to 2400 (160 by default)", false};
 
 constexpr auto kOptions = SweepOptions(kPanelsOption, kSmithOption, kMarksOption, kMarkPhaseOption,
-                                       kUnwrapOption, kPlotOutputOption, kSizeOption, kDpiOption);
+                                       kUnwrapOption, kPlotOutputOption, kSizeOption, kDpiOption,
+                                       kTerminalOption, kCellsOption);
 
 constexpr int kMaxSide = 10000;
 
@@ -48,9 +63,48 @@ std::optional<int> ReadWhole(std::string_view text) {
     return value;
 }
 
+enum class Cells { Braille, Ascii, Sixel };
+
+// Braille where the locale's characters are UTF-8, else ASCII.
+Cells TerminalCells() {
+    std::setlocale(LC_CTYPE, "");
+    const std::string codeset = nl_langinfo(CODESET);
+    return codeset == "UTF-8" ? Cells::Braille : Cells::Ascii;
+}
+
+// The terminal's size in cells and pixels where standard output is one; else
+// COLUMNS and LINES, else 80 x 25, at 10 x 20 pixels a cell.
+struct TerminalSize {
+    int columns = 80, rows = 25;
+    int width = 0, height = 0; // pixels
+};
+
+TerminalSize StandardOutputSize() {
+    TerminalSize size;
+    winsize window{};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &window) == 0 && window.ws_col > 0 && window.ws_row > 0) {
+        size.columns = window.ws_col;
+        size.rows = window.ws_row;
+        size.width = window.ws_xpixel;
+        size.height = window.ws_ypixel;
+    } else {
+        for (const auto& [name, value] : {std::pair{"COLUMNS", &size.columns}, std::pair{"LINES", &size.rows}})
+            if (const char* text = std::getenv(name))
+                if (const auto number = ReadWhole(text); number && *number >= 20 && *number <= 1000)
+                    *value = *number;
+    }
+    if (size.width <= 0 || size.height <= 0) {
+        size.width = size.columns * 10;
+        size.height = size.rows * 20;
+    }
+    return size;
+}
+
+
 struct PlotOptions {
     PlotRequest request;
-    std::string output;
+    std::string output;       // empty with --terminal alone
+    std::optional<Cells> terminal;
     PlotFormat format = PlotFormat::Svg;
     int width = 1600, height = 1000;
     int dpi = 160;
@@ -86,9 +140,28 @@ std::variant<PlotOptions, std::string> ReadPlotOptions(const ParsedArguments& pa
         options.request.markPhase = value;
     }
     options.output = parsed.value(kPlotOutputOption.name).value_or("");
-    const auto format = PlotFormatOf(options.output);
-    if (!format) return "--output " + options.output + " does not end in .svg, .png or .pdf";
-    options.format = *format;
+    if (parsed.given(kTerminalOption.name)) {
+        options.terminal = TerminalCells();
+        if (const auto cells = parsed.value(kCellsOption.name)) {
+            if (*cells == "braille")
+                options.terminal = Cells::Braille;
+            else if (*cells == "ascii")
+                options.terminal = Cells::Ascii;
+            else if (*cells == "sixel")
+                options.terminal = Cells::Sixel;
+            else
+                return "--cells " + *cells + " is not braille, ascii or sixel";
+        }
+    } else if (parsed.given(kCellsOption.name)) {
+        return "--cells is for --terminal";
+    }
+    if (!parsed.given(kPlotOutputOption.name) && !options.terminal)
+        return "--output or --terminal is missing";
+    if (parsed.given(kPlotOutputOption.name)) {
+        const auto format = PlotFormatOf(options.output);
+        if (!format) return "--output " + options.output + " does not end in .svg, .png or .pdf";
+        options.format = *format;
+    }
     if (const auto size = parsed.value(kSizeOption.name)) {
         const auto by = size->find_first_of("xX");
         const auto width = by == std::string::npos ? std::nullopt : ReadWhole(size->substr(0, by));
@@ -168,13 +241,35 @@ int PlotBatchCommand(const std::vector<std::string>& args) {
     const Plot plot =
         BuildPlot(options.request, {store, store.tolerancePasses > 1 ? &nominal : nullptr,
                                     description, sweep, TodayIso()});
-    const Drawing drawing = DrawPlot(plot, options.width, options.height);
-    const RenderedPlot rendered = RenderPlot(drawing, options.format, options.dpi);
-    std::string fault = rendered.error.empty() ? ReplaceFileContents(options.output, rendered.bytes)
-                                               : options.output + ": " + rendered.error;
-    if (!fault.empty()) {
-        std::cerr << prefix << ": " << fault << '\n';
-        return 1;
+    if (!options.output.empty()) {
+        const Drawing drawing = DrawPlot(plot, options.width, options.height);
+        const RenderedPlot rendered = RenderPlot(drawing, options.format, options.dpi);
+        const std::string fault = rendered.error.empty()
+                                      ? ReplaceFileContents(options.output, rendered.bytes)
+                                      : options.output + ": " + rendered.error;
+        if (!fault.empty()) {
+            std::cerr << prefix << ": " << fault << '\n';
+            return 1;
+        }
+    }
+    if (options.terminal) {
+        const TerminalSize size = StandardOutputSize();
+        // A line below the plot for the shell's prompt.
+        const int rows = std::max(size.rows - 1, 10);
+        if (*options.terminal == Cells::Sixel)
+            std::cout << EncodePlotSixel(RenderPixels(
+                             DrawPlot(plot, size.width, size.height * rows / size.rows)))
+                      << '\n';
+        else
+            std::cout << DrawPlotCells(plot, size.columns, rows,
+                                       *options.terminal == Cells::Braille ? PlotCellDots::Braille
+                                                                           : PlotCellDots::Ascii)
+                             .text();
+        std::cout.flush();
+        if (!std::cout) {
+            std::cerr << prefix << ": the plot could not be written to standard output\n";
+            return 1;
+        }
     }
     return 0;
 }

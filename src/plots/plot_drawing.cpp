@@ -28,9 +28,9 @@ double Characters(const std::string& text) {
     }));
 }
 
-// DejaVu Sans averages a little over half an em per character.
-double TextWidth(const std::string& text, double size) {
-    return Characters(text) * size * 0.6;
+// The width of a text at size, characterWidth ems a character.
+double TextWidth(const std::string& text, double size, double characterWidth) {
+    return Characters(text) * size * characterWidth;
 }
 
 DrawnPath Line(DrawnRole role, DrawnPoint a, DrawnPoint b, Colour colour, double width,
@@ -91,7 +91,12 @@ struct MarkLabel {
 
 class Painter {
   public:
-    Painter(const Plot& plot, Drawing& drawing) : plot_(plot), drawing_(drawing) {}
+    Painter(const Plot& plot, Drawing& drawing, double characterWidth)
+        : plot_(plot), drawing_(drawing), characterWidth_(characterWidth) {}
+
+    double textWidth(const std::string& text, double size) const {
+        return TextWidth(text, size, characterWidth_);
+    }
 
     void path(DrawnPath path) { drawing_.items.emplace_back(std::move(path)); }
     void text(DrawnText text) { drawing_.items.emplace_back(std::move(text)); }
@@ -108,6 +113,7 @@ class Painter {
 
     const Plot& plot_;
     Drawing& drawing_;
+    double characterWidth_;
 };
 
 void Painter::panel(const PlotPanel& panel, const PanelFrame& frame, double font, bool bottom,
@@ -185,7 +191,7 @@ void Painter::panel(const PlotPanel& panel, const PanelFrame& frame, double font
     for (const PlotMark& mark : panel.marks) {
         const DrawnPoint p = at(panel, frame, mark.at);
         const double size = font * 0.9;
-        const double width = TextWidth(mark.label, size);
+        const double width = textWidth(mark.label, size);
         const bool leftOf = p.x + font * 0.7 + width > frame.right - font * 0.3;
         double y = p.y - font * 0.7;
         if (y - size < frame.top + font * 0.2) y = p.y + font * 1.5;
@@ -234,10 +240,11 @@ void Painter::panel(const PlotPanel& panel, const PanelFrame& frame, double font
     }
     // A title longer than a short panel is set smaller.
     const double titleSize =
-        std::min(font, (frame.bottom - frame.top) / std::max(1.0, TextWidth(panel.y.title, 1)));
+        std::min(font, (frame.bottom - frame.top) / std::max(1.0, textWidth(panel.y.title, 1)));
     DrawnText title = Text({font * 1.8, (frame.top + frame.bottom) / 2}, panel.y.title, titleSize,
                            TextAnchor::Middle, "axis");
     title.vertical = true;
+    title.room = frame.bottom - frame.top;
     text(std::move(title));
 }
 
@@ -316,7 +323,7 @@ void Painter::smith(const SmithChart& chart, const PanelFrame& frame, double fon
         dot.label = label;
         path(std::move(dot));
         const DrawnPoint at{p.x + font * 0.5, p.y - font * 0.4};
-        const double width = TextWidth(label, font * 0.8);
+        const double width = textWidth(label, font * 0.8);
         if (std::any_of(placed.begin(), placed.end(), [&](const DrawnPoint& other) {
                 return std::fabs(other.x - at.x) < width + font * 0.3 &&
                        std::fabs(other.y - at.y) < font;
@@ -349,7 +356,7 @@ void Painter::legend(double x, double y, double font) {
             path(std::move(line));
         }
         text(Text({x + sample + font * 0.4, y}, entry.label, font, TextAnchor::Start, "legend"));
-        x += sample + font * 1.6 + TextWidth(entry.label, font);
+        x += sample + font * 1.6 + textWidth(entry.label, font);
     }
 }
 
@@ -377,16 +384,18 @@ double PanelY(const PlotPanel& panel, const PanelFrame& frame, double value) {
     return frame.bottom - t * (frame.bottom - frame.top);
 }
 
-Drawing DrawPlot(const Plot& plot, double width, double height, std::optional<double> cursor) {
+Drawing DrawPlot(const Plot& plot, double width, double height, std::optional<double> cursor,
+                 const PlotMetrics& metrics) {
     Drawing drawing;
-    drawing.width = width = std::max(width, 200.0);
-    drawing.height = height = std::max(height, 150.0);
+    drawing.width = width = std::max(width, 40.0);
+    drawing.height = height = std::max(height, 30.0);
     drawing.scale = plot.frequency.scale;
     drawing.low = plot.frequency.ticks.low;
     drawing.high =
         plot.frequency.ticks.high > drawing.low ? plot.frequency.ticks.high : drawing.low * 10;
-    Painter painter(plot, drawing);
-    const double font = std::clamp(std::min(width / 1.6, height) / 50, 7.0, 28.0);
+    Painter painter(plot, drawing, metrics.characterWidth);
+    const double font = metrics.font > 0 ? metrics.font
+                                         : std::clamp(std::min(width / 1.6, height) / 50, 7.0, 28.0);
 
     painter.text(Text({font, font * 1.6}, plot.title, font * 1.35, TextAnchor::Start, "title"));
     std::string notes;
@@ -397,7 +406,7 @@ Drawing DrawPlot(const Plot& plot, double width, double height, std::optional<do
     double widest = 0;
     for (const PlotPanel& panel : plot.panels)
         for (const Tick& tick : panel.y.ticks.ticks)
-            widest = std::max(widest, TextWidth(tick.label, font));
+            widest = std::max(widest, painter.textWidth(tick.label, font));
     const double top = font * 4.6;
     const double bottom = height - font * (plot.legend.empty() ? 3.6 : 5.4);
     const double left = plot.panels.empty() ? font : std::max(widest, font * 2) + font * 4.4;

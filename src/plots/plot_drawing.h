@@ -58,6 +58,7 @@ struct DrawnText {
     TextAnchor anchor = TextAnchor::Start;
     Colour colour;
     bool vertical = false; // read from bottom to top
+    double room = 0;       // the length it may take (a panel's height); 0 for any
     bool bold = false;
     std::string kind; // "title", "note", "tick", "axis", "legend", "mark", "smith"
 };
@@ -85,9 +86,17 @@ struct Drawing {
 // The y of value on the panel's axis.
 double PanelY(const PlotPanel& panel, const PanelFrame& frame, double value);
 
-// The plot laid out at width x height pixels (at least 200 x 150); with a
-// cursor frequency, a vertical line through every panel there.
+// The size of the texts: by default a font that grows with the picture and
+// DejaVu Sans's average of a little over half an em a character; character
+// cells give both exactly.
+struct PlotMetrics {
+    double font = 0; // pixels; 0: from the size
+    double characterWidth = 0.6; // ems
+};
+
+// The plot laid out at width x height pixels; with a cursor frequency, a
+// vertical line through every panel there.
 Drawing DrawPlot(const Plot& plot, double width, double height,
-                 std::optional<double> cursor = std::nullopt);
+                 std::optional<double> cursor = std::nullopt, const PlotMetrics& metrics = {});
 
 } // namespace nodlux

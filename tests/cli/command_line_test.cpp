@@ -30,7 +30,7 @@ const std::string kPlotUsage =
     "usage: nodlux plot CIRCUIT --start F --end F --steps N "
     "[--passes P] [--models stored|single-pole] [--draws per-point|per-circuit] "
     "[--panels LIST] [--smith input|output] [--marks] [--mark-phase DEG] [--unwrap] "
-    "--output FILE [--size WxH] [--dpi N]\n";
+    "[--output FILE] [--size WxH] [--dpi N] [--terminal] [--cells braille|ascii|sixel]\n";
 
 TEST(CommandLine, AValueMayFollowItsOptionAfterAnEqualsSign) {
     const TempDir dir;
@@ -125,7 +125,8 @@ TEST(CommandLine, EachCommandsHelpNamesItsOperandAndEveryOption) {
         {{"plot", "--help"},
          kPlotUsage,
          {"CIRCUIT", "--start F", "--panels LIST", "--smith input|output", "--marks",
-          "--mark-phase DEG", "--unwrap", "--output FILE", "--size WxH", "--dpi N"}},
+          "--mark-phase DEG", "--unwrap", "--output FILE", "--size WxH", "--dpi N", "--terminal",
+          "--cells braille|ascii|sixel"}},
         // Asked for among other arguments, and by its short name.
         {{"analyse", Fixture("DIVIDER.CIR").string(), "--start", "100", "-h"},
          kAnalyseUsage,

@@ -2,6 +2,7 @@
 #include "support/circuit_builder.h"
 #include "support/png_image.h"
 #include "support/run_binary.h"
+#include "support/scoped_variable.h"
 #include "support/svg_document.h"
 #include "support/temp_dir.h"
 
@@ -403,6 +404,45 @@ TEST(PlotCommand, SmithChartsOfAMatchedResistorAndASeriesRc) {
         EXPECT_TRUE(Contains(marks, label)) << label << " in " << ::testing::PrintToString(marks);
 }
 
+TEST(PlotCommand, TheTerminalPlotFillsTheTerminalsSizeOnStandardOutput) {
+    const TempDir dir;
+    const std::string circuit = LowPass(dir);
+    // Standard output is a file here: the size comes from COLUMNS and LINES.
+    const testing::ScopedVariable columns("COLUMNS", "100");
+    const testing::ScopedVariable lines("LINES", "30");
+    const struct {
+        const char* cells;
+        bool braille;
+    } cases[] = {{"ascii", false}, {"braille", true}};
+    for (const auto& c : cases) {
+        const auto run = RunNodlux({"plot", circuit, "--start", "10", "--end", "100K", "--steps",
+                                    "40", "--terminal", "--cells", c.cells});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        std::istringstream out(run.out);
+        int rows = 0;
+        for (std::string row; std::getline(out, row); ++rows) {
+            // Braille and the minus sign are three bytes each in UTF-8.
+            if (!c.braille) {
+                EXPECT_EQ(row.size(), 100u) << row;
+            }
+        }
+        EXPECT_EQ(rows, 29); // a line left for the prompt
+        EXPECT_EQ(run.out.find("\xe2\xa0") != std::string::npos, c.braille) << c.cells;
+        EXPECT_NE(run.out.find("RC test low-pass"), std::string::npos) << run.out;
+    }
+    const auto sixel = RunNodlux({"plot", circuit, "--start", "10", "--end", "100K", "--steps",
+                                  "40", "--terminal", "--cells", "sixel"});
+    ASSERT_EQ(sixel.exitCode, 0) << sixel.err;
+    EXPECT_EQ(sixel.out.rfind("\x1bPq\"1;1;1000;580", 0), 0u) << sixel.out.substr(0, 40);
+    EXPECT_TRUE(sixel.out.ends_with("\x1b\\\n"));
+    // A file and the terminal at once.
+    const auto both = RunNodlux({"plot", circuit, "--start", "10", "--end", "100K", "--steps",
+                                 "40", "--terminal", "--output", (dir / "both.svg").string()});
+    ASSERT_EQ(both.exitCode, 0) << both.err;
+    EXPECT_TRUE(ReadBytes(dir / "both.svg").starts_with("<?xml"));
+    EXPECT_NE(both.out.find("RC test low-pass"), std::string::npos);
+}
+
 TEST(PlotCommand, RefusesBadOptionsAndNamesTheFileItCannotWrite) {
     const TempDir dir;
     const std::string circuit = LowPass(dir);
@@ -424,7 +464,9 @@ TEST(PlotCommand, RefusesBadOptionsAndNamesTheFileItCannotWrite) {
         {{"--output", "p.pdf", "--mark-phase", "x"},
          2,
          "--mark-phase x is not a number of degrees"},
-        {{}, 2, "--output is missing"},
+        {{}, 2, "--output or --terminal is missing"},
+        {{"--terminal", "--cells", "kitty"}, 2, "--cells kitty is not braille, ascii or sixel"},
+        {{"--output", "p.svg", "--cells", "ascii"}, 2, "--cells is for --terminal"},
         {{"--output", (dir / "no" / "such" / "p.svg").string()}, 1, (dir / "no" / "such").string()},
     };
     for (const auto& c : cases) {
