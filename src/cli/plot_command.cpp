@@ -15,8 +15,8 @@
 
 #include <charconv>
 #include <clocale>
-#include <cstdlib>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <iostream>
 #include <variant>
@@ -50,9 +50,9 @@ constexpr OptionDeclaration kSizeOption{
 constexpr OptionDeclaration kDpiOption{
     "--dpi", "N", "pixels per inch of SVG and PDF, from 20 to 2400 (160 by default)", false};
 
-constexpr auto kOptions = SweepOptions(kPanelsOption, kSmithOption, kMarksOption, kMarkPhaseOption,
-                                       kUnwrapOption, kPlotOutputOption, kSizeOption, kDpiOption,
-                                       kTerminalOption, kCellsOption);
+constexpr auto kOptions =
+    SweepOptions(kPanelsOption, kSmithOption, kMarksOption, kMarkPhaseOption, kUnwrapOption,
+                 kPlotOutputOption, kSizeOption, kDpiOption, kTerminalOption, kCellsOption);
 
 constexpr int kMaxSide = 10000;
 
@@ -82,13 +82,15 @@ struct TerminalSize {
 TerminalSize StandardOutputSize() {
     TerminalSize size;
     winsize window{};
-    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &window) == 0 && window.ws_col > 0 && window.ws_row > 0) {
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &window) == 0 && window.ws_col > 0 &&
+        window.ws_row > 0) {
         size.columns = window.ws_col;
         size.rows = window.ws_row;
         size.width = window.ws_xpixel;
         size.height = window.ws_ypixel;
     } else {
-        for (const auto& [name, value] : {std::pair{"COLUMNS", &size.columns}, std::pair{"LINES", &size.rows}})
+        for (const auto& [name, value] :
+             {std::pair{"COLUMNS", &size.columns}, std::pair{"LINES", &size.rows}})
             if (const char* text = std::getenv(name))
                 if (const auto number = ReadWhole(text); number && *number >= 20 && *number <= 1000)
                     *value = *number;
@@ -100,10 +102,9 @@ TerminalSize StandardOutputSize() {
     return size;
 }
 
-
 struct PlotOptions {
     PlotRequest request;
-    std::string output;       // empty with --terminal alone
+    std::string output; // empty with --terminal alone
     std::optional<Cells> terminal;
     PlotFormat format = PlotFormat::Svg;
     int width = 1600, height = 1000;

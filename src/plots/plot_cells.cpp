@@ -16,7 +16,9 @@ struct DotSize {
     int x = 2, y = 4;
 };
 
-DotSize DotsOf(PlotCellDots dots) { return dots == PlotCellDots::Braille ? DotSize{2, 4} : DotSize{2, 2}; }
+DotSize DotsOf(PlotCellDots dots) {
+    return dots == PlotCellDots::Braille ? DotSize{2, 4} : DotSize{2, 2};
+}
 
 // The dots of a picture, column x, row y.
 class DotGrid {
@@ -66,7 +68,7 @@ constexpr std::array<std::array<int, 4>, 2> kBrailleBits{{{0, 1, 2, 6}, {3, 4, 5
 // bottom left, 3 bottom right.
 char AsciiOf(int quarters) {
     static constexpr char kCharacters[16] = {' ', '\'', '\'', '-', '.', '|', '/', '+',
-                                             '.', '\\', '|', '+', '_', '+', '+', '#'};
+                                             '.', '\\', '|',  '+', '_', '+', '+', '#'};
     return kCharacters[quarters & 15];
 }
 
@@ -75,7 +77,8 @@ void Place(std::vector<std::u32string>& lines, int column, int row, const std::u
     std::u32string& line = lines[static_cast<std::size_t>(row)];
     for (std::size_t i = 0; i < text.size(); ++i) {
         const int c = column + static_cast<int>(i);
-        if (c >= 0 && c < static_cast<int>(line.size())) line[static_cast<std::size_t>(c)] = text[i];
+        if (c >= 0 && c < static_cast<int>(line.size()))
+            line[static_cast<std::size_t>(c)] = text[i];
     }
 }
 
@@ -143,7 +146,8 @@ PlotCells DrawPlotCells(const Plot& plot, int columns, int rows, PlotCellDots do
         if (path->role == DrawnRole::GridMinor || path->dashed) continue;
         // ASCII grid lines are whole cells, drawn below.
         if (dots == PlotCellDots::Ascii && path->role == DrawnRole::GridMajor) continue;
-        const int spacing = path->role == DrawnRole::GridMajor || path->role == DrawnRole::SmithGrid ? 3 : 1;
+        const int spacing =
+            path->role == DrawnRole::GridMajor || path->role == DrawnRole::SmithGrid ? 3 : 1;
         for (std::size_t i = 0; i + 1 < path->points.size(); ++i)
             grid.line(path->points[i], path->points[i + 1], spacing);
     }
@@ -159,7 +163,8 @@ PlotCells DrawPlotCells(const Plot& plot, int columns, int rows, PlotCellDots do
                 for (int dy = 0; dy < size.y; ++dy) {
                     if (!grid.at(column * size.x + dx, row * size.y + dy)) continue;
                     bits |= dots == PlotCellDots::Braille
-                                ? 1 << kBrailleBits[static_cast<std::size_t>(dx)][static_cast<std::size_t>(dy)]
+                                ? 1 << kBrailleBits[static_cast<std::size_t>(dx)]
+                                                   [static_cast<std::size_t>(dy)]
                                 : 1 << (dy * 2 + dx);
                 }
             line += dots == PlotCellDots::Braille ? (bits ? char32_t(0x2800 + bits) : U' ')
@@ -175,14 +180,17 @@ PlotCells DrawPlotCells(const Plot& plot, int columns, int rows, PlotCellDots do
             const bool vertical = std::fabs(a.x - b.x) < 1e-9;
             const int column = static_cast<int>(std::floor(a.x / size.x));
             const int row = static_cast<int>(std::floor(a.y / size.y));
-            const int from = static_cast<int>(std::floor((vertical ? std::min(a.y, b.y) : std::min(a.x, b.x)) /
-                                                         (vertical ? size.y : size.x)));
-            const int to = static_cast<int>(std::floor((vertical ? std::max(a.y, b.y) : std::max(a.x, b.x)) /
-                                                       (vertical ? size.y : size.x)));
+            const int from =
+                static_cast<int>(std::floor((vertical ? std::min(a.y, b.y) : std::min(a.x, b.x)) /
+                                            (vertical ? size.y : size.x)));
+            const int to =
+                static_cast<int>(std::floor((vertical ? std::max(a.y, b.y) : std::max(a.x, b.x)) /
+                                            (vertical ? size.y : size.x)));
             for (int i = from + 1; i < to; ++i) {
                 const int c = vertical ? column : i, r = vertical ? i : row;
                 if (r < 0 || r >= rows || c < 0 || c >= columns) continue;
-                char32_t& cell = cells.lines[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+                char32_t& cell =
+                    cells.lines[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
                 if (cell == U' ') cell = vertical ? U':' : U'.';
             }
         }
@@ -192,8 +200,9 @@ PlotCells DrawPlotCells(const Plot& plot, int columns, int rows, PlotCellDots do
         std::u32string characters =
             DecodeUtf8(dots == PlotCellDots::Ascii ? AsciiText(text->text) : text->text);
         if (text->room > 0)
-            characters.resize(std::min(characters.size(),
-                                       static_cast<std::size_t>(text->room / (text->vertical ? size.y : size.x))));
+            characters.resize(std::min(
+                characters.size(),
+                static_cast<std::size_t>(text->room / (text->vertical ? size.y : size.x))));
         const int length = static_cast<int>(characters.size());
         const int column = static_cast<int>(std::floor(text->at.x / size.x));
         const int row = static_cast<int>(std::floor((text->at.y - 0.01) / size.y));
@@ -222,27 +231,39 @@ std::vector<CursorValue> CursorValues(const Plot& plot, double frequency) {
 
 std::string CursorReadout(const Plot& plot, double frequency) {
     std::string text = EngineeringLabel(frequency, "Hz");
-    std::string panel;
-    for (const CursorValue& value : CursorValues(plot, frequency)) {
-        if (value.panel != panel) {
-            panel = value.panel;
-            text += "  " + panel + ":";
+    for (const PlotPanel& panel : plot.panels) {
+        // The nominal (or single) value, the limits after it in brackets.
+        std::string main, lower, upper;
+        for (const PlotCurve& curve : panel.curves) {
+            const std::string value =
+                Number(ValueAt(curve.points, frequency, plot.frequency.scale));
+            if (curve.label == "upper limit")
+                upper = value;
+            else if (curve.label == "lower limit")
+                lower = value;
+            else
+                main = value;
         }
-        text += " " + (value.curve.empty() ? "" : value.curve + " ") + Number(value.value);
+        text += "  " + panel.y.title + ": " + main;
+        if (!lower.empty())
+            text += (main.empty() ? "" : " ") + ("(" + lower + " to " + upper + ")");
     }
     return text;
 }
 
 std::string EncodePlotSixel(const PlotPixels& pixels) {
     const auto level = [](std::uint8_t channel) { return (channel * 5 + 127) / 255; };
-    std::vector<int> colour(static_cast<std::size_t>(pixels.width) * static_cast<std::size_t>(pixels.height));
+    std::vector<int> colour(static_cast<std::size_t>(pixels.width) *
+                            static_cast<std::size_t>(pixels.height));
     std::array<bool, 216> used{};
     for (std::size_t i = 0; i < colour.size(); ++i) {
-        const int c = level(pixels.rgb[i * 3]) * 36 + level(pixels.rgb[i * 3 + 1]) * 6 + level(pixels.rgb[i * 3 + 2]);
+        const int c = level(pixels.rgb[i * 3]) * 36 + level(pixels.rgb[i * 3 + 1]) * 6 +
+                      level(pixels.rgb[i * 3 + 2]);
         colour[i] = c;
         used[static_cast<std::size_t>(c)] = true;
     }
-    std::string out = "\x1bPq\"1;1;" + std::to_string(pixels.width) + ";" + std::to_string(pixels.height);
+    std::string out =
+        "\x1bPq\"1;1;" + std::to_string(pixels.width) + ";" + std::to_string(pixels.height);
     for (int c = 0; c < 216; ++c) {
         if (!used[static_cast<std::size_t>(c)]) continue;
         // Colour registers take percentages.
@@ -267,7 +288,8 @@ std::string EncodePlotSixel(const PlotPixels& pixels) {
             for (int x = 0; x < pixels.width; ++x) {
                 int bits = 0;
                 for (int dy = 0; dy < 6 && band + dy < pixels.height; ++dy)
-                    if (colour[static_cast<std::size_t>((band + dy) * pixels.width + x)] == c) bits |= 1 << dy;
+                    if (colour[static_cast<std::size_t>((band + dy) * pixels.width + x)] == c)
+                        bits |= 1 << dy;
                 any |= bits != 0;
                 const char ch = static_cast<char>(63 + bits);
                 if (run > 0 && ch == previous) {

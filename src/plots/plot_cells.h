@@ -47,7 +47,9 @@ struct CursorValue {
 // interpolated; at one, its value).
 std::vector<CursorValue> CursorValues(const Plot& plot, double frequency);
 
-// "1.59 kHz  Magnitude (dB): −3.01 …": the readout of a cursor at frequency.
+// "1 kHz  Magnitude (dB): −6.43 (−6.641 to −6.223)  Phase (°): …": the
+// readout of a cursor at frequency, each panel's nominal (or only) value with
+// the lower and upper limits in brackets.
 std::string CursorReadout(const Plot& plot, double frequency);
 
 // The pixels as a sixel image (DCS q ... ST) in at most 256 colours: each

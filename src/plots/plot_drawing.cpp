@@ -205,9 +205,9 @@ void Painter::panel(const PlotPanel& panel, const PanelFrame& frame, double font
                          {x0 + width + font * 0.2, y + size * 0.3},
                          {x0 - font * 0.2, y + size * 0.3}};
         path(std::move(ground));
-        labels.push_back({p, Text({x, y}, mark.label, size,
-                                  leftOf ? TextAnchor::End : TextAnchor::Start, "mark",
-                                  kMarkColour)});
+        labels.push_back(
+            {p, Text({x, y}, mark.label, size, leftOf ? TextAnchor::End : TextAnchor::Start, "mark",
+                     kMarkColour)});
     }
     // The limits first, the nominal (or single) curve over them.
     for (const bool limits : {true, false})
@@ -394,8 +394,8 @@ Drawing DrawPlot(const Plot& plot, double width, double height, std::optional<do
     drawing.high =
         plot.frequency.ticks.high > drawing.low ? plot.frequency.ticks.high : drawing.low * 10;
     Painter painter(plot, drawing, metrics.characterWidth);
-    const double font = metrics.font > 0 ? metrics.font
-                                         : std::clamp(std::min(width / 1.6, height) / 50, 7.0, 28.0);
+    const double font =
+        metrics.font > 0 ? metrics.font : std::clamp(std::min(width / 1.6, height) / 50, 7.0, 28.0);
 
     painter.text(Text({font, font * 1.6}, plot.title, font * 1.35, TextAnchor::Start, "title"));
     std::string notes;

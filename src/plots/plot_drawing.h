@@ -90,7 +90,7 @@ double PanelY(const PlotPanel& panel, const PanelFrame& frame, double value);
 // DejaVu Sans's average of a little over half an em a character; character
 // cells give both exactly.
 struct PlotMetrics {
-    double font = 0; // pixels; 0: from the size
+    double font = 0;             // pixels; 0: from the size
     double characterWidth = 0.6; // ems
 };
 

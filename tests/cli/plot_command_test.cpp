@@ -436,8 +436,8 @@ TEST(PlotCommand, TheTerminalPlotFillsTheTerminalsSizeOnStandardOutput) {
     EXPECT_EQ(sixel.out.rfind("\x1bPq\"1;1;1000;580", 0), 0u) << sixel.out.substr(0, 40);
     EXPECT_TRUE(sixel.out.ends_with("\x1b\\\n"));
     // A file and the terminal at once.
-    const auto both = RunNodlux({"plot", circuit, "--start", "10", "--end", "100K", "--steps",
-                                 "40", "--terminal", "--output", (dir / "both.svg").string()});
+    const auto both = RunNodlux({"plot", circuit, "--start", "10", "--end", "100K", "--steps", "40",
+                                 "--terminal", "--output", (dir / "both.svg").string()});
     ASSERT_EQ(both.exitCode, 0) << both.err;
     EXPECT_TRUE(ReadBytes(dir / "both.svg").starts_with("<?xml"));
     EXPECT_NE(both.out.find("RC test low-pass"), std::string::npos);
