@@ -194,6 +194,21 @@ PlotCells DrawPlotCells(const Plot& plot, int columns, int rows, PlotCellDots do
                 if (cell == U' ') cell = vertical ? U':' : U'.';
             }
         }
+    // The cells that hold text: a tick label that would cover one (the ticks
+    // of a short panel crowd into the same rows) is left out.
+    std::vector<std::vector<bool>> written(static_cast<std::size_t>(rows),
+                                           std::vector<bool>(static_cast<std::size_t>(columns)));
+    const auto taken = [&](int column, int row, int length) {
+        if (row < 0 || row >= rows) return false;
+        for (int c = std::max(column - 1, 0); c < std::min(column + length + 1, columns); ++c)
+            if (written[static_cast<std::size_t>(row)][static_cast<std::size_t>(c)]) return true;
+        return false;
+    };
+    const auto mark = [&](int column, int row, int length) {
+        if (row < 0 || row >= rows) return;
+        for (int c = std::max(column, 0); c < std::min(column + length, columns); ++c)
+            written[static_cast<std::size_t>(row)][static_cast<std::size_t>(c)] = true;
+    };
     for (const DrawnItem& item : drawing.items) {
         const auto* text = std::get_if<DrawnText>(&item);
         if (!text) continue;
@@ -212,10 +227,13 @@ PlotCells DrawPlotCells(const Plot& plot, int columns, int rows, PlotCellDots do
                       std::u32string(1, characters[static_cast<std::size_t>(i)]));
             continue;
         }
-        const int start = text->anchor == TextAnchor::Start    ? column
-                          : text->anchor == TextAnchor::Middle ? column - length / 2
-                                                               : column - length + 1;
-        Place(cells.lines, std::clamp(start, 0, std::max(columns - length, 0)), row, characters);
+        const int start = std::clamp(text->anchor == TextAnchor::Start    ? column
+                                     : text->anchor == TextAnchor::Middle ? column - length / 2
+                                                                          : column - length + 1,
+                                     0, std::max(columns - length, 0));
+        if (text->kind == "tick" && taken(start, row, length)) continue;
+        Place(cells.lines, start, row, characters);
+        mark(start, row, length);
     }
     return cells;
 }
