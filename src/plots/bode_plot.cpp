@@ -20,7 +20,7 @@ constexpr std::string_view kPanelNames[] = {"gain", "phase", "delay", "zin", "zo
 // One panel's quantity: its title, which limits it reads and how its axis
 // steps.
 enum class Steps { Plain, Engineering, Phase };
-struct Quantity {
+struct PanelQuantity {
     std::string title;
     LimitPair pair;
     Steps steps = Steps::Plain;
@@ -30,14 +30,16 @@ struct Quantity {
     double infinite = kUndefined;
 };
 
-std::vector<Quantity> Quantities(const std::string& key, const ResultStore& s) {
+std::vector<PanelQuantity> Quantities(const std::string& key, const ResultStore& s) {
     const bool polar = s.impedanceFormat == ImpedanceFormat::Polar;
     const auto impedance = [&](const char* name, const LimitPair& p, const LimitPair& q) {
         if (polar)
-            return std::vector<Quantity>{{std::string("|") + name + "| (Ω)", p, Steps::Engineering},
-                                         {std::string("∠") + name + " (°)", q, Steps::Phase, true}};
-        return std::vector<Quantity>{{std::string("Re ") + name + " (Ω)", p, Steps::Engineering},
-                                     {std::string("Im ") + name + " (Ω)", q, Steps::Engineering}};
+            return std::vector<PanelQuantity>{
+                {std::string("|") + name + "| (Ω)", p, Steps::Engineering},
+                {std::string("∠") + name + " (°)", q, Steps::Phase, true}};
+        return std::vector<PanelQuantity>{
+            {std::string("Re ") + name + " (Ω)", p, Steps::Engineering},
+            {std::string("Im ") + name + " (Ω)", q, Steps::Engineering}};
     };
     if (key == "gain") return {{"Magnitude (dB)", s.magnitude}};
     if (key == "phase") return {{"Phase (°)", s.phase, Steps::Phase, true}};
@@ -59,7 +61,7 @@ bool FirstPointUndefined(const std::string& key) {
 }
 
 std::vector<PlotPoint> Series(const ResultStore& store, const PointArray& values,
-                              const Quantity& quantity, bool skipFirst, bool unwrap) {
+                              const PanelQuantity& quantity, bool skipFirst, bool unwrap) {
     std::vector<PlotPoint> points;
     double offset = 0, previous = kUndefined;
     for (int k = 1; k <= store.pointCount; ++k) {
@@ -310,11 +312,11 @@ Plot BuildPlot(const PlotRequest& request, const PlotSources& sources) {
     const int phaseIntervals =
         std::max(2, 16 / static_cast<int>(std::max<std::size_t>(panelCount, 1)));
     for (const std::string& key : request.panels) {
-        std::vector<Quantity> quantities = Quantities(key, run);
-        std::vector<Quantity> nominalQuantities;
+        std::vector<PanelQuantity> quantities = Quantities(key, run);
+        std::vector<PanelQuantity> nominalQuantities;
         if (nominal) nominalQuantities = Quantities(key, *nominal);
         for (std::size_t n = 0; n < quantities.size(); ++n) {
-            const Quantity& quantity = quantities[n];
+            const PanelQuantity& quantity = quantities[n];
             const bool unwrap = quantity.phase && request.unwrapPhase;
             const bool skipFirst = FirstPointUndefined(key);
             PlotPanel panel;

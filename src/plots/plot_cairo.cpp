@@ -53,7 +53,7 @@ void DrawPath(cairo_t* cr, const DrawnPath& path) {
     cairo_new_path(cr);
 }
 
-void DrawText(cairo_t* cr, const DrawnText& text) {
+void DrawText(cairo_t* cr, const DrawnLabel& text) {
     cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
                            text.bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, text.size);
@@ -80,7 +80,7 @@ void Draw(cairo_t* cr, const Drawing& drawing) {
         if (const auto* path = std::get_if<DrawnPath>(&item))
             DrawPath(cr, *path);
         else
-            DrawText(cr, std::get<DrawnText>(item));
+            DrawText(cr, std::get<DrawnLabel>(item));
     }
 }
 

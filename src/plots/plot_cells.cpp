@@ -210,7 +210,7 @@ PlotCells DrawPlotCells(const Plot& plot, int columns, int rows, PlotCellDots do
             written[static_cast<std::size_t>(row)][static_cast<std::size_t>(c)] = true;
     };
     for (const DrawnItem& item : drawing.items) {
-        const auto* text = std::get_if<DrawnText>(&item);
+        const auto* text = std::get_if<DrawnLabel>(&item);
         if (!text) continue;
         std::u32string characters =
             DecodeUtf8(dots == PlotCellDots::Ascii ? AsciiText(text->text) : text->text);

@@ -44,9 +44,9 @@ DrawnPath Line(DrawnRole role, DrawnPoint a, DrawnPoint b, Colour colour, double
     return path;
 }
 
-DrawnText Text(DrawnPoint at, std::string text, double size, TextAnchor anchor, std::string kind,
-               Colour colour = kInk) {
-    DrawnText drawn;
+DrawnLabel Text(DrawnPoint at, std::string text, double size, TextAnchor anchor, std::string kind,
+                Colour colour = kInk) {
+    DrawnLabel drawn;
     drawn.at = at;
     drawn.text = std::move(text);
     drawn.size = size;
@@ -86,7 +86,7 @@ std::vector<std::vector<PlotPoint>> Pieces(const std::vector<PlotPoint>& points,
 
 struct MarkLabel {
     DrawnPoint point;
-    DrawnText text;
+    DrawnLabel text;
 };
 
 class Painter {
@@ -99,7 +99,7 @@ class Painter {
     }
 
     void path(DrawnPath path) { drawing_.items.emplace_back(std::move(path)); }
-    void text(DrawnText text) { drawing_.items.emplace_back(std::move(text)); }
+    void text(DrawnLabel text) { drawing_.items.emplace_back(std::move(text)); }
 
     void panel(const PlotPanel& panel, const PanelFrame& frame, double font, bool bottom,
                std::optional<double> cursor);
@@ -241,8 +241,8 @@ void Painter::panel(const PlotPanel& panel, const PanelFrame& frame, double font
     // A title longer than a short panel is set smaller.
     const double titleSize =
         std::min(font, (frame.bottom - frame.top) / std::max(1.0, textWidth(panel.y.title, 1)));
-    DrawnText title = Text({font * 1.8, (frame.top + frame.bottom) / 2}, panel.y.title, titleSize,
-                           TextAnchor::Middle, "axis");
+    DrawnLabel title = Text({font * 1.8, (frame.top + frame.bottom) / 2}, panel.y.title, titleSize,
+                            TextAnchor::Middle, "axis");
     title.vertical = true;
     title.room = frame.bottom - frame.top;
     text(std::move(title));

@@ -51,7 +51,7 @@ struct DrawnPath {
 
 enum class TextAnchor { Start, Middle, End };
 
-struct DrawnText {
+struct DrawnLabel {
     DrawnPoint at; // the baseline's anchor point
     std::string text;
     double size = 12; // pixels
@@ -63,7 +63,7 @@ struct DrawnText {
     std::string kind; // "title", "note", "tick", "axis", "legend", "mark", "smith"
 };
 
-using DrawnItem = std::variant<DrawnPath, DrawnText>;
+using DrawnItem = std::variant<DrawnPath, DrawnLabel>;
 
 // Where a panel's values lie in the drawing.
 struct PanelFrame {

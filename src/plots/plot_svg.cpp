@@ -102,7 +102,7 @@ void AppendPath(std::string& out, const DrawnPath& path) {
     out += "/>\n";
 }
 
-void AppendText(std::string& out, const DrawnText& text) {
+void AppendText(std::string& out, const DrawnLabel& text) {
     out += "<text class=\"" + text.kind + "\" x=\"";
     AppendNumber(out, text.at.x);
     out += "\" y=\"";
@@ -143,7 +143,7 @@ std::string PlotSvg(const Drawing& drawing, double dpi) {
         if (const auto* path = std::get_if<DrawnPath>(&item))
             AppendPath(out, *path);
         else
-            AppendText(out, std::get<DrawnText>(item));
+            AppendText(out, std::get<DrawnLabel>(item));
     }
     out += "</svg>\n";
     return out;

@@ -100,6 +100,24 @@ TEST(BodePlot, ShadedRegionsAreDrawnUnderTheCurvesWithTheirLabel) {
     EXPECT_LT(region, curve);
 }
 
+TEST(BodePlot, TheNotesGiveTheSweepTheChoicesOtherThanTheDefaultsAndTheDate) {
+    ResultStore run = WrappingRun();
+    const PlotRequest request;
+    const auto notes = [&] {
+        return BuildPlot(request,
+                         {run, nullptr, "RC\x1b[2J", SweepKind::Logarithmic, "2027-01-03"});
+    };
+    EXPECT_EQ(notes().notes, (std::vector<std::string>{
+                                 "Sweep 100 Hz to 10 kHz, 5 points, logarithmic", "2027-01-03"}));
+    EXPECT_EQ(notes().title, "RC?[2J"); // no control character reaches a file
+    run.choices.models = DeviceModels::SinglePole;
+    run.tolerancePasses = 3;
+    EXPECT_EQ(notes().notes,
+              (std::vector<std::string>{
+                  "Sweep 100 Hz to 10 kHz, 5 points, logarithmic; tolerance run of 3 passes",
+                  "Single pole, Per point", "2027-01-03"}));
+}
+
 TEST(BodePlot, PanelListsAreReadOrRefusedByTheirWord) {
     const auto read = ReadPanelList("gain,phase,delay,gain");
     ASSERT_TRUE(std::holds_alternative<std::vector<std::string>>(read));
