@@ -242,6 +242,10 @@ int PlotBatchCommand(const std::vector<std::string>& args) {
     const Plot plot =
         BuildPlot(options.request, {store, store.tolerancePasses > 1 ? &nominal : nullptr,
                                     description, sweep, TodayIso()});
+    // Every way out below comes after the last plot.
+    struct FontsReleased {
+        ~FontsReleased() { ReleasePlotFonts(); }
+    } fontsReleased;
     if (!options.output.empty()) {
         const Drawing drawing = DrawPlot(plot, options.width, options.height);
         const RenderedPlot rendered = RenderPlot(drawing, options.format, options.dpi);

@@ -4,6 +4,7 @@
 
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cctype>
@@ -165,6 +166,11 @@ PlotPixels RenderPixels(const Drawing& drawing) {
             pixels.rgb.push_back(static_cast<std::uint8_t>(value));
         }
     return pixels;
+}
+
+void ReleasePlotFonts() {
+    cairo_debug_reset_static_data();
+    FcFini();
 }
 
 } // namespace nodlux

@@ -34,4 +34,9 @@ struct PlotPixels {
 // The drawing's pixels as the PNG has them.
 PlotPixels RenderPixels(const Drawing& drawing);
 
+// Gives back what Cairo and fontconfig keep for the fonts between plots; the
+// next plot reads them again. Called when a command is done with plots, so
+// that the leak checks of the tests see every block freed.
+void ReleasePlotFonts();
+
 } // namespace nodlux

@@ -297,6 +297,7 @@ void PlotViewCommand(Program& program) {
         }
         if (!screen.key(*key)) break;
     }
+    ReleasePlotFonts();
     program.toolkit.SetIdleHook(hook);
     program.toolkit.CloseWindow();
     terminal.invalidate();

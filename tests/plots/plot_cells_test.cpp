@@ -240,6 +240,7 @@ TEST(PlotCells, TheSixelStreamDecodesToThePlotsPixels) {
     const auto runs = LowPassRuns();
     ASSERT_TRUE(runs);
     const PlotPixels pixels = RenderPixels(DrawPlot(LowPassPlot(*runs), 400, 250));
+    ReleasePlotFonts();
     ASSERT_EQ(pixels.width, 400);
     const DecodedSixel image = DecodeSixel(EncodePlotSixel(pixels));
     ASSERT_EQ(image.width, 400);
