@@ -126,7 +126,7 @@ void AddGainMarks(PlotPanel& panel, AxisScale scale) {
     panel.marks.push_back({*peak, "peak " + Fixed(peak->y, 2) + " dB at " + Frequency(peak->x)});
     const double level = peak->y - 3;
     for (const double f : Crossings(curve->points, level, scale))
-        panel.marks.push_back({{f, level}, "−3 dB at " + Frequency(f)});
+        panel.marks.push_back({{f, level}, "−3 dB at " + Frequency(f), f < peak->x});
 }
 
 void AddPhaseMarks(PlotPanel& panel, double degrees, AxisScale scale) {

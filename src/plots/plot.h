@@ -53,6 +53,9 @@ struct ShadedRegion {
 struct PlotMark {
     PlotPoint at;
     std::string label; // "-3 dB 1.59 kHz"
+    // The label to the left of the point (where the curve rises towards the
+    // right, so that the label stays off it); else to the right.
+    bool labelLeft = false;
 };
 
 struct PlotPanel {

@@ -192,7 +192,9 @@ void Painter::panel(const PlotPanel& panel, const PanelFrame& frame, double font
         const DrawnPoint p = at(panel, frame, mark.at);
         const double size = font * 0.9;
         const double width = textWidth(mark.label, size);
-        const bool leftOf = p.x + font * 0.7 + width > frame.right - font * 0.3;
+        const bool leftOf =
+            (mark.labelLeft && p.x - font * 0.7 - width > frame.left + font * 0.3) ||
+            p.x + font * 0.7 + width > frame.right - font * 0.3;
         double y = p.y - font * 0.7;
         if (y - size < frame.top + font * 0.2) y = p.y + font * 1.5;
         const double x = leftOf ? p.x - font * 0.7 : p.x + font * 0.7;
