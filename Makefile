@@ -1,7 +1,8 @@
 # Builds, runs and tests NODLUX. Missing Debian packages are installed when run as
 # root; otherwise the exact install command is printed.
 PACKAGES := g++ cmake make pkg-config libncurses-dev libgtest-dev libgmock-dev dpkg-dev \
-            libbenchmark-dev libpng-dev libcli11-dev libxml2-dev libtomlplusplus-dev tmux pmccabe
+            libbenchmark-dev libpng-dev libcli11-dev libxml2-dev libtomlplusplus-dev tmux \
+            libcairo2-dev fonts-dejavu-core poppler-utils pmccabe
 # Only `make fuzz` needs clang with libFuzzer and the sanitizer runtimes.
 FUZZ_PACKAGES := clang libclang-rt-dev
 MAKEFLAGS += --no-print-directory

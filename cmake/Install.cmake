@@ -40,7 +40,9 @@ set(CPACK_PACKAGE_CONTACT "NODLUX developers <nodlux@localhost>")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "electronics")
-# The dependencies are those of the shared libraries the binary links.
+# The dependencies are those of the shared libraries the binary links, and the
+# font and font configuration that the plots' Cairo reads when it runs.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, fontconfig-config")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

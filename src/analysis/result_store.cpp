@@ -28,6 +28,18 @@ void ResultStore::growTo(int pointCount, bool withTwoPorts) {
     if (withTwoPorts) grow(twoPorts);
 }
 
+LimitPair GroupDelay(const ResultStore& store) {
+    const auto negated = [](double value) { return value == kOverflowMarker ? value : -value; };
+    LimitPair group;
+    group.upper.resize(store.delay.lower.size());
+    group.lower.resize(store.delay.upper.size());
+    for (std::size_t k = 0; k < group.upper.size(); ++k) {
+        group.upper[k] = negated(store.delay.lower[k]);
+        group.lower[k] = negated(store.delay.upper[k]);
+    }
+    return group;
+}
+
 void StoreLimits(ResultStore& store, int k, const PointResults& results, bool firstPass) {
     Limit(store.phase, k, results.phaseDeg, firstPass);
     Limit(store.magnitude, k, results.magnitudeDb, firstPass);

@@ -79,6 +79,11 @@ struct PointResults {
     double zoutP = 0, zoutQ = 0;
 };
 
+// The group delay -dphi/domega at every point, the time delay's negative: its
+// upper limit is the negated lower limit of the delay and the other way
+// round. The overflow marker stays the marker.
+LimitPair GroupDelay(const ResultStore& store);
+
 // Stores the results of a point at index k: in the first pass of a run as
 // both limits, in later passes where they exceed a limit (the marker takes
 // part like any number).

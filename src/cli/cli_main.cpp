@@ -28,8 +28,9 @@ struct BatchCommand {
 
 const BatchCommand kBatchCommands[] = {
     {kAnalyseCommand, AnalyseBatchCommand}, {kListCommand, ListBatchCommand},
-    {kGraphCommand, GraphBatchCommand},     {kImportCommand, ImportBatchCommand},
-    {kSpiceCommand, SpiceBatchCommand},     {kYieldCommand, YieldBatchCommand},
+    {kGraphCommand, GraphBatchCommand},     {kPlotCommand, PlotBatchCommand},
+    {kImportCommand, ImportBatchCommand},   {kSpiceCommand, SpiceBatchCommand},
+    {kYieldCommand, YieldBatchCommand},
 };
 
 void PrintUsage(std::ostream& out) {

@@ -15,6 +15,7 @@ int CliMain(int argc, char** argv);
 int AnalyseBatchCommand(const std::vector<std::string>& args);
 int ListBatchCommand(const std::vector<std::string>& args);
 int GraphBatchCommand(const std::vector<std::string>& args);
+int PlotBatchCommand(const std::vector<std::string>& args);
 // A SPICE netlist written as a circuit file.
 int ImportBatchCommand(const std::vector<std::string>& args);
 int SpiceBatchCommand(const std::vector<std::string>& args);
@@ -25,6 +26,7 @@ int YieldBatchCommand(const std::vector<std::string>& args);
 extern const CommandDeclaration kAnalyseCommand;
 extern const CommandDeclaration kListCommand;
 extern const CommandDeclaration kGraphCommand;
+extern const CommandDeclaration kPlotCommand;
 extern const CommandDeclaration kImportCommand;
 extern const CommandDeclaration kSpiceCommand;
 extern const CommandDeclaration kYieldCommand;

@@ -19,10 +19,11 @@ struct Column {
     bool firstPointUndefined = false; // the delay
 };
 
-std::vector<Column> Columns(const ResultStore& s) {
+std::vector<Column> Columns(const ResultStore& s, const LimitPair& groupDelay) {
     std::vector<Column> columns{{"gain_db", &s.magnitude, &s.magnitude},
                                 {"phase_deg", &s.phase, &s.phase},
-                                {"delay_s", &s.delay, &s.delay, true}};
+                                {"delay_s", &s.delay, &s.delay, true},
+                                {"group_delay_s", &groupDelay, &groupDelay, true}};
     if (s.impedancesComputed) {
         const bool polar = s.impedanceFormat == ImpedanceFormat::Polar;
         columns.push_back({polar ? "zin_mag_ohm" : "zin_re_ohm", &s.zinP, &s.zinP});
@@ -57,7 +58,8 @@ std::string CsvText(const ResultStore& store, LineEnd lineEnd) {
 void WriteCsv(std::ostream& out, const ResultStore& store, LineEnd lineEnd) {
     const char* const end = lineEnd == LineEnd::CrLf ? "\r\n" : "\n";
     const bool tolerance = store.tolerancePasses > 1;
-    const std::vector<Column> columns = Columns(store);
+    const LimitPair groupDelay = GroupDelay(store);
+    const std::vector<Column> columns = Columns(store, groupDelay);
 
     std::string text = "frequency_hz";
     for (const Column& c : columns) {

@@ -11,7 +11,8 @@ namespace nodlux {
 
 enum class LineEnd { Lf, CrLf };
 
-// Columns: frequency_hz, gain_db, phase_deg, delay_s; then, when the run
+// Columns: frequency_hz, gain_db, phase_deg, delay_s, group_delay_s (the
+// delay's negative, -dphi/domega, see GroupDelay); then, when the run
 // computed impedances, zin_mag_ohm, zin_phase_deg, zout_mag_ohm,
 // zout_phase_deg (or zin_re_ohm, zin_im_ohm, zout_re_ohm, zout_im_ohm when it
 // stored them Cartesian); when it computed return losses, input_rl_db,

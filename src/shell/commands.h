@@ -48,6 +48,10 @@ void YieldCommand(Program& program);
 // The circuit as an ngspice deck (.SP) over the sweep the sweep form confirms.
 LatestAnswer ExportNetlistCommand(Program& program);
 void GraphCommand(Program& program);
+// The report plot of the latest run on the terminal (see plot_view.cpp).
+void PlotViewCommand(Program& program);
+// Graph: asks for the screens or the plot, then shows it.
+void GraphChoiceCommand(Program& program);
 
 // Start-up work of the graphs: the graphics probe.
 bool ProbeGraphics(Program& program);

@@ -204,7 +204,7 @@ bool Dispatch(Program& program, const MenuPick& pick) {
         break;
     case MenuHeading::Graph:
         if (sub == 0) {
-            GraphCommand(program);
+            GraphChoiceCommand(program);
             program.toolkit.HideCursor();
         }
         break;

@@ -287,7 +287,7 @@ std::vector<std::string> LowPassSweep(int steps, const std::vector<std::string>&
 
 // A sweep of 10001 points: its frequencies step evenly on a log scale, and
 // every 100th point is the point of the 101-point run at that frequency.
-// The time delay is left out of that comparison: it is the phase's slope
+// The delays are left out of that comparison: they are the phase's slope
 // between neighbouring points, which differ between the two runs.
 TEST(AnalyseExport, ALongSweepAgreesWithAShortOneAtTheirSharedPoints) {
     const auto shortRun = RunNodlux(LowPassSweep(100, {"--format", "csv"}));
@@ -300,8 +300,9 @@ TEST(AnalyseExport, ALongSweepAgreesWithAShortOneAtTheirSharedPoints) {
     ASSERT_EQ(longRows.size(), 10002u);
     ASSERT_EQ(longRows[0], shortRows[0]);
     const std::vector<std::string>& header = longRows[0];
-    ASSERT_EQ(header.size(), 12u); // transfer, impedances and return losses
+    ASSERT_EQ(header.size(), 13u); // transfer, impedances and return losses
     ASSERT_EQ(header[3], "delay_s");
+    ASSERT_EQ(header[4], "group_delay_s");
 
     for (int k = 0; k <= 10000; ++k) {
         const double f = std::stod(longRows[static_cast<std::size_t>(k) + 1][0]);
@@ -314,7 +315,7 @@ TEST(AnalyseExport, ALongSweepAgreesWithAShortOneAtTheirSharedPoints) {
         ASSERT_EQ(a.size(), header.size()) << j;
         ASSERT_EQ(b.size(), header.size()) << j;
         for (std::size_t column = 0; column < header.size(); ++column) {
-            if (column == 3) continue;
+            if (column == 3 || column == 4) continue;
             const double x = std::stod(a[column]), y = std::stod(b[column]);
             EXPECT_NEAR(x, y, 1e-9 * std::max(1.0, std::fabs(x)))
                 << "point " << j << ", " << header[column];

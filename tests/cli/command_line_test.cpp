@@ -30,6 +30,12 @@ const std::string kGraphUsage =
     "[--passes P] [--models stored|single-pole] [--draws per-point|per-circuit] "
     "[--png PREFIX] [--svg PREFIX]\n";
 
+const std::string kPlotUsage =
+    "usage: nodlux plot CIRCUIT --start F --end F --steps N "
+    "[--passes P] [--models stored|single-pole] [--draws per-point|per-circuit] "
+    "[--panels LIST] [--smith input|output] [--marks] [--mark-phase DEG] [--unwrap] "
+    "[--output FILE] [--size WxH] [--dpi N] [--terminal] [--cells braille|ascii|sixel]\n";
+
 TEST(CommandLine, AValueMayFollowItsOptionAfterAnEqualsSign) {
     const TempDir dir;
     const std::string lowpass = Fixture("RC_LOWPASS.CIR").string();
@@ -125,6 +131,11 @@ TEST(CommandLine, EachCommandsHelpNamesItsOperandAndEveryOption) {
          {"CIRCUIT", "--start F", "--end F", "--steps N", "--passes P",
           "--models stored|single-pole", "--draws per-point|per-circuit", "--png PREFIX",
           "--svg PREFIX"}},
+        {{"plot", "--help"},
+         kPlotUsage,
+         {"CIRCUIT", "--start F", "--panels LIST", "--smith input|output", "--marks",
+          "--mark-phase DEG", "--unwrap", "--output FILE", "--size WxH", "--dpi N", "--terminal",
+          "--cells braille|ascii|sixel"}},
         // Asked for among other arguments, and by its short name.
         {{"analyse", Fixture("DIVIDER.CIR").string(), "--start", "100", "-h"},
          kAnalyseUsage,
@@ -148,7 +159,7 @@ TEST(CommandLine, TheProgramsHelpShowsEveryCommandsUsage) {
                        "       " +
                            kAnalyseUsage.substr(7) +
                            "       nodlux list CIRCUIT [--output FILE]\n" + "       " +
-                           kGraphUsage.substr(7) +
+                           kGraphUsage.substr(7) + "       " + kPlotUsage.substr(7) +
                            "       nodlux import NETLIST --output CIRCUIT.CIR [--input NODE] "
                            "[--output-node NODE] [--load R] [--source R] [--skip-unsupported]\n"
                            "       nodlux spice CIRCUIT --start F --end F --steps N "

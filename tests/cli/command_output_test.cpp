@@ -71,6 +71,7 @@ TEST(CommandOutput, NoCommandWritesOverTheCircuitItReads) {
         {{"analyse", "--format", "csv", "--output", "OUT"}, "OUT", "--output {OUT}"},
         {{"spice", "--output", "OUT"}, "OUT", "--output {OUT}"},
         {{"list", "--output", "OUT"}, "OUT", "--output {OUT}"},
+        {{"plot", "--output", "OUT.svg"}, "OUT.svg", "--output {OUT}.svg"},
         {{"yield", "--mask", "M.TOML", "--passes", "3", "--output", "OUT"},
          "OUT",
          "--output {OUT}"},
@@ -96,7 +97,8 @@ TEST(CommandOutput, NoCommandWritesOverTheCircuitItReads) {
                 std::filesystem::create_symlink(circuit, written);
             std::vector<std::string> args = {command.words[0], read};
             for (std::size_t i = 1; i < command.words.size(); ++i)
-                args.push_back(command.words[i] == "OUT" || command.words[i] == "G"
+                args.push_back(command.words[i] == "OUT" || command.words[i] == "OUT.svg" ||
+                                       command.words[i] == "G"
                                    ? (dir / command.words[i]).string()
                                    : command.words[i]);
             if (command.words[0] != "list") args.insert(args.end(), sweep.begin(), sweep.end());

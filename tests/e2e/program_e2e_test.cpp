@@ -235,6 +235,9 @@ TEST(ProgramE2e, ShowsTheGraphScreensAndComesBackToTheMenu) {
     tmux.sendKeys({"Space", "Space"});
     ASSERT_TRUE(tmux.waitFor("Output Impedance")) << tmux.screenText();
     tmux.sendKeys({"g"});
+    // Graph asks for the screens or the plot.
+    ASSERT_TRUE(tmux.waitFor("Screens  the graph screens")) << tmux.screenText();
+    tmux.sendKeys({"s"});
     ASSERT_TRUE(tmux.waitFor("Magnitude vs Frequency")) << tmux.screenText();
     const char* titles[] = {"Phase vs Frequency",
                             "Time Delay vs Frequency",

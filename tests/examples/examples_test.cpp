@@ -72,8 +72,12 @@ TEST(Examples, EveryExampleAnalysesToFiniteResults) {
             ASSERT_EQ(cells.size(), columns.size()) << rows[row];
             for (std::size_t column = 0; column < cells.size(); ++column) {
                 const std::string& cell = cells[column];
-                // The delay of the first point has no earlier point to take a slope from.
-                if (row == 1 && columns[column].starts_with("delay_s") && cell.empty()) continue;
+                // The delays of the first point have no earlier point to take a slope from.
+                if (row == 1 &&
+                    (columns[column].starts_with("delay_s") ||
+                     columns[column].starts_with("group_delay_s")) &&
+                    cell.empty())
+                    continue;
                 double value = NAN;
                 const auto [end, error] =
                     std::from_chars(cell.data(), cell.data() + cell.size(), value);

@@ -30,7 +30,7 @@ std::vector<std::string> Split(const std::string& text, char separator) {
 }
 
 // The stored series a column reads, by its header name.
-const PointArray* SeriesOf(const ResultStore& s, std::string name) {
+const PointArray* SeriesOf(const ResultStore& s, const LimitPair& groupDelay, std::string name) {
     bool lower = false;
     for (const std::string suffix : {"_upper", "_lower"}) {
         if (name.size() > suffix.size() && name.ends_with(suffix)) {
@@ -40,11 +40,12 @@ const PointArray* SeriesOf(const ResultStore& s, std::string name) {
     }
     if (name == "frequency_hz") return &s.frequency;
     const std::map<std::string, const LimitPair*> pairs{
-        {"gain_db", &s.magnitude},     {"phase_deg", &s.phase},      {"delay_s", &s.delay},
-        {"zin_mag_ohm", &s.zinP},      {"zin_phase_deg", &s.zinQ},   {"zin_re_ohm", &s.zinP},
-        {"zin_im_ohm", &s.zinQ},       {"zout_mag_ohm", &s.zoutP},   {"zout_phase_deg", &s.zoutQ},
-        {"zout_re_ohm", &s.zoutP},     {"zout_im_ohm", &s.zoutQ},    {"input_rl_db", &s.inputRl},
-        {"output_rl_db", &s.outputRl}, {"input_vswr", &s.inputVswr}, {"output_vswr", &s.outputVswr},
+        {"gain_db", &s.magnitude},      {"phase_deg", &s.phase},       {"delay_s", &s.delay},
+        {"group_delay_s", &groupDelay}, {"zin_mag_ohm", &s.zinP},      {"zin_phase_deg", &s.zinQ},
+        {"zin_re_ohm", &s.zinP},        {"zin_im_ohm", &s.zinQ},       {"zout_mag_ohm", &s.zoutP},
+        {"zout_phase_deg", &s.zoutQ},   {"zout_re_ohm", &s.zoutP},     {"zout_im_ohm", &s.zoutQ},
+        {"input_rl_db", &s.inputRl},    {"output_rl_db", &s.outputRl}, {"input_vswr", &s.inputVswr},
+        {"output_vswr", &s.outputVswr},
     };
     const auto found = pairs.find(name);
     if (found == pairs.end()) return nullptr;
@@ -52,8 +53,9 @@ const PointArray* SeriesOf(const ResultStore& s, std::string name) {
 }
 
 TEST(Csv, FixtureRunsReadBackAsTheStoredDoublesWithHeadersPerRun) {
-    const std::string polarHeader = "frequency_hz,gain_db,phase_deg,delay_s,zin_mag_ohm,"
-                                    "zin_phase_deg,zout_mag_ohm,zout_phase_deg";
+    const std::string polarHeader =
+        "frequency_hz,gain_db,phase_deg,delay_s,group_delay_s,zin_mag_ohm,"
+        "zin_phase_deg,zout_mag_ohm,zout_phase_deg";
     const std::string returnLoss = ",input_rl_db,output_rl_db,input_vswr,output_vswr";
     const struct {
         const char* circuit;
@@ -61,27 +63,31 @@ TEST(Csv, FixtureRunsReadBackAsTheStoredDoublesWithHeadersPerRun) {
         std::string header;
         int emptyCells;
     } cases[] = {
-        // The first point has no delay.
-        {"rc_lowpass", 1, polarHeader + returnLoss, 1},
+        // The first point has no delay and no group delay.
+        {"rc_lowpass", 1, polarHeader + returnLoss, 2},
         {"rc_lowpass", 5,
          "frequency_hz,gain_db_upper,gain_db_lower,phase_deg_upper,phase_deg_lower,"
-         "delay_s_upper,delay_s_lower,zin_mag_ohm_upper,zin_mag_ohm_lower,zin_phase_deg_upper,"
+         "delay_s_upper,delay_s_lower,group_delay_s_upper,group_delay_s_lower,zin_mag_ohm_upper,"
+         "zin_mag_ohm_lower,zin_phase_deg_upper,"
          "zin_phase_deg_lower,zout_mag_ohm_upper,zout_mag_ohm_lower,zout_phase_deg_upper,"
          "zout_phase_deg_lower,input_rl_db_upper,input_rl_db_lower,output_rl_db_upper,"
          "output_rl_db_lower,input_vswr_upper,input_vswr_lower,output_vswr_upper,"
          "output_vswr_lower",
-         2},
+         4},
         {"lc_ladder", 1,
-         "frequency_hz,gain_db,phase_deg,delay_s,zin_re_ohm,zin_im_ohm,zout_re_ohm,zout_im_ohm", 1},
-        {"divider", 1, polarHeader, 1},
+         "frequency_hz,gain_db,phase_deg,delay_s,group_delay_s,zin_re_ohm,zin_im_ohm,zout_re_ohm,"
+         "zout_im_ohm",
+         2},
+        {"divider", 1, polarHeader, 2},
         // Every point undefined: only the frequencies are numbers.
-        {"open_output", 1, polarHeader, 5 * 7},
+        {"open_output", 1, polarHeader, 5 * 8},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.circuit) + " with " + std::to_string(c.passes) + " passes");
         const auto fixture = testing::AnalyseFixture(c.circuit, c.passes);
         ASSERT_TRUE(fixture);
         const ResultStore& store = fixture->store;
+        const LimitPair groupDelay = GroupDelay(store);
         const std::string text = CsvText(store);
         ASSERT_TRUE(text.ends_with("\n"));
         EXPECT_EQ(text.find('\r'), std::string::npos);
@@ -95,7 +101,7 @@ TEST(Csv, FixtureRunsReadBackAsTheStoredDoublesWithHeadersPerRun) {
             const std::vector<std::string> cells = Split(lines[static_cast<std::size_t>(k)], ',');
             ASSERT_EQ(cells.size(), names.size()) << "row " << k;
             for (std::size_t j = 0; j < cells.size(); ++j) {
-                const PointArray* series = SeriesOf(store, names[j]);
+                const PointArray* series = SeriesOf(store, groupDelay, names[j]);
                 ASSERT_NE(series, nullptr) << names[j];
                 const std::string& cell = cells[j];
                 if (cell.empty()) {
@@ -156,11 +162,12 @@ TEST(Csv, UndefinedLimitsAreEmptyCellsSeriesBySeries) {
     store.zoutP.upper[2] = INFINITY;
     EXPECT_EQ(CsvText(store),
               "frequency_hz,gain_db_upper,gain_db_lower,phase_deg_upper,phase_deg_lower,"
-              "delay_s_upper,delay_s_lower,zin_re_ohm_upper,zin_re_ohm_lower,zin_im_ohm_upper,"
+              "delay_s_upper,delay_s_lower,group_delay_s_upper,group_delay_s_lower,"
+              "zin_re_ohm_upper,zin_re_ohm_lower,zin_im_ohm_upper,"
               "zin_im_ohm_lower,zout_re_ohm_upper,zout_re_ohm_lower,zout_im_ohm_upper,"
               "zout_im_ohm_lower\n"
-              "100,-0.5,-0.75,10,5,,,50,40,-25,-30,75,70,0.125,0\n"
-              "1000,-0.5,,10,,1e-06,,50,,-25,,,70,0.125,0\n");
+              "100,-0.5,-0.75,10,5,,,,,50,40,-25,-30,75,70,0.125,0\n"
+              "1000,-0.5,,10,,1e-06,,,-1e-06,50,,-25,,,70,0.125,0\n");
 }
 
 // A numeric punctuation with a decimal comma and point grouping, as in

@@ -156,7 +156,7 @@ TEST(LargestCircuit, EnteredSavedLoadedListedAnalysedAndGraphed) {
         for (int i = 0; i < 100; ++i) h.terminal.pushKey(' ');
     }
     // A results file named after the circuit, then every graph screen.
-    h.terminal.pushKeys({'r', 'f', keys::kEnter, 'g'});
+    h.terminal.pushKeys({'r', 'f', keys::kEnter, 'g', 's'});
     for (int i = 0; i < 30; ++i) h.terminal.pushKey(' ');
     // Return loss is saved with the circuit, so Quit asks before leaving.
     h.terminal.pushKeys({'f', 'q', 'y'});

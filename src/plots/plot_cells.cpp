@@ -1,0 +1,332 @@
+#include "plots/plot_cells.h"
+
+#include "plots/bode_plot.h"
+#include "text/utf8.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+namespace nodlux {
+
+namespace {
+
+struct DotSize {
+    int x = 2, y = 4;
+};
+
+DotSize DotsOf(PlotCellDots dots) {
+    return dots == PlotCellDots::Braille ? DotSize{2, 4} : DotSize{2, 2};
+}
+
+// The dots of a picture, column x, row y.
+class DotGrid {
+  public:
+    DotGrid(int width, int height)
+        : width_(width), height_(height), dots_(static_cast<std::size_t>(width * height)) {}
+
+    void set(int x, int y) {
+        if (x >= 0 && y >= 0 && x < width_ && y < height_)
+            dots_[static_cast<std::size_t>(y * width_ + x)] = true;
+    }
+    bool at(int x, int y) const {
+        return x >= 0 && y >= 0 && x < width_ && y < height_ &&
+               dots_[static_cast<std::size_t>(y * width_ + x)];
+    }
+    // Every `spacing`-th dot of the line from a to b.
+    void line(DrawnPoint a, DrawnPoint b, int spacing = 1) {
+        int x1 = static_cast<int>(std::lround(a.x)), y1 = static_cast<int>(std::lround(a.y));
+        const int x2 = static_cast<int>(std::lround(b.x)), y2 = static_cast<int>(std::lround(b.y));
+        const int dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);
+        const int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
+        int error = dx + dy, step = 0;
+        for (;;) {
+            if (step++ % spacing == 0) set(x1, y1);
+            if (x1 == x2 && y1 == y2) break;
+            const int twice = 2 * error;
+            if (twice >= dy) {
+                error += dy;
+                x1 += sx;
+            }
+            if (twice <= dx) {
+                error += dx;
+                y1 += sy;
+            }
+        }
+    }
+
+  private:
+    int width_, height_;
+    std::vector<bool> dots_;
+};
+
+// Braille dots 1 to 8 by position in the cell: column, row.
+constexpr std::array<std::array<int, 4>, 2> kBrailleBits{{{0, 1, 2, 6}, {3, 4, 5, 7}}};
+
+// The ASCII character of a cell's quarters: bit 0 top left, 1 top right, 2
+// bottom left, 3 bottom right.
+char AsciiOf(int quarters) {
+    static constexpr char kCharacters[16] = {' ', '\'', '\'', '-', '.', '|', '/', '+',
+                                             '.', '\\', '|',  '+', '_', '+', '+', '#'};
+    return kCharacters[quarters & 15];
+}
+
+void Place(std::vector<std::u32string>& lines, int column, int row, const std::u32string& text) {
+    if (row < 0 || row >= static_cast<int>(lines.size())) return;
+    std::u32string& line = lines[static_cast<std::size_t>(row)];
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const int c = column + static_cast<int>(i);
+        if (c >= 0 && c < static_cast<int>(line.size()))
+            line[static_cast<std::size_t>(c)] = text[i];
+    }
+}
+
+std::string Number(double value) {
+    if (!std::isfinite(value)) return "—";
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.4g", value);
+    std::string text = buffer;
+    if (text.front() == '-') text.replace(0, 1, "−");
+    return text;
+}
+
+} // namespace
+
+std::string PlotCells::text() const {
+    std::string out;
+    for (const std::u32string& line : lines) {
+        for (const char32_t c : line) AppendUtf8(out, c);
+        out += '\n';
+    }
+    return out;
+}
+
+std::string AsciiText(const std::string& text) {
+    static constexpr std::pair<const char*, const char*> kSpellings[] = {
+        {"−", "-"}, {"µ", "u"}, {"°", "deg"}, {"Ω", "ohm"}, {"∠", "<"}, {"·", "-"}, {"—", "-"},
+    };
+    std::string out = text;
+    for (const auto& [from, to] : kSpellings)
+        for (auto at = out.find(from); at != std::string::npos; at = out.find(from, at))
+            out.replace(at, std::string_view(from).size(), to);
+    std::string ascii;
+    for (const char32_t c : DecodeUtf8(out)) ascii += c < 0x80 ? static_cast<char>(c) : '?';
+    return ascii;
+}
+
+Drawing CellDrawing(const Plot& plot, int columns, int rows, PlotCellDots dots,
+                    std::optional<double> cursor) {
+    const DotSize size = DotsOf(dots);
+    // A character is one cell: size.y dots high, size.x wide.
+    return DrawPlot(plot, columns * size.x, rows * size.y, cursor,
+                    {static_cast<double>(size.y), static_cast<double>(size.x) / size.y});
+}
+
+PlotCells DrawPlotCells(const Plot& plot, int columns, int rows, PlotCellDots dots,
+                        std::optional<double> cursor) {
+    const DotSize size = DotsOf(dots);
+    const Drawing drawing = CellDrawing(plot, columns, rows, dots, cursor);
+    DotGrid grid(columns * size.x, rows * size.y);
+    for (const DrawnItem& item : drawing.items) {
+        const auto* path = std::get_if<DrawnPath>(&item);
+        if (!path || !path->stroke) {
+            if (path && path->role == DrawnRole::Mark && !path->points.empty()) {
+                // A mark's dot at its centre.
+                double x = 0, y = 0;
+                for (const DrawnPoint& p : path->points) {
+                    x += p.x;
+                    y += p.y;
+                }
+                const double n = static_cast<double>(path->points.size());
+                grid.line({x / n, y / n}, {x / n, y / n});
+            }
+            continue;
+        }
+        if (path->role == DrawnRole::GridMinor || path->dashed) continue;
+        // ASCII grid lines are whole cells, drawn below.
+        if (dots == PlotCellDots::Ascii && path->role == DrawnRole::GridMajor) continue;
+        const int spacing =
+            path->role == DrawnRole::GridMajor || path->role == DrawnRole::SmithGrid ? 3 : 1;
+        for (std::size_t i = 0; i + 1 < path->points.size(); ++i)
+            grid.line(path->points[i], path->points[i + 1], spacing);
+    }
+
+    PlotCells cells;
+    cells.columns = columns;
+    cells.rows = rows;
+    for (int row = 0; row < rows; ++row) {
+        std::u32string line;
+        for (int column = 0; column < columns; ++column) {
+            int bits = 0;
+            for (int dx = 0; dx < size.x; ++dx)
+                for (int dy = 0; dy < size.y; ++dy) {
+                    if (!grid.at(column * size.x + dx, row * size.y + dy)) continue;
+                    bits |= dots == PlotCellDots::Braille
+                                ? 1 << kBrailleBits[static_cast<std::size_t>(dx)]
+                                                   [static_cast<std::size_t>(dy)]
+                                : 1 << (dy * 2 + dx);
+                }
+            line += dots == PlotCellDots::Braille ? (bits ? char32_t(0x2800 + bits) : U' ')
+                                                  : char32_t(AsciiOf(bits));
+        }
+        cells.lines.push_back(line);
+    }
+    if (dots == PlotCellDots::Ascii)
+        for (const DrawnItem& item : drawing.items) {
+            const auto* path = std::get_if<DrawnPath>(&item);
+            if (!path || path->role != DrawnRole::GridMajor || path->points.size() != 2) continue;
+            const DrawnPoint a = path->points[0], b = path->points[1];
+            const bool vertical = std::fabs(a.x - b.x) < 1e-9;
+            const int column = static_cast<int>(std::floor(a.x / size.x));
+            const int row = static_cast<int>(std::floor(a.y / size.y));
+            const int from =
+                static_cast<int>(std::floor((vertical ? std::min(a.y, b.y) : std::min(a.x, b.x)) /
+                                            (vertical ? size.y : size.x)));
+            const int to =
+                static_cast<int>(std::floor((vertical ? std::max(a.y, b.y) : std::max(a.x, b.x)) /
+                                            (vertical ? size.y : size.x)));
+            for (int i = from + 1; i < to; ++i) {
+                const int c = vertical ? column : i, r = vertical ? i : row;
+                if (r < 0 || r >= rows || c < 0 || c >= columns) continue;
+                char32_t& cell =
+                    cells.lines[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+                if (cell == U' ') cell = vertical ? U':' : U'.';
+            }
+        }
+    // The cells that hold text: a tick label that would cover one (the ticks
+    // of a short panel crowd into the same rows) is left out.
+    std::vector<std::vector<bool>> written(static_cast<std::size_t>(rows),
+                                           std::vector<bool>(static_cast<std::size_t>(columns)));
+    const auto taken = [&](int column, int row, int length) {
+        if (row < 0 || row >= rows) return false;
+        for (int c = std::max(column - 1, 0); c < std::min(column + length + 1, columns); ++c)
+            if (written[static_cast<std::size_t>(row)][static_cast<std::size_t>(c)]) return true;
+        return false;
+    };
+    const auto mark = [&](int column, int row, int length) {
+        if (row < 0 || row >= rows) return;
+        for (int c = std::max(column, 0); c < std::min(column + length, columns); ++c)
+            written[static_cast<std::size_t>(row)][static_cast<std::size_t>(c)] = true;
+    };
+    for (const DrawnItem& item : drawing.items) {
+        const auto* text = std::get_if<DrawnLabel>(&item);
+        if (!text) continue;
+        std::u32string characters =
+            DecodeUtf8(dots == PlotCellDots::Ascii ? AsciiText(text->text) : text->text);
+        if (text->room > 0)
+            characters.resize(std::min(
+                characters.size(),
+                static_cast<std::size_t>(text->room / (text->vertical ? size.y : size.x))));
+        const int length = static_cast<int>(characters.size());
+        const int column = static_cast<int>(std::floor(text->at.x / size.x));
+        const int row = static_cast<int>(std::floor((text->at.y - 0.01) / size.y));
+        if (text->vertical) {
+            for (int i = 0; i < length; ++i)
+                Place(cells.lines, std::max(column - 1, 0), row - length / 2 + i,
+                      std::u32string(1, characters[static_cast<std::size_t>(i)]));
+            continue;
+        }
+        const int start = std::clamp(text->anchor == TextAnchor::Start    ? column
+                                     : text->anchor == TextAnchor::Middle ? column - length / 2
+                                                                          : column - length + 1,
+                                     0, std::max(columns - length, 0));
+        if (text->kind == "tick" && taken(start, row, length)) continue;
+        Place(cells.lines, start, row, characters);
+        mark(start, row, length);
+    }
+    return cells;
+}
+
+std::vector<CursorValue> CursorValues(const Plot& plot, double frequency) {
+    std::vector<CursorValue> values;
+    for (const PlotPanel& panel : plot.panels)
+        for (const PlotCurve& curve : panel.curves)
+            values.push_back({panel.y.title, curve.role == CurveRole::Single ? "" : curve.label,
+                              ValueAt(curve.points, frequency, plot.frequency.scale)});
+    return values;
+}
+
+std::string CursorReadout(const Plot& plot, double frequency) {
+    std::string text = EngineeringLabel(frequency, "Hz");
+    for (const PlotPanel& panel : plot.panels) {
+        // The nominal (or single) value, the limits after it in brackets.
+        std::string main, lower, upper;
+        for (const PlotCurve& curve : panel.curves) {
+            const std::string value =
+                Number(ValueAt(curve.points, frequency, plot.frequency.scale));
+            if (curve.label == "upper limit")
+                upper = value;
+            else if (curve.label == "lower limit")
+                lower = value;
+            else
+                main = value;
+        }
+        text += "  " + panel.y.title + ": " + main;
+        if (!lower.empty())
+            text += (main.empty() ? "" : " ") + ("(" + lower + " to " + upper + ")");
+    }
+    return text;
+}
+
+std::string EncodePlotSixel(const PlotPixels& pixels) {
+    const auto level = [](std::uint8_t channel) { return (channel * 5 + 127) / 255; };
+    std::vector<int> colour(static_cast<std::size_t>(pixels.width) *
+                            static_cast<std::size_t>(pixels.height));
+    std::array<bool, 216> used{};
+    for (std::size_t i = 0; i < colour.size(); ++i) {
+        const int c = level(pixels.rgb[i * 3]) * 36 + level(pixels.rgb[i * 3 + 1]) * 6 +
+                      level(pixels.rgb[i * 3 + 2]);
+        colour[i] = c;
+        used[static_cast<std::size_t>(c)] = true;
+    }
+    std::string out =
+        "\x1bPq\"1;1;" + std::to_string(pixels.width) + ";" + std::to_string(pixels.height);
+    for (int c = 0; c < 216; ++c) {
+        if (!used[static_cast<std::size_t>(c)]) continue;
+        // Colour registers take percentages.
+        out += "#" + std::to_string(c) + ";2;" + std::to_string(c / 36 * 20) + ";" +
+               std::to_string(c / 6 % 6 * 20) + ";" + std::to_string(c % 6 * 20);
+    }
+    for (int band = 0; band < pixels.height; band += 6) {
+        bool first = true;
+        for (int c = 0; c < 216; ++c) {
+            if (!used[static_cast<std::size_t>(c)]) continue;
+            std::string row;
+            bool any = false;
+            // Runs of the same sixel as !COUNT CHARACTER.
+            char previous = 0;
+            int run = 0;
+            const auto flush = [&] {
+                if (run > 3)
+                    row += "!" + std::to_string(run) + previous;
+                else
+                    row.append(static_cast<std::size_t>(run), previous);
+            };
+            for (int x = 0; x < pixels.width; ++x) {
+                int bits = 0;
+                for (int dy = 0; dy < 6 && band + dy < pixels.height; ++dy)
+                    if (colour[static_cast<std::size_t>((band + dy) * pixels.width + x)] == c)
+                        bits |= 1 << dy;
+                any |= bits != 0;
+                const char ch = static_cast<char>(63 + bits);
+                if (run > 0 && ch == previous) {
+                    ++run;
+                } else {
+                    if (run > 0) flush();
+                    previous = ch;
+                    run = 1;
+                }
+            }
+            if (!any) continue;
+            flush();
+            out += (first ? "" : "$") + ("#" + std::to_string(c)) + row;
+            first = false;
+        }
+        out += "-";
+    }
+    out += "\x1b\\";
+    return out;
+}
+
+} // namespace nodlux

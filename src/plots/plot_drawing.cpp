@@ -1,0 +1,449 @@
+#include "plots/plot_drawing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <numbers>
+
+namespace nodlux {
+
+namespace {
+
+constexpr Colour kInk{0x20, 0x20, 0x20};
+constexpr Colour kFrameColour{0x40, 0x40, 0x40};
+constexpr Colour kMajorGrid{0xb4, 0xb4, 0xb4};
+constexpr Colour kMinorGrid{0xe2, 0xe2, 0xe2};
+constexpr Colour kNominal{0x10, 0x3c, 0x8c};
+constexpr Colour kLimit{0x4a, 0x86, 0xd0};
+constexpr Colour kBandFill{0xcf, 0xe0, 0xf6};
+constexpr Colour kRegionFill{0xf6, 0xd4, 0xd0};
+constexpr Colour kMarkColour{0xc0, 0x20, 0x20};
+constexpr Colour kCursorColour{0x20, 0x90, 0x40};
+constexpr Colour kSmithGrid{0xc8, 0xc8, 0xc8};
+
+// Characters of a UTF-8 text, for its width.
+double Characters(const std::string& text) {
+    return static_cast<double>(std::count_if(text.begin(), text.end(), [](char ch) {
+        return (static_cast<unsigned char>(ch) & 0xc0) != 0x80;
+    }));
+}
+
+// The width of a text at size, characterWidth ems a character.
+double TextWidth(const std::string& text, double size, double characterWidth) {
+    return Characters(text) * size * characterWidth;
+}
+
+DrawnPath Line(DrawnRole role, DrawnPoint a, DrawnPoint b, Colour colour, double width,
+               double value = 0) {
+    DrawnPath path;
+    path.role = role;
+    path.points = {a, b};
+    path.stroke = colour;
+    path.width = width;
+    path.value = value;
+    return path;
+}
+
+DrawnLabel Text(DrawnPoint at, std::string text, double size, TextAnchor anchor, std::string kind,
+                Colour colour = kInk) {
+    DrawnLabel drawn;
+    drawn.at = at;
+    drawn.text = std::move(text);
+    drawn.size = size;
+    drawn.anchor = anchor;
+    drawn.colour = colour;
+    drawn.kind = std::move(kind);
+    return drawn;
+}
+
+std::vector<DrawnPoint> CirclePoints(DrawnPoint centre, double radius, int count = 24) {
+    std::vector<DrawnPoint> points;
+    for (int i = 0; i < count; ++i) {
+        const double angle = 2 * std::numbers::pi * i / count;
+        points.push_back(
+            {centre.x + radius * std::cos(angle), centre.y + radius * std::sin(angle)});
+    }
+    return points;
+}
+
+bool Jumps(const PlotPoint& a, const PlotPoint& b, double breakJump) {
+    return breakJump > 0 && std::fabs(b.y - a.y) > breakJump;
+}
+
+// The runs of a curve between its breaks: undefined values, and jumps of a
+// wrapped phase.
+std::vector<std::vector<PlotPoint>> Pieces(const std::vector<PlotPoint>& points, double breakJump) {
+    std::vector<std::vector<PlotPoint>> pieces(1);
+    for (const PlotPoint& p : points) {
+        if (!pieces.back().empty() &&
+            (!std::isfinite(p.y) || Jumps(pieces.back().back(), p, breakJump)))
+            pieces.emplace_back();
+        if (std::isfinite(p.y)) pieces.back().push_back(p);
+    }
+    if (pieces.back().empty()) pieces.pop_back();
+    return pieces;
+}
+
+struct MarkLabel {
+    DrawnPoint point;
+    DrawnLabel text;
+};
+
+class Painter {
+  public:
+    Painter(const Plot& plot, Drawing& drawing, double characterWidth)
+        : plot_(plot), drawing_(drawing), characterWidth_(characterWidth) {}
+
+    double textWidth(const std::string& text, double size) const {
+        return TextWidth(text, size, characterWidth_);
+    }
+
+    void path(DrawnPath path) { drawing_.items.emplace_back(std::move(path)); }
+    void text(DrawnLabel text) { drawing_.items.emplace_back(std::move(text)); }
+
+    void panel(const PlotPanel& panel, const PanelFrame& frame, double font, bool bottom,
+               std::optional<double> cursor);
+    void smith(const SmithChart& chart, const PanelFrame& frame, double font);
+    void legend(double x, double y, double font);
+
+  private:
+    DrawnPoint at(const PlotPanel& panel, const PanelFrame& frame, const PlotPoint& p) const {
+        return {drawing_.xOf(p.x), PanelY(panel, frame, p.y)};
+    }
+
+    const Plot& plot_;
+    Drawing& drawing_;
+    double characterWidth_;
+};
+
+void Painter::panel(const PlotPanel& panel, const PanelFrame& frame, double font, bool bottom,
+                    std::optional<double> cursor) {
+    for (const Tick& tick : plot_.frequency.ticks.ticks) {
+        const double x = drawing_.xOf(tick.value);
+        path(Line(tick.major ? DrawnRole::GridMajor : DrawnRole::GridMinor, {x, frame.top},
+                  {x, frame.bottom}, tick.major ? kMajorGrid : kMinorGrid, tick.major ? 1.2 : 1,
+                  tick.value));
+        if (bottom && !tick.label.empty())
+            text(
+                Text({x, frame.bottom + font * 1.3}, tick.label, font, TextAnchor::Middle, "tick"));
+    }
+    for (const Tick& tick : panel.y.ticks.ticks) {
+        const double y = PanelY(panel, frame, tick.value);
+        path(Line(DrawnRole::GridMajor, {frame.left, y}, {frame.right, y}, kMajorGrid, 1.2,
+                  tick.value));
+        text(Text({frame.left - font * 0.4, y + font * 0.35}, tick.label, font, TextAnchor::End,
+                  "tick"));
+    }
+    // The frame under the regions and curves, so that a curve along an edge shows.
+    path([&] {
+        DrawnPath box;
+        box.role = DrawnRole::Frame;
+        box.points = {{frame.left, frame.top},
+                      {frame.right, frame.top},
+                      {frame.right, frame.bottom},
+                      {frame.left, frame.bottom},
+                      {frame.left, frame.top}};
+        box.stroke = kFrameColour;
+        box.width = 1.2;
+        return box;
+    }());
+    for (const ShadedRegion& region : panel.regions) {
+        DrawnPath shape;
+        shape.role = DrawnRole::Region;
+        shape.fill = kRegionFill;
+        shape.label = region.label;
+        for (const PlotPoint& p : region.outline) shape.points.push_back(at(panel, frame, p));
+        path(std::move(shape));
+    }
+    for (const PlotBand& band : panel.bands) {
+        // One shape per stretch where both limits are defined.
+        std::vector<PlotPoint> upper, lower;
+        const auto flush = [&] {
+            if (upper.size() >= 2) {
+                DrawnPath shape;
+                shape.role = DrawnRole::Band;
+                shape.fill = kBandFill;
+                shape.label = band.label;
+                for (const PlotPoint& p : upper) shape.points.push_back(at(panel, frame, p));
+                for (auto p = lower.rbegin(); p != lower.rend(); ++p)
+                    shape.points.push_back(at(panel, frame, *p));
+                path(std::move(shape));
+            }
+            upper.clear();
+            lower.clear();
+        };
+        for (std::size_t i = 0; i < band.upper.size() && i < band.lower.size(); ++i) {
+            if (std::isfinite(band.upper[i].y) && std::isfinite(band.lower[i].y)) {
+                if (!upper.empty() && (Jumps(upper.back(), band.upper[i], panel.breakJump) ||
+                                       Jumps(lower.back(), band.lower[i], panel.breakJump)))
+                    flush();
+                upper.push_back(band.upper[i]);
+                lower.push_back(band.lower[i]);
+            } else {
+                flush();
+            }
+        }
+        flush();
+    }
+    // Each mark's label beside its point, on a white ground over the grid
+    // but under the curves.
+    std::vector<MarkLabel> labels;
+    for (const PlotMark& mark : panel.marks) {
+        const DrawnPoint p = at(panel, frame, mark.at);
+        const double size = font * 0.9;
+        const double width = textWidth(mark.label, size);
+        const bool leftOf =
+            (mark.labelLeft && p.x - font * 0.7 - width > frame.left + font * 0.3) ||
+            p.x + font * 0.7 + width > frame.right - font * 0.3;
+        double y = p.y - font * 0.7;
+        if (y - size < frame.top + font * 0.2) y = p.y + font * 1.5;
+        const double x = leftOf ? p.x - font * 0.7 : p.x + font * 0.7;
+        const double x0 = leftOf ? x - width : x;
+        DrawnPath ground;
+        ground.role = DrawnRole::Text;
+        ground.fill = Colour{0xff, 0xff, 0xff};
+        ground.points = {{x0 - font * 0.2, y - size * 0.95},
+                         {x0 + width + font * 0.2, y - size * 0.95},
+                         {x0 + width + font * 0.2, y + size * 0.3},
+                         {x0 - font * 0.2, y + size * 0.3}};
+        path(std::move(ground));
+        labels.push_back(
+            {p, Text({x, y}, mark.label, size, leftOf ? TextAnchor::End : TextAnchor::Start, "mark",
+                     kMarkColour)});
+    }
+    // The limits first, the nominal (or single) curve over them.
+    for (const bool limits : {true, false})
+        for (const PlotCurve& curve : panel.curves) {
+            if ((curve.role == CurveRole::Limit) != limits) continue;
+            for (const auto& piece : Pieces(curve.points, panel.breakJump)) {
+                DrawnPath line;
+                line.role = limits ? DrawnRole::LimitCurve : DrawnRole::Curve;
+                line.stroke = limits ? kLimit : kNominal;
+                line.width = limits ? 1.5 : 2.5;
+                line.label = curve.label;
+                for (const PlotPoint& p : piece) line.points.push_back(at(panel, frame, p));
+                if (line.points.size() == 1) line.points.push_back(line.points.front());
+                path(std::move(line));
+            }
+        }
+    for (const MarkLabel& label : labels) {
+        DrawnPath dot;
+        dot.role = DrawnRole::Mark;
+        dot.points = CirclePoints(label.point, font * 0.3);
+        dot.fill = kMarkColour;
+        dot.label = label.text.text;
+        path(std::move(dot));
+        text(label.text);
+    }
+    if (cursor) {
+        const double x = drawing_.xOf(*cursor);
+        path(Line(DrawnRole::Cursor, {x, frame.top}, {x, frame.bottom}, kCursorColour, 1.5,
+                  *cursor));
+    }
+    // A title longer than a short panel is set smaller.
+    const double titleSize =
+        std::min(font, (frame.bottom - frame.top) / std::max(1.0, textWidth(panel.y.title, 1)));
+    DrawnLabel title = Text({font * 1.8, (frame.top + frame.bottom) / 2}, panel.y.title, titleSize,
+                            TextAnchor::Middle, "axis");
+    title.vertical = true;
+    title.room = frame.bottom - frame.top;
+    text(std::move(title));
+}
+
+void Painter::smith(const SmithChart& chart, const PanelFrame& frame, double font) {
+    const double radius = std::min(frame.right - frame.left, frame.bottom - frame.top) / 2;
+    const DrawnPoint centre{(frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2};
+    const auto map = [&](std::complex<double> gamma) {
+        return DrawnPoint{centre.x + radius * gamma.real(), centre.y - radius * gamma.imag()};
+    };
+    const auto gammaOf = [](std::complex<double> z) { return (z - 1.0) / (z + 1.0); };
+    const auto gridPath = [&](std::vector<DrawnPoint> points, double value) {
+        DrawnPath grid;
+        grid.role = DrawnRole::SmithGrid;
+        grid.points = std::move(points);
+        grid.stroke = kSmithGrid;
+        grid.width = 1;
+        grid.value = value;
+        path(std::move(grid));
+    };
+    constexpr double kValues[] = {0.2, 0.5, 1, 2, 5};
+    // Constant resistance: z = r + jx over all x; the outer one is r = 0.
+    for (const double r : {0.0, 0.2, 0.5, 1.0, 2.0, 5.0}) {
+        std::vector<DrawnPoint> points;
+        for (int i = -180; i <= 180; ++i) {
+            const double x = std::tan(i / 181.0 * std::numbers::pi / 2) * (1 + r);
+            points.push_back(map(gammaOf({r, x})));
+        }
+        points.push_back(map({1, 0}));
+        gridPath(std::move(points), r);
+        if (r > 0)
+            text(Text({map(gammaOf({r, 0})).x + font * 0.15, centre.y - font * 0.25},
+                      DecimalLabel(r, 1), font * 0.75, TextAnchor::Start, "smith",
+                      {0x70, 0x70, 0x70}));
+    }
+    // Constant reactance: z = r + jx over r from 0 outward.
+    for (const double magnitude : kValues)
+        for (const double x : {magnitude, -magnitude}) {
+            std::vector<DrawnPoint> points;
+            for (int i = 0; i < 120; ++i) {
+                const double r = std::tan(i / 120.0 * std::numbers::pi / 2) * std::fabs(x);
+                points.push_back(map(gammaOf({r, x})));
+            }
+            points.push_back(map({1, 0}));
+            gridPath(std::move(points), x);
+            const DrawnPoint rim = map(gammaOf({0, x}));
+            const double outward = rim.x >= centre.x ? 1 : -1;
+            text(Text({rim.x + outward * font * 0.3, rim.y + (x > 0 ? -font * 0.2 : font * 0.8)},
+                      (x < 0 ? "−j" : "j") + DecimalLabel(magnitude, 1), font * 0.75,
+                      outward > 0 ? TextAnchor::Start : TextAnchor::End, "smith",
+                      {0x70, 0x70, 0x70}));
+        }
+    gridPath({map({-1, 0}), map({1, 0})}, 0);
+    text(Text({centre.x, frame.top - font * 0.9}, chart.title, font, TextAnchor::Middle, "axis"));
+
+    DrawnPath locus;
+    locus.role = DrawnRole::SmithLocus;
+    locus.stroke = kNominal;
+    locus.width = 2.5;
+    locus.label = "locus";
+    for (const SmithPoint& p : chart.locus) locus.points.push_back(map(p.gamma));
+    if (locus.points.size() == 1) locus.points.push_back(locus.points.front());
+    if (!locus.points.empty()) path(std::move(locus));
+    // Markers at every labelled point; a label that would cover one placed
+    // before it is left out.
+    std::vector<DrawnPoint> placed;
+    std::vector<std::size_t> order = chart.labelled; // the sweep's ends first
+    std::stable_partition(order.begin(), order.end(),
+                          [&](std::size_t i) { return i == 0 || i + 1 == chart.locus.size(); });
+    for (const std::size_t i : order) {
+        const DrawnPoint p = map(chart.locus[i].gamma);
+        const std::string label = EngineeringLabel(chart.locus[i].frequency, "Hz");
+        DrawnPath dot;
+        dot.role = DrawnRole::Mark;
+        dot.points = CirclePoints(p, font * 0.3);
+        dot.fill = kMarkColour;
+        dot.label = label;
+        path(std::move(dot));
+        const DrawnPoint at{p.x + font * 0.5, p.y - font * 0.4};
+        const double width = textWidth(label, font * 0.8);
+        if (std::any_of(placed.begin(), placed.end(), [&](const DrawnPoint& other) {
+                return std::fabs(other.x - at.x) < width + font * 0.3 &&
+                       std::fabs(other.y - at.y) < font;
+            }))
+            continue;
+        placed.push_back(at);
+        text(Text(at, label, font * 0.8, TextAnchor::Start, "mark", kMarkColour));
+    }
+}
+
+void Painter::legend(double x, double y, double font) {
+    for (const LegendEntry& entry : plot_.legend) {
+        const double sample = font * 2.2;
+        if (entry.symbol == LegendSymbol::Fill) {
+            DrawnPath swatch;
+            swatch.role = DrawnRole::Band;
+            swatch.fill = kBandFill;
+            swatch.label = entry.label;
+            swatch.points = {{x, y - font * 0.7},
+                             {x + sample, y - font * 0.7},
+                             {x + sample, y + font * 0.1},
+                             {x, y + font * 0.1}};
+            path(std::move(swatch));
+        } else {
+            const bool limit = entry.symbol == LegendSymbol::LimitLine;
+            DrawnPath line =
+                Line(limit ? DrawnRole::LimitCurve : DrawnRole::Curve, {x, y - font * 0.3},
+                     {x + sample, y - font * 0.3}, limit ? kLimit : kNominal, limit ? 1.5 : 2.5);
+            line.label = entry.label;
+            path(std::move(line));
+        }
+        text(Text({x + sample + font * 0.4, y}, entry.label, font, TextAnchor::Start, "legend"));
+        x += sample + font * 1.6 + textWidth(entry.label, font);
+    }
+}
+
+} // namespace
+
+double Drawing::xOf(double frequency) const {
+    if (panels.empty()) return 0;
+    const PanelFrame& frame = panels.front();
+    const double t = scale == AxisScale::Logarithmic
+                         ? std::log(frequency / low) / std::log(high / low)
+                         : (frequency - low) / (high - low);
+    return frame.left + t * (frame.right - frame.left);
+}
+
+double Drawing::frequencyAt(double x) const {
+    if (panels.empty()) return low;
+    const PanelFrame& frame = panels.front();
+    const double t = (x - frame.left) / (frame.right - frame.left);
+    return scale == AxisScale::Logarithmic ? low * std::pow(high / low, t) : low + t * (high - low);
+}
+
+double PanelY(const PlotPanel& panel, const PanelFrame& frame, double value) {
+    const double low = panel.y.ticks.low, high = panel.y.ticks.high;
+    const double t = high > low ? (value - low) / (high - low) : 0.5;
+    return frame.bottom - t * (frame.bottom - frame.top);
+}
+
+Drawing DrawPlot(const Plot& plot, double width, double height, std::optional<double> cursor,
+                 const PlotMetrics& metrics) {
+    Drawing drawing;
+    drawing.width = width = std::max(width, 40.0);
+    drawing.height = height = std::max(height, 30.0);
+    drawing.scale = plot.frequency.scale;
+    drawing.low = plot.frequency.ticks.low;
+    drawing.high =
+        plot.frequency.ticks.high > drawing.low ? plot.frequency.ticks.high : drawing.low * 10;
+    Painter painter(plot, drawing, metrics.characterWidth);
+    const double font =
+        metrics.font > 0 ? metrics.font : std::clamp(std::min(width / 1.6, height) / 50, 7.0, 28.0);
+
+    painter.text(Text({font, font * 1.6}, plot.title, font * 1.35, TextAnchor::Start, "title"));
+    std::string notes;
+    for (const std::string& note : plot.notes) notes += (notes.empty() ? "" : "  ·  ") + note;
+    painter.text(
+        Text({font, font * 3.0}, notes, font * 0.8, TextAnchor::Start, "note", {0x55, 0x55, 0x55}));
+
+    double widest = 0;
+    for (const PlotPanel& panel : plot.panels)
+        for (const Tick& tick : panel.y.ticks.ticks)
+            widest = std::max(widest, painter.textWidth(tick.label, font));
+    const double top = font * 4.6;
+    const double bottom = height - font * (plot.legend.empty() ? 3.6 : 5.4);
+    const double left = plot.panels.empty() ? font : std::max(widest, font * 2) + font * 4.4;
+    double right = width - font * 1.5;
+    if (plot.smith) {
+        // The chart to the right of the panels, or alone.
+        const double side =
+            std::min(bottom - top - font * 1.5,
+                     plot.panels.empty() ? width - 2 * font : (width - left) * 0.42);
+        const double chartRight = width - font * 2.5;
+        PanelFrame frame{chartRight - side, top + font * 1.5, chartRight, top + font * 1.5 + side};
+        if (plot.panels.empty()) {
+            frame.left = (width - side) / 2;
+            frame.right = frame.left + side;
+        }
+        drawing.smith = frame;
+        right = frame.left - font * 4;
+    }
+    if (!plot.panels.empty()) {
+        const double gap = font * 1.8;
+        const double count = static_cast<double>(plot.panels.size());
+        const double each = (bottom - top - gap * (count - 1)) / count;
+        for (std::size_t i = 0; i < plot.panels.size(); ++i) {
+            const double panelTop = top + static_cast<double>(i) * (each + gap);
+            drawing.panels.push_back({left, panelTop, right, panelTop + each});
+        }
+        for (std::size_t i = 0; i < plot.panels.size(); ++i)
+            painter.panel(plot.panels[i], drawing.panels[i], font, i + 1 == plot.panels.size(),
+                          cursor);
+        painter.text(Text({(left + right) / 2, bottom + font * 2.7}, plot.frequency.title, font,
+                          TextAnchor::Middle, "axis"));
+    }
+    if (plot.smith) painter.smith(*plot.smith, *drawing.smith, font);
+    if (!plot.legend.empty()) painter.legend(left, height - font * 1.2, font);
+    return drawing;
+}
+
+} // namespace nodlux
