@@ -301,7 +301,9 @@ std::vector<std::string> TickLabelSet(const std::vector<TickValue>& ticks, std::
     for (;; --digits) {
         std::vector<std::string> texts;
         longest = 0;
-        for (const auto& [value, step] : snapped) {
+        for (const TickValue& tick : snapped) {
+            // A plain local: a lambda below takes it (not a structured binding).
+            const double value = tick.value, step = tick.resolution;
             if (IsZeroTick(value, step) || !std::isfinite(value)) {
                 texts.push_back(TickLabelText(value, step));
             } else {
