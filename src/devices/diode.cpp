@@ -1,0 +1,186 @@
+#include "devices/diode.h"
+
+#include "devices/junction.h"
+#include "devices/model_parameters.h"
+
+#include <cmath>
+
+namespace nodlux {
+namespace {
+
+enum : std::size_t {
+    kLevel,
+    kIs,
+    kN,
+    kRs,
+    kCjo,
+    kVj,
+    kM,
+    kTt,
+    kFc,
+    kBv,
+    kIbv,
+    kNbv,
+    kEg,
+    kXti,
+    kTnom,
+    kKf,
+    kAf
+};
+
+constexpr ParameterSpec kParameters[] = {
+    {"LEVEL", 1, ""},   {"IS", 1e-14, "A"}, {"N", 1, ""},       {"RS", 0, "ohm"}, {"CJO", 0, "F"},
+    {"VJ", 1, "V"},     {"M", 0.5, ""},     {"TT", 0, "s"},     {"FC", 0.5, ""},  {"BV", 0, "V"},
+    {"IBV", 1e-3, "A"}, {"NBV", 1, ""},     {"EG", 1.11, "eV"}, {"XTI", 3, ""},   {"TNOM", 27, "C"},
+    {"KF", 0, ""},      {"AF", 1, ""},
+};
+constexpr ParameterAlias kAliases[] = {{"CJ0", "CJO"}, {"CJ", "CJO"}, {"PB", "VJ"}, {"MJ", "M"}};
+
+constexpr ParameterSpec kInstanceParameters[] = {{"AREA", 1, ""}, {"M", 1, ""}};
+
+struct DiodeValues {
+    double saturation, vte, vtBreakdown, breakdown, vcrit, rs, czero, potential, grading, tt, fc;
+    bool hasBreakdown;
+};
+
+class Diode final : public Device {
+  public:
+    Diode(std::string name, int anode, int cathode, int junction, DiodeValues values)
+        : name_(std::move(name)), anode_(anode), cathode_(cathode), junction_(junction),
+          values_(values) {}
+
+    const std::string& name() const override { return name_; }
+    std::vector<double> initialState() const override { return {values_.vcrit, 1}; }
+
+    Linearization evaluate(std::span<const double> v, std::vector<double>& state,
+                           const EvaluationContext& context) const override {
+        // nodes: anode, cathode, junction (the anode behind RS, or the anode itself)
+        Linearization lin({anode_, cathode_, junction_});
+        const int a = junction_ == anode_ ? 0 : 2;
+        if (a == 2) lin.conductance(0, 2, 1 / values_.rs, v);
+        double vd = state[0];
+        if (state[1] != 0)
+            lin.limited = true; // the first evaluation is at SPICE's initial junction voltage
+        else
+            vd = LimitJunction(v[junction_] - v[cathode_], state[0], values_.vte, values_.vcrit,
+                               lin.limited);
+        state = {vd, 0};
+        const JunctionCurrent j = current(vd, context.gmin);
+        lin.flow(a, 1, j.current, {{a, 1, j.conductance, vd}});
+        return lin;
+    }
+
+    std::vector<std::pair<int, int>> dcPaths() const override {
+        return {{anode_, junction_}, {junction_, cathode_}};
+    }
+
+    DeviceReport report(std::span<const double> v,
+                        const EvaluationContext& context) const override {
+        const double vd = v[junction_] - v[cathode_];
+        const JunctionCurrent j = current(vd, context.gmin);
+        const double capacitance = DepletionCapacitance(vd, values_.czero, values_.potential,
+                                                        values_.grading, values_.fc) +
+                                   values_.tt * j.conductance;
+        DeviceReport report;
+        report.name = name_;
+        report.currents = {{"id", j.current, "A"}};
+        report.voltages = {{"vd", vd, "V"}};
+        report.region = values_.hasBreakdown && vd < -values_.breakdown ? "breakdown"
+                        : vd > 0                                        ? "forward"
+                                                                        : "reverse";
+        report.parameters = {{"gd", j.conductance, "S"}, {"cd", capacitance, "F"}};
+        if (junction_ != anode_) {
+            report.parameters.push_back({"rs", values_.rs, "ohm"});
+            report.equivalent.push_back(
+                {name_ + "rs", LinearKind::Resistance, anode_, junction_, 0, 0, values_.rs});
+        }
+        report.equivalent.push_back(
+            {name_ + "g", LinearKind::Conductance, junction_, cathode_, 0, 0, j.conductance});
+        if (capacitance != 0)
+            report.equivalent.push_back(
+                {name_ + "c", LinearKind::Capacitance, junction_, cathode_, 0, 0, capacitance});
+        return report;
+    }
+
+  private:
+    JunctionCurrent current(double vd, double gmin) const {
+        JunctionCurrent j;
+        if (!values_.hasBreakdown || vd >= -values_.breakdown) {
+            j = Junction(vd, values_.saturation, values_.vte);
+        } else {
+            const double e = std::exp(-(values_.breakdown + vd) / values_.vtBreakdown);
+            j = {-values_.saturation * e, values_.saturation * e / values_.vtBreakdown};
+        }
+        return {j.current + gmin * vd, j.conductance + gmin};
+    }
+
+    std::string name_;
+    int anode_, cathode_, junction_;
+    DiodeValues values_;
+};
+
+// The reverse voltage at which the breakdown current reaches IBV, found as SPICE finds it.
+double BreakdownVoltage(double bv, double ibv, double saturation, double vt, double nbv) {
+    double current = ibv;
+    if (current < saturation * bv / vt) return bv;
+    const double tolerance = 1e-3 * current;
+    double xbv = bv - nbv * vt * std::log(1 + current / saturation);
+    for (int i = 0; i < 25; ++i) {
+        xbv = bv - nbv * vt * std::log(current / saturation + 1 - xbv / vt);
+        const double reached = saturation * (std::exp((bv - xbv) / (nbv * vt)) - 1 + xbv / vt);
+        if (std::fabs(reached - current) <= tolerance) break;
+    }
+    return xbv;
+}
+
+} // namespace
+
+std::span<const ParameterSpec> DiodeParameters() {
+    return kParameters;
+}
+
+DeviceBuild BuildDiode(const DcElement& element, double kelvin, InternalNodes& nodes) {
+    DeviceBuild build;
+    const ParameterValues p(kParameters, kAliases, element.model.parameters);
+    const ParameterValues instance(kInstanceParameters, {}, element.instance);
+    build.unknownParameters = p.unknown();
+    for (const std::string& name : instance.unknown()) build.unknownParameters.push_back(name);
+    if (p[kLevel] != 1) {
+        build.error = "diode level " + std::to_string(static_cast<int>(p[kLevel])) +
+                      " is not modelled (only level 1)";
+        return build;
+    }
+    const double area = instance[0] * instance[1];
+    const double nominal = NominalKelvin(p[kTnom]);
+    const double vt = ThermalVoltage(kelvin);
+    const double n = p[kN];
+    const double ratio = kelvin / nominal;
+    const double saturation =
+        area * p[kIs] *
+        (kelvin == nominal
+             ? 1.0
+             : std::exp((ratio - 1) * p[kEg] / (n * vt) + p[kXti] / n * std::log(ratio)));
+    const ScaledJunction junction = ScaleJunction(p[kVj], p[kCjo], p[kM], kelvin, nominal);
+    DiodeValues values{};
+    values.saturation = saturation;
+    values.vte = n * vt;
+    values.vtBreakdown = (p.given(kNbv) ? p[kNbv] : n) * vt;
+    values.hasBreakdown = p.given(kBv) && p[kBv] != 0;
+    values.breakdown = values.hasBreakdown ? BreakdownVoltage(p[kBv], p[kIbv] * area, saturation,
+                                                              vt, values.vtBreakdown / vt)
+                                           : 0;
+    values.vcrit = CriticalVoltage(values.vte, saturation);
+    values.rs = p[kRs] / area;
+    values.czero = junction.capacitance * area;
+    values.potential = junction.potential;
+    values.grading = p[kM];
+    values.tt = p[kTt];
+    values.fc = p[kFc];
+    const int anode = element.nodes.at(0);
+    const int cathode = element.nodes.at(1);
+    const int junctionNode = values.rs != 0 ? nodes.add(element.name + "#internal") : anode;
+    build.device = std::make_unique<Diode>(element.name, anode, cathode, junctionNode, values);
+    return build;
+}
+
+} // namespace nodlux
