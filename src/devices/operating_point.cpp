@@ -196,20 +196,22 @@ NewtonOutcome DcSystem::newton(Iterate& iterate, double gshunt, double sourceFac
             assemble(iterate.x, iterate.states, gshunt, sourceFactor, current, limited);
         if (stepSmall && !limited) {
             // The devices' currents must agree with what their previous
-            // linearisations predicted at these voltages.
+            // linearisations predicted at these voltages, relative to the
+            // device's largest current (an internal node's net current is nil).
             const std::vector<double> v = voltages(iterate.x);
             bool agree = true;
             for (std::size_t d = 0; d < current.size() && agree; ++d) {
                 const Linearization& before = previous[d];
                 const std::size_t size = before.nodes.size();
+                double largest = 0;
+                for (const double value : current[d].current)
+                    largest = std::max(largest, std::fabs(value));
+                const double tolerance = options_.reltol * largest + options_.abstol;
                 for (std::size_t i = 0; i < size && agree; ++i) {
                     double predicted = before.constant[i];
                     for (std::size_t j = 0; j < size; ++j)
                         predicted += before.jacobian[i * size + j] * v[before.nodes[j]];
-                    const double actual = current[d].current[i];
-                    agree = std::fabs(actual - predicted) <=
-                            options_.reltol * std::max(std::fabs(actual), std::fabs(predicted)) +
-                                options_.abstol;
+                    agree = std::fabs(current[d].current[i] - predicted) <= tolerance;
                 }
             }
             if (agree) {

@@ -41,6 +41,7 @@ std::map<std::string, double> ReadReference(const std::string& name) {
 struct ReferenceCase {
     const char* netlist; // NAME of NAME.cir and NAME.data
     std::function<DcCircuit()> build;
+    bool needsStepping = false; // plain Newton fails on it, as it does in ngspice
 };
 
 void PrintTo(const ReferenceCase& reference, std::ostream* out) {
@@ -182,6 +183,31 @@ const ReferenceCase kCases[] = {
              .add(K::Resistor, "RE", {5, 0}, 680);
          return c;
      }},
+    {"schmitt_pair",
+     [] {
+         DcCircuit c;
+         c.add(K::VoltageSource, "VCC", {1, 0}, 12)
+             .add(K::VoltageSource, "VIN", {3, 0}, 1)
+             .add(K::Resistor, "RC1", {1, 2}, 4.7e3)
+             .add(K::Resistor, "RC2", {1, 5}, 2.2e3)
+             .add(K::Resistor, "RE", {4, 0}, 1e3)
+             .add(K::Resistor, "R1", {2, 6}, 10e3)
+             .add(K::Resistor, "R2", {6, 0}, 20e3)
+             .addDevice(K::Bjt, "Q1", {2, 3, 4}, Card("fast"))
+             .addDevice(K::Bjt, "Q2", {5, 6, 4}, Card("fast"));
+         return c;
+     },
+     true},
+    {"zener_stack",
+     [] {
+         DcCircuit c;
+         c.add(K::VoltageSource, "V1", {1, 0}, 1000).add(K::Resistor, "R1", {1, 2}, 1e3);
+         for (int i = 0; i < 20; ++i) // Dk from node k + 2 (ground for the last) to k + 1
+             c.addDevice(K::Diode, "D" + std::to_string(i + 1), {i == 19 ? 0 : i + 3, i + 2},
+                         Card("zener47"));
+         return c;
+     },
+     true},
 };
 
 // The floor below which two values of this unit count as equal: what
@@ -240,8 +266,44 @@ TEST_P(OperatingPointReference, MatchesNgspice) {
     EXPECT_GT(compared, 0);
 }
 
+// Circuits plain Newton cannot solve converge through the stepping to
+// ngspice's point (above); without the stepping they fail with the message.
+TEST_P(OperatingPointReference, NeedsSteppingWhereNewtonFails) {
+    const ReferenceCase& reference = GetParam();
+    OperatingPointOptions plain;
+    plain.gminStepping = plain.sourceStepping = false;
+    const OperatingPointResult alone = SolveOperatingPoint(reference.build(), plain);
+    const OperatingPointResult stepped = SolveOperatingPoint(reference.build());
+    ASSERT_TRUE(stepped.point) << stepped.failure;
+    if (!reference.needsStepping) {
+        EXPECT_TRUE(alone.point) << alone.failure;
+        EXPECT_EQ(stepped.point->method, SolutionMethod::Newton);
+        return;
+    }
+    EXPECT_FALSE(alone.point);
+    EXPECT_NE(stepped.point->method, SolutionMethod::Newton);
+    EXPECT_NE(alone.failure.find("did not converge in 100 iterations"), std::string::npos)
+        << alone.failure;
+    EXPECT_NE(alone.failure.find("still changed by"), std::string::npos) << alone.failure;
+}
+
 INSTANTIATE_TEST_SUITE_P(Circuits, OperatingPointReference, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.netlist); });
+
+// ngspice's Newton and stepping find no point for this one either.
+TEST(OperatingPointReference, RefusesACircuitWithoutAPoint) {
+    EXPECT_EQ(ReadReference("no_dc_path").count("failed"), 1U);
+    DcCircuit c; // no_dc_path.cir
+    c.add(K::VoltageSource, "VCC", {1, 0}, 5)
+        .add(K::Resistor, "R1", {1, 2}, 10e3)
+        .addDevice(K::Diode, "D1", {2, 0}, Card("dsmall"))
+        .add(K::CurrentSource, "I1", {0, 3}, 1e-3)
+        .add(K::Capacitor, "C1", {3, 2}, 1e-9);
+    const OperatingPointResult result = SolveOperatingPoint(c);
+    EXPECT_FALSE(result.point);
+    EXPECT_EQ(result.failure, "node 3 has no DC path to ground (only capacitors, current sources "
+                              "or gates reach it); add a resistance to ground");
+}
 
 } // namespace
 } // namespace nodlux

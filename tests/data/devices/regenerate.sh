@@ -2,7 +2,7 @@
 # Regenerates the ngspice 39 operating points of the circuits here: for each
 # NAME.cir, NAME.data holds its node voltages v(N), its voltage sources'
 # branch currents i(NAME) and its devices' operating-point values @dev[param],
-# one "key value" a line. Needs ngspice and python3; the tests need neither.
+# one "key value" a line, or "failed 1" where ngspice finds no point. Needs ngspice and python3; the tests need neither.
 set -euo pipefail
 cd "$(dirname "$0")"
 for netlist in *.cir; do
@@ -18,7 +18,12 @@ for netlist in *.cir; do
 import re, sys
 out = []
 columns = None
+failed = False
 for line in sys.stdin:
+    # After its stepping fails, ngspice 39 runs a transient to some state
+    # and prints that: no operating point.
+    if "source stepping failed" in line:
+        failed = True
     words = line.split()
     m = re.match(r"^(\S+) = (\S+)$", line.strip())
     if m:
@@ -43,7 +48,7 @@ for line in sys.stdin:
         continue
     if not words:
         columns = None
-print("\n".join(out))
+print("failed 1" if failed else "\n".join(out))
 ' >"$name.data"
     rm -f "$deck"
 done
