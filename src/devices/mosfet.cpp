@@ -204,26 +204,33 @@ class Mosfet final : public Device {
             vds = t * (v[nodes_[kDp]] - v[nodes_[kSp]]);
             const double von = state[kStateVon];
             const double oldVgs = state[kStateVgs], oldVds = state[kStateVds];
-            const double beforeVgs = vgs, beforeVds = vds, beforeVbs = vbs;
+            // Recomputed only where a limit bit, so that unlimited voltages
+            // pass through to the last bit.
+            bool changed = false;
+            auto limit = [&changed](double& value, double limited) {
+                if (limited == value) return false;
+                value = limited;
+                changed = true;
+                return true;
+            };
             double vgd = vgs - vds;
             if (oldVds >= 0) {
-                vgs = LimitGate(vgs, oldVgs, von);
-                vds = vgs - vgd;
-                vds = LimitDrainSource(vds, oldVds);
+                if (limit(vgs, LimitGate(vgs, oldVgs, von))) vds = vgs - vgd;
+                limit(vds, LimitDrainSource(vds, oldVds));
             } else {
-                vgd = LimitGate(vgd, oldVgs - oldVds, von);
-                vds = vgs - vgd;
-                vds = -LimitDrainSource(-vds, -oldVds);
-                vgs = vgd + vds;
+                if (limit(vgd, LimitGate(vgd, oldVgs - oldVds, von))) vds = vgs - vgd;
+                const bool vdsLimited = limit(vds, -LimitDrainSource(-vds, -oldVds));
+                if (changed || vdsLimited) vgs = vgd + vds;
             }
             if (vds >= 0) {
-                vbs = LimitJunction(vbs, state[kStateVbs], m_.vt, m_.sourceVcrit, lin.limited);
+                limit(vbs, LimitJunction(vbs, state[kStateVbs], m_.vt, m_.sourceVcrit, changed));
             } else {
-                const double vbd = LimitJunction(vbs - vds, state[kStateVbs] - oldVds, m_.vt,
-                                                 m_.drainVcrit, lin.limited);
-                vbs = vbd + vds;
+                const double vbd = vbs - vds;
+                const double limited =
+                    LimitJunction(vbd, state[kStateVbs] - oldVds, m_.vt, m_.drainVcrit, changed);
+                if (limited != vbd) vbs = limited + vds;
             }
-            if (vgs != beforeVgs || vds != beforeVds || vbs != beforeVbs) lin.limited = true;
+            lin.limited = lin.limited || changed;
         }
         const MosPoint p = Evaluate(m_, vbs, vgs, vds, context.gmin);
         state = {vbs, vgs, vds, p.von, 0};
