@@ -70,6 +70,7 @@ class DcSystem {
     }
 
     int unknowns() const { return nodeCount_ - 1 + static_cast<int>(branches_.size()); }
+    int nodeUnknowns() const { return nodeCount_ - 1; }
     const std::vector<std::size_t>& branches() const { return branches_; }
     const std::vector<std::unique_ptr<Device>>& devices() const { return devices_; }
     const std::vector<std::string>& nodeNames() const { return nodeNames_; }
@@ -226,18 +227,25 @@ NewtonOutcome DcSystem::newton(Iterate& iterate, double gshunt, double sourceFac
             outcome.singularUnknown = solution.singularColumn;
             return outcome;
         }
+        // The unknown that changed most, nodes before branches: a node that
+        // has not settled says more than the current its change drives.
         stepSmall = true;
         outcome.worstChange = 0;
-        double worstRatio = 0;
+        outcome.worstUnknown = -1;
+        double worstSize = 0;
+        bool worstIsNode = false;
         const int nodeUnknowns = nodeCount_ - 1;
         for (int k = 0; k < unknowns(); ++k) {
             const double change = std::fabs(solution.x[k] - iterate.x[k]);
+            const bool node = k < nodeUnknowns;
             const double tolerance =
                 options_.reltol * std::max(std::fabs(solution.x[k]), std::fabs(iterate.x[k])) +
-                (k < nodeUnknowns ? options_.vntol : options_.abstol);
-            if (change > tolerance) stepSmall = false;
-            if (change / tolerance > worstRatio) {
-                worstRatio = change / tolerance;
+                (node ? options_.vntol : options_.abstol);
+            if (change <= tolerance) continue;
+            stepSmall = false;
+            if ((node && !worstIsNode) || (node == worstIsNode && change > worstSize)) {
+                worstSize = change;
+                worstIsNode = node;
                 outcome.worstUnknown = k;
                 outcome.worstChange = solution.x[k] - iterate.x[k];
             }
@@ -430,6 +438,7 @@ OperatingPointResult SolveOperatingPoint(const DcCircuit& circuit,
         result.failure = "no DC operating point: " + tried + "; in the last iteration " +
                          (last.worstUnknown >= 0 ? system.unknownName(last.worstUnknown) : "?") +
                          " still changed by " + Format(last.worstChange) +
+                         (last.worstUnknown < system.nodeUnknowns() ? " V" : " A") +
                          "; check the supplies' values and signs, the model cards, and that "
                          "the circuit can be biased at all (a latch or a current source "
                          "into a reverse junction has no stable point)";

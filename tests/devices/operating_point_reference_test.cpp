@@ -183,6 +183,31 @@ const ReferenceCase kCases[] = {
              .add(K::Resistor, "RE", {5, 0}, 680);
          return c;
      }},
+    {"warm_mix",
+     [] {
+         DcCircuit c;
+         c.temperature = 60;
+         c.add(K::VoltageSource, "VCC", {1, 0}, 10)
+             .add(K::Resistor, "R1", {1, 2}, 10e3)
+             .addDevice(K::Diode, "D1", {2, 0}, Card("dsmall"))
+             .add(K::Resistor, "RB", {1, 3}, 470e3)
+             .addDevice(K::Bjt, "Q1", {4, 3, 0}, Card("nbjt"))
+             .add(K::Resistor, "RC", {1, 4}, 4.7e3)
+             .add(K::Resistor, "RG1", {1, 5}, 1e6)
+             .add(K::Resistor, "RG2", {5, 0}, 1e6)
+             .addDevice(K::Mosfet, "M1", {6, 5, 7, 0}, Card("nmos1"),
+                        {{"W", 10e-6},
+                         {"L", 2e-6},
+                         {"AD", 30e-12},
+                         {"AS", 30e-12},
+                         {"PD", 16e-6},
+                         {"PS", 16e-6}})
+             .add(K::Resistor, "RD", {1, 6}, 10e3)
+             .add(K::Resistor, "RS", {7, 0}, 2e3)
+             .addDevice(K::Jfet, "J1", {1, 0, 8}, Card("njf1"))
+             .add(K::Resistor, "RSJ", {8, 0}, 1e3);
+         return c;
+     }},
     {"schmitt_pair",
      [] {
          DcCircuit c;
