@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <numbers>
 
 namespace nodlux {
 namespace {
@@ -41,6 +43,18 @@ enum : std::size_t {
     kTnom,
     kKf,
     kAf,
+    // level 3 only
+    kNfs,
+    kXj,
+    kVmax,
+    kDelta,
+    kTheta,
+    kEta,
+    kKappa,
+    kWd,
+    kXl,
+    kXw,
+    kDelvto,
 };
 
 constexpr ParameterSpec kParameters[] = {
@@ -51,8 +65,12 @@ constexpr ParameterSpec kParameters[] = {
     {"CJ", 0, "F/m^2"}, {"MJ", 0.5, ""},       {"CJSW", 0, "F/m"},    {"MJSW", 0.5, ""},
     {"JS", 0, "A/m^2"}, {"TOX", 0, "m"},       {"LD", 0, "m"},        {"U0", 600, "cm^2/Vs"},
     {"FC", 0.5, ""},    {"NSUB", 0, "1/cm^3"}, {"TPG", 1, ""},        {"NSS", 0, "1/cm^2"},
-    {"TNOM", 27, "C"},  {"KF", 0, ""},         {"AF", 1, ""},
+    {"TNOM", 27, "C"},  {"KF", 0, ""},         {"AF", 1, ""},         {"NFS", 0, "1/cm^2"},
+    {"XJ", 0, "m"},     {"VMAX", 0, "m/s"},    {"DELTA", 0, ""},      {"THETA", 0, "1/V"},
+    {"ETA", 0, ""},     {"KAPPA", 0.2, ""},    {"WD", 0, "m"},        {"XL", 0, "m"},
+    {"XW", 0, "m"},     {"DELVTO", 0, "V"},
 };
+constexpr std::size_t kFirstLevel3Parameter = kNfs;
 constexpr ParameterAlias kAliases[] = {{"VT0", "VTO"}, {"UO", "U0"}};
 
 enum : std::size_t { kW, kL, kAd, kAs, kPd, kPs, kNrd, kNrs, kM };
@@ -68,7 +86,19 @@ double BandGap(double kelvin) {
     return 1.16 - (7.02e-4 * kelvin * kelvin) / (kelvin + 1108);
 }
 
+// Level 3's own terms, after the model's preprocessing.
+struct Level3Values {
+    double eta; // static feedback, scaled by the length
+    double theta, kappa, vmax, nfs, xj, lateral;
+    double narrow;    // DELTA's narrow-width factor
+    double alpha;     // 2 eps_si / (q NSUB), 0 without NSUB
+    double depletion; // sqrt(alpha)
+    double mobility;  // U0 at the temperature, cm^2/Vs
+    double length, width, multiplier;
+};
+
 struct MosValues {
+    int level;   // 1 or 3
     double type; // +1 NMOS, -1 PMOS
     double vt;
     double vbi, vto, phi, gamma, lambda, beta, oxideCap;
@@ -76,6 +106,7 @@ struct MosValues {
     double rd, rs;
     double czbd, czbdsw, czbs, czbssw, bulkPotential, mj, mjsw, fc;
     double cgsOverlap, cgdOverlap, cgbOverlap;
+    Level3Values level3;
 };
 
 // The channel and junctions in the NMOS frame at vbs, vgs, vds.
@@ -84,7 +115,255 @@ struct MosPoint {
     double cbs, gbs, cbd, gbd;
     int mode; // +1 drain above source, -1 reversed
     double cdrain, gm, gds, gmbs, von, vdsat;
+    const char* region;
 };
+
+// The channel current in the normal orientation at vb (bulk), vg (gate)
+// and v (drain), all against the source end.
+struct Channel {
+    double cdrain = 0, gm = 0, gds = 0, gmbs = 0, von = 0, vdsat = 0;
+    const char* region = "cut-off";
+};
+
+Channel ShichmanHodges(const MosValues& m, double vb, double vg, double v) {
+    Channel c;
+    double sarg;
+    if (vb <= 0) {
+        sarg = std::sqrt(m.phi - vb);
+    } else {
+        sarg = std::sqrt(m.phi);
+        sarg = std::max(0.0, sarg - vb / (sarg + sarg));
+    }
+    c.von = m.vbi * m.type + m.gamma * sarg;
+    const double vgst = vg - c.von;
+    c.vdsat = std::max(vgst, 0.0);
+    const double arg = sarg <= 0 ? 0 : m.gamma / (sarg + sarg);
+    if (vgst <= 0) return c;
+    const double betap = m.beta * (1 + m.lambda * v);
+    if (vgst <= v) {
+        c.cdrain = betap * vgst * vgst * 0.5;
+        c.gm = betap * vgst;
+        c.gds = m.lambda * m.beta * vgst * vgst * 0.5;
+        c.region = "saturation";
+    } else {
+        c.cdrain = betap * v * (vgst - 0.5 * v);
+        c.gm = betap * v;
+        c.gds = betap * (vgst - v) + m.lambda * m.beta * v * (vgst - 0.5 * v);
+        c.region = "triode";
+    }
+    c.gmbs = c.gm * arg;
+    return c;
+}
+
+// SPICE's level 3, the semi-empirical short-channel model: threshold with
+// short- and narrow-channel terms and static feedback (ETA), mobility
+// modulation (THETA), velocity saturation (VMAX), channel-length modulation
+// (KAPPA) and weak inversion (NFS). Derivatives by vg, v and vb.
+Channel Level3(const MosValues& m, double vb, double vg, double v) {
+    const Level3Values& k = m.level3;
+    Channel c;
+    const double length = k.length, width = k.width;
+    double phibs, sqphbs, dsqdvb;
+    if (vb <= 0) {
+        phibs = m.phi - vb;
+        sqphbs = std::sqrt(phibs);
+        dsqdvb = -0.5 / sqphbs;
+    } else {
+        const double sqphis = std::sqrt(m.phi);
+        sqphbs = sqphis / (1 + vb / (m.phi + m.phi));
+        phibs = sqphbs * sqphbs;
+        dsqdvb = -phibs / (2 * m.phi * sqphis);
+    }
+    // The short-channel factor of the body charge, from the junction depth.
+    double fshort = 1, dfsdvb = 0;
+    if (k.xj != 0 && k.depletion != 0) {
+        constexpr double c0 = 0.0631353, c1 = 0.8013292, c2 = -0.01110777;
+        const double wps = k.depletion * sqphbs;
+        const double wponxj = wps / k.xj;
+        const double xjonxl = k.xj / length;
+        const double djonxj = k.lateral / k.xj;
+        const double arga = c0 + c1 * wponxj + c2 * wponxj * wponxj + djonxj;
+        const double argc = wponxj / (1 + wponxj);
+        const double argb = std::sqrt(1 - argc * argc);
+        fshort = 1 - xjonxl * (arga * argb - djonxj);
+        const double dwpdvb = k.depletion * dsqdvb;
+        const double dadvb = (c1 + c2 * (wponxj + wponxj)) * dwpdvb / k.xj;
+        const double dbdvb = -argc * argc * (1 - argc) * dwpdvb / (argb * wps);
+        dfsdvb = -xjonxl * (dadvb * argb + arga * dbdvb);
+    }
+    const double gammas = m.gamma * fshort;
+    const double fbodys = 0.5 * gammas / (sqphbs + sqphbs);
+    const double fbody = fbodys + k.narrow / width;
+    const double onfbdy = 1 / (1 + fbody);
+    const double dfbdvb = -fbodys * dsqdvb / sqphbs + fbodys * dfsdvb / fshort;
+    const double qbonco = gammas * sqphbs + k.narrow * phibs / width;
+    const double dqbdvb = gammas * dsqdvb + m.gamma * dfsdvb * sqphbs - k.narrow / width;
+    const double vth = m.vbi * m.type - k.eta * v + qbonco;
+    const double dvtdvd = -k.eta;
+    const double dvtdvb = dqbdvb;
+    c.von = vth;
+    double xn = 1, dxndvb = 0, dvodvd = 0, dvodvb = 0;
+    if (k.nfs != 0) {
+        const double csonco = kCharge * k.nfs * 1e4 * length * width * k.multiplier / m.oxideCap;
+        const double cdonco = qbonco / (phibs + phibs);
+        xn = 1 + csonco + cdonco;
+        c.von = vth + m.vt * xn;
+        dxndvb = dqbdvb / (phibs + phibs) - qbonco * dsqdvb / (phibs * sqphbs);
+        dvodvd = dvtdvd;
+        dvodvb = dvtdvb + m.vt * dxndvb;
+    } else if (vg <= c.von) {
+        return c;
+    }
+    const bool weak = vg < c.von;
+    const double vgsx = std::max(vg, c.von);
+    const double onfg = 1 + k.theta * (vgsx - vth);
+    const double fgate = 1 / onfg;
+    const double us = k.mobility * 1e-4 * fgate;
+    const double dfgdvg = -k.theta * fgate * fgate;
+    const double dfgdvd = -dfgdvg * dvtdvd;
+    const double dfgdvb = -dfgdvg * dvtdvb;
+    double vdsat = (vgsx - vth) * onfbdy;
+    double dvsdvg, dvsdvd, dvsdvb, onvdsc = 0;
+    if (k.vmax <= 0) {
+        dvsdvg = onfbdy;
+        dvsdvd = -dvsdvg * dvtdvd;
+        dvsdvb = -dvsdvg * dvtdvb - vdsat * dfbdvb * onfbdy;
+    } else {
+        const double vdsc = length * k.vmax / us;
+        onvdsc = 1 / vdsc;
+        const double arga = (vgsx - vth) * onfbdy;
+        const double argb = std::sqrt(arga * arga + vdsc * vdsc);
+        vdsat = arga + vdsc - argb;
+        const double dvsdga = (1 - arga / argb) * onfbdy;
+        dvsdvg = dvsdga - (1 - vdsc / argb) * vdsc * dfgdvg * onfg;
+        dvsdvd = -dvsdvg * dvtdvd;
+        dvsdvb = -dvsdvg * dvtdvb - arga * dvsdga * dfbdvb;
+    }
+    c.vdsat = vdsat;
+    const bool saturated = v > vdsat;
+    c.region = weak ? "weak inversion" : saturated ? "saturation" : "triode";
+    double beta = m.beta;
+    const double vdsx = std::min(v, vdsat);
+    if (vdsx == 0) {
+        beta *= fgate;
+        c.gds = beta * (vgsx - vth);
+        if (k.nfs != 0 && weak) c.gds *= std::exp((vg - c.von) / (m.vt * xn));
+        return c;
+    }
+    const double cdo = vgsx - vth - 0.5 * (1 + fbody) * vdsx;
+    const double dcodvb = -dvtdvb - 0.5 * dfbdvb * vdsx;
+    const double cdnorm = cdo * vdsx;
+    double gm = vdsx;
+    double gds = saturated ? -dvtdvd * vdsx : vgsx - vth - (1 + fbody + dvtdvd) * vdsx;
+    double gmbs = dcodvb * vdsx;
+    const double unmodulated = beta * cdnorm;
+    beta *= fgate;
+    double cdrain = beta * cdnorm;
+    gm = beta * gm + dfgdvg * unmodulated;
+    gds = beta * gds + dfgdvd * unmodulated;
+    gmbs = beta * gmbs + dfgdvb * unmodulated;
+    double fdrain = 1, dfddvg = 0, dfddvd = 0, dfddvb = 0;
+    if (k.vmax > 0) {
+        fdrain = 1 / (1 + vdsx * onvdsc);
+        const double fd2 = fdrain * fdrain;
+        const double arga = fd2 * vdsx * onvdsc * onfg;
+        dfddvg = -dfgdvg * arga;
+        dfddvd = saturated ? -dfgdvd * arga : -dfgdvd * arga - fd2 * onvdsc;
+        dfddvb = -dfgdvb * arga;
+        gm = fdrain * gm + dfddvg * cdrain;
+        gds = fdrain * gds + dfddvd * cdrain;
+        gmbs = fdrain * gmbs + dfddvb * cdrain;
+        cdrain *= fdrain;
+    }
+    // Channel-length modulation: the shortening delxl and its derivatives.
+    double gds0 = 0;
+    bool modulated = true;
+    double delxl = 0, dldvd = 0, ddldvg = 0, ddldvd = 0, ddldvb = 0;
+    if (!saturated) {
+        if (k.vmax > 0 || k.alpha == 0) {
+            modulated = false;
+        } else {
+            // Below saturation a fourth-power onset keeps gds continuous.
+            double arga = v / vdsat;
+            delxl = std::sqrt(k.kappa * k.alpha * vdsat / 8);
+            dldvd = 4 * delxl * arga * arga * arga / vdsat;
+            arga *= arga;
+            arga *= arga;
+            delxl *= arga;
+            ddldvd = -dldvd;
+        }
+    } else if (k.vmax <= 0) {
+        const double excess = v - vdsat + vdsat / 8;
+        delxl = std::sqrt(k.kappa * k.alpha * excess);
+        dldvd = 0.5 * delxl / excess;
+        ddldvd = -dldvd;
+    } else if (k.alpha == 0) {
+        modulated = false;
+    } else {
+        const double cdsat = cdrain;
+        const double gdsat = std::max(1.0e-12, cdsat * (1 - fdrain) * onvdsc);
+        const double gdoncd = gdsat / cdsat;
+        const double gdonfd = gdsat / (1 - fdrain);
+        const double gdonfg = gdsat * onfg;
+        const double dgdvg = gdoncd * gm - gdonfd * dfddvg + gdonfg * dfgdvg;
+        const double dgdvd = gdoncd * gds - gdonfd * dfddvd + gdonfg * dfgdvd;
+        const double dgdvb = gdoncd * gmbs - gdonfd * dfddvb + gdonfg * dfgdvb;
+        const double emax = k.kappa * cdsat / length / gdsat;
+        const double emoncd = emax / cdsat;
+        const double emongd = emax / gdsat;
+        const double demdvg = emoncd * gm - emongd * dgdvg;
+        const double demdvd = emoncd * gds - emongd * dgdvd;
+        const double demdvb = emoncd * gmbs - emongd * dgdvb;
+        const double arga = 0.5 * emax * k.alpha;
+        const double argc = k.kappa * k.alpha;
+        const double argb = std::sqrt(arga * arga + argc * (v - vdsat));
+        delxl = argb - arga;
+        double dldem = 0;
+        if (argb != 0) {
+            dldvd = argc / (argb + argb);
+            dldem = 0.5 * (arga / argb - 1) * k.alpha;
+        }
+        ddldvg = dldem * demdvg;
+        ddldvd = dldem * demdvd - dldvd;
+        ddldvb = dldem * demdvb;
+    }
+    if (modulated) {
+        if (delxl > 0.5 * length) { // punch-through
+            delxl = length - length * length / (4 * delxl);
+            const double arga = 4 * (length - delxl) * (length - delxl) / (length * length);
+            ddldvg *= arga;
+            ddldvd *= arga;
+            ddldvb *= arga;
+            dldvd *= arga;
+        }
+        const double xlfact = 1 / (1 - delxl / length);
+        cdrain *= xlfact;
+        const double diddl = cdrain / (length - delxl);
+        gm = gm * xlfact + diddl * ddldvg;
+        gmbs = gmbs * xlfact + diddl * ddldvb;
+        gds0 = diddl * ddldvd;
+        gm += gds0 * dvsdvg;
+        gmbs += gds0 * dvsdvb;
+        gds = gds * xlfact + diddl * dldvd + gds0 * dvsdvd;
+    }
+    if (weak) {
+        const double onxn = 1 / xn;
+        const double ondvt = onxn / m.vt;
+        const double wfact = std::exp((vg - c.von) * ondvt);
+        cdrain *= wfact;
+        const double gms = gm * wfact;
+        const double gmw = cdrain * ondvt;
+        gm = gmw;
+        if (saturated) gm += gds0 * dvsdvg * wfact;
+        gds = gds * wfact + (gms - gmw) * dvodvd;
+        gmbs = gmbs * wfact + (gms - gmw) * dvodvb - gmw * (vg - c.von) * onxn * dxndvb;
+    }
+    c.cdrain = cdrain;
+    c.gm = gm;
+    c.gds = gds;
+    c.gmbs = gmbs;
+    return c;
+}
 
 MosPoint Evaluate(const MosValues& m, double vbs, double vgs, double vds, double gmin) {
     MosPoint p{};
@@ -107,31 +386,16 @@ MosPoint Evaluate(const MosValues& m, double vbs, double vgs, double vds, double
     junction(vbd, m.drainSaturation, p.cbd, p.gbd);
     p.mode = vds >= 0 ? 1 : -1;
     const double vb = p.mode > 0 ? vbs : vbd;
-    double sarg;
-    if (vb <= 0) {
-        sarg = std::sqrt(m.phi - vb);
-    } else {
-        sarg = std::sqrt(m.phi);
-        sarg = std::max(0.0, sarg - vb / (sarg + sarg));
-    }
-    p.von = m.vbi * m.type + m.gamma * sarg;
-    const double vgst = (p.mode > 0 ? vgs : vgd) - p.von;
-    p.vdsat = std::max(vgst, 0.0);
-    const double arg = sarg <= 0 ? 0 : m.gamma / (sarg + sarg);
-    const double v = vds * p.mode;
-    if (vgst > 0) {
-        const double betap = m.beta * (1 + m.lambda * v);
-        if (vgst <= v) {
-            p.cdrain = betap * vgst * vgst * 0.5;
-            p.gm = betap * vgst;
-            p.gds = m.lambda * m.beta * vgst * vgst * 0.5;
-        } else {
-            p.cdrain = betap * v * (vgst - 0.5 * v);
-            p.gm = betap * v;
-            p.gds = betap * (vgst - v) + m.lambda * m.beta * v * (vgst - 0.5 * v);
-        }
-        p.gmbs = p.gm * arg;
-    }
+    const double vg = p.mode > 0 ? vgs : vgd;
+    const Channel channel =
+        m.level == 3 ? Level3(m, vb, vg, vds * p.mode) : ShichmanHodges(m, vb, vg, vds * p.mode);
+    p.cdrain = channel.cdrain;
+    p.gm = channel.gm;
+    p.gds = channel.gds;
+    p.gmbs = channel.gmbs;
+    p.von = channel.von;
+    p.vdsat = channel.vdsat;
+    p.region = channel.region;
     return p;
 }
 
@@ -296,9 +560,8 @@ DeviceReport Mosfet::report(std::span<const double> v, const EvaluationContext& 
     report.currents = {{"id", id, "A"}, {"ig", 0, "A"}, {"is", -id - ib, "A"}, {"ib", ib, "A"}};
     // As SPICE prints them: a PMOS's voltages with their signs turned.
     report.voltages = {{"vgs", vgs, "V"}, {"vds", vds, "V"}, {"vbs", vbs, "V"}};
-    const double vgst = (p.mode > 0 ? vgs : vgd) - p.von;
-    report.region = vgst <= 0 ? "cut-off" : vgst <= vds * p.mode ? "saturation" : "triode";
-    if (p.mode < 0 && vgst > 0) report.region += " (drain and source reversed)";
+    report.region = p.region;
+    if (p.mode < 0 && p.cdrain != 0) report.region += " (drain and source reversed)";
     report.parameters = {{"von", t * p.von, "V"}, {"vdsat", t * p.vdsat, "V"}, {"gm", p.gm, "S"},
                          {"gds", p.gds, "S"},     {"gmb", p.gmbs, "S"},        {"gbd", p.gbd, "S"},
                          {"gbs", p.gbs, "S"},     {"cgs", cgs, "F"},           {"cgd", cgd, "F"},
@@ -340,26 +603,38 @@ DeviceBuild BuildMosfet(const DcElement& element, double kelvin, InternalNodes& 
     build.unknownParameters = p.unknown();
     for (const std::string& name : instance.unknown()) build.unknownParameters.push_back(name);
     const int level = static_cast<int>(p[kLevel]);
-    if (level != 1) {
+    if (level != 1 && level != 3) {
         build.error = "MOSFET level " + std::to_string(level) +
                       (level >= 4 ? " (a BSIM or other charge-based model)" : "") +
-                      " is not modelled: only level 1 (Shichman-Hodges)";
+                      " is not modelled: only levels 1 (Shichman-Hodges) and 3";
         return build;
     }
+    const bool three = level == 3;
+    if (!three) // level 3's parameters are no level 1 parameters
+        for (std::size_t i = kFirstLevel3Parameter; i < std::size(kParameters); ++i)
+            if (p.given(i)) build.unknownParameters.emplace_back(kParameters[i].name);
     MosValues m{};
+    m.level = level;
     m.type = UpperCase(element.model.type) == "PMOS" ? -1 : 1;
     const double nominal = NominalKelvin(p[kTnom]);
     const double vtNominal = ThermalVoltage(nominal);
     m.vt = ThermalVoltage(kelvin);
     double kp = p[kKp], phi = p[kPhi], gamma = p[kGamma], vto = p[kVto];
     double cox = 0;
-    if (p.given(kTox) && p[kTox] != 0) {
-        cox = kSiliconOxidePermittivity / p[kTox];
+    // Level 3 takes 100 nm where TOX is not given, level 1 no oxide at all.
+    const double tox = p.given(kTox) ? p[kTox] : three ? 1e-7 : 0;
+    const double nsub = p[kNsub] * 1e6;
+    const double gapNominal = BandGap(nominal);
+    // The intrinsic density at TNOM: level 3 moves it from 300 K.
+    const double intrinsic =
+        three ? 1.45e16 * (nominal / 300) * std::sqrt(nominal / 300) *
+                    std::exp(0.5 * gapNominal * (1.0 / 300 - 1 / nominal) / (kBoltzmann / kCharge))
+              : 1.45e16;
+    if (tox != 0) {
+        cox = kSiliconOxidePermittivity / tox;
         if (!p.given(kKp)) kp = p[kU0] * cox * 1e-4;
-        const double nsub = p[kNsub] * 1e6;
-        if (p.given(kNsub) && nsub > 1.45e16) {
-            const double gapNominal = BandGap(nominal);
-            if (!p.given(kPhi)) phi = std::max(0.1, 2 * vtNominal * std::log(nsub / 1.45e16));
+        if (p.given(kNsub) && nsub > intrinsic) {
+            if (!p.given(kPhi)) phi = std::max(0.1, 2 * vtNominal * std::log(nsub / intrinsic));
             const double fermis = m.type * 0.5 * phi;
             double wkfng = 3.2;
             if (p[kTpg] != 0) wkfng = 3.25 + 0.5 * gapNominal - m.type * p[kTpg] * 0.5 * gapNominal;
@@ -372,10 +647,12 @@ DeviceBuild BuildMosfet(const DcElement& element, double kelvin, InternalNodes& 
             }
         }
     }
-    const double w = instance[kW], multiplier = instance[kM];
-    const double length = instance[kL] - 2 * p[kLd];
-    if (length <= 0) {
-        build.error = "effective channel length L - 2 LD is not positive";
+    const double multiplier = instance[kM];
+    const double w = three ? instance[kW] - 2 * p[kWd] + p[kXw] : instance[kW];
+    const double length = instance[kL] - 2 * p[kLd] + (three ? p[kXl] : 0);
+    if (length <= 0 || (three && (length < 1e-6 || w < 1e-6))) {
+        build.error = three ? "effective channel length or width below 1 um"
+                            : "effective channel length L - 2 LD is not positive";
         return build;
     }
     // Moved to the device's temperature as SPICE moves them.
@@ -384,7 +661,8 @@ DeviceBuild BuildMosfet(const DcElement& element, double kelvin, InternalNodes& 
     const ScaledJunction phiScaled = ScaleJunction(phi, 0, 0, kelvin, nominal);
     m.phi = phiScaled.potential;
     const double gapShift = kelvin == nominal ? 0 : 0.5 * (BandGap(nominal) - BandGap(kelvin));
-    m.vbi = vto - m.type * (gamma * std::sqrt(phi)) + gapShift + m.type * 0.5 * (m.phi - phi);
+    m.vbi = (three ? p[kDelvto] : 0) + vto - m.type * (gamma * std::sqrt(phi)) + gapShift +
+            m.type * 0.5 * (m.phi - phi);
     m.vto = m.vbi + m.type * gamma * std::sqrt(m.phi);
     m.gamma = gamma;
     m.lambda = p[kLambda];
@@ -393,10 +671,13 @@ DeviceBuild BuildMosfet(const DcElement& element, double kelvin, InternalNodes& 
     const double saturationFactor =
         kelvin == nominal ? 1.0 : std::exp(-BandGap(kelvin) / m.vt + BandGap(nominal) / vtNominal);
     const double js = p[kJs] * saturationFactor, is = p[kIs] * saturationFactor;
+    // Level 3 takes JS only when both areas are given.
+    const bool noDrainArea = instance[kAd] == 0 || (three && instance[kAs] == 0);
+    const bool noSourceArea = instance[kAs] == 0 || (three && instance[kAd] == 0);
     m.drainSaturation =
-        (js == 0 || instance[kAd] == 0) ? multiplier * is : multiplier * js * instance[kAd];
+        (js == 0 || noDrainArea) ? multiplier * is : multiplier * js * instance[kAd];
     m.sourceSaturation =
-        (js == 0 || instance[kAs] == 0) ? multiplier * is : multiplier * js * instance[kAs];
+        (js == 0 || noSourceArea) ? multiplier * is : multiplier * js * instance[kAs];
     m.drainVcrit = m.drainSaturation > 0 ? CriticalVoltage(m.vt, m.drainSaturation) : 1e3;
     m.sourceVcrit = m.sourceSaturation > 0 ? CriticalVoltage(m.vt, m.sourceSaturation) : 1e3;
     auto series = [&](std::size_t resistance, std::size_t squares) {
@@ -406,10 +687,11 @@ DeviceBuild BuildMosfet(const DcElement& element, double kelvin, InternalNodes& 
     m.rd = series(kRd, kNrd);
     m.rs = series(kRs, kNrs);
     const ScaledJunction bottom = ScaleJunction(p[kPb], 1, p[kMj], kelvin, nominal);
-    const ScaledJunction side = ScaleJunction(p[kPb], 1, p[kMjsw], kelvin, nominal);
+    const ScaledJunction side =
+        ScaleJunction(p[kPb], 1, p.given(kMjsw) || !three ? p[kMjsw] : 0.33, kelvin, nominal);
     m.bulkPotential = bottom.potential;
     m.mj = p[kMj];
-    m.mjsw = p[kMjsw];
+    m.mjsw = p.given(kMjsw) || !three ? p[kMjsw] : 0.33;
     m.fc = p[kFc];
     auto bottomCap = [&](std::size_t given, std::size_t area) {
         if (p.given(given)) return p[given] * bottom.capacitance * multiplier;
@@ -420,6 +702,25 @@ DeviceBuild BuildMosfet(const DcElement& element, double kelvin, InternalNodes& 
     m.czbs = bottomCap(kCbs, kAs);
     m.czbdsw = p.given(kCjsw) ? p[kCjsw] * side.capacitance * instance[kPd] * multiplier : 0;
     m.czbssw = p.given(kCjsw) ? p[kCjsw] * side.capacitance * instance[kPs] * multiplier : 0;
+    if (three) {
+        Level3Values& k = m.level3;
+        k.eta = p[kEta] * 8.15e-22 / (cox * length * length * length);
+        k.theta = p[kTheta];
+        k.kappa = p[kKappa];
+        k.vmax = p[kVmax];
+        k.nfs = p[kNfs];
+        k.xj = p[kXj];
+        k.lateral = p[kLd];
+        k.narrow = p[kDelta] * 0.5 * std::numbers::pi * kSiliconPermittivity / cox;
+        if (p.given(kNsub) && nsub > intrinsic) {
+            k.alpha = 2 * kSiliconPermittivity / (kCharge * nsub);
+            k.depletion = std::sqrt(k.alpha);
+        }
+        k.mobility = p[kU0] / mobilityFactor;
+        k.length = length;
+        k.width = w;
+        k.multiplier = multiplier;
+    }
     m.cgsOverlap = p[kCgso] * multiplier * w;
     m.cgdOverlap = p[kCgdo] * multiplier * w;
     m.cgbOverlap = p[kCgbo] * multiplier * length;

@@ -201,6 +201,10 @@ struct Probe {
     DcElement element;
     std::vector<double> volts; // the external nodes 1.., then the internal ones
     bool frozen = false;       // a conductance's bias dependence left out, as SPICE does
+    // SPICE's level 3 leaves some terms out of its derivatives (the length
+    // modulation's pull on vdsat, THETA's on the threshold): ngspice's own
+    // gm, gds and gmb, which the reference tests match, are this far off.
+    double derivativeTolerance = 1e-5;
 };
 
 DcElement Element(K kind, std::vector<int> nodes, ModelCard card,
@@ -242,6 +246,29 @@ std::vector<Probe> Probes() {
         "NJF",
         {{"VTO", -2}, {"BETA", 1e-3}, {"LAMBDA", 0.02}, {"B", 0.8}, {"RD", 15}, {"RS", 5}}};
     const ModelCard pjf{"j", "PJF", {{"VTO", -1.5}, {"BETA", 5e-4}, {"B", 1.3}}};
+    const ModelCard level3{"m3",
+                           "NMOS",
+                           {{"LEVEL", 3},
+                            {"VTO", 0.75},
+                            {"KP", 80e-6},
+                            {"GAMMA", 0.5},
+                            {"TOX", 25e-9},
+                            {"NSUB", 2e16},
+                            {"XJ", 0.3e-6},
+                            {"LD", 0.15e-6},
+                            {"VMAX", 1.5e5},
+                            {"THETA", 0.08},
+                            {"ETA", 0.05},
+                            {"DELTA", 0.4},
+                            {"RD", 5}}};
+    const ModelCard level3Plain{
+        "m3",
+        "NMOS",
+        {{"LEVEL", 3}, {"VTO", 0.7}, {"NSUB", 1e16}, {"THETA", 0.1}, {"ETA", 0.02}, {"NFS", 6e11}}};
+    const ModelCard level3Pmos{
+        "m3",
+        "PMOS",
+        {{"LEVEL", 3}, {"VTO", -0.8}, {"NSUB", 3e16}, {"VMAX", 1e5}, {"XJ", 0.25e-6}}};
     const ModelCard rbm{"q", "NPN", {{"IS", 1e-15}, {"RB", 100}, {"RBM", 20}, {"IRB", 1e-4}}};
     return {
         {"diode forward", Element(K::Diode, {1, 0}, diode), {0.75, 0.72}},
@@ -259,6 +286,41 @@ std::vector<Probe> Probes() {
         {"nmos reversed", Element(K::Mosfet, {1, 2, 3, 4}, nmos), {0, 3, 1, -0.5, 0.01, 0.99}},
         {"pmos saturation", Element(K::Mosfet, {1, 2, 3, 4}, pmos), {0, 3, 5, 5}},
         {"pmos triode", Element(K::Mosfet, {1, 2, 3, 4}, pmos), {4.8, 2, 5, 5}},
+        {"level 3 saturation",
+         Element(K::Mosfet, {1, 2, 3, 4}, level3, {{"W", 20e-6}, {"L", 2e-6}}),
+         {5, 2.5, 0.5, 0, 4.99},
+         false,
+         0.1},
+        {"level 3 triode",
+         Element(K::Mosfet, {1, 2, 3, 4}, level3, {{"W", 20e-6}, {"L", 2e-6}}),
+         {0.4, 4, 0, -1, 0.39},
+         false,
+         0.1},
+        {"level 3 reversed",
+         Element(K::Mosfet, {1, 2, 3, 4}, level3, {{"W", 20e-6}, {"L", 2e-6}}),
+         {0, 3, 2, -0.5, 0.01},
+         false,
+         0.1},
+        {"level 3 saturation without VMAX",
+         Element(K::Mosfet, {1, 2, 3, 4}, level3Plain, {{"W", 10e-6}, {"L", 3e-6}}),
+         {4, 2, 0, -1},
+         false,
+         0.1},
+        {"level 3 below saturation without VMAX",
+         Element(K::Mosfet, {1, 2, 3, 4}, level3Plain, {{"W", 10e-6}, {"L", 3e-6}}),
+         {0.3, 2, 0, -1},
+         false,
+         0.1},
+        {"level 3 weak inversion",
+         Element(K::Mosfet, {1, 2, 3, 4}, level3Plain, {{"W", 10e-6}, {"L", 3e-6}}),
+         {3, 0.7, 0, 0},
+         false,
+         0.1},
+        {"level 3 pmos",
+         Element(K::Mosfet, {1, 2, 3, 4}, level3Pmos, {{"W", 30e-6}, {"L", 2e-6}}),
+         {1, 2, 5, 5},
+         false,
+         0.1},
         // d g s; internal d', s'
         {"njf saturation", Element(K::Jfet, {1, 2, 3}, njf), {8, -0.5, 0, 7.9, 0.02}},
         {"njf triode", Element(K::Jfet, {1, 2, 3}, njf), {0.4, 0, 0, 0.39, 0.01}},
@@ -325,7 +387,8 @@ TEST(DeviceEquations, JacobianIsTheDerivativeOfTheCurrents) {
                 for (std::size_t k = 0; k < n; ++k)
                     if (lin.nodes[k] == node) analytic += lin.jacobian[i * n + k];
                 const double numeric = (up[i] - down[i]) / (2 * h);
-                EXPECT_NEAR(analytic, numeric, 1e-5 * std::fabs(numeric) + 1e-9)
+                EXPECT_NEAR(analytic, numeric,
+                            probe.derivativeTolerance * std::fabs(numeric) + 1e-9)
                     << probe.what << ": d current[" << i << "] / d V(" << node << ")";
             }
         }

@@ -208,6 +208,31 @@ const ReferenceCase kCases[] = {
              .add(K::Resistor, "RSJ", {8, 0}, 1e3);
          return c;
      }},
+    {"mos3_mix",
+     [] {
+         DcCircuit c;
+         c.add(K::VoltageSource, "VDD", {1, 0}, 10)
+             .add(K::Resistor, "R1", {1, 2}, 2e6)
+             .add(K::Resistor, "R2", {2, 0}, 1e6)
+             .add(K::Resistor, "RD", {1, 3}, 8e3)
+             .addDevice(K::Mosfet, "M1", {3, 2, 4, 0}, Card("n3short"),
+                        {{"W", 20e-6},
+                         {"L", 2e-6},
+                         {"AD", 40e-12},
+                         {"AS", 40e-12},
+                         {"PD", 24e-6},
+                         {"PS", 24e-6}})
+             .add(K::Resistor, "RS", {4, 0}, 2e3)
+             .add(K::VoltageSource, "VG", {5, 0}, 8)
+             .add(K::Resistor, "RL", {1, 6}, 10e3)
+             .addDevice(K::Mosfet, "M2", {6, 5, 0, 0}, Card("n3power"), {{"W", 0.1}, {"L", 2e-6}})
+             .add(K::VoltageSource, "VW", {7, 0}, 0.6)
+             .add(K::Resistor, "RW", {1, 8}, 1e6)
+             .addDevice(K::Mosfet, "M3", {8, 7, 0, 0}, Card("n3weak"), {{"W", 10e-6}, {"L", 3e-6}})
+             .addDevice(K::Mosfet, "M4", {9, 9, 1, 1}, Card("p3"), {{"W", 30e-6}, {"L", 2e-6}})
+             .add(K::Resistor, "RP", {9, 0}, 50e3);
+         return c;
+     }},
     {"schmitt_pair",
      [] {
          DcCircuit c;

@@ -76,8 +76,13 @@ TEST(OperatingPoint, RefusesWhatHasNoPointWithTheReason) {
              .add(K::VoltageSource, "V1", {1, 0}, 5)
              .addDevice(K::Mosfet, "M1", {1, 1, 0, 0},
                         ModelCard{"b3", "NMOS", {{"LEVEL", 49}, {"VERSION", 3.3}}}),
-         "M1: MOSFET level 49 (a BSIM or other charge-based model) is not modelled: only level "
-         "1 (Shichman-Hodges)"},
+         "M1: MOSFET level 49 (a BSIM or other charge-based model) is not modelled: only levels "
+         "1 (Shichman-Hodges) and 3"},
+        {"level 2",
+         DcCircuit{}
+             .add(K::VoltageSource, "V1", {1, 0}, 5)
+             .addDevice(K::Mosfet, "M1", {1, 1, 0, 0}, ModelCard{"m2", "PMOS", {{"level", 2}}}),
+         "M1: MOSFET level 2 is not modelled: only levels 1 (Shichman-Hodges) and 3"},
         {"a JFET level",
          DcCircuit{}
              .add(K::VoltageSource, "V1", {1, 0}, 5)
@@ -139,6 +144,17 @@ TEST(OperatingPoint, ReportsUnknownParametersAndReadsAnyCase) {
     EXPECT_EQ(upper.warnings[0].names, (std::vector<std::string>{"ICRATING", "VCEO", "TEMP"}));
     EXPECT_TRUE(lower.warnings.empty());
     EXPECT_EQ(upper.point->voltages, lower.point->voltages);
+
+    // A level 3 parameter on a level 1 card is not modelled there.
+    DcCircuit mos;
+    mos.add(K::VoltageSource, "VDD", {1, 0}, 5)
+        .addDevice(K::Mosfet, "M1", {1, 1, 0, 0},
+                   ModelCard{"m", "NMOS", {{"VTO", 1}, {"THETA", 0.1}, {"kappa", 0.3}}});
+    const OperatingPointResult level1 = SolveOperatingPoint(mos);
+    ASSERT_EQ(level1.warnings.size(), 1U);
+    EXPECT_EQ(level1.warnings[0].names, (std::vector<std::string>{"THETA", "KAPPA"}));
+    mos.elements[1].model.parameters["LEVEL"] = 3;
+    EXPECT_TRUE(SolveOperatingPoint(mos).warnings.empty());
 }
 
 TEST(OperatingPoint, GivesTheSameBitsOnEveryRun) {
