@@ -10,48 +10,48 @@ namespace nodlux {
 namespace {
 
 enum : std::size_t {
-    kLevel,
-    kIs,
-    kBf,
-    kNf,
-    kVaf,
-    kIkf,
-    kIse,
-    kNe,
-    kBr,
-    kNr,
-    kVar,
-    kIkr,
-    kIsc,
-    kNc,
-    kRb,
-    kIrb,
-    kRbm,
-    kRe,
-    kRc,
-    kCje,
-    kVje,
-    kMje,
-    kTf,
-    kXtf,
-    kVtf,
-    kItf,
-    kCjc,
-    kVjc,
-    kMjc,
-    kXcjc,
-    kTr,
-    kCjs,
-    kVjs,
-    kMjs,
-    kXtb,
-    kEg,
-    kXti,
-    kFc,
-    kTnom,
-    kKf,
-    kAf,
-    kNkf,
+    Level,
+    Is,
+    Bf,
+    Nf,
+    Vaf,
+    Ikf,
+    Ise,
+    Ne,
+    Br,
+    Nr,
+    Var,
+    Ikr,
+    Isc,
+    Nc,
+    Rb,
+    Irb,
+    Rbm,
+    Re,
+    Rc,
+    Cje,
+    Vje,
+    Mje,
+    Tf,
+    Xtf,
+    Vtf,
+    Itf,
+    Cjc,
+    Vjc,
+    Mjc,
+    Xcjc,
+    Tr,
+    Cjs,
+    Vjs,
+    Mjs,
+    Xtb,
+    Eg,
+    Xti,
+    Fc,
+    Tnom,
+    Kf,
+    Af,
+    Nkf,
 };
 
 constexpr ParameterSpec kParameters[] = {
@@ -146,7 +146,7 @@ BjtPoint Evaluate(const BjtValues& m, double vbe, double vbc, double gmin) {
 }
 
 // Node indices of the linearisation.
-enum : int { kC, kB, kE, kS, kCp, kBp, kEp };
+enum : int { Collector, Base, Emitter, Substrate, CollectorInside, BaseInside, EmitterInside };
 
 class Bjt final : public Device {
   public:
@@ -163,30 +163,35 @@ class Bjt final : public Device {
         if (state[2] != 0) {
             lin.limited = true; // the first evaluation is at SPICE's initial junction voltages
         } else {
-            vbe = LimitJunction(m_.type * (v[nodes_[kBp]] - v[nodes_[kEp]]), state[0], m_.vt,
-                                m_.vcrit, lin.limited);
-            vbc = LimitJunction(m_.type * (v[nodes_[kBp]] - v[nodes_[kCp]]), state[1], m_.vt,
-                                m_.vcrit, lin.limited);
+            vbe = LimitJunction(m_.type * (v[nodes_[BaseInside]] - v[nodes_[EmitterInside]]),
+                                state[0], m_.vt, m_.vcrit, lin.limited);
+            vbc = LimitJunction(m_.type * (v[nodes_[BaseInside]] - v[nodes_[CollectorInside]]),
+                                state[1], m_.vt, m_.vcrit, lin.limited);
         }
         state = {vbe, vbc, 0};
         const BjtPoint p = Evaluate(m_, vbe, vbc, context.gmin);
         const double t = m_.type;
-        lin.flow(kCp, kEp, t * p.transport,
-                 {{kBp, kEp, p.gm + p.go, t * vbe}, {kBp, kCp, -p.go, t * vbc}});
-        lin.flow(kBp, kEp, t * p.baseBe, {{kBp, kEp, p.gpi, t * vbe}});
-        lin.flow(kBp, kCp, t * p.baseBc, {{kBp, kCp, p.gmu, t * vbc}});
-        if (nodes_[kBp] != nodes_[kB]) lin.conductance(kB, kBp, p.gx, v);
-        if (nodes_[kCp] != nodes_[kC]) lin.conductance(kC, kCp, 1 / m_.rc, v);
-        if (nodes_[kEp] != nodes_[kE]) lin.conductance(kE, kEp, 1 / m_.re, v);
+        lin.flow(CollectorInside, EmitterInside, t * p.transport,
+                 {{BaseInside, EmitterInside, p.gm + p.go, t * vbe},
+                  {BaseInside, CollectorInside, -p.go, t * vbc}});
+        lin.flow(BaseInside, EmitterInside, t * p.baseBe,
+                 {{BaseInside, EmitterInside, p.gpi, t * vbe}});
+        lin.flow(BaseInside, CollectorInside, t * p.baseBc,
+                 {{BaseInside, CollectorInside, p.gmu, t * vbc}});
+        if (nodes_[BaseInside] != nodes_[Base]) lin.conductance(Base, BaseInside, p.gx, v);
+        if (nodes_[CollectorInside] != nodes_[Collector])
+            lin.conductance(Collector, CollectorInside, 1 / m_.rc, v);
+        if (nodes_[EmitterInside] != nodes_[Emitter])
+            lin.conductance(Emitter, EmitterInside, 1 / m_.re, v);
         return lin;
     }
 
     std::vector<std::pair<int, int>> dcPaths() const override {
-        return {{nodes_[kC], nodes_[kCp]},
-                {nodes_[kB], nodes_[kBp]},
-                {nodes_[kE], nodes_[kEp]},
-                {nodes_[kBp], nodes_[kEp]},
-                {nodes_[kBp], nodes_[kCp]}};
+        return {{nodes_[Collector], nodes_[CollectorInside]},
+                {nodes_[Base], nodes_[BaseInside]},
+                {nodes_[Emitter], nodes_[EmitterInside]},
+                {nodes_[BaseInside], nodes_[EmitterInside]},
+                {nodes_[BaseInside], nodes_[CollectorInside]}};
     }
 
     DeviceReport report(std::span<const double> v, const EvaluationContext& context) const override;
@@ -199,11 +204,11 @@ class Bjt final : public Device {
 
 DeviceReport Bjt::report(std::span<const double> v, const EvaluationContext& context) const {
     const double t = m_.type;
-    const double vbe = t * (v[nodes_[kBp]] - v[nodes_[kEp]]);
-    const double vbc = t * (v[nodes_[kBp]] - v[nodes_[kCp]]);
-    const double vbx = t * (v[nodes_[kB]] - v[nodes_[kCp]]);
-    const int substrateFace = m_.lateral ? nodes_[kBp] : nodes_[kCp];
-    const double vsub = t * (m_.lateral ? -1 : 1) * (v[nodes_[kS]] - v[substrateFace]);
+    const double vbe = t * (v[nodes_[BaseInside]] - v[nodes_[EmitterInside]]);
+    const double vbc = t * (v[nodes_[BaseInside]] - v[nodes_[CollectorInside]]);
+    const double vbx = t * (v[nodes_[Base]] - v[nodes_[CollectorInside]]);
+    const int substrateFace = m_.lateral ? nodes_[BaseInside] : nodes_[CollectorInside];
+    const double vsub = t * (m_.lateral ? -1 : 1) * (v[nodes_[Substrate]] - v[substrateFace]);
     const BjtPoint p = Evaluate(m_, vbe, vbc, context.gmin);
 
     // The diffusion capacitance of the forward transit time, with its bias terms.
@@ -246,8 +251,8 @@ DeviceReport Bjt::report(std::span<const double> v, const EvaluationContext& con
     report.parameters = {{"gm", p.gm, "S"}, {"gpi", p.gpi, "S"}, {"gmu", p.gmu, "S"},
                          {"go", p.go, "S"}, {"gx", p.gx, "S"},   {"cpi", cpi, "F"},
                          {"cmu", cmu, "F"}, {"cbx", cbx, "F"},   {"csub", ccs, "F"}};
-    const int c = nodes_[kC], b = nodes_[kB], e = nodes_[kE], s = nodes_[kS];
-    const int cp = nodes_[kCp], bp = nodes_[kBp], ep = nodes_[kEp];
+    const int c = nodes_[Collector], b = nodes_[Base], e = nodes_[Emitter], s = nodes_[Substrate];
+    const int cp = nodes_[CollectorInside], bp = nodes_[BaseInside], ep = nodes_[EmitterInside];
     auto add = [&](const char* suffix, LinearKind kind, int a, int z, double value,
                    int controlA = 0, int controlB = 0) {
         if (value != 0)
@@ -279,13 +284,13 @@ DeviceBuild BuildBjt(const DcElement& element, double kelvin, InternalNodes& nod
     const ParameterValues instance(kInstanceParameters, {}, element.instance);
     build.unknownParameters = p.unknown();
     for (const std::string& name : instance.unknown()) build.unknownParameters.push_back(name);
-    if (p[kLevel] != 1) {
-        build.error = "bipolar level " + std::to_string(static_cast<int>(p[kLevel])) +
+    if (p[Level] != 1) {
+        build.error = "bipolar level " + std::to_string(static_cast<int>(p[Level])) +
                       " is not modelled (only level 1, Gummel-Poon)";
         return build;
     }
     const double area = instance[0] * instance[1];
-    const double nominal = NominalKelvin(p[kTnom]);
+    const double nominal = NominalKelvin(p[Tnom]);
     const double vt = ThermalVoltage(kelvin);
     BjtValues m{};
     m.type = UpperCase(element.model.type) == "PNP" ? -1 : 1;
@@ -294,54 +299,54 @@ DeviceBuild BuildBjt(const DcElement& element, double kelvin, InternalNodes& nod
     double factor = 1, betaFactor = 1, factlog = 0;
     if (kelvin != nominal) {
         const double ratlog = std::log(kelvin / nominal);
-        factlog = (kelvin / nominal - 1) * p[kEg] / vt + p[kXti] * ratlog;
+        factlog = (kelvin / nominal - 1) * p[Eg] / vt + p[Xti] * ratlog;
         factor = std::exp(factlog);
-        betaFactor = std::exp(ratlog * p[kXtb]);
+        betaFactor = std::exp(ratlog * p[Xtb]);
     }
-    m.saturation = p[kIs] * factor * area;
-    m.betaF = p[kBf] * betaFactor;
-    m.betaR = p[kBr] * betaFactor;
-    m.nf = p[kNf];
-    m.nr = p[kNr];
-    m.leakBe = p[kIse] * std::exp(factlog / p[kNe]) / betaFactor * area;
-    m.ne = p[kNe];
-    m.leakBc = p[kIsc] * std::exp(factlog / p[kNc]) / betaFactor * area;
-    m.nc = p[kNc];
-    m.inverseEarlyF = p[kVaf] != 0 ? 1 / p[kVaf] : 0;
-    m.inverseEarlyR = p[kVar] != 0 ? 1 / p[kVar] : 0;
-    m.inverseKneeF = p[kIkf] != 0 ? 1 / (p[kIkf] * area) : 0;
-    m.inverseKneeR = p[kIkr] != 0 ? 1 / (p[kIkr] * area) : 0;
-    m.nkf = p[kNkf];
-    const double rbm = p.given(kRbm) ? p[kRbm] : p[kRb];
+    m.saturation = p[Is] * factor * area;
+    m.betaF = p[Bf] * betaFactor;
+    m.betaR = p[Br] * betaFactor;
+    m.nf = p[Nf];
+    m.nr = p[Nr];
+    m.leakBe = p[Ise] * std::exp(factlog / p[Ne]) / betaFactor * area;
+    m.ne = p[Ne];
+    m.leakBc = p[Isc] * std::exp(factlog / p[Nc]) / betaFactor * area;
+    m.nc = p[Nc];
+    m.inverseEarlyF = p[Vaf] != 0 ? 1 / p[Vaf] : 0;
+    m.inverseEarlyR = p[Var] != 0 ? 1 / p[Var] : 0;
+    m.inverseKneeF = p[Ikf] != 0 ? 1 / (p[Ikf] * area) : 0;
+    m.inverseKneeR = p[Ikr] != 0 ? 1 / (p[Ikr] * area) : 0;
+    m.nkf = p[Nkf];
+    const double rbm = p.given(Rbm) ? p[Rbm] : p[Rb];
     m.rbMin = rbm / area;
-    m.rbExtra = (p[kRb] - rbm) / area;
-    m.irb = p[kIrb] * area;
-    m.rc = p[kRc] / area;
-    m.re = p[kRe] / area;
-    const ScaledJunction be = ScaleJunction(p[kVje], p[kCje], p[kMje], kelvin, nominal);
-    const ScaledJunction bc = ScaleJunction(p[kVjc], p[kCjc], p[kMjc], kelvin, nominal);
-    const ScaledJunction cs = ScaleJunction(p[kVjs], p[kCjs], p[kMjs], kelvin, nominal);
+    m.rbExtra = (p[Rb] - rbm) / area;
+    m.irb = p[Irb] * area;
+    m.rc = p[Rc] / area;
+    m.re = p[Re] / area;
+    const ScaledJunction be = ScaleJunction(p[Vje], p[Cje], p[Mje], kelvin, nominal);
+    const ScaledJunction bc = ScaleJunction(p[Vjc], p[Cjc], p[Mjc], kelvin, nominal);
+    const ScaledJunction cs = ScaleJunction(p[Vjs], p[Cjs], p[Mjs], kelvin, nominal);
     m.cje = be.capacitance * area;
     m.vje = be.potential;
-    m.mje = p[kMje];
-    m.tf = p[kTf];
-    m.xtf = p[kXtf];
-    m.vtfFactor = p[kVtf] != 0 ? 1 / (p[kVtf] * 1.44) : 0;
-    m.itf = p[kItf] * area;
+    m.mje = p[Mje];
+    m.tf = p[Tf];
+    m.xtf = p[Xtf];
+    m.vtfFactor = p[Vtf] != 0 ? 1 / (p[Vtf] * 1.44) : 0;
+    m.itf = p[Itf] * area;
     m.cjc = bc.capacitance * area;
     m.vjc = bc.potential;
-    m.mjc = p[kMjc];
-    m.xcjc = p[kXcjc];
-    m.tr = p[kTr];
+    m.mjc = p[Mjc];
+    m.xcjc = p[Xcjc];
+    m.tr = p[Tr];
     m.cjs = cs.capacitance * area;
     m.vjs = cs.potential;
-    m.mjs = p[kMjs];
-    m.fc = p[kFc];
+    m.mjs = p[Mjs];
+    m.fc = p[Fc];
     m.vcrit = CriticalVoltage(vt, m.saturation);
     const int c = element.nodes.at(0), b = element.nodes.at(1), e = element.nodes.at(2);
     const int s = element.nodes.size() > 3 ? element.nodes[3] : 0;
     const int cp = m.rc != 0 ? nodes.add(element.name + "#collector") : c;
-    const int bp = p[kRb] != 0 ? nodes.add(element.name + "#base") : b;
+    const int bp = p[Rb] != 0 ? nodes.add(element.name + "#base") : b;
     const int ep = m.re != 0 ? nodes.add(element.name + "#emitter") : e;
     build.device = std::make_unique<Bjt>(element.name, std::vector<int>{c, b, e, s, cp, bp, ep}, m);
     return build;

@@ -8,25 +8,7 @@
 namespace nodlux {
 namespace {
 
-enum : std::size_t {
-    kLevel,
-    kIs,
-    kN,
-    kRs,
-    kCjo,
-    kVj,
-    kM,
-    kTt,
-    kFc,
-    kBv,
-    kIbv,
-    kNbv,
-    kEg,
-    kXti,
-    kTnom,
-    kKf,
-    kAf
-};
+enum : std::size_t { Level, Is, N, Rs, Cjo, Vj, M, Tt, Fc, Bv, Ibv, Nbv, Eg, Xti, Tnom, Kf, Af };
 
 constexpr ParameterSpec kParameters[] = {
     {"LEVEL", 1, ""},   {"IS", 1e-14, "A"}, {"N", 1, ""},       {"RS", 0, "ohm"}, {"CJO", 0, "F"},
@@ -145,37 +127,37 @@ DeviceBuild BuildDiode(const DcElement& element, double kelvin, InternalNodes& n
     const ParameterValues instance(kInstanceParameters, {}, element.instance);
     build.unknownParameters = p.unknown();
     for (const std::string& name : instance.unknown()) build.unknownParameters.push_back(name);
-    if (p[kLevel] != 1) {
-        build.error = "diode level " + std::to_string(static_cast<int>(p[kLevel])) +
+    if (p[Level] != 1) {
+        build.error = "diode level " + std::to_string(static_cast<int>(p[Level])) +
                       " is not modelled (only level 1)";
         return build;
     }
     const double area = instance[0] * instance[1];
-    const double nominal = NominalKelvin(p[kTnom]);
+    const double nominal = NominalKelvin(p[Tnom]);
     const double vt = ThermalVoltage(kelvin);
-    const double n = p[kN];
+    const double n = p[N];
     const double ratio = kelvin / nominal;
     const double saturation =
-        area * p[kIs] *
+        area * p[Is] *
         (kelvin == nominal
              ? 1.0
-             : std::exp((ratio - 1) * p[kEg] / (n * vt) + p[kXti] / n * std::log(ratio)));
-    const ScaledJunction junction = ScaleJunction(p[kVj], p[kCjo], p[kM], kelvin, nominal);
+             : std::exp((ratio - 1) * p[Eg] / (n * vt) + p[Xti] / n * std::log(ratio)));
+    const ScaledJunction junction = ScaleJunction(p[Vj], p[Cjo], p[M], kelvin, nominal);
     DiodeValues values{};
     values.saturation = saturation;
     values.vte = n * vt;
-    values.vtBreakdown = (p.given(kNbv) ? p[kNbv] : n) * vt;
-    values.hasBreakdown = p.given(kBv) && p[kBv] != 0;
-    values.breakdown = values.hasBreakdown ? BreakdownVoltage(p[kBv], p[kIbv] * area, saturation,
-                                                              vt, values.vtBreakdown / vt)
+    values.vtBreakdown = (p.given(Nbv) ? p[Nbv] : n) * vt;
+    values.hasBreakdown = p.given(Bv) && p[Bv] != 0;
+    values.breakdown = values.hasBreakdown ? BreakdownVoltage(p[Bv], p[Ibv] * area, saturation, vt,
+                                                              values.vtBreakdown / vt)
                                            : 0;
     values.vcrit = CriticalVoltage(values.vte, saturation);
-    values.rs = p[kRs] / area;
+    values.rs = p[Rs] / area;
     values.czero = junction.capacitance * area;
     values.potential = junction.potential;
-    values.grading = p[kM];
-    values.tt = p[kTt];
-    values.fc = p[kFc];
+    values.grading = p[M];
+    values.tt = p[Tt];
+    values.fc = p[Fc];
     const int anode = element.nodes.at(0);
     const int cathode = element.nodes.at(1);
     const int junctionNode = values.rs != 0 ? nodes.add(element.name + "#internal") : anode;

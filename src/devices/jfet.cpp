@@ -9,24 +9,24 @@ namespace nodlux {
 namespace {
 
 enum : std::size_t {
-    kLevel,
-    kVto,
-    kBeta,
-    kLambda,
-    kRd,
-    kRs,
-    kCgs,
-    kCgd,
-    kPb,
-    kIs,
-    kN,
-    kB,
-    kFc,
-    kXti,
-    kEg,
-    kTnom,
-    kKf,
-    kAf,
+    Level,
+    Vto,
+    Beta,
+    Lambda,
+    Rd,
+    Rs,
+    Cgs,
+    Cgd,
+    Pb,
+    Is,
+    N,
+    B,
+    Fc,
+    Xti,
+    Eg,
+    Tnom,
+    Kf,
+    Af,
 };
 
 constexpr ParameterSpec kParameters[] = {
@@ -105,8 +105,8 @@ JfetPoint Evaluate(const JfetValues& m, double vgs, double vgd, double gmin) {
     return p;
 }
 
-enum : int { kD, kG, kS, kDp, kSp };
-enum : std::size_t { kStateVgs, kStateVgd, kStateInitial };
+enum : int { Drain, Gate, Source, DrainInside, SourceInside };
+enum : std::size_t { StateVgs, StateVgd, StateInitial };
 
 class Jfet final : public Device {
   public:
@@ -121,43 +121,46 @@ class Jfet final : public Device {
         Linearization lin(nodes_);
         const double t = m_.type;
         double vgs, vgd;
-        if (state[kStateInitial] != 0) {
-            vgs = state[kStateVgs];
-            vgd = state[kStateVgd];
+        if (state[StateInitial] != 0) {
+            vgs = state[StateVgs];
+            vgd = state[StateVgd];
             lin.limited = true;
         } else {
-            vgs = t * (v[nodes_[kG]] - v[nodes_[kSp]]);
-            vgd = t * (v[nodes_[kG]] - v[nodes_[kDp]]);
+            vgs = t * (v[nodes_[Gate]] - v[nodes_[SourceInside]]);
+            vgd = t * (v[nodes_[Gate]] - v[nodes_[DrainInside]]);
             const double beforeVgs = vgs, beforeVgd = vgd;
-            vgs = LimitJunction(vgs, state[kStateVgs], m_.vt, m_.vcrit, lin.limited);
-            vgd = LimitJunction(vgd, state[kStateVgd], m_.vt, m_.vcrit, lin.limited);
-            vgs = LimitGate(vgs, state[kStateVgs], m_.vto);
-            vgd = LimitGate(vgd, state[kStateVgd], m_.vto);
+            vgs = LimitJunction(vgs, state[StateVgs], m_.vt, m_.vcrit, lin.limited);
+            vgd = LimitJunction(vgd, state[StateVgd], m_.vt, m_.vcrit, lin.limited);
+            vgs = LimitGate(vgs, state[StateVgs], m_.vto);
+            vgd = LimitGate(vgd, state[StateVgd], m_.vto);
             if (vgs != beforeVgs || vgd != beforeVgd) lin.limited = true;
         }
         state = {vgs, vgd, 0};
         const JfetPoint p = Evaluate(m_, vgs, vgd, context.gmin);
         const double vds = vgs - vgd;
-        lin.flow(kG, kSp, t * p.cgs, {{kG, kSp, p.ggs, t * vgs}});
-        lin.flow(kG, kDp, t * p.cgd, {{kG, kDp, p.ggd, t * vgd}});
-        lin.flow(kDp, kSp, t * p.cdrain, {{kG, kSp, p.gm, t * vgs}, {kDp, kSp, p.gds, t * vds}});
-        if (nodes_[kDp] != nodes_[kD]) lin.conductance(kD, kDp, 1 / m_.rd, v);
-        if (nodes_[kSp] != nodes_[kS]) lin.conductance(kS, kSp, 1 / m_.rs, v);
+        lin.flow(Gate, SourceInside, t * p.cgs, {{Gate, SourceInside, p.ggs, t * vgs}});
+        lin.flow(Gate, DrainInside, t * p.cgd, {{Gate, DrainInside, p.ggd, t * vgd}});
+        lin.flow(
+            DrainInside, SourceInside, t * p.cdrain,
+            {{Gate, SourceInside, p.gm, t * vgs}, {DrainInside, SourceInside, p.gds, t * vds}});
+        if (nodes_[DrainInside] != nodes_[Drain]) lin.conductance(Drain, DrainInside, 1 / m_.rd, v);
+        if (nodes_[SourceInside] != nodes_[Source])
+            lin.conductance(Source, SourceInside, 1 / m_.rs, v);
         return lin;
     }
 
     std::vector<std::pair<int, int>> dcPaths() const override {
-        return {{nodes_[kD], nodes_[kDp]},
-                {nodes_[kS], nodes_[kSp]},
-                {nodes_[kG], nodes_[kDp]},
-                {nodes_[kG], nodes_[kSp]}};
+        return {{nodes_[Drain], nodes_[DrainInside]},
+                {nodes_[Source], nodes_[SourceInside]},
+                {nodes_[Gate], nodes_[DrainInside]},
+                {nodes_[Gate], nodes_[SourceInside]}};
     }
 
     DeviceReport report(std::span<const double> v,
                         const EvaluationContext& context) const override {
         const double t = m_.type;
-        const double vgs = t * (v[nodes_[kG]] - v[nodes_[kSp]]);
-        const double vgd = t * (v[nodes_[kG]] - v[nodes_[kDp]]);
+        const double vgs = t * (v[nodes_[Gate]] - v[nodes_[SourceInside]]);
+        const double vgd = t * (v[nodes_[Gate]] - v[nodes_[DrainInside]]);
         const JfetPoint p = Evaluate(m_, vgs, vgd, context.gmin);
         const double capgs = DepletionCapacitance(vgs, m_.czgs, m_.potential, 0.5, m_.fc);
         const double capgd = DepletionCapacitance(vgd, m_.czgd, m_.potential, 0.5, m_.fc);
@@ -172,8 +175,8 @@ class Jfet final : public Device {
         report.region = vgst <= 0 ? "cut-off" : vgst <= std::fabs(vds) ? "saturation" : "triode";
         report.parameters = {{"gm", p.gm, "S"},   {"gds", p.gds, "S"}, {"ggs", p.ggs, "S"},
                              {"ggd", p.ggd, "S"}, {"cgs", capgs, "F"}, {"cgd", capgd, "F"}};
-        const int d = nodes_[kD], g = nodes_[kG], s = nodes_[kS];
-        const int dp = nodes_[kDp], sp = nodes_[kSp];
+        const int d = nodes_[Drain], g = nodes_[Gate], s = nodes_[Source];
+        const int dp = nodes_[DrainInside], sp = nodes_[SourceInside];
         auto add = [&](const char* suffix, LinearKind kind, int a, int z, double value,
                        int controlA = 0, int controlB = 0) {
             if (value != 0)
@@ -209,36 +212,36 @@ DeviceBuild BuildJfet(const DcElement& element, double kelvin, InternalNodes& no
     const ParameterValues instance(kInstanceParameters, {}, element.instance);
     build.unknownParameters = p.unknown();
     for (const std::string& name : instance.unknown()) build.unknownParameters.push_back(name);
-    if (p[kLevel] != 1) {
-        build.error = "JFET level " + std::to_string(static_cast<int>(p[kLevel])) +
+    if (p[Level] != 1) {
+        build.error = "JFET level " + std::to_string(static_cast<int>(p[Level])) +
                       " is not modelled (only level 1)";
         return build;
     }
     const double area = instance[0] * instance[1];
-    const double nominal = NominalKelvin(p[kTnom]);
+    const double nominal = NominalKelvin(p[Tnom]);
     JfetValues m{};
     m.type = UpperCase(element.model.type) == "PJF" ? -1 : 1;
     m.vt = ThermalVoltage(kelvin);
-    m.vte = p[kN] * m.vt;
+    m.vte = p[N] * m.vt;
     const double ratio = kelvin / nominal;
-    double saturation = p[kIs];
+    double saturation = p[Is];
     if (kelvin != nominal)
-        saturation *= std::exp((ratio - 1) * p[kEg] / m.vte + p[kXti] / p[kN] * std::log(ratio));
+        saturation *= std::exp((ratio - 1) * p[Eg] / m.vte + p[Xti] / p[N] * std::log(ratio));
     m.saturation = saturation * area;
     m.vcrit = CriticalVoltage(m.vt, m.saturation);
-    m.vto = p[kVto];
-    m.beta = p[kBeta] * area;
-    m.lambda = p[kLambda];
-    m.b = p[kB];
-    m.bFactor = (1 - p[kB]) / (p[kPb] - p[kVto]);
-    m.rd = p[kRd] / area;
-    m.rs = p[kRs] / area;
-    const ScaledJunction gs = ScaleJunction(p[kPb], p[kCgs], 0.5, kelvin, nominal);
-    const ScaledJunction gd = ScaleJunction(p[kPb], p[kCgd], 0.5, kelvin, nominal);
+    m.vto = p[Vto];
+    m.beta = p[Beta] * area;
+    m.lambda = p[Lambda];
+    m.b = p[B];
+    m.bFactor = (1 - p[B]) / (p[Pb] - p[Vto]);
+    m.rd = p[Rd] / area;
+    m.rs = p[Rs] / area;
+    const ScaledJunction gs = ScaleJunction(p[Pb], p[Cgs], 0.5, kelvin, nominal);
+    const ScaledJunction gd = ScaleJunction(p[Pb], p[Cgd], 0.5, kelvin, nominal);
     m.czgs = gs.capacitance * area;
     m.czgd = gd.capacitance * area;
     m.potential = gs.potential;
-    m.fc = p[kFc];
+    m.fc = p[Fc];
     const int d = element.nodes.at(0), g = element.nodes.at(1), s = element.nodes.at(2);
     const int dp = m.rd != 0 ? nodes.add(element.name + "#drain") : d;
     const int sp = m.rs != 0 ? nodes.add(element.name + "#source") : s;

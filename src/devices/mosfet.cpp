@@ -12,49 +12,49 @@ namespace nodlux {
 namespace {
 
 enum : std::size_t {
-    kLevel,
-    kVto,
-    kKp,
-    kGamma,
-    kPhi,
-    kLambda,
-    kRd,
-    kRs,
-    kCbd,
-    kCbs,
-    kIs,
-    kPb,
-    kCgso,
-    kCgdo,
-    kCgbo,
-    kRsh,
-    kCj,
-    kMj,
-    kCjsw,
-    kMjsw,
-    kJs,
-    kTox,
-    kLd,
-    kU0,
-    kFc,
-    kNsub,
-    kTpg,
-    kNss,
-    kTnom,
-    kKf,
-    kAf,
+    Level,
+    Vto,
+    Kp,
+    Gamma,
+    Phi,
+    Lambda,
+    Rd,
+    Rs,
+    Cbd,
+    Cbs,
+    Is,
+    Pb,
+    Cgso,
+    Cgdo,
+    Cgbo,
+    Rsh,
+    Cj,
+    Mj,
+    Cjsw,
+    Mjsw,
+    Js,
+    Tox,
+    Ld,
+    U0,
+    Fc,
+    Nsub,
+    Tpg,
+    Nss,
+    Tnom,
+    Kf,
+    Af,
     // level 3 only
-    kNfs,
-    kXj,
-    kVmax,
-    kDelta,
-    kTheta,
-    kEta,
-    kKappa,
-    kWd,
-    kXl,
-    kXw,
-    kDelvto,
+    Nfs,
+    Xj,
+    Vmax,
+    Delta,
+    Theta,
+    Eta,
+    Kappa,
+    Wd,
+    Xl,
+    Xw,
+    Delvto,
 };
 
 constexpr ParameterSpec kParameters[] = {
@@ -70,10 +70,10 @@ constexpr ParameterSpec kParameters[] = {
     {"ETA", 0, ""},     {"KAPPA", 0.2, ""},    {"WD", 0, "m"},        {"XL", 0, "m"},
     {"XW", 0, "m"},     {"DELVTO", 0, "V"},
 };
-constexpr std::size_t kFirstLevel3Parameter = kNfs;
+constexpr std::size_t kFirstLevel3Parameter = Nfs;
 constexpr ParameterAlias kAliases[] = {{"VT0", "VTO"}, {"UO", "U0"}};
 
-enum : std::size_t { kW, kL, kAd, kAs, kPd, kPs, kNrd, kNrs, kM };
+enum : std::size_t { W, L, Ad, As, Pd, Ps, Nrd, Nrs, M };
 constexpr ParameterSpec kInstanceParameters[] = {
     {"W", 100e-6, "m"}, {"L", 100e-6, "m"}, {"AD", 0, "m^2"}, {"AS", 0, "m^2"}, {"PD", 0, "m"},
     {"PS", 0, "m"},     {"NRD", 1, ""},     {"NRS", 1, ""},   {"M", 1, ""},
@@ -438,9 +438,9 @@ MeyerCaps Meyer(double vgs, double vgd, double von, double vdsat, double phi, do
     return caps;
 }
 
-enum : int { kD, kG, kS, kB, kDp, kSp };
+enum : int { Drain, Gate, Source, Bulk, DrainInside, SourceInside };
 // The limiting memory: vbs, vgs, vds, von, and 1 before the first evaluation.
-enum : std::size_t { kStateVbs, kStateVgs, kStateVds, kStateVon, kStateInitial };
+enum : std::size_t { StateVbs, StateVgs, StateVds, StateVon, StateInitial };
 
 class Mosfet final : public Device {
   public:
@@ -457,17 +457,17 @@ class Mosfet final : public Device {
         Linearization lin(nodes_);
         const double t = m_.type;
         double vbs, vgs, vds;
-        if (state[kStateInitial] != 0) {
-            vbs = state[kStateVbs];
-            vgs = state[kStateVgs];
-            vds = state[kStateVds];
+        if (state[StateInitial] != 0) {
+            vbs = state[StateVbs];
+            vgs = state[StateVgs];
+            vds = state[StateVds];
             lin.limited = true;
         } else {
-            vbs = t * (v[nodes_[kB]] - v[nodes_[kSp]]);
-            vgs = t * (v[nodes_[kG]] - v[nodes_[kSp]]);
-            vds = t * (v[nodes_[kDp]] - v[nodes_[kSp]]);
-            const double von = state[kStateVon];
-            const double oldVgs = state[kStateVgs], oldVds = state[kStateVds];
+            vbs = t * (v[nodes_[Bulk]] - v[nodes_[SourceInside]]);
+            vgs = t * (v[nodes_[Gate]] - v[nodes_[SourceInside]]);
+            vds = t * (v[nodes_[DrainInside]] - v[nodes_[SourceInside]]);
+            const double von = state[StateVon];
+            const double oldVgs = state[StateVgs], oldVds = state[StateVds];
             // Recomputed only where a limit bit, so that unlimited voltages
             // pass through to the last bit.
             bool changed = false;
@@ -487,11 +487,11 @@ class Mosfet final : public Device {
                 if (changed || vdsLimited) vgs = vgd + vds;
             }
             if (vds >= 0) {
-                limit(vbs, LimitJunction(vbs, state[kStateVbs], m_.vt, m_.sourceVcrit, changed));
+                limit(vbs, LimitJunction(vbs, state[StateVbs], m_.vt, m_.sourceVcrit, changed));
             } else {
                 const double vbd = vbs - vds;
                 const double limited =
-                    LimitJunction(vbd, state[kStateVbs] - oldVds, m_.vt, m_.drainVcrit, changed);
+                    LimitJunction(vbd, state[StateVbs] - oldVds, m_.vt, m_.drainVcrit, changed);
                 if (limited != vbd) vbs = limited + vds;
             }
             lin.limited = lin.limited || changed;
@@ -499,27 +499,29 @@ class Mosfet final : public Device {
         const MosPoint p = Evaluate(m_, vbs, vgs, vds, context.gmin);
         state = {vbs, vgs, vds, p.von, 0};
         const double vbd = vbs - vds, vgd = vgs - vds;
-        lin.flow(kB, kSp, t * p.cbs, {{kB, kSp, p.gbs, t * vbs}});
-        lin.flow(kB, kDp, t * p.cbd, {{kB, kDp, p.gbd, t * vbd}});
+        lin.flow(Bulk, SourceInside, t * p.cbs, {{Bulk, SourceInside, p.gbs, t * vbs}});
+        lin.flow(Bulk, DrainInside, t * p.cbd, {{Bulk, DrainInside, p.gbd, t * vbd}});
         if (p.mode > 0)
-            lin.flow(
-                kDp, kSp, t * p.cdrain,
-                {{kG, kSp, p.gm, t * vgs}, {kDp, kSp, p.gds, t * vds}, {kB, kSp, p.gmbs, t * vbs}});
+            lin.flow(DrainInside, SourceInside, t * p.cdrain,
+                     {{Gate, SourceInside, p.gm, t * vgs},
+                      {DrainInside, SourceInside, p.gds, t * vds},
+                      {Bulk, SourceInside, p.gmbs, t * vbs}});
         else
-            lin.flow(kSp, kDp, t * p.cdrain,
-                     {{kG, kDp, p.gm, t * vgd},
-                      {kSp, kDp, p.gds, -t * vds},
-                      {kB, kDp, p.gmbs, t * vbd}});
-        if (nodes_[kDp] != nodes_[kD]) lin.conductance(kD, kDp, 1 / m_.rd, v);
-        if (nodes_[kSp] != nodes_[kS]) lin.conductance(kS, kSp, 1 / m_.rs, v);
+            lin.flow(SourceInside, DrainInside, t * p.cdrain,
+                     {{Gate, DrainInside, p.gm, t * vgd},
+                      {SourceInside, DrainInside, p.gds, -t * vds},
+                      {Bulk, DrainInside, p.gmbs, t * vbd}});
+        if (nodes_[DrainInside] != nodes_[Drain]) lin.conductance(Drain, DrainInside, 1 / m_.rd, v);
+        if (nodes_[SourceInside] != nodes_[Source])
+            lin.conductance(Source, SourceInside, 1 / m_.rs, v);
         return lin;
     }
 
     std::vector<std::pair<int, int>> dcPaths() const override {
-        return {{nodes_[kD], nodes_[kDp]},
-                {nodes_[kS], nodes_[kSp]},
-                {nodes_[kB], nodes_[kDp]},
-                {nodes_[kB], nodes_[kSp]}};
+        return {{nodes_[Drain], nodes_[DrainInside]},
+                {nodes_[Source], nodes_[SourceInside]},
+                {nodes_[Bulk], nodes_[DrainInside]},
+                {nodes_[Bulk], nodes_[SourceInside]}};
     }
 
     DeviceReport report(std::span<const double> v, const EvaluationContext& context) const override;
@@ -532,9 +534,9 @@ class Mosfet final : public Device {
 
 DeviceReport Mosfet::report(std::span<const double> v, const EvaluationContext& context) const {
     const double t = m_.type;
-    const double vbs = t * (v[nodes_[kB]] - v[nodes_[kSp]]);
-    const double vgs = t * (v[nodes_[kG]] - v[nodes_[kSp]]);
-    const double vds = t * (v[nodes_[kDp]] - v[nodes_[kSp]]);
+    const double vbs = t * (v[nodes_[Bulk]] - v[nodes_[SourceInside]]);
+    const double vgs = t * (v[nodes_[Gate]] - v[nodes_[SourceInside]]);
+    const double vds = t * (v[nodes_[DrainInside]] - v[nodes_[SourceInside]]);
     const MosPoint p = Evaluate(m_, vbs, vgs, vds, context.gmin);
     const double vgd = vgs - vds, vbd = vbs - vds;
     const MeyerCaps half = [&] {
@@ -566,8 +568,8 @@ DeviceReport Mosfet::report(std::span<const double> v, const EvaluationContext& 
                          {"gds", p.gds, "S"},     {"gmb", p.gmbs, "S"},        {"gbd", p.gbd, "S"},
                          {"gbs", p.gbs, "S"},     {"cgs", cgs, "F"},           {"cgd", cgd, "F"},
                          {"cgb", cgb, "F"},       {"cbd", cbd, "F"},           {"cbs", cbs, "F"}};
-    const int d = nodes_[kD], g = nodes_[kG], s = nodes_[kS], b = nodes_[kB];
-    const int dp = nodes_[kDp], sp = nodes_[kSp];
+    const int d = nodes_[Drain], g = nodes_[Gate], s = nodes_[Source], b = nodes_[Bulk];
+    const int dp = nodes_[DrainInside], sp = nodes_[SourceInside];
     auto add = [&](const char* suffix, LinearKind kind, int a, int z, double value,
                    int controlA = 0, int controlB = 0) {
         if (value != 0)
@@ -602,7 +604,7 @@ DeviceBuild BuildMosfet(const DcElement& element, double kelvin, InternalNodes& 
     const ParameterValues instance(kInstanceParameters, {}, element.instance);
     build.unknownParameters = p.unknown();
     for (const std::string& name : instance.unknown()) build.unknownParameters.push_back(name);
-    const int level = static_cast<int>(p[kLevel]);
+    const int level = static_cast<int>(p[Level]);
     if (level != 1 && level != 3) {
         build.error = "MOSFET level " + std::to_string(level) +
                       (level >= 4 ? " (a BSIM or other charge-based model)" : "") +
@@ -616,14 +618,14 @@ DeviceBuild BuildMosfet(const DcElement& element, double kelvin, InternalNodes& 
     MosValues m{};
     m.level = level;
     m.type = UpperCase(element.model.type) == "PMOS" ? -1 : 1;
-    const double nominal = NominalKelvin(p[kTnom]);
+    const double nominal = NominalKelvin(p[Tnom]);
     const double vtNominal = ThermalVoltage(nominal);
     m.vt = ThermalVoltage(kelvin);
-    double kp = p[kKp], phi = p[kPhi], gamma = p[kGamma], vto = p[kVto];
+    double kp = p[Kp], phi = p[Phi], gamma = p[Gamma], vto = p[Vto];
     double cox = 0;
     // Level 3 takes 100 nm where TOX is not given, level 1 no oxide at all.
-    const double tox = p.given(kTox) ? p[kTox] : three ? 1e-7 : 0;
-    const double nsub = p[kNsub] * 1e6;
+    const double tox = p.given(Tox) ? p[Tox] : three ? 1e-7 : 0;
+    const double nsub = p[Nsub] * 1e6;
     const double gapNominal = BandGap(nominal);
     // The intrinsic density at TNOM: level 3 moves it from 300 K.
     const double intrinsic =
@@ -632,24 +634,23 @@ DeviceBuild BuildMosfet(const DcElement& element, double kelvin, InternalNodes& 
               : 1.45e16;
     if (tox != 0) {
         cox = kSiliconOxidePermittivity / tox;
-        if (!p.given(kKp)) kp = p[kU0] * cox * 1e-4;
-        if (p.given(kNsub) && nsub > intrinsic) {
-            if (!p.given(kPhi)) phi = std::max(0.1, 2 * vtNominal * std::log(nsub / intrinsic));
+        if (!p.given(Kp)) kp = p[U0] * cox * 1e-4;
+        if (p.given(Nsub) && nsub > intrinsic) {
+            if (!p.given(Phi)) phi = std::max(0.1, 2 * vtNominal * std::log(nsub / intrinsic));
             const double fermis = m.type * 0.5 * phi;
             double wkfng = 3.2;
-            if (p[kTpg] != 0) wkfng = 3.25 + 0.5 * gapNominal - m.type * p[kTpg] * 0.5 * gapNominal;
+            if (p[Tpg] != 0) wkfng = 3.25 + 0.5 * gapNominal - m.type * p[Tpg] * 0.5 * gapNominal;
             const double wkfngs = wkfng - (3.25 + 0.5 * gapNominal + fermis);
-            if (!p.given(kGamma))
-                gamma = std::sqrt(2 * kSiliconPermittivity * kCharge * nsub) / cox;
-            if (!p.given(kVto)) {
-                const double vfb = wkfngs - p[kNss] * 1e4 * kCharge / cox;
+            if (!p.given(Gamma)) gamma = std::sqrt(2 * kSiliconPermittivity * kCharge * nsub) / cox;
+            if (!p.given(Vto)) {
+                const double vfb = wkfngs - p[Nss] * 1e4 * kCharge / cox;
                 vto = vfb + m.type * (gamma * std::sqrt(phi) + phi);
             }
         }
     }
-    const double multiplier = instance[kM];
-    const double w = three ? instance[kW] - 2 * p[kWd] + p[kXw] : instance[kW];
-    const double length = instance[kL] - 2 * p[kLd] + (three ? p[kXl] : 0);
+    const double multiplier = instance[M];
+    const double w = three ? instance[W] - 2 * p[Wd] + p[Xw] : instance[W];
+    const double length = instance[L] - 2 * p[Ld] + (three ? p[Xl] : 0);
     if (length <= 0 || (three && (length < 1e-6 || w < 1e-6))) {
         build.error = three ? "effective channel length or width below 1 um"
                             : "effective channel length L - 2 LD is not positive";
@@ -661,69 +662,68 @@ DeviceBuild BuildMosfet(const DcElement& element, double kelvin, InternalNodes& 
     const ScaledJunction phiScaled = ScaleJunction(phi, 0, 0, kelvin, nominal);
     m.phi = phiScaled.potential;
     const double gapShift = kelvin == nominal ? 0 : 0.5 * (BandGap(nominal) - BandGap(kelvin));
-    m.vbi = (three ? p[kDelvto] : 0) + vto - m.type * (gamma * std::sqrt(phi)) + gapShift +
+    m.vbi = (three ? p[Delvto] : 0) + vto - m.type * (gamma * std::sqrt(phi)) + gapShift +
             m.type * 0.5 * (m.phi - phi);
     m.vto = m.vbi + m.type * gamma * std::sqrt(m.phi);
     m.gamma = gamma;
-    m.lambda = p[kLambda];
+    m.lambda = p[Lambda];
     m.beta = kp / mobilityFactor * multiplier * w / length;
     m.oxideCap = cox * length * multiplier * w;
     const double saturationFactor =
         kelvin == nominal ? 1.0 : std::exp(-BandGap(kelvin) / m.vt + BandGap(nominal) / vtNominal);
-    const double js = p[kJs] * saturationFactor, is = p[kIs] * saturationFactor;
+    const double js = p[Js] * saturationFactor, is = p[Is] * saturationFactor;
     // Level 3 takes JS only when both areas are given.
-    const bool noDrainArea = instance[kAd] == 0 || (three && instance[kAs] == 0);
-    const bool noSourceArea = instance[kAs] == 0 || (three && instance[kAd] == 0);
-    m.drainSaturation =
-        (js == 0 || noDrainArea) ? multiplier * is : multiplier * js * instance[kAd];
+    const bool noDrainArea = instance[Ad] == 0 || (three && instance[As] == 0);
+    const bool noSourceArea = instance[As] == 0 || (three && instance[Ad] == 0);
+    m.drainSaturation = (js == 0 || noDrainArea) ? multiplier * is : multiplier * js * instance[Ad];
     m.sourceSaturation =
-        (js == 0 || noSourceArea) ? multiplier * is : multiplier * js * instance[kAs];
+        (js == 0 || noSourceArea) ? multiplier * is : multiplier * js * instance[As];
     m.drainVcrit = m.drainSaturation > 0 ? CriticalVoltage(m.vt, m.drainSaturation) : 1e3;
     m.sourceVcrit = m.sourceSaturation > 0 ? CriticalVoltage(m.vt, m.sourceSaturation) : 1e3;
     auto series = [&](std::size_t resistance, std::size_t squares) {
         if (p.given(resistance)) return p[resistance] / multiplier;
-        return p[kRsh] * instance[squares] / multiplier;
+        return p[Rsh] * instance[squares] / multiplier;
     };
-    m.rd = series(kRd, kNrd);
-    m.rs = series(kRs, kNrs);
-    const ScaledJunction bottom = ScaleJunction(p[kPb], 1, p[kMj], kelvin, nominal);
+    m.rd = series(Rd, Nrd);
+    m.rs = series(Rs, Nrs);
+    const ScaledJunction bottom = ScaleJunction(p[Pb], 1, p[Mj], kelvin, nominal);
     const ScaledJunction side =
-        ScaleJunction(p[kPb], 1, p.given(kMjsw) || !three ? p[kMjsw] : 0.33, kelvin, nominal);
+        ScaleJunction(p[Pb], 1, p.given(Mjsw) || !three ? p[Mjsw] : 0.33, kelvin, nominal);
     m.bulkPotential = bottom.potential;
-    m.mj = p[kMj];
-    m.mjsw = p.given(kMjsw) || !three ? p[kMjsw] : 0.33;
-    m.fc = p[kFc];
+    m.mj = p[Mj];
+    m.mjsw = p.given(Mjsw) || !three ? p[Mjsw] : 0.33;
+    m.fc = p[Fc];
     auto bottomCap = [&](std::size_t given, std::size_t area) {
         if (p.given(given)) return p[given] * bottom.capacitance * multiplier;
-        if (p.given(kCj)) return p[kCj] * bottom.capacitance * instance[area] * multiplier;
+        if (p.given(Cj)) return p[Cj] * bottom.capacitance * instance[area] * multiplier;
         return 0.0;
     };
-    m.czbd = bottomCap(kCbd, kAd);
-    m.czbs = bottomCap(kCbs, kAs);
-    m.czbdsw = p.given(kCjsw) ? p[kCjsw] * side.capacitance * instance[kPd] * multiplier : 0;
-    m.czbssw = p.given(kCjsw) ? p[kCjsw] * side.capacitance * instance[kPs] * multiplier : 0;
+    m.czbd = bottomCap(Cbd, Ad);
+    m.czbs = bottomCap(Cbs, As);
+    m.czbdsw = p.given(Cjsw) ? p[Cjsw] * side.capacitance * instance[Pd] * multiplier : 0;
+    m.czbssw = p.given(Cjsw) ? p[Cjsw] * side.capacitance * instance[Ps] * multiplier : 0;
     if (three) {
         Level3Values& k = m.level3;
-        k.eta = p[kEta] * 8.15e-22 / (cox * length * length * length);
-        k.theta = p[kTheta];
-        k.kappa = p[kKappa];
-        k.vmax = p[kVmax];
-        k.nfs = p[kNfs];
-        k.xj = p[kXj];
-        k.lateral = p[kLd];
-        k.narrow = p[kDelta] * 0.5 * std::numbers::pi * kSiliconPermittivity / cox;
-        if (p.given(kNsub) && nsub > intrinsic) {
+        k.eta = p[Eta] * 8.15e-22 / (cox * length * length * length);
+        k.theta = p[Theta];
+        k.kappa = p[Kappa];
+        k.vmax = p[Vmax];
+        k.nfs = p[Nfs];
+        k.xj = p[Xj];
+        k.lateral = p[Ld];
+        k.narrow = p[Delta] * 0.5 * std::numbers::pi * kSiliconPermittivity / cox;
+        if (p.given(Nsub) && nsub > intrinsic) {
             k.alpha = 2 * kSiliconPermittivity / (kCharge * nsub);
             k.depletion = std::sqrt(k.alpha);
         }
-        k.mobility = p[kU0] / mobilityFactor;
+        k.mobility = p[U0] / mobilityFactor;
         k.length = length;
         k.width = w;
         k.multiplier = multiplier;
     }
-    m.cgsOverlap = p[kCgso] * multiplier * w;
-    m.cgdOverlap = p[kCgdo] * multiplier * w;
-    m.cgbOverlap = p[kCgbo] * multiplier * length;
+    m.cgsOverlap = p[Cgso] * multiplier * w;
+    m.cgdOverlap = p[Cgdo] * multiplier * w;
+    m.cgbOverlap = p[Cgbo] * multiplier * length;
     const int d = element.nodes.at(0), g = element.nodes.at(1), s = element.nodes.at(2);
     const int b = element.nodes.size() > 3 ? element.nodes[3] : s;
     const int dp = m.rd != 0 ? nodes.add(element.name + "#drain") : d;

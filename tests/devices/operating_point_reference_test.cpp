@@ -23,8 +23,8 @@ using K = DcElementKind;
 const std::string kData = std::string(NODLUX_TEST_DATA) + "/devices/";
 
 const std::map<std::string, ModelCard>& Cards() {
-    static const auto cards = testing::ReadModelCards(kData + "models.inc");
-    return cards;
+    static const auto kCards = testing::ReadModelCards(kData + "models.inc");
+    return kCards;
 }
 ModelCard Card(const std::string& name) {
     return Cards().at(name);
