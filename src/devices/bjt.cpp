@@ -212,9 +212,11 @@ DeviceReport Bjt::report(std::span<const double> v, const EvaluationContext& con
     const BjtPoint p = Evaluate(m_, vbe, vbc, context.gmin);
 
     // The diffusion capacitance of the forward transit time, with its bias terms.
-    double cbe = p.cbe, gbe = p.gbe;
+    // geqcb: the forward charge's pull by vbc (through VTF and the base
+    // charge), a transcapacitance from b'-c' onto b'-e'.
+    double cbe = p.cbe, gbe = p.gbe, geqcb = 0;
     if (m_.tf != 0 && vbe > 0) {
-        double argtf = 0, arg2 = 0;
+        double argtf = 0, arg2 = 0, arg3 = 0;
         if (m_.xtf != 0) {
             argtf = m_.xtf;
             if (m_.vtfFactor != 0) argtf *= std::exp(vbc * m_.vtfFactor);
@@ -224,9 +226,11 @@ DeviceReport Bjt::report(std::span<const double> v, const EvaluationContext& con
                 argtf *= share * share;
                 arg2 = argtf * (3 - share - share);
             }
+            arg3 = cbe * argtf * m_.vtfFactor;
         }
         cbe = cbe * (1 + argtf) / p.qb;
         gbe = (gbe * (1 + arg2) - cbe * p.dqbdve) / p.qb;
+        geqcb = m_.tf * (arg3 - cbe * p.dqbdvc) / p.qb;
     }
     const double cpi = m_.tf * gbe + DepletionCapacitance(vbe, m_.cje, m_.vje, m_.mje, m_.fc);
     const double cmu =
@@ -267,6 +271,7 @@ DeviceReport Bjt::report(std::span<const double> v, const EvaluationContext& con
     add("ro", LinearKind::Conductance, cp, ep, p.go);
     add("cpi", LinearKind::Capacitance, bp, ep, cpi);
     add("cmu", LinearKind::Capacitance, bp, cp, cmu);
+    add("cmcb", LinearKind::Transcapacitance, bp, ep, geqcb, bp, cp);
     add("cbx", LinearKind::Capacitance, b, cp, cbx);
     add("cs", LinearKind::Capacitance, s, substrateFace, ccs);
     return report;

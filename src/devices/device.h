@@ -56,6 +56,7 @@ enum class LinearKind {
     Transconductance, // siemens: value * V(controlA, controlB) flows from a through it to b
     Resistance,       // ohms between a and b
     Capacitance,      // farads between a and b
+    Transcapacitance, // farads: value * d/dt V(controlA, controlB) flows from a through it to b
 };
 
 // One element of a device's small-signal equivalent, named after the device.

@@ -431,6 +431,8 @@ TEST(DeviceEquations, EquivalentConductancesAreTheJacobian) {
             case LinearKind::Capacitance:
                 EXPECT_GT(e.value, 0) << e.name;
                 break;
+            case LinearKind::Transcapacitance:
+                break; // no DC part
             }
         }
         double scale = 0;

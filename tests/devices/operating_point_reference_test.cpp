@@ -7,12 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <numbers>
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace nodlux {
 namespace {
@@ -112,6 +115,8 @@ const ReferenceCase kCases[] = {
      [] {
          DcCircuit c;
          c.add(K::VoltageSource, "VDD", {1, 0}, 5)
+             .add(K::VoltageSource, "VIN", {5, 0}, 0)
+             .add(K::Capacitor, "CIN", {5, 2}, 1e-6)
              .add(K::Resistor, "R1", {1, 2}, 1.5e6)
              .add(K::Resistor, "R2", {2, 0}, 1e6)
              .add(K::Resistor, "RD", {1, 3}, 10e3)
@@ -338,6 +343,157 @@ TEST_P(OperatingPointReference, NeedsSteppingWhereNewtonFails) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Circuits, OperatingPointReference, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.netlist); });
+
+// The circuit's AC node voltages with its devices as their small-signal
+// equivalents at the operating point and 1 V at VIN: modified nodal
+// analysis over the circuit's and the devices' internal nodes.
+std::complex<double> SmallSignalVoltage(const DcCircuit& circuit, const OperatingPoint& point,
+                                        double frequency, int output) {
+    using Complex = std::complex<double>;
+    const double omega = 2 * std::numbers::pi * frequency;
+    const int nodes = static_cast<int>(point.voltages.size());
+    int branches = 0;
+    for (const DcElement& e : circuit.elements)
+        if (e.kind == K::VoltageSource || e.kind == K::Inductor) ++branches;
+    const int n = nodes - 1 + branches;
+    std::vector<Complex> a(std::size_t(n) * n), b(n);
+    auto at = [&](int row, int column) -> Complex& { return a[std::size_t(row) * n + column]; };
+    auto add = [&](int row, int column, Complex y) {
+        if (row > 0 && column > 0) at(row - 1, column - 1) += y;
+    };
+    auto admittance = [&](int p, int q, Complex y) {
+        add(p, p, y);
+        add(q, q, y);
+        add(p, q, -y);
+        add(q, p, -y);
+    };
+    auto transconductance = [&](int p, int q, int cp, int cq, double g) {
+        add(p, cp, g);
+        add(p, cq, -g);
+        add(q, cp, -g);
+        add(q, cq, g);
+    };
+    int branch = nodes - 1;
+    for (const DcElement& e : circuit.elements) {
+        const std::vector<int>& pins = e.nodes;
+        switch (e.kind) {
+        case K::Resistor:
+            admittance(pins[0], pins[1], 1 / e.value);
+            break;
+        case K::Capacitor:
+            admittance(pins[0], pins[1], Complex(0, omega * e.value));
+            break;
+        case K::Vccs:
+            transconductance(pins[0], pins[1], pins[2], pins[3], e.value);
+            break;
+        case K::VoltageSource:
+        case K::Inductor:
+            for (const auto& [pin, sign] : {std::pair{pins[0], 1.0}, std::pair{pins[1], -1.0}}) {
+                if (pin == 0) continue;
+                at(pin - 1, branch) += sign;
+                at(branch, pin - 1) += sign;
+            }
+            if (e.kind == K::Inductor) at(branch, branch) -= Complex(0, omega * e.value);
+            if (e.name == "VIN") b[branch] = 1;
+            ++branch;
+            break;
+        default:
+            break;
+        }
+    }
+    for (const DeviceReport& device : point.devices)
+        for (const LinearElement& e : device.equivalent) switch (e.kind) {
+            case LinearKind::Conductance:
+                admittance(e.a, e.b, e.value);
+                break;
+            case LinearKind::Resistance:
+                admittance(e.a, e.b, 1 / e.value);
+                break;
+            case LinearKind::Capacitance:
+                admittance(e.a, e.b, Complex(0, omega * e.value));
+                break;
+            case LinearKind::Transconductance:
+                transconductance(e.a, e.b, e.controlA, e.controlB, e.value);
+                break;
+            case LinearKind::Transcapacitance:
+                add(e.a, e.controlA, Complex(0, omega * e.value));
+                add(e.a, e.controlB, Complex(0, -omega * e.value));
+                add(e.b, e.controlA, Complex(0, -omega * e.value));
+                add(e.b, e.controlB, Complex(0, omega * e.value));
+                break;
+            }
+    for (int k = 0; k < n; ++k) { // Gaussian elimination with partial pivoting
+        int pivot = k;
+        for (int i = k + 1; i < n; ++i)
+            if (std::abs(at(i, k)) > std::abs(at(pivot, k))) pivot = i;
+        for (int j = 0; j < n; ++j) std::swap(at(k, j), at(pivot, j));
+        std::swap(b[k], b[pivot]);
+        for (int i = k + 1; i < n; ++i) {
+            const Complex factor = at(i, k) / at(k, k);
+            for (int j = k; j < n; ++j) at(i, j) -= factor * at(k, j);
+            b[i] -= factor * b[k];
+        }
+    }
+    std::vector<Complex> x(n);
+    for (int k = n - 1; k >= 0; --k) {
+        Complex sum = b[k];
+        for (int j = k + 1; j < n; ++j) sum -= at(k, j) * x[j];
+        x[k] = sum / at(k, k);
+    }
+    return x[output - 1];
+}
+
+// The small-signal equivalents against ngspice's .ac of the same netlist,
+// where ngspice wrote one (NAME.ac): 0.01 dB and 0.1 degree from 10 Hz to
+// where the gain has fallen 40 dB below its peak.
+class SmallSignalReference : public ::testing::TestWithParam<ReferenceCase> {};
+
+TEST_P(SmallSignalReference, MatchesNgspiceAc) {
+    const ReferenceCase& reference = GetParam();
+    std::ifstream in(kData + reference.netlist + ".ac");
+    std::ifstream netlist(kData + reference.netlist + ".cir");
+    std::string line;
+    int output = 0;
+    while (std::getline(netlist, line))
+        if (line.rfind("* ac output: ", 0) == 0) output = std::stoi(line.substr(13));
+    ASSERT_TRUE(in && output > 0) << reference.netlist;
+    struct Point {
+        double frequency;
+        std::complex<double> voltage;
+    };
+    std::vector<Point> expected;
+    for (double f, re, im; in >> f >> re >> im;) expected.push_back({f, {re, im}});
+    ASSERT_GT(expected.size(), 50U);
+    double peak = 0;
+    for (const Point& p : expected) peak = std::max(peak, std::abs(p.voltage));
+
+    const DcCircuit circuit = reference.build();
+    const OperatingPointResult result = SolveOperatingPoint(circuit);
+    ASSERT_TRUE(result.point) << result.failure;
+    int compared = 0;
+    for (const Point& p : expected) {
+        if (std::abs(p.voltage) < peak / 100) continue;
+        const std::complex<double> v =
+            SmallSignalVoltage(circuit, *result.point, p.frequency, output);
+        const double db = 20 * std::log10(std::abs(v) / std::abs(p.voltage));
+        const double degrees = std::arg(v / p.voltage) * 180 / std::numbers::pi;
+        EXPECT_NEAR(db, 0, 0.01) << p.frequency << " Hz";
+        EXPECT_NEAR(degrees, 0, 0.1) << p.frequency << " Hz";
+        ++compared;
+    }
+    EXPECT_GT(compared, 20);
+}
+
+std::vector<ReferenceCase> AcCases() {
+    std::vector<ReferenceCase> cases;
+    for (const ReferenceCase& reference : kCases)
+        for (const char* name : {"ce_stage", "emitter_follower", "jfet_follower", "mos_resistive"})
+            if (std::string(reference.netlist) == name) cases.push_back(reference);
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Circuits, SmallSignalReference, ::testing::ValuesIn(AcCases()),
                          [](const auto& info) { return std::string(info.param.netlist); });
 
 // ngspice's Newton and stepping find no point for this one either.

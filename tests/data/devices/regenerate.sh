@@ -12,7 +12,12 @@ for netlist in *.cir; do
     # ngspice reports a device's values from its last load, one Newton step
     # before the final voltages: tight tolerances make the two agree.
     sed '/^\.end$/d; /^\.op$/d' "$netlist" >"$deck"
-    printf '.options reltol=1e-8 vntol=1e-12 abstol=1e-16\n.control\nset numdgt=12\nop\nprint all\nshow all\n.endc\n.end\n' >>"$deck"
+    # A netlist with a line "* ac output: N" also gets NAME.ac, the
+    # frequency, real and imaginary parts of V(N) for the AC source of 1 V.
+    output=$(sed -n 's/^\* ac output: *\([0-9]*\)$/\1/p' "$netlist")
+    ac=
+    [ -n "$output" ] && ac="set wr_singlescale\nac dec 10 10 1e9\nwrdata $name.ac v($output)\n"
+    printf ".options reltol=1e-8 vntol=1e-12 abstol=1e-16\n.control\nset numdgt=12\nop\nprint all\nshow all\n${ac}.endc\n.end\n" >>"$deck"
     # ngspice -b exits with 1 after a control block even when all went well.
     { ngspice -b "$deck" 2>&1 || true; } | python3 -c '
 import re, sys
