@@ -8,13 +8,37 @@
 namespace nodlux {
 namespace {
 
-enum : std::size_t { Level, Is, N, Rs, Cjo, Vj, M, Tt, Fc, Bv, Ibv, Nbv, Eg, Xti, Tnom, Kf, Af };
+enum : std::size_t {
+    Level,
+    Is,
+    N,
+    Rs,
+    Cjo,
+    Vj,
+    M,
+    Tt,
+    Fc,
+    Bv,
+    Ibv,
+    Nbv,
+    Eg,
+    Xti,
+    Tnom,
+    Kf,
+    Af,
+    Isr,
+    Nr,
+    Ikf,
+    Ikr,
+};
 
 constexpr ParameterSpec kParameters[] = {
-    {"LEVEL", 1, ""},   {"IS", 1e-14, "A"}, {"N", 1, ""},       {"RS", 0, "ohm"}, {"CJO", 0, "F"},
-    {"VJ", 1, "V"},     {"M", 0.5, ""},     {"TT", 0, "s"},     {"FC", 0.5, ""},  {"BV", 0, "V"},
-    {"IBV", 1e-3, "A"}, {"NBV", 1, ""},     {"EG", 1.11, "eV"}, {"XTI", 3, ""},   {"TNOM", 27, "C"},
-    {"KF", 0, ""},      {"AF", 1, ""},
+    {"LEVEL", 1, ""},   {"IS", 1e-14, "A"},  {"N", 1, ""},       {"RS", 0, "ohm"},
+    {"CJO", 0, "F"},    {"VJ", 1, "V"},      {"M", 0.5, ""},     {"TT", 0, "s"},
+    {"FC", 0.5, ""},    {"BV", 0, "V"},      {"IBV", 1e-3, "A"}, {"NBV", 1, ""},
+    {"EG", 1.11, "eV"}, {"XTI", 3, ""},      {"TNOM", 27, "C"},  {"KF", 0, ""},
+    {"AF", 1, ""},      {"ISR", 1e-14, "A"}, {"NR", 2, ""},      {"IKF", 0, "A"},
+    {"IKR", 0, "A"},
 };
 constexpr ParameterAlias kAliases[] = {{"CJ0", "CJO"}, {"CJ", "CJO"}, {"PB", "VJ"}, {"MJ", "M"}};
 
@@ -22,6 +46,8 @@ constexpr ParameterSpec kInstanceParameters[] = {{"AREA", 1, ""}, {"M", 1, ""}};
 
 struct DiodeValues {
     double saturation, vte, vtBreakdown, breakdown, vcrit, rs, czero, potential, grading, tt, fc;
+    double recombination, vtRecombination; // ISR and NR vt; ISR 0 when not given
+    double forwardKnee, reverseKnee;       // IKF and IKR; 0 for none
     bool hasBreakdown;
 };
 
@@ -86,12 +112,36 @@ class Diode final : public Device {
 
   private:
     JunctionCurrent current(double vd, double gmin) const {
+        const DiodeValues& m = values_;
         JunctionCurrent j;
-        if (!values_.hasBreakdown || vd >= -values_.breakdown) {
-            j = Junction(vd, values_.saturation, values_.vte);
+        const bool forward = vd >= -3 * m.vte;
+        if (!m.hasBreakdown || vd >= -m.breakdown) {
+            j = Junction(vd, m.saturation, m.vte);
         } else {
-            const double e = std::exp(-(values_.breakdown + vd) / values_.vtBreakdown);
-            j = {-values_.saturation * e, values_.saturation * e / values_.vtBreakdown};
+            const double e = std::exp(-(m.breakdown + vd) / m.vtBreakdown);
+            j = {-m.saturation * e, m.saturation * e / m.vtBreakdown};
+        }
+        if (forward && m.recombination != 0) {
+            // The recombination current, softened near VJ by the generation factor.
+            const double e = std::exp(vd / m.vtRecombination);
+            const double t = std::pow(1 - vd / m.potential, 2) + 0.005;
+            const double factor = std::pow(t, m.grading / 2);
+            const double factorSlope =
+                -m.grading * (1 - vd / m.potential) * std::pow(t, m.grading / 2 - 1);
+            const double recombination = m.recombination * (e - 1) * factor;
+            j.conductance +=
+                m.recombination * e / m.vtRecombination * factor + recombination * factorSlope;
+            j.current += recombination;
+        }
+        // High injection: the current bends to grow as the square root past the knee.
+        const double knee = forward ? m.forwardKnee : m.reverseKnee;
+        if (knee != 0 && (forward ? j.current > 1e-18 : j.current < -1e-18)) {
+            const double root = std::sqrt(std::fabs(j.current) / knee);
+            const double ratio = j.current / (forward ? knee : -knee);
+            j.conductance = ((1 + root) * j.conductance -
+                             (forward ? 1 : -1) * j.current * j.conductance / (2 * root * knee)) /
+                            (1 + 2 * root + ratio);
+            j.current /= 1 + root;
         }
         return {j.current + gmin * vd, j.conductance + gmin};
     }
@@ -152,6 +202,16 @@ DeviceBuild BuildDiode(const DcElement& element, double kelvin, InternalNodes& n
                                                               values.vtBreakdown / vt)
                                            : 0;
     values.vcrit = CriticalVoltage(values.vte, saturation);
+    if (p.given(Isr)) {
+        values.vtRecombination = p[Nr] * vt;
+        values.recombination =
+            area * p[Isr] *
+            (kelvin == nominal ? 1.0
+                               : std::exp((ratio - 1) * p[Eg] / values.vtRecombination +
+                                          p[Xti] / p[Nr] * std::log(ratio)));
+    }
+    values.forwardKnee = p[Ikf] * area;
+    values.reverseKnee = p[Ikr] * area;
     values.rs = p[Rs] / area;
     values.czero = junction.capacitance * area;
     values.potential = junction.potential;

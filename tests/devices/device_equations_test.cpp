@@ -219,6 +219,12 @@ DcElement Element(K kind, std::vector<int> nodes, ModelCard card,
 }
 
 std::vector<Probe> Probes() {
+    const ModelCard knee{"d", "D", {{"IS", 1e-14}, {"IKF", 1e-3}, {"IKR", 1e-12}}};
+    // SPICE's recombination conductance leaves 1/VJ out of the generation
+    // factor's slope and counts that factor twice; ngspice's gd, which the
+    // reference tests match, is this far from the derivative.
+    const ModelCard recombination{
+        "d", "D", {{"IS", 1e-14}, {"ISR", 1e-10}, {"IKF", 1e-3}, {"M", 0.4}, {"VJ", 0.7}}};
     const ModelCard diode{"d", "D", {{"IS", 1e-14}, {"RS", 5}, {"BV", 10}}};
     // No RBM or IRB: SPICE freezes the base resistance's bias dependence in
     // the Jacobian as in the small-signal equivalent.
@@ -274,6 +280,14 @@ std::vector<Probe> Probes() {
         {"diode forward", Element(K::Diode, {1, 0}, diode), {0.75, 0.72}},
         {"diode reverse", Element(K::Diode, {1, 0}, diode), {-3, -3}},
         {"diode breakdown", Element(K::Diode, {1, 0}, diode), {-10.3, -10.25}},
+        {"diode past its knee", Element(K::Diode, {1, 0}, knee), {0.8}},
+        {"diode past its reverse knee", Element(K::Diode, {1, 0}, knee), {-2}},
+        {"diode in recombination", Element(K::Diode, {1, 0}, recombination), {0.35}, false, 0.05},
+        {"diode in recombination past its knee",
+         Element(K::Diode, {1, 0}, recombination),
+         {0.8},
+         false,
+         0.05},
         // c b e; internal c', b', e'
         {"npn active", Element(K::Bjt, {1, 2, 3}, npn), {5, 0.8, 0.01, 4.9, 0.75, 0.02}},
         {"npn saturated", Element(K::Bjt, {1, 2, 3}, npn), {0.2, 0.8, 0, 0.21, 0.78, 0.01}},

@@ -188,6 +188,18 @@ const ReferenceCase kCases[] = {
              .add(K::Resistor, "RE", {5, 0}, 680);
          return c;
      }},
+    {"diode_knee",
+     [] {
+         DcCircuit c;
+         c.add(K::VoltageSource, "V1", {1, 0}, 5)
+             .add(K::Resistor, "R1", {1, 2}, 100)
+             .addDevice(K::Diode, "D1", {2, 0}, Card("dknee"))
+             .add(K::Resistor, "R2", {1, 3}, 100e3)
+             .addDevice(K::Diode, "D2", {3, 0}, Card("dknee"))
+             .add(K::Resistor, "R3", {1, 4}, 10e6)
+             .addDevice(K::Diode, "D3", {4, 0}, Card("dknee"), {{"area", 3}});
+         return c;
+     }},
     {"warm_mix",
      [] {
          DcCircuit c;
