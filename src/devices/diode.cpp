@@ -3,6 +3,7 @@
 #include "devices/junction.h"
 #include "devices/model_parameters.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace nodlux {
@@ -67,11 +68,21 @@ class Diode final : public Device {
         const int a = junction_ == anode_ ? 0 : 2;
         if (a == 2) lin.conductance(0, 2, 1 / values_.rs, v);
         double vd = state[0];
-        if (state[1] != 0)
+        if (state[1] != 0) {
             lin.limited = true; // the first evaluation is at SPICE's initial junction voltage
-        else
-            vd = LimitJunction(v[junction_] - v[cathode_], state[0], values_.vte, values_.vcrit,
-                               lin.limited);
+        } else {
+            vd = v[junction_] - v[cathode_];
+            const DiodeValues& m = values_;
+            if (m.hasBreakdown && vd < std::min(0.0, -m.breakdown + 10 * m.vtBreakdown)) {
+                // In breakdown the exponential runs the other way: limit the
+                // voltage past the breakdown voltage instead.
+                const double past = LimitJunction(-(vd + m.breakdown), -(state[0] + m.breakdown),
+                                                  m.vtBreakdown, m.vcrit, lin.limited);
+                vd = -(past + m.breakdown);
+            } else {
+                vd = LimitJunction(vd, state[0], m.vte, m.vcrit, lin.limited);
+            }
+        }
         state = {vd, 0};
         const JunctionCurrent j = current(vd, context.gmin);
         lin.flow(a, 1, j.current, {{a, 1, j.conductance, vd}});

@@ -265,6 +265,8 @@ const ReferenceCase kCases[] = {
          return c;
      },
      true},
+    // Plain Newton reaches it, as ngspice's does, only by limiting the
+    // voltage past breakdown rather than the junction voltage.
     {"zener_stack",
      [] {
          DcCircuit c;
@@ -273,8 +275,7 @@ const ReferenceCase kCases[] = {
              c.addDevice(K::Diode, "D" + std::to_string(i + 1), {i == 19 ? 0 : i + 3, i + 2},
                          Card("zener47"));
          return c;
-     },
-     true},
+     }},
 };
 
 // The floor below which two values of this unit count as equal: what
@@ -333,8 +334,9 @@ TEST_P(OperatingPointReference, MatchesNgspice) {
     EXPECT_GT(compared, 0);
 }
 
-// Circuits plain Newton cannot solve converge through the stepping to
-// ngspice's point (above); without the stepping they fail with the message.
+// Circuits plain Newton cannot solve (where ngspice steps too) converge
+// through the stepping to ngspice's point (above); without the stepping they
+// fail with the message. The others converge by plain Newton.
 TEST_P(OperatingPointReference, NeedsSteppingWhereNewtonFails) {
     const ReferenceCase& reference = GetParam();
     OperatingPointOptions plain;
