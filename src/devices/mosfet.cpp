@@ -7,6 +7,7 @@
 #include <cmath>
 #include <iterator>
 #include <numbers>
+#include <optional>
 
 namespace nodlux {
 namespace {
@@ -55,22 +56,35 @@ enum : std::size_t {
     Xl,
     Xw,
     Delvto,
+    // level 2 only
+    Ucrit,
+    Uexp,
+    Utra,
+    Neff,
 };
 
 constexpr ParameterSpec kParameters[] = {
-    {"LEVEL", 1, ""},   {"VTO", 0, "V"},       {"KP", 2e-5, "A/V^2"}, {"GAMMA", 0, "V^0.5"},
-    {"PHI", 0.6, "V"},  {"LAMBDA", 0, "1/V"},  {"RD", 0, "ohm"},      {"RS", 0, "ohm"},
-    {"CBD", 0, "F"},    {"CBS", 0, "F"},       {"IS", 1e-14, "A"},    {"PB", 0.8, "V"},
-    {"CGSO", 0, "F/m"}, {"CGDO", 0, "F/m"},    {"CGBO", 0, "F/m"},    {"RSH", 0, "ohm"},
-    {"CJ", 0, "F/m^2"}, {"MJ", 0.5, ""},       {"CJSW", 0, "F/m"},    {"MJSW", 0.5, ""},
-    {"JS", 0, "A/m^2"}, {"TOX", 0, "m"},       {"LD", 0, "m"},        {"U0", 600, "cm^2/Vs"},
-    {"FC", 0.5, ""},    {"NSUB", 0, "1/cm^3"}, {"TPG", 1, ""},        {"NSS", 0, "1/cm^2"},
-    {"TNOM", 27, "C"},  {"KF", 0, ""},         {"AF", 1, ""},         {"NFS", 0, "1/cm^2"},
-    {"XJ", 0, "m"},     {"VMAX", 0, "m/s"},    {"DELTA", 0, ""},      {"THETA", 0, "1/V"},
-    {"ETA", 0, ""},     {"KAPPA", 0.2, ""},    {"WD", 0, "m"},        {"XL", 0, "m"},
-    {"XW", 0, "m"},     {"DELVTO", 0, "V"},
+    {"LEVEL", 1, ""},   {"VTO", 0, "V"},       {"KP", 2e-5, "A/V^2"},  {"GAMMA", 0, "V^0.5"},
+    {"PHI", 0.6, "V"},  {"LAMBDA", 0, "1/V"},  {"RD", 0, "ohm"},       {"RS", 0, "ohm"},
+    {"CBD", 0, "F"},    {"CBS", 0, "F"},       {"IS", 1e-14, "A"},     {"PB", 0.8, "V"},
+    {"CGSO", 0, "F/m"}, {"CGDO", 0, "F/m"},    {"CGBO", 0, "F/m"},     {"RSH", 0, "ohm"},
+    {"CJ", 0, "F/m^2"}, {"MJ", 0.5, ""},       {"CJSW", 0, "F/m"},     {"MJSW", 0.5, ""},
+    {"JS", 0, "A/m^2"}, {"TOX", 0, "m"},       {"LD", 0, "m"},         {"U0", 600, "cm^2/Vs"},
+    {"FC", 0.5, ""},    {"NSUB", 0, "1/cm^3"}, {"TPG", 1, ""},         {"NSS", 0, "1/cm^2"},
+    {"TNOM", 27, "C"},  {"KF", 0, ""},         {"AF", 1, ""},          {"NFS", 0, "1/cm^2"},
+    {"XJ", 0, "m"},     {"VMAX", 0, "m/s"},    {"DELTA", 0, ""},       {"THETA", 0, "1/V"},
+    {"ETA", 0, ""},     {"KAPPA", 0.2, ""},    {"WD", 0, "m"},         {"XL", 0, "m"},
+    {"XW", 0, "m"},     {"DELVTO", 0, "V"},    {"UCRIT", 1e4, "V/cm"}, {"UEXP", 0, ""},
+    {"UTRA", 0, ""},    {"NEFF", 1, ""},
 };
-constexpr std::size_t kFirstLevel3Parameter = Nfs;
+
+// Whether a parameter of the table belongs to a level's model card.
+bool UsedByLevel(std::size_t index, int level) {
+    if (index >= Ucrit) return level == 2;
+    if (index >= Theta) return level == 3;
+    if (index >= Nfs) return level != 1;
+    return true;
+}
 constexpr ParameterAlias kAliases[] = {{"VT0", "VTO"}, {"UO", "U0"}};
 
 enum : std::size_t { W, L, Ad, As, Pd, Ps, Nrd, Nrs, M };
@@ -87,6 +101,16 @@ double BandGap(double kelvin) {
 }
 
 // Level 3's own terms, after the model's preprocessing.
+// Level 2's own terms, after the model's preprocessing.
+struct Level2Values {
+    double ucrit, uexp, vmax, neff, nfs, xj, delta;
+    double depletion; // xd: sqrt(2 eps_si / (q NSUB)), 0 without NSUB
+    bool doped;       // NSUB given
+    double mobility;  // U0 as given, cm^2/Vs
+    double coxFactor; // F/m^2
+    double length, width, multiplier;
+};
+
 struct Level3Values {
     double eta; // static feedback, scaled by the length
     double theta, kappa, vmax, nfs, xj, lateral;
@@ -106,6 +130,7 @@ struct MosValues {
     double rd, rs;
     double czbd, czbdsw, czbs, czbssw, bulkPotential, mj, mjsw, fc;
     double cgsOverlap, cgdOverlap, cgbOverlap;
+    Level2Values level2;
     Level3Values level3;
 };
 
@@ -152,6 +177,325 @@ Channel ShichmanHodges(const MosValues& m, double vb, double vg, double v) {
         c.region = "triode";
     }
     c.gmbs = c.gm * arg;
+    return c;
+}
+
+// The saturation voltage under Baum's velocity saturation: the smallest
+// positive root of SPICE's quartic in sqrt(vdsat + phi - vb), or none.
+std::optional<double> BaumRoot(double a1, double b1, double c1, double d1) {
+    const double a = -b1;
+    const double b = a1 * c1 - 4.0 * d1;
+    const double c = -d1 * (a1 * a1 - 4.0 * b1) - c1 * c1;
+    const double r = -a * a / 3.0 + b;
+    const double s = 2.0 * a * a * a / 27.0 - a * b / 3.0 + c;
+    const double r3 = r * r * r;
+    const double s2 = s * s;
+    const double p = s2 / 4.0 + r3 / 27.0;
+    const double p0 = std::fabs(p);
+    const double p2 = std::sqrt(p0);
+    double y3;
+    if (p < 0) {
+        const double ro = std::exp(std::log(std::sqrt(s2 / 4.0 + p0)) / 3.0);
+        const double fi = std::atan(-2.0 * p2 / s);
+        y3 = 2.0 * ro * std::cos(fi / 3.0) - a / 3.0;
+    } else {
+        const double p3 = std::exp(std::log(std::fabs(-s / 2.0 + p2)) / 3.0);
+        const double p4 = std::exp(std::log(std::fabs(-s / 2.0 - p2)) / 3.0);
+        y3 = p3 + p4 - a / 3.0;
+    }
+    const double a3 = std::sqrt(a1 * a1 / 4.0 - b1 + y3);
+    const double b3 = std::sqrt(y3 * y3 / 4.0 - d1);
+    constexpr double kSign1[4] = {1.0, -1.0, 1.0, -1.0};
+    constexpr double kSign2[4] = {1.0, 1.0, -1.0, -1.0};
+    std::optional<double> smallest;
+    for (int i = 0; i < 4; ++i) {
+        const double a4 = a1 / 2.0 + kSign1[i] * a3;
+        const double b4 = y3 / 2.0 + kSign2[i] * b3;
+        const double delta4 = a4 * a4 / 4.0 - b4;
+        if (delta4 < 0) continue;
+        for (const double x : {-a4 / 2.0 + std::sqrt(delta4), -a4 / 2.0 - std::sqrt(delta4)}) {
+            if (x <= 0) continue;
+            const double poly = x * x * x * x + a1 * x * x * x + b1 * x * x + c1 * x + d1;
+            if (std::fabs(poly) > 1.0e-6) continue;
+            if (!smallest || x < *smallest) smallest = x;
+        }
+    }
+    return smallest;
+}
+
+// SPICE's level 2 (Grove-Frohman): the bulk charge over the channel, short-
+// and narrow-channel thresholds, mobility degradation (UCRIT, UEXP), Baum's
+// velocity saturation (VMAX), channel-length modulation (LAMBDA or from
+// NSUB) and weak inversion (NFS). Derivatives by vg, v and vb.
+Channel GroveFrohman(const MosValues& m, double vb, double vg, double v) {
+    const Level2Values& k = m.level2;
+    Channel c;
+    const double length = k.length;
+    const double oxideCap = m.oxideCap;
+    const double phiMinVbs = m.phi - vb;
+    const double sphi = std::sqrt(m.phi);
+    const double sphi3 = m.phi * sphi;
+    double sarg, dsrgdb, d2sdb2;
+    if (vb <= 0) {
+        sarg = std::sqrt(phiMinVbs);
+        dsrgdb = -0.5 / sarg;
+        d2sdb2 = 0.5 * dsrgdb / phiMinVbs;
+    } else {
+        sarg = sphi / (1.0 + 0.5 * vb / m.phi);
+        const double t = sarg / sphi3;
+        dsrgdb = -0.5 * sarg * t;
+        d2sdb2 = -dsrgdb * t;
+    }
+    double barg, dbrgdb, d2bdb2;
+    if (vb - v <= 0) {
+        barg = std::sqrt(phiMinVbs + v);
+        dbrgdb = -0.5 / barg;
+        d2bdb2 = 0.5 * dbrgdb / (phiMinVbs + v);
+    } else {
+        barg = sphi / (1.0 + 0.5 * (vb - v) / m.phi);
+        const double t = barg / sphi3;
+        dbrgdb = -0.5 * barg * t;
+        d2bdb2 = -dbrgdb * t;
+    }
+    // The threshold, with the narrow-channel factor.
+    const double factor =
+        0.125 * k.delta * 2.0 * std::numbers::pi * kSiliconPermittivity / oxideCap * length;
+    const double eta = 1.0 + factor;
+    const double vbin = m.vbi * m.type + factor * phiMinVbs;
+    double gamasd = m.gamma, dgddvb = 0, dgdvds = 0, dgddb2 = 0;
+    if (m.gamma > 0 || k.doped) {
+        // The short-channel effect of the junction depth.
+        const double xwd = k.depletion * barg;
+        const double xws = k.depletion * sarg;
+        double argss = 0, argsd = 0, dbargs = 0, dbargd = 0, args = 1, argd = 1, argxs = 1,
+               argxd = 1;
+        if (k.xj > 0) {
+            argxs = 1.0 + xws * 2.0 / k.xj;
+            argxd = 1.0 + xwd * 2.0 / k.xj;
+            args = std::sqrt(argxs);
+            argd = std::sqrt(argxd);
+            argss = 0.5 * k.xj / length * (args - 1.0);
+            argsd = 0.5 * k.xj / length * (argd - 1.0);
+        }
+        gamasd = m.gamma * (1.0 - argss - argsd);
+        const double dbxwd = k.depletion * dbrgdb;
+        const double dbxws = k.depletion * dsrgdb;
+        if (k.xj > 0) {
+            dbargs = 0.5 / length * dbxws / args;
+            dbargd = 0.5 / length * dbxwd / argd;
+            const double dasdb2 = -k.depletion *
+                                  (d2sdb2 + dsrgdb * dsrgdb * k.depletion / (k.xj * argxs)) /
+                                  (length * args);
+            const double daddb2 = -k.depletion *
+                                  (d2bdb2 + dbrgdb * dbrgdb * k.depletion / (k.xj * argxd)) /
+                                  (length * argd);
+            dgddb2 = -0.5 * m.gamma * (dasdb2 + daddb2);
+        }
+        dgddvb = -m.gamma * (dbargs + dbargd);
+        if (k.xj > 0) dgdvds = -m.gamma * 0.5 * -dbxwd / (length * argd);
+    }
+    double von = vbin + gamasd * sarg;
+    double vdsat = 0;
+    const bool weakInversion = k.nfs != 0 && oxideCap != 0;
+    double xn = 1, argg = 0;
+    if (weakInversion) {
+        const double cfs = kCharge * k.nfs * 1e4;
+        const double cdonco = -(gamasd * dsrgdb + dgddvb * sarg) + factor;
+        xn = 1.0 + cfs / oxideCap * k.multiplier * k.width * length + cdonco;
+        von += m.vt * xn;
+        argg = 1.0 / (m.vt * xn);
+    } else if (vg <= vbin) {
+        c.von = von;
+        return c; // cut-off
+    }
+    c.von = von;
+    const double vgst = vg - von;
+    const double sarg3 = sarg * sarg * sarg;
+    const double sbiarg = std::sqrt(m.bulkPotential);
+    double gammad = gamasd;
+    double dgdvbs = dgddvb;
+    double body = barg * barg * barg - sarg3;
+    double gdbdv = 2.0 * gammad * (barg * barg * dbrgdb - sarg * sarg * dsrgdb);
+    double dodvbs = -factor + dgdvbs * sarg + gammad * dsrgdb;
+    double dxndvb = 0, dxndvd = 0, dodvds = 0;
+    if (weakInversion) {
+        dxndvb = 2.0 * dgdvbs * dsrgdb + gammad * d2sdb2 + dgddb2 * sarg;
+        dodvbs += m.vt * dxndvb;
+        dxndvd = dgdvds * dsrgdb;
+        dodvds = dgdvds * sarg + m.vt * dxndvd;
+    }
+    // The effective mobility past the critical field.
+    double ufact = 1, ueff = k.mobility * 1e-4, dudvgs = 0, dudvbs = 0;
+    const double dudvds = 0;
+    const double critical = k.ucrit * 100 * kSiliconPermittivity / k.coxFactor;
+    if (oxideCap > 0 && vgst > critical) {
+        ufact = std::exp(k.uexp * std::log(critical / vgst));
+        ueff = k.mobility * 1e-4 * ufact;
+        dudvgs = -ufact * k.uexp / vgst;
+        dudvbs = k.uexp * ufact * dodvbs / vgst;
+    }
+    // The saturation voltage by Grove and Frohman.
+    const double vgsx = weakInversion ? std::max(vg, von) : vg;
+    gammad = gamasd / eta;
+    dgdvbs = dgddvb;
+    double dsdvgs, dsdvbs;
+    if (gammad > 0) {
+        const double gammd2 = gammad * gammad;
+        const double argv = (vgsx - vbin) / eta + phiMinVbs;
+        if (argv <= 0.0) {
+            vdsat = 0;
+            dsdvgs = 0;
+            dsdvbs = 0;
+        } else {
+            const double arg = std::sqrt(1.0 + 4.0 * argv / gammd2);
+            vdsat = std::max((vgsx - vbin) / eta + gammd2 * (1.0 - arg) / 2.0, 0.0);
+            dsdvgs = (1.0 - 1.0 / arg) / eta;
+            dsdvbs = (gammad * (1.0 - arg) + 2.0 * argv / (gammad * arg)) / eta * dgdvbs +
+                     1.0 / arg + factor * dsdvgs;
+        }
+    } else {
+        vdsat = std::max((vgsx - vbin) / eta, 0.0);
+        dsdvgs = 1.0;
+        dsdvbs = 0.0;
+    }
+    if (k.vmax > 0) {
+        const double v1 = (vgsx - vbin) / eta + phiMinVbs;
+        const double v2 = phiMinVbs;
+        const double xv = k.vmax * length / ueff;
+        const double a1 = gammad / 0.75;
+        const double b1 = -2.0 * (v1 + xv);
+        const double c1 = -2.0 * gammad * xv;
+        const double d1 = 2.0 * v1 * (v2 + xv) - v2 * v2 - 4.0 / 3.0 * gammad * sarg3;
+        if (const std::optional<double> root = BaumRoot(a1, b1, c1, d1))
+            vdsat = *root * *root - phiMinVbs;
+    }
+    // The effective channel length and its derivatives.
+    double xlamda = m.lambda;
+    double dldvgs = 0, dldvds = 0, dldvbs = 0;
+    double bsarg = 0, dbsrdb = 0, bodys = 0, gdbdvs = 0;
+    if (v != 0.0) {
+        gammad = gamasd;
+        if (vb - vdsat <= 0) {
+            bsarg = std::sqrt(vdsat + phiMinVbs);
+            dbsrdb = -0.5 / bsarg;
+        } else {
+            bsarg = sphi / (1.0 + 0.5 * (vb - vdsat) / m.phi);
+            dbsrdb = -0.5 * bsarg * bsarg / sphi3;
+        }
+        bodys = bsarg * bsarg * bsarg - sarg3;
+        gdbdvs = 2.0 * gammad * (bsarg * bsarg * dbsrdb - sarg * sarg * dsrgdb);
+        bool modulated = k.doped && xlamda <= 0;
+        double dldsat = 0;
+        if (k.vmax <= 0) {
+            if (modulated) {
+                const double argv = (v - vdsat) / 4.0;
+                const double sargv = std::sqrt(1.0 + argv * argv);
+                const double arg = std::sqrt(argv + sargv);
+                xlamda = k.depletion / (length * v) * arg;
+                dldsat = v * xlamda / (8.0 * sargv);
+            }
+        } else {
+            const double argv = (vgsx - vbin) / eta - vdsat;
+            const double xdv = k.depletion / std::sqrt(k.neff);
+            const double xlv = k.vmax * xdv / (2.0 * ueff);
+            const double vqchan = argv - gammad * bsarg;
+            const double dqdsat = -1.0 + gammad * dbsrdb;
+            const double vl = k.vmax * length;
+            const double dfunds = vl * dqdsat - ueff * vqchan;
+            const double dfundg = (vl - ueff * vdsat) / eta;
+            const double dfundb =
+                -vl * (1.0 + dqdsat - factor / eta) + ueff * (gdbdvs - dgdvbs * bodys / 1.5) / eta;
+            dsdvgs = -dfundg / dfunds;
+            dsdvbs = -dfundb / dfunds;
+            if (modulated) {
+                const double excess = std::max(v - vdsat, 0.0);
+                const double xls = std::sqrt(xlv * xlv + excess);
+                dldsat = xdv / (2.0 * xls) / length;
+                xlamda = xdv / (length * v) * (xls - xlv);
+            }
+        }
+        if (modulated) {
+            dldvgs = dldsat * dsdvgs;
+            dldvds = -xlamda + dldsat;
+            dldvbs = dldsat * dsdvbs;
+        }
+    }
+    // Channel shortening limited at punch-through.
+    double xwb = k.depletion * sbiarg;
+    const double xld = length - xwb;
+    double clfact = 1.0 - xlamda * v;
+    dldvds = -xlamda - dldvds;
+    const double xleff = length * clfact;
+    const double deltal = xlamda * v * length;
+    if (!k.doped) xwb = 0.25e-6;
+    if (xleff < xwb) {
+        const double limited = xwb / (1.0 + (deltal - xld) / xwb);
+        clfact = limited / length;
+        const double dfact = limited * limited / (xwb * xwb);
+        dldvgs *= dfact;
+        dldvds *= dfact;
+        dldvbs *= dfact;
+    }
+    const double beta1 = m.beta * ufact / clfact;
+    gammad = gamasd;
+    dgdvbs = dgddvb;
+    c.vdsat = vdsat;
+    if (v <= 1.0e-10) {
+        c.region = "triode";
+        if (vg <= von) {
+            c.region = "cut-off";
+            if (weakInversion)
+                c.gds = beta1 * (von - vbin - gammad * sarg) * std::exp(argg * (vg - von));
+        } else {
+            c.gds = beta1 * (vg - vbin - gammad * sarg);
+        }
+        return c;
+    }
+    if (weakInversion && vg <= von) {
+        c.region = "weak inversion";
+        if (vdsat <= 0) return c;
+        const double vdson = std::min(vdsat, v);
+        if (v > vdsat) {
+            barg = bsarg;
+            dbrgdb = dbsrdb;
+            body = bodys;
+            gdbdv = gdbdvs;
+        }
+        const double cdson =
+            beta1 * ((von - vbin - eta * vdson * 0.5) * vdson - gammad * body / 1.5);
+        const double didvds = beta1 * (von - vbin - eta * vdson - gammad * barg);
+        double gdson = -cdson * dldvds / clfact - beta1 * dgdvds * body / 1.5;
+        if (v < vdsat) gdson += didvds;
+        double gbson = -cdson * dldvbs / clfact +
+                       beta1 * (dodvbs * vdson + factor * vdson - dgdvbs * body / 1.5 - gdbdv);
+        if (v > vdsat) gbson += didvds * dsdvbs;
+        const double expg = std::exp(argg * (vg - von));
+        c.cdrain = cdson * expg;
+        const double gmw = c.cdrain * argg;
+        c.gm = gmw;
+        if (v > vdsat) c.gm = gmw + didvds * dsdvgs * expg;
+        const double t = gmw * (vg - von) / xn;
+        c.gds = gdson * expg - c.gm * dodvds - t * dxndvd;
+        c.gmbs = gbson * expg - c.gm * dodvbs - t * dxndvb;
+        return c;
+    }
+    if (v <= vdsat) {
+        c.region = "triode";
+        c.cdrain = beta1 * ((vg - vbin - eta * v / 2.0) * v - gammad * body / 1.5);
+        c.gm = c.cdrain * (dudvgs / ufact - dldvgs / clfact) + beta1 * v;
+        c.gds = c.cdrain * (dudvds / ufact - dldvds / clfact) +
+                beta1 * (vg - vbin - eta * v - gammad * barg - dgdvds * body / 1.5);
+        c.gmbs = c.cdrain * (dudvbs / ufact - dldvbs / clfact) -
+                 beta1 * (gdbdv + dgdvbs * body / 1.5 - factor * v);
+    } else {
+        c.region = "saturation";
+        c.cdrain = beta1 * ((vg - vbin - eta * vdsat / 2.0) * vdsat - gammad * bodys / 1.5);
+        const double pull = beta1 * (vg - vbin - eta * vdsat - gammad * bsarg);
+        c.gm = c.cdrain * (dudvgs / ufact - dldvgs / clfact) + beta1 * vdsat + pull * dsdvgs;
+        c.gds = -c.cdrain * dldvds / clfact - beta1 * dgdvds * bodys / 1.5;
+        c.gmbs = c.cdrain * (dudvbs / ufact - dldvbs / clfact) -
+                 beta1 * (gdbdvs + dgdvbs * bodys / 1.5 - factor * vdsat) + pull * dsdvbs;
+    }
     return c;
 }
 
@@ -387,8 +731,9 @@ MosPoint Evaluate(const MosValues& m, double vbs, double vgs, double vds, double
     p.mode = vds >= 0 ? 1 : -1;
     const double vb = p.mode > 0 ? vbs : vbd;
     const double vg = p.mode > 0 ? vgs : vgd;
-    const Channel channel =
-        m.level == 3 ? Level3(m, vb, vg, vds * p.mode) : ShichmanHodges(m, vb, vg, vds * p.mode);
+    const Channel channel = m.level == 3   ? Level3(m, vb, vg, vds * p.mode)
+                            : m.level == 2 ? GroveFrohman(m, vb, vg, vds * p.mode)
+                                           : ShichmanHodges(m, vb, vg, vds * p.mode);
     p.cdrain = channel.cdrain;
     p.gm = channel.gm;
     p.gds = channel.gds;
@@ -605,16 +950,16 @@ DeviceBuild BuildMosfet(const DcElement& element, double kelvin, InternalNodes& 
     build.unknownParameters = p.unknown();
     for (const std::string& name : instance.unknown()) build.unknownParameters.push_back(name);
     const int level = static_cast<int>(p[Level]);
-    if (level != 1 && level != 3) {
+    if (level < 1 || level > 3) {
         build.error = "MOSFET level " + std::to_string(level) +
                       (level >= 4 ? " (a BSIM or other charge-based model)" : "") +
-                      " is not modelled: only levels 1 (Shichman-Hodges) and 3";
+                      " is not modelled: only levels 1 (Shichman-Hodges), 2 and 3";
         return build;
     }
-    const bool three = level == 3;
-    if (!three) // level 3's parameters are no level 1 parameters
-        for (std::size_t i = kFirstLevel3Parameter; i < std::size(kParameters); ++i)
-            if (p.given(i)) build.unknownParameters.emplace_back(kParameters[i].name);
+    const bool three = level == 3, two = level == 2;
+    for (std::size_t i = 0; i < std::size(kParameters); ++i) // another level's parameters
+        if (p.given(i) && !UsedByLevel(i, level))
+            build.unknownParameters.emplace_back(kParameters[i].name);
     MosValues m{};
     m.level = level;
     m.type = UpperCase(element.model.type) == "PMOS" ? -1 : 1;
@@ -624,7 +969,7 @@ DeviceBuild BuildMosfet(const DcElement& element, double kelvin, InternalNodes& 
     double kp = p[Kp], phi = p[Phi], gamma = p[Gamma], vto = p[Vto];
     double cox = 0;
     // Level 3 takes 100 nm where TOX is not given, level 1 no oxide at all.
-    const double tox = p.given(Tox) ? p[Tox] : three ? 1e-7 : 0;
+    const double tox = p.given(Tox) ? p[Tox] : level != 1 ? 1e-7 : 0;
     const double nsub = p[Nsub] * 1e6;
     const double gapNominal = BandGap(nominal);
     // The intrinsic density at TNOM: level 3 moves it from 300 K.
@@ -688,10 +1033,10 @@ DeviceBuild BuildMosfet(const DcElement& element, double kelvin, InternalNodes& 
     m.rs = series(Rs, Nrs);
     const ScaledJunction bottom = ScaleJunction(p[Pb], 1, p[Mj], kelvin, nominal);
     const ScaledJunction side =
-        ScaleJunction(p[Pb], 1, p.given(Mjsw) || !three ? p[Mjsw] : 0.33, kelvin, nominal);
+        ScaleJunction(p[Pb], 1, p.given(Mjsw) || level == 1 ? p[Mjsw] : 0.33, kelvin, nominal);
     m.bulkPotential = bottom.potential;
     m.mj = p[Mj];
-    m.mjsw = p.given(Mjsw) || !three ? p[Mjsw] : 0.33;
+    m.mjsw = p.given(Mjsw) || level == 1 ? p[Mjsw] : 0.33;
     m.fc = p[Fc];
     auto bottomCap = [&](std::size_t given, std::size_t area) {
         if (p.given(given)) return p[given] * bottom.capacitance * multiplier;
@@ -702,6 +1047,23 @@ DeviceBuild BuildMosfet(const DcElement& element, double kelvin, InternalNodes& 
     m.czbs = bottomCap(Cbs, As);
     m.czbdsw = p.given(Cjsw) ? p[Cjsw] * side.capacitance * instance[Pd] * multiplier : 0;
     m.czbssw = p.given(Cjsw) ? p[Cjsw] * side.capacitance * instance[Ps] * multiplier : 0;
+    if (two) {
+        Level2Values& k = m.level2;
+        k.ucrit = p[Ucrit];
+        k.uexp = p[Uexp];
+        k.vmax = p[Vmax];
+        k.neff = p[Neff];
+        k.nfs = p[Nfs];
+        k.xj = p[Xj];
+        k.delta = p[Delta];
+        k.doped = p.given(Nsub) && nsub > intrinsic;
+        if (k.doped) k.depletion = std::sqrt(2 * kSiliconPermittivity / (kCharge * nsub));
+        k.mobility = p[U0];
+        k.coxFactor = cox;
+        k.length = length;
+        k.width = w;
+        k.multiplier = multiplier;
+    }
     if (three) {
         Level3Values& k = m.level3;
         k.eta = p[Eta] * 8.15e-22 / (cox * length * length * length);

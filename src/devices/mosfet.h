@@ -1,6 +1,7 @@
 #pragma once
-// The MOSFET, NMOS and PMOS, by Shichman-Hodges (SPICE's level 1) or SPICE's
-// semi-empirical level 3, with Meyer's gate capacitances.
+// The MOSFET, NMOS and PMOS, by Shichman-Hodges (SPICE's level 1),
+// Grove-Frohman (level 2) or SPICE's semi-empirical level 3, with Meyer's
+// gate capacitances.
 #include "devices/device_build.h"
 
 #include <span>

@@ -275,6 +275,29 @@ std::vector<Probe> Probes() {
         "m3",
         "PMOS",
         {{"LEVEL", 3}, {"VTO", -0.8}, {"NSUB", 3e16}, {"VMAX", 1e5}, {"XJ", 0.25e-6}}};
+    // SPICE's level 2 derivatives keep terms of regions the device is not in
+    // (length modulation below saturation, the mobility's pull by vds): up
+    // to a factor 3 from the derivative in weak inversion. ngspice's own gm,
+    // gds and gmb, which the reference tests match, are the measure; here
+    // only the equivalent is checked against the Jacobian.
+    const ModelCard level2{"m2",
+                           "NMOS",
+                           {{"LEVEL", 2},
+                            {"VTO", 0.9},
+                            {"TOX", 40e-9},
+                            {"NSUB", 1e16},
+                            {"XJ", 0.4e-6},
+                            {"LD", 0.2e-6},
+                            {"VMAX", 6e4},
+                            {"NEFF", 2},
+                            {"DELTA", 0.5},
+                            {"NFS", 1e11},
+                            {"UCRIT", 2e4},
+                            {"UEXP", 0.15}}};
+    const ModelCard level2Lambda{
+        "m2",
+        "NMOS",
+        {{"LEVEL", 2}, {"VTO", 0.8}, {"KP", 50e-6}, {"GAMMA", 0.5}, {"LAMBDA", 0.02}}};
     const ModelCard rbm{"q", "NPN", {{"IS", 1e-15}, {"RB", 100}, {"RBM", 20}, {"IRB", 1e-4}}};
     return {
         {"diode forward", Element(K::Diode, {1, 0}, diode), {0.75, 0.72}},
@@ -300,6 +323,26 @@ std::vector<Probe> Probes() {
         {"nmos reversed", Element(K::Mosfet, {1, 2, 3, 4}, nmos), {0, 3, 1, -0.5, 0.01, 0.99}},
         {"pmos saturation", Element(K::Mosfet, {1, 2, 3, 4}, pmos), {0, 3, 5, 5}},
         {"pmos triode", Element(K::Mosfet, {1, 2, 3, 4}, pmos), {4.8, 2, 5, 5}},
+        {"level 2 saturation",
+         Element(K::Mosfet, {1, 2, 3, 4}, level2, {{"W", 20e-6}, {"L", 3e-6}}),
+         {5, 2, 0, -0.5},
+         true},
+        {"level 2 triode",
+         Element(K::Mosfet, {1, 2, 3, 4}, level2, {{"W", 20e-6}, {"L", 3e-6}}),
+         {0.5, 4, 0, 0},
+         true},
+        {"level 2 reversed",
+         Element(K::Mosfet, {1, 2, 3, 4}, level2, {{"W", 20e-6}, {"L", 3e-6}}),
+         {0, 3, 2, -0.5},
+         true},
+        {"level 2 weak inversion",
+         Element(K::Mosfet, {1, 2, 3, 4}, level2, {{"W", 20e-6}, {"L", 3e-6}}),
+         {3, 0.8, 0, 0},
+         true},
+        {"level 2 with lambda",
+         Element(K::Mosfet, {1, 2, 3, 4}, level2Lambda, {{"W", 10e-6}, {"L", 4e-6}}),
+         {4, 2, 0, -1},
+         true},
         {"level 3 saturation",
          Element(K::Mosfet, {1, 2, 3, 4}, level3, {{"W", 20e-6}, {"L", 2e-6}}),
          {5, 2.5, 0.5, 0, 4.99},

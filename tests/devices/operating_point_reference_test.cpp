@@ -250,6 +250,32 @@ const ReferenceCase kCases[] = {
              .add(K::Resistor, "RP", {9, 0}, 50e3);
          return c;
      }},
+    {"mos2_mix",
+     [] {
+         DcCircuit c;
+         c.add(K::VoltageSource, "VDD", {1, 0}, 6)
+             .add(K::Resistor, "R1", {1, 2}, 1e6)
+             .add(K::Resistor, "R2", {2, 0}, 500e3)
+             .add(K::Resistor, "RD1", {1, 3}, 20e3)
+             .addDevice(K::Mosfet, "M1", {3, 2, 0, 0}, Card("n2a"), {{"W", 10e-6}, {"L", 4e-6}})
+             .add(K::Resistor, "RD2", {1, 4}, 5e3)
+             .addDevice(K::Mosfet, "M2", {4, 2, 0, 0}, Card("n2b"),
+                        {{"W", 20e-6},
+                         {"L", 3e-6},
+                         {"AD", 40e-12},
+                         {"AS", 40e-12},
+                         {"PD", 24e-6},
+                         {"PS", 24e-6}})
+             .add(K::VoltageSource, "VG", {5, 0}, 5)
+             .add(K::Resistor, "RD3", {1, 6}, 5e3)
+             .addDevice(K::Mosfet, "M3", {6, 5, 0, 0}, Card("n2b"), {{"W", 20e-6}, {"L", 3e-6}})
+             .addDevice(K::Mosfet, "M4", {7, 7, 1, 1}, Card("p2"), {{"W", 40e-6}, {"L", 4e-6}})
+             .add(K::Resistor, "RP", {7, 0}, 100e3)
+             .add(K::VoltageSource, "VW", {8, 0}, 0.8)
+             .add(K::Resistor, "RW", {1, 9}, 1e6)
+             .addDevice(K::Mosfet, "M5", {9, 8, 0, 0}, Card("n2b"), {{"W", 20e-6}, {"L", 3e-6}});
+         return c;
+     }},
     {"schmitt_pair",
      [] {
          DcCircuit c;

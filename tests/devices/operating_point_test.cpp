@@ -77,12 +77,7 @@ TEST(OperatingPoint, RefusesWhatHasNoPointWithTheReason) {
              .addDevice(K::Mosfet, "M1", {1, 1, 0, 0},
                         ModelCard{"b3", "NMOS", {{"LEVEL", 49}, {"VERSION", 3.3}}}),
          "M1: MOSFET level 49 (a BSIM or other charge-based model) is not modelled: only levels "
-         "1 (Shichman-Hodges) and 3"},
-        {"level 2",
-         DcCircuit{}
-             .add(K::VoltageSource, "V1", {1, 0}, 5)
-             .addDevice(K::Mosfet, "M1", {1, 1, 0, 0}, ModelCard{"m2", "PMOS", {{"level", 2}}}),
-         "M1: MOSFET level 2 is not modelled: only levels 1 (Shichman-Hodges) and 3"},
+         "1 (Shichman-Hodges), 2 and 3"},
         {"a JFET level",
          DcCircuit{}
              .add(K::VoltageSource, "V1", {1, 0}, 5)
