@@ -276,6 +276,21 @@ const ReferenceCase kCases[] = {
              .addDevice(K::Mosfet, "M5", {9, 8, 0, 0}, Card("n2b"), {{"W", 20e-6}, {"L", 3e-6}});
          return c;
      }},
+    {"mos_nsub",
+     [] {
+         DcCircuit c;
+         c.add(K::VoltageSource, "VDD", {1, 0}, 5)
+             .add(K::VoltageSource, "VG", {2, 0}, 2.5)
+             .add(K::Resistor, "RD1", {1, 3}, 10e3)
+             .addDevice(K::Mosfet, "M1", {3, 2, 0, 0}, Card("n1sub"), {{"W", 10e-6}, {"L", 2e-6}})
+             .addDevice(K::Mosfet, "M2", {4, 4, 1, 1}, Card("p1sub"), {{"W", 20e-6}, {"L", 2e-6}})
+             .add(K::Resistor, "RP", {4, 0}, 50e3)
+             .add(K::Resistor, "RD3", {1, 5}, 10e3)
+             .addDevice(K::Mosfet, "M3", {5, 2, 0, 0}, Card("n2sub"), {{"W", 10e-6}, {"L", 2e-6}})
+             .add(K::Resistor, "RD4", {1, 6}, 10e3)
+             .addDevice(K::Mosfet, "M4", {6, 2, 0, 0}, Card("n3sub"), {{"W", 10e-6}, {"L", 2e-6}});
+         return c;
+     }},
     {"schmitt_pair",
      [] {
          DcCircuit c;
