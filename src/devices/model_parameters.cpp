@@ -1,0 +1,35 @@
+#include "devices/model_parameters.h"
+
+#include <cctype>
+
+namespace nodlux {
+
+std::string UpperCase(std::string_view text) {
+    std::string upper(text);
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return upper;
+}
+
+ParameterValues::ParameterValues(std::span<const ParameterSpec> table,
+                                 std::span<const ParameterAlias> aliases,
+                                 const std::map<std::string, double>& given)
+    : given_(table.size(), false) {
+    values_.reserve(table.size());
+    for (const ParameterSpec& spec : table) values_.push_back(spec.defaultValue);
+    for (const auto& [rawName, value] : given) {
+        std::string name = UpperCase(rawName);
+        for (const ParameterAlias& alias : aliases)
+            if (name == alias.alias) name = std::string(alias.name);
+        bool found = false;
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            if (table[i].name != name) continue;
+            values_[i] = value;
+            given_[i] = true;
+            found = true;
+            break;
+        }
+        if (!found) unknown_.push_back(name);
+    }
+}
+
+} // namespace nodlux
