@@ -11,6 +11,8 @@
 #include <map>
 #include <set>
 
+#include <sys/stat.h>
+
 namespace nodlux {
 
 namespace fs = std::filesystem;
@@ -270,6 +272,7 @@ struct Statement {
     int line = 0;         // of its first line
     std::string file;     // empty for the netlist itself, else the included file as named
     std::string comments; // the text after ";" or "$" on its lines
+    int source = 0;       // which file: 0 the netlist, n the nth file included
 
     std::string where() const {
         return "line " + std::to_string(line) + (file.empty() ? "" : " of " + file);
@@ -366,28 +369,105 @@ std::pair<std::string, std::string> KeyValue(const std::string& word) {
     return {word.substr(0, equals), word.substr(equals + 1)};
 }
 
+// Which file a path names, links and other spellings of its path resolved.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    auto operator<=>(const FileIdentity&) const = default;
+};
+
+std::optional<FileIdentity> IdentityOf(const fs::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+    return FileIdentity{info.st_dev, info.st_ino};
+}
+
+// The statements of a netlist and of the files it includes, in order. A file
+// that is being read (on the current include path) is refused when included
+// again, naming the chain; a file read before is not read again, its
+// statements are used once more.
 struct Reader {
+    Reader(std::vector<std::string>& errors, std::vector<fs::path>& files)
+        : errors(errors), files(files) {}
+
     std::vector<Statement> statements;
     std::string title;
     std::vector<std::string>& errors;
+    std::vector<fs::path>& files; // every file read, once each
+    // Set by an include loop: reading stops there.
+    bool stopped = false;
+
+    struct Open {
+        std::optional<FileIdentity> identity;
+        std::string name; // as messages name it
+    };
+    std::vector<Open> chain; // the netlist first, the file being read last
+    struct Read {
+        std::size_t first = 0, last = 0; // its statements, those of its includes too
+    };
+    std::map<FileIdentity, Read> done;
+
+    void stop(std::string text) {
+        errors.push_back(std::move(text));
+        stopped = true;
+    }
+
+    // "a.sp includes itself through b.sp and c.sp", from the open file at index
+    // on to the file being read.
+    std::string loopText(std::size_t index) const {
+        std::string text = chain[index].name + " includes itself";
+        for (std::size_t i = index + 1; i < chain.size(); ++i)
+            text += std::string(i == index + 1          ? " through "
+                                : i + 1 == chain.size() ? " and "
+                                                        : ", ") +
+                    chain[i].name;
+        return text;
+    }
 
     void readFile(const fs::path& path, const std::string& label, const Statement& includedBy,
                   int depth) {
+        const std::string where = includedBy.where() + ": .include " + label + ": ";
+        const std::optional<FileIdentity> identity = IdentityOf(path);
+        if (identity) {
+            for (std::size_t i = 0; i < chain.size(); ++i)
+                if (chain[i].identity == identity) return stop(where + loopText(i));
+            const auto found = done.find(*identity);
+            if (found != done.end()) {
+                for (std::size_t i = found->second.first; i < found->second.last; ++i) {
+                    Statement again = statements[i];
+                    statements.push_back(std::move(again));
+                }
+                return;
+            }
+        }
         if (depth > kMaxIncludeDepth) {
-            errors.push_back(includedBy.where() + ": .include " + label +
-                             ": includes nest deeper than " + std::to_string(kMaxIncludeDepth));
+            errors.push_back(where + "includes nest deeper than " +
+                             std::to_string(kMaxIncludeDepth));
             return;
         }
         const FilePrefix read = ReadFilePrefix(path, kMaxNetlistBytes + 1);
         if (!read.error.empty()) {
-            errors.push_back(includedBy.where() + ": .include " + label + ": " + read.error);
+            errors.push_back(where + read.error);
             return;
         }
-        readText(read.bytes, path, label, depth, false);
+        files.push_back(path);
+        const std::size_t first = statements.size();
+        chain.push_back({identity, label});
+        readText(read.bytes, path, label, static_cast<int>(files.size()), depth, false);
+        chain.pop_back();
+        if (identity && !stopped) done[*identity] = Read{first, statements.size()};
     }
 
-    void readText(std::string_view text, const fs::path& path, const std::string& label, int depth,
-                  bool titleFirst) {
+    // The netlist itself, read from text; path names it and is where its
+    // included files are looked for.
+    void readNetlist(std::string_view text, const fs::path& path) {
+        chain.push_back({IdentityOf(path), path.filename().string()});
+        readText(text, path, "", 0, 0, true);
+        chain.pop_back();
+    }
+
+    void readText(std::string_view text, const fs::path& path, const std::string& label, int source,
+                  int depth, bool titleFirst) {
         if (text.size() > kMaxNetlistBytes) {
             errors.push_back((label.empty() ? path.string() : label) + " is larger than " +
                              std::to_string(kMaxNetlistBytes / (1024 * 1024)) + " MB");
@@ -435,7 +515,7 @@ struct Reader {
 
         int number = 0;
         std::size_t start = 0;
-        while (!ended && start <= text.size()) {
+        while (!ended && !stopped && start <= text.size()) {
             const std::size_t end = std::min(text.find('\n', start), text.size());
             const std::string_view line = text.substr(start, end - start);
             start = end + 1;
@@ -455,14 +535,14 @@ struct Reader {
                     pending->text += " " + stripped.substr(1);
                     pending->comments += " " + comment;
                 } else if (!inControl)
-                    errors.push_back(Statement{"", number, label, ""}.where() +
+                    errors.push_back(Statement{"", number, label, "", source}.where() +
                                      ": a continuation line with no line before it");
                 continue;
             }
             if (pending && !handle(*pending)) ended = true;
-            pending = Statement{stripped, number, label, comment};
+            pending = Statement{stripped, number, label, comment, source};
         }
-        if (pending && !ended) handle(*pending);
+        if (pending && !ended && !stopped) handle(*pending);
     }
 };
 
@@ -989,14 +1069,18 @@ NetlistImport ImportNetlist(const fs::path& path, const NetlistImportOptions& op
         result.errors.push_back(read.error);
         return result;
     }
-    return ImportNetlistText(read.bytes, path, options);
+    NetlistImport result = ImportNetlistText(read.bytes, path, options);
+    result.files.insert(result.files.begin(), path);
+    return result;
 }
 
 NetlistImport ImportNetlistText(std::string_view text, const fs::path& path,
                                 const NetlistImportOptions& options) {
     NetlistImport result;
-    Reader reader{{}, {}, result.errors};
-    reader.readText(text, path, "", 0, true);
+    Reader reader(result.errors, result.files);
+    reader.readNetlist(text, path);
+    // An include loop leaves nothing whole to import.
+    if (reader.stopped) return result;
 
     Importer importer{options, result, {}, {}};
     Scope global;
@@ -1036,9 +1120,12 @@ NetlistImport ImportNetlistText(std::string_view text, const fs::path& path,
             open.pop_back();
             if (definition.name.empty()) continue;
             const std::string name = definition.name;
+            const std::pair header{definition.header.source, definition.header.line};
             const auto [where, added] =
                 importer.subcircuits.try_emplace(name, std::move(definition));
-            if (!added)
+            // A file included twice defines its subcircuits once.
+            const Statement& first = where->second.header;
+            if (!added && std::pair{first.source, first.line} != header)
                 importer.error(statement.where() + ": subcircuit " + where->first +
                                " is defined twice (first at " + where->second.header.where() + ")");
             continue;

@@ -55,6 +55,9 @@ struct NetlistImport {
     std::string outputNodeName;
     TerminationOrigin loadOrigin = TerminationOrigin::Default;
     TerminationOrigin sourceOrigin = TerminationOrigin::Default;
+    // The files read, each once: the netlist (when read from its file), then
+    // the files it includes, as they were opened.
+    std::vector<std::filesystem::path> files;
 
     bool imported() const { return errors.empty(); }
 };

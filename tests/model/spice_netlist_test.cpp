@@ -451,6 +451,56 @@ TEST(NetlistImport, RunawayNestingIsRefusedNotFollowed) {
     EXPECT_EQ(errors.find(stopped), errors.rfind(stopped));
 }
 
+TEST(NetlistImport, AnIncludeLoopIsNamedOnceAndAFileIncludedTwiceIsReadOnce) {
+    const std::string circuit = "V1 1 0 AC 1\nR1 1 2 1k\n.print ac v(2)\n";
+    const struct {
+        const char* what;
+        std::map<std::string, std::string> files; // a.sp is the netlist
+        const char* errors;
+    } loops[] = {
+        {"a file that includes itself, three times",
+         {{"a.sp", "t\n.include a.sp\n.include a.sp\n.include a.sp\n" + circuit}},
+         "line 2: .include a.sp: a.sp includes itself\n"},
+        {"through another file",
+         {{"a.sp", "t\n.include b.sp\n" + circuit}, {"b.sp", "* b\n.include a.sp\n"}},
+         "line 2 of b.sp: .include a.sp: a.sp includes itself through b.sp\n"},
+        {"through two, the loop closed by another spelling of the path",
+         {{"a.sp", "t\n.include b.sp\n" + circuit},
+          {"b.sp", ".include sub/c.sp\n"},
+          {"sub/c.sp", ".include ../b.sp\n"}},
+         "line 1 of sub/c.sp: .include ../b.sp: b.sp includes itself through sub/c.sp\n"},
+        {"three deep",
+         {{"a.sp", "t\n.include b.sp\n" + circuit},
+          {"b.sp", ".include c.sp\n"},
+          {"c.sp", ".include d.sp\n"},
+          {"d.sp", ".include a.sp\n"}},
+         "line 1 of d.sp: .include a.sp: a.sp includes itself through b.sp, c.sp and d.sp\n"},
+    };
+    for (const auto& c : loops) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        for (const auto& [name, bytes] : c.files) {
+            std::filesystem::create_directories((dir / name).parent_path());
+            WriteBytes(dir / name, bytes);
+        }
+        EXPECT_EQ(Joined(ImportNetlist(dir / "a.sp", {}).errors), c.errors);
+    }
+
+    // The library by three paths, a link among them: read once, its
+    // subcircuit defined once.
+    TempDir dir;
+    std::filesystem::create_directories(dir / "sub");
+    WriteBytes(dir / "lib.sp", ".param rv=1k\n.subckt half a b\nR1 a b {rv}\n.ends\n");
+    std::filesystem::create_symlink(dir / "lib.sp", dir / "link.sp");
+    WriteBytes(dir / "a.sp", "t\n.include lib.sp\n.include sub/../lib.sp\n.include link.sp\n"
+                             "V1 1 0 AC 1\nX1 1 2 half\nR2 2 0 1k\n.print ac v(2)\n");
+    const NetlistImport imported = ImportNetlist(dir / "a.sp", {});
+    ASSERT_TRUE(imported.imported()) << Joined(imported.errors);
+    EXPECT_EQ(Records(imported.circuit), "R1 R 1000 1 2; R2 R 1000 2 0; out 2 of 2");
+    const std::vector<std::filesystem::path> files = {dir / "a.sp", dir / "lib.sp"};
+    EXPECT_EQ(imported.files, files);
+}
+
 TEST(NetlistImport, ReadsAFileAndNamesOneThatCannotBeRead) {
     TempDir dir;
     WriteBytes(dir / "amp.net", "Amp\nV1 1 0 AC 1\nR1 1 2 1k\n.print ac v(2)\n");
