@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 
 #include <sys/stat.h>
@@ -24,7 +25,10 @@ constexpr int kMaxSubcircuitDepth = 16;
 // Element lines read, subcircuit bodies counted once per instance: beyond
 // this the flattening stops.
 constexpr int kMaxExpandedElements = 20000;
+// The netlist and the files it includes together, a file included twice
+// counted twice: beyond either limit the reading stops.
 constexpr std::size_t kMaxNetlistBytes = 16 * 1024 * 1024;
+constexpr std::size_t kMaxStatements = 200000;
 constexpr double kSpeedOfLight = 3.0e8;   // m/s, as the line's stamp has it
 constexpr double kModelShuntOhms = 1.0e8; // the stamps' shunt across inductors and lines
 
@@ -268,14 +272,16 @@ double Evaluate(std::string_view text, const Scope& scope, std::string& error, i
 // Reading: lines, continuations, comments, .include, .control, .end
 
 struct Statement {
-    std::string text;     // with its continuations, comments removed, case kept
-    int line = 0;         // of its first line
-    std::string file;     // empty for the netlist itself, else the included file as named
+    std::string text; // with its continuations, comments removed, case kept
+    int line = 0;     // of its first line
+    // Empty for the netlist itself, else the included file as named; one
+    // text for all the statements of a file.
+    std::shared_ptr<const std::string> file;
     std::string comments; // the text after ";" or "$" on its lines
     int source = 0;       // which file: 0 the netlist, n the nth file included
 
     std::string where() const {
-        return "line " + std::to_string(line) + (file.empty() ? "" : " of " + file);
+        return "line " + std::to_string(line) + (!file || file->empty() ? "" : " of " + *file);
     }
 };
 
@@ -385,7 +391,8 @@ std::optional<FileIdentity> IdentityOf(const fs::path& path) {
 // The statements of a netlist and of the files it includes, in order. A file
 // that is being read (on the current include path) is refused when included
 // again, naming the chain; a file read before is not read again, its
-// statements are used once more.
+// statements are used once more. The bytes and statements of all files
+// together are limited as they are read.
 struct Reader {
     Reader(std::vector<std::string>& errors, std::vector<fs::path>& files)
         : errors(errors), files(files) {}
@@ -394,8 +401,9 @@ struct Reader {
     std::string title;
     std::vector<std::string>& errors;
     std::vector<fs::path>& files; // every file read, once each
-    // Set by an include loop: reading stops there.
+    // Set by an include loop or a limit: reading stops there.
     bool stopped = false;
+    std::size_t bytes = 0; // read so far, those of a file used again too
 
     struct Open {
         std::optional<FileIdentity> identity;
@@ -404,12 +412,22 @@ struct Reader {
     std::vector<Open> chain; // the netlist first, the file being read last
     struct Read {
         std::size_t first = 0, last = 0; // its statements, those of its includes too
+        std::size_t bytes = 0;           // its own and those of its includes
     };
     std::map<FileIdentity, Read> done;
 
     void stop(std::string text) {
         errors.push_back(std::move(text));
         stopped = true;
+    }
+
+    static std::string tooLarge() {
+        return "the netlist and the files it includes are larger than " +
+               std::to_string(kMaxNetlistBytes / (1024 * 1024)) + " MB together";
+    }
+    static std::string tooMany() {
+        return "the netlist and the files it includes hold more than " +
+               std::to_string(kMaxStatements) + " statements";
     }
 
     // "a.sp includes itself through b.sp and c.sp", from the open file at index
@@ -433,7 +451,12 @@ struct Reader {
                 if (chain[i].identity == identity) return stop(where + loopText(i));
             const auto found = done.find(*identity);
             if (found != done.end()) {
-                for (std::size_t i = found->second.first; i < found->second.last; ++i) {
+                const Read before = found->second;
+                if (bytes + before.bytes > kMaxNetlistBytes) return stop(where + tooLarge());
+                if (statements.size() + (before.last - before.first) > kMaxStatements)
+                    return stop(where + tooMany());
+                bytes += before.bytes;
+                for (std::size_t i = before.first; i < before.last; ++i) {
                     Statement again = statements[i];
                     statements.push_back(std::move(again));
                 }
@@ -445,22 +468,30 @@ struct Reader {
                              std::to_string(kMaxIncludeDepth));
             return;
         }
-        const FilePrefix read = ReadFilePrefix(path, kMaxNetlistBytes + 1);
+        const std::size_t room = kMaxNetlistBytes - bytes;
+        const FilePrefix read = ReadFilePrefix(path, room + 1);
         if (!read.error.empty()) {
             errors.push_back(where + read.error);
             return;
         }
+        if (read.bytes.size() > room) return stop(where + tooLarge());
         files.push_back(path);
         const std::size_t first = statements.size();
+        const std::size_t before = bytes;
+        bytes += read.bytes.size();
         chain.push_back({identity, label});
         readText(read.bytes, path, label, static_cast<int>(files.size()), depth, false);
         chain.pop_back();
-        if (identity && !stopped) done[*identity] = Read{first, statements.size()};
+        if (identity && !stopped) done[*identity] = Read{first, statements.size(), bytes - before};
     }
 
     // The netlist itself, read from text; path names it and is where its
     // included files are looked for.
     void readNetlist(std::string_view text, const fs::path& path) {
+        if (text.size() > kMaxNetlistBytes)
+            return stop(path.string() + " is larger than " +
+                        std::to_string(kMaxNetlistBytes / (1024 * 1024)) + " MB");
+        bytes = text.size();
         chain.push_back({IdentityOf(path), path.filename().string()});
         readText(text, path, "", 0, 0, true);
         chain.pop_back();
@@ -468,11 +499,7 @@ struct Reader {
 
     void readText(std::string_view text, const fs::path& path, const std::string& label, int source,
                   int depth, bool titleFirst) {
-        if (text.size() > kMaxNetlistBytes) {
-            errors.push_back((label.empty() ? path.string() : label) + " is larger than " +
-                             std::to_string(kMaxNetlistBytes / (1024 * 1024)) + " MB");
-            return;
-        }
+        const auto file = std::make_shared<const std::string>(label);
         std::optional<Statement> pending;
         bool inControl = false;
         bool ended = false;
@@ -509,6 +536,10 @@ struct Reader {
                 readFile(included, name, statement, depth + 1);
                 return true;
             }
+            if (statements.size() == kMaxStatements) {
+                stop(statement.where() + ": " + tooMany());
+                return false;
+            }
             statements.push_back(statement);
             return true;
         };
@@ -535,12 +566,12 @@ struct Reader {
                     pending->text += " " + stripped.substr(1);
                     pending->comments += " " + comment;
                 } else if (!inControl)
-                    errors.push_back(Statement{"", number, label, "", source}.where() +
+                    errors.push_back(Statement{"", number, file, "", source}.where() +
                                      ": a continuation line with no line before it");
                 continue;
             }
             if (pending && !handle(*pending)) ended = true;
-            pending = Statement{stripped, number, label, comment, source};
+            pending = Statement{stripped, number, file, comment, source};
         }
         if (pending && !ended && !stopped) handle(*pending);
     }
@@ -1089,7 +1120,7 @@ NetlistImport ImportNetlistText(std::string_view text, const fs::path& path,
     std::optional<std::string> printed;
     // Definitions being read, innermost last; nested ones are known everywhere.
     std::vector<Subcircuit> open;
-    for (const Statement& statement : reader.statements) {
+    for (Statement& statement : reader.statements) {
         const std::vector<std::string> words = LowerWords(statement.text);
         const std::string& word = words.front();
         if (word == ".subckt") {
@@ -1131,7 +1162,7 @@ NetlistImport ImportNetlistText(std::string_view text, const fs::path& path,
             continue;
         }
         if (!open.empty()) {
-            open.back().body.push_back(statement);
+            open.back().body.push_back(std::move(statement));
             continue;
         }
         if (word == ".param") {
@@ -1147,7 +1178,7 @@ NetlistImport ImportNetlistText(std::string_view text, const fs::path& path,
         } else if (word.front() == '.') {
             importer.warning(statement.where() + ": " + word + " ignored: it carries no element");
         } else {
-            topLevel.push_back(statement);
+            topLevel.push_back(std::move(statement));
         }
     }
     for (const Subcircuit& definition : open)

@@ -501,6 +501,50 @@ TEST(NetlistImport, AnIncludeLoopIsNamedOnceAndAFileIncludedTwiceIsReadOnce) {
     EXPECT_EQ(imported.files, files);
 }
 
+TEST(NetlistImport, TheFilesTogetherAreLimitedAsTheyAreRead) {
+    const std::string comments = [] {
+        std::string text;
+        while (text.size() < 9 * 1024 * 1024) text += "* " + std::string(98, 'x') + "\n";
+        return text;
+    }();
+    const std::string params = [] {
+        std::string text;
+        for (int i = 0; i < 120000; ++i) text += ".param p=1\n";
+        return text;
+    }();
+    const std::string tooLarge =
+        ": the netlist and the files it includes are larger than 16 MB together\n";
+    const std::string tooMany =
+        ": the netlist and the files it includes hold more than 200000 statements\n";
+    const struct {
+        const char* what;
+        std::string netlist;
+        std::map<std::string, std::string> files;
+        std::string errors;
+    } cases[] = {
+        {"two files of 9 MB",
+         "t\n.include a.lib\n.include b.lib\nV1 1 0 AC 1\n",
+         {{"a.lib", comments}, {"b.lib", comments}},
+         "line 3: .include b.lib" + tooLarge},
+        {"one file of 9 MB twice",
+         "t\n.include a.lib\n.include a.lib\n",
+         {{"a.lib", comments}},
+         "line 3: .include a.lib" + tooLarge},
+        {"one file of 120000 statements twice",
+         "t\n.include a.lib\n.include a.lib\n",
+         {{"a.lib", params}},
+         "line 3: .include a.lib" + tooMany},
+        {"120000 statements in two files",
+         "t\n.include a.lib\n" + params,
+         {{"a.lib", params}},
+         "line 80003" + tooMany},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Joined(Import(c.netlist, {}, c.files).errors), c.errors);
+    }
+}
+
 TEST(NetlistImport, ReadsAFileAndNamesOneThatCannotBeRead) {
     TempDir dir;
     WriteBytes(dir / "amp.net", "Amp\nV1 1 0 AC 1\nR1 1 2 1k\n.print ac v(2)\n");
