@@ -121,11 +121,15 @@ int ImportBatchCommand(const std::vector<std::string>& args) {
     const NetlistImport imported = ImportNetlist(arguments.operand, options);
     for (const std::string& warning : imported.warnings)
         std::cerr << prefix << ": warning: " << warning << '\n';
+    if (imported.warningsLeftOff > 0)
+        std::cerr << prefix << ": warning: and " << imported.warningsLeftOff << " more\n";
     if (!imported.imported()) {
         for (const std::string& error : imported.errors)
             std::cerr << prefix << ": " << error << '\n';
+        if (imported.errorsLeftOff > 0)
+            std::cerr << prefix << ": and " << imported.errorsLeftOff << " more\n";
         std::cerr << prefix << ": " << arguments.operand << " not imported ("
-                  << imported.errors.size() << (imported.errors.size() == 1 ? " error" : " errors")
+                  << imported.errorCount() << (imported.errorCount() == 1 ? " error" : " errors")
                   << "); nothing written\n";
         return 1;
     }

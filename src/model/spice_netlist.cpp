@@ -269,6 +269,112 @@ double Evaluate(std::string_view text, const Scope& scope, std::string& error, i
 }
 
 // ---------------------------------------------------------------------------
+// Messages
+
+// Who a message is about: an element at a source line, in a subcircuit
+// instance when path is not empty.
+struct Subject {
+    std::string where; // "line 7 of parts.lib"
+    std::string name;  // "R2"
+    std::string path;  // "X1.X3", empty at the top level
+};
+
+// Of errors, and of warnings, the import gives at most this many.
+constexpr std::size_t kMaxMessages = 50;
+
+// The instance path two paths share: "X1.X2" of "X1.X2.X5" and "X1.X2.X7".
+std::string CommonPath(std::string_view a, std::string_view b) {
+    std::size_t shared = 0; // the length of the whole names both start with
+    for (std::size_t i = 0;; ++i) {
+        const bool endA = i == a.size() || a[i] == '.';
+        const bool endB = i == b.size() || b[i] == '.';
+        if (endA != endB || (!endA && a[i] != b[i])) break;
+        if (endA) shared = i;
+        if (i == a.size() || i == b.size()) break;
+    }
+    return std::string(a.substr(0, shared));
+}
+
+// The errors and warnings of an import, each once: a message about an element
+// in a subcircuit once per source line, with the number of instances that gave
+// it (the first one's text is kept); any other message once.
+class Messages {
+  public:
+    void error(std::string text, bool unsupported = false) {
+        add(true, std::nullopt, std::move(text), unsupported);
+    }
+    void warning(std::string text) { add(false, std::nullopt, std::move(text), false); }
+    void error(const Subject& subject, std::string text, bool unsupported = false) {
+        add(true, subject, std::move(text), unsupported);
+    }
+    void warning(const Subject& subject, std::string text) {
+        add(false, subject, std::move(text), false);
+    }
+    std::size_t errorCount() const { return errorCount_; }
+
+    // Writes them into the import, at most kMaxMessages of each kind.
+    void finish(NetlistImport& result) const {
+        for (const Message& message : messages_) {
+            std::vector<std::string>& list = message.error ? result.errors : result.warnings;
+            std::size_t& leftOff = message.error ? result.errorsLeftOff : result.warningsLeftOff;
+            if (message.error && message.unsupported) ++result.unsupportedCount;
+            if (list.size() == kMaxMessages)
+                ++leftOff;
+            else
+                list.push_back(text(message));
+        }
+    }
+
+  private:
+    struct Message {
+        bool error = false;
+        bool unsupported = false;
+        std::optional<Subject> subject;
+        std::string text;
+        std::size_t instances = 1;
+        std::string common; // the instance path all the instances share
+    };
+
+    void add(bool error, std::optional<Subject> subject, std::string text, bool unsupported) {
+        const bool inInstance = subject && !subject->path.empty();
+        std::string key = error ? "E" : "W";
+        if (inInstance)
+            key += "I" + subject->where;
+        else if (subject)
+            key += "T" + subject->where + "\n" + subject->name + "\n" + text;
+        else
+            key += "\n" + text;
+        const auto [found, added] = byKey_.try_emplace(std::move(key), messages_.size());
+        if (!added) {
+            Message& message = messages_[found->second];
+            ++message.instances;
+            if (inInstance) message.common = CommonPath(message.common, subject->path);
+            return;
+        }
+        if (error) ++errorCount_;
+        std::string common = inInstance ? subject->path : std::string();
+        messages_.push_back(
+            {error, unsupported, std::move(subject), std::move(text), 1, std::move(common)});
+    }
+
+    static std::string text(const Message& message) {
+        if (!message.subject) return message.text;
+        const Subject& subject = *message.subject;
+        std::string text = subject.where + ": " + subject.name;
+        if (message.instances > 1 && !subject.path.empty())
+            text += " in " + std::to_string(message.instances) + " instances" +
+                    (message.common.empty() ? "" : " of " + message.common);
+        else if (!subject.path.empty())
+            text += " in " + subject.path;
+        return text + ": " + message.text;
+    }
+
+    std::vector<Message> messages_;
+    std::map<std::string, std::size_t, std::less<>> byKey_;
+    std::size_t errorCount_ = 0;
+};
+
+// ---------------------------------------------------------------------------
 // Reading: lines, continuations, comments, .include, .control, .end
 
 struct Statement {
@@ -394,12 +500,11 @@ std::optional<FileIdentity> IdentityOf(const fs::path& path) {
 // statements are used once more. The bytes and statements of all files
 // together are limited as they are read.
 struct Reader {
-    Reader(std::vector<std::string>& errors, std::vector<fs::path>& files)
-        : errors(errors), files(files) {}
+    Reader(Messages& messages, std::vector<fs::path>& files) : messages(messages), files(files) {}
 
     std::vector<Statement> statements;
     std::string title;
-    std::vector<std::string>& errors;
+    Messages& messages;
     std::vector<fs::path>& files; // every file read, once each
     // Set by an include loop or a limit: reading stops there.
     bool stopped = false;
@@ -417,7 +522,7 @@ struct Reader {
     std::map<FileIdentity, Read> done;
 
     void stop(std::string text) {
-        errors.push_back(std::move(text));
+        messages.error(std::move(text));
         stopped = true;
     }
 
@@ -464,14 +569,13 @@ struct Reader {
             }
         }
         if (depth > kMaxIncludeDepth) {
-            errors.push_back(where + "includes nest deeper than " +
-                             std::to_string(kMaxIncludeDepth));
+            messages.error(where + "includes nest deeper than " + std::to_string(kMaxIncludeDepth));
             return;
         }
         const std::size_t room = kMaxNetlistBytes - bytes;
         const FilePrefix read = ReadFilePrefix(path, room + 1);
         if (!read.error.empty()) {
-            errors.push_back(where + read.error);
+            messages.error(where + read.error);
             return;
         }
         if (read.bytes.size() > room) return stop(where + tooLarge());
@@ -527,7 +631,7 @@ struct Reader {
                     name.back() == name.front())
                     name = name.substr(1, name.size() - 2);
                 if (name.empty()) {
-                    errors.push_back(statement.where() + ": .include names no file");
+                    messages.error(statement.where() + ": .include names no file");
                     return true;
                 }
                 const fs::path included = fs::path(name).is_absolute()
@@ -566,8 +670,8 @@ struct Reader {
                     pending->text += " " + stripped.substr(1);
                     pending->comments += " " + comment;
                 } else if (!inControl)
-                    errors.push_back(Statement{"", number, file, "", source}.where() +
-                                     ": a continuation line with no line before it");
+                    messages.error(Statement{"", number, file, "", source}.where() +
+                                   ": a continuation line with no line before it");
                 continue;
             }
             if (pending && !handle(*pending)) ended = true;
@@ -584,8 +688,8 @@ enum class ElementKind { Resistor, Capacitor, Inductor, Vccs, Line, VoltageSourc
 
 struct Element {
     ElementKind kind = ElementKind::Resistor;
-    std::string name;  // as written, upper case
-    std::string label; // where and which, for messages: "line 7: R2 in X1"
+    std::string name; // as written, upper case
+    Subject subject;  // where and which, for messages: "line 7: R2 in X1"
     bool topLevel = true;
     std::vector<std::string> nodes; // R C L T: from, to; G: out+, out-, control+, control-
     double value = 0;               // ohms, farads, henries, A/V; Z0 of a line
@@ -604,48 +708,51 @@ struct Subcircuit {
 
 struct Importer {
     const NetlistImportOptions& options;
-    NetlistImport& result;
+    Messages& messages;
     std::map<std::string, Subcircuit, std::less<>> subcircuits;
     std::vector<Element> elements;
     int expanded = 0; // element lines read, with those of every instance
 
-    void error(const std::string& text) { result.errors.push_back(text); }
-    void warning(const std::string& text) { result.warnings.push_back(text); }
-
-    // An element that has no kind here: refused, or left out when asked.
-    void unsupported(const std::string& label, const std::string& reason) {
-        if (options.skipUnsupported) {
-            warning(label + ": left out: " + reason);
-        } else {
-            error(label + ": " + reason);
-            ++result.unsupportedCount;
-        }
+    void error(std::string text) { messages.error(std::move(text)); }
+    void warning(std::string text) { messages.warning(std::move(text)); }
+    void error(const Subject& subject, std::string text) {
+        messages.error(subject, std::move(text));
+    }
+    void warning(const Subject& subject, std::string text) {
+        messages.warning(subject, std::move(text));
     }
 
-    // The value of a word, or empty after an error naming label.
+    // An element that has no kind here: refused, or left out when asked.
+    void unsupported(const Subject& subject, const std::string& reason) {
+        if (options.skipUnsupported)
+            warning(subject, "left out: " + reason);
+        else
+            messages.error(subject, reason, true);
+    }
+
+    // The value of a word, or empty after an error about subject.
     std::optional<double> valueOf(const std::string& word, const Scope& scope,
-                                  const std::string& label, std::string_view what) {
+                                  const Subject& subject, std::string_view what) {
         std::string reason;
         const double value = Evaluate(word, scope, reason);
         if (!reason.empty()) {
-            error(label + ": " + std::string(what) + " " + word + ": " + reason);
+            error(subject, std::string(what) + " " + word + ": " + reason);
             return std::nullopt;
         }
         return value;
     }
 
     // A positive value that a record holds, or empty after an error.
-    std::optional<double> recordValue(double value, const std::string& label,
-                                      std::string_view what) {
+    std::optional<double> recordValue(double value, const Subject& subject, std::string_view what) {
         const auto rounded = RoundToReal6(value);
         if (!(value > 0)) {
-            error(label + ": " + std::string(what) + " " + NumberText(value) +
-                  " is not above 0, as a circuit's values are");
+            error(subject, std::string(what) + " " + NumberText(value) +
+                               " is not above 0, as a circuit's values are");
             return std::nullopt;
         }
         if (!rounded || *rounded == 0) {
-            error(label + ": " + std::string(what) + " " + NumberText(value) +
-                  " is outside the range a record holds (2.94E-39 to 1.70E+38)");
+            error(subject, std::string(what) + " " + NumberText(value) +
+                               " is outside the range a record holds (2.94E-39 to 1.70E+38)");
             return std::nullopt;
         }
         return *rounded;
@@ -653,7 +760,7 @@ struct Importer {
 
     void passive(const std::vector<std::string>& words, Element element, const Scope& scope) {
         if (words.size() < 4) {
-            error(element.label + ": two nodes and a value are needed");
+            error(element.subject, "two nodes and a value are needed");
             return;
         }
         const char letter = words[0][0];
@@ -662,10 +769,10 @@ struct Importer {
                                                      : "inductance";
         auto [key, text] = KeyValue(words[3]);
         if (!key.empty() && key != std::string(1, letter) && key != valueKey) {
-            error(element.label + ": " + words[3] + " is not a value");
+            error(element.subject, "" + words[3] + " is not a value");
             return;
         }
-        const auto value = valueOf(text, scope, element.label, "value");
+        const auto value = valueOf(text, scope, element.subject, "value");
         if (!value) return;
         double multiplier = 1;
         for (std::size_t i = 4; i < words.size(); ++i) {
@@ -674,35 +781,35 @@ struct Importer {
                 "ic", "tc", "tc1", "tc2", "temp", "dtemp", "tnom", "noisy"};
             if (kNoAcEffect.contains(name)) continue;
             if (name == "m") {
-                const auto m = valueOf(setting, scope, element.label, "m");
+                const auto m = valueOf(setting, scope, element.subject, "m");
                 if (!m) return;
                 if (!(*m > 0)) {
-                    error(element.label + ": m=" + setting + " is not above 0");
+                    error(element.subject, "m=" + setting + " is not above 0");
                     return;
                 }
                 multiplier = *m;
                 continue;
             }
             if (name.empty()) {
-                unsupported(element.label, "'" + words[i] +
-                                               "' after the value is not read "
-                                               "(a model is not imported)");
+                unsupported(element.subject, "'" + words[i] +
+                                                 "' after the value is not read "
+                                                 "(a model is not imported)");
             } else {
-                unsupported(element.label, "parameter " + name + " is not read");
+                unsupported(element.subject, "parameter " + name + " is not read");
             }
             return;
         }
         // m parallel elements: conductances and capacitances add up.
         const double total = letter == 'c' ? *value * multiplier : *value / multiplier;
-        const auto stored = recordValue(total, element.label, "value");
+        const auto stored = recordValue(total, element.subject, "value");
         if (!stored) return;
         element.kind = letter == 'r'   ? ElementKind::Resistor
                        : letter == 'c' ? ElementKind::Capacitor
                                        : ElementKind::Inductor;
         element.value = *stored;
         if (element.tolerance < 0 || element.tolerance > 100) {
-            warning(element.label + ": tolerance " + NumberText(element.tolerance) +
-                    " % is not read: it is not from 0 to 100");
+            warning(element.subject, "tolerance " + NumberText(element.tolerance) +
+                                         " % is not read: it is not from 0 to 100");
             element.tolerance = 0;
         }
         elements.push_back(std::move(element));
@@ -717,31 +824,32 @@ struct Importer {
             for (const std::string& word : kBehavioural)
                 if (words[3] == word || words[3].starts_with(word + "=") ||
                     words[3].starts_with(word + "(") || words[3].starts_with(word + "{")) {
-                    unsupported(element.label,
+                    unsupported(element.subject,
                                 "a behavioural source (" + word +
                                     ") has no kind here; a VCCS with two control nodes and a "
                                     "transconductance has");
                     return;
                 }
         if (words.size() < 6) {
-            error(element.label + ": four nodes and a transconductance are needed");
+            error(element.subject, "four nodes and a transconductance are needed");
             return;
         }
         auto [key, text] = KeyValue(words[5]);
         if (!key.empty() && key != "value" && key != "gain") {
-            error(element.label + ": " + words[5] + " is not a transconductance");
+            error(element.subject, "" + words[5] + " is not a transconductance");
             return;
         }
-        const auto gm = valueOf(text, scope, element.label, "transconductance");
+        const auto gm = valueOf(text, scope, element.subject, "transconductance");
         if (!gm) return;
         for (std::size_t i = 6; i < words.size(); ++i) {
-            unsupported(element.label, "'" + words[i] + "' after the transconductance is not read");
+            unsupported(element.subject,
+                        "'" + words[i] + "' after the transconductance is not read");
             return;
         }
         // A negative transconductance is the same source turned round.
         element.nodes = {node(words[1]), node(words[2]), node(words[3]), node(words[4])};
         if (*gm < 0) std::swap(element.nodes[0], element.nodes[1]);
-        const auto stored = recordValue(std::fabs(*gm), element.label, "transconductance");
+        const auto stored = recordValue(std::fabs(*gm), element.subject, "transconductance");
         if (!stored) return;
         element.kind = ElementKind::Vccs;
         element.value = *stored;
@@ -751,7 +859,7 @@ struct Importer {
     void line(const std::vector<std::string>& words, Element element, const Scope& scope,
               const std::function<std::string(const std::string&)>& node) {
         if (words.size() < 5) {
-            error(element.label + ": four nodes and Z0= are needed");
+            error(element.subject, "four nodes and Z0= are needed");
             return;
         }
         std::optional<double> z0, delay, frequency, length;
@@ -764,41 +872,41 @@ struct Importer {
             if (name == "nl") target = &length;
             if (name == "ic") continue;
             if (!target) {
-                unsupported(element.label, "'" + words[i] +
-                                               "' is not read (a lossless line "
-                                               "takes Z0= with TD=, or F= and NL=)");
+                unsupported(element.subject, "'" + words[i] +
+                                                 "' is not read (a lossless line "
+                                                 "takes Z0= with TD=, or F= and NL=)");
                 return;
             }
-            *target = valueOf(text, scope, element.label, name);
+            *target = valueOf(text, scope, element.subject, name);
             if (!*target) return;
         }
         const std::string from = node(words[1]), fromReturn = node(words[2]);
         const std::string to = node(words[3]), toReturn = node(words[4]);
         if (!IsGround(fromReturn) || !IsGround(toReturn)) {
-            unsupported(element.label,
+            unsupported(element.subject,
                         "a line whose return nodes are not ground: this program's line is "
                         "referred to ground");
             return;
         }
         if (!z0) {
-            error(element.label + ": Z0= is missing");
+            error(element.subject, "Z0= is missing");
             return;
         }
         if (!delay) {
             if (!frequency) {
-                error(element.label + ": TD=, or F= with NL=, is missing");
+                error(element.subject, "TD=, or F= with NL=, is missing");
                 return;
             }
             if (!(*frequency > 0)) {
-                error(element.label + ": F=" + NumberText(*frequency) + " is not above 0");
+                error(element.subject, "F=" + NumberText(*frequency) + " is not above 0");
                 return;
             }
             delay = length.value_or(0.25) / *frequency;
         }
-        const auto impedance = recordValue(*z0, element.label, "Z0");
+        const auto impedance = recordValue(*z0, element.subject, "Z0");
         if (!impedance) return;
         // The line's length in centimetres at Er 1 gives the same delay.
-        if (!recordValue(*delay * kSpeedOfLight * 100, element.label, "length (cm)")) return;
+        if (!recordValue(*delay * kSpeedOfLight * 100, element.subject, "length (cm)")) return;
         element.kind = ElementKind::Line;
         element.nodes = {from, to};
         element.value = *impedance;
@@ -809,7 +917,7 @@ struct Importer {
     void source(const std::vector<std::string>& words, Element element,
                 const std::function<std::string(const std::string&)>& node) {
         if (words.size() < 3) {
-            error(element.label + ": two nodes are needed");
+            error(element.subject, "two nodes are needed");
             return;
         }
         element.kind = ElementKind::VoltageSource;
@@ -833,26 +941,27 @@ struct Importer {
                 given.emplace_back(key, text);
         }
         if (positional.empty()) {
-            error(element.label + ": the subcircuit's name is missing");
+            error(element.subject, "the subcircuit's name is missing");
             return;
         }
         const std::string name = positional.back();
         positional.pop_back();
         const auto found = subcircuits.find(name);
         if (found == subcircuits.end()) {
-            error(element.label + ": subcircuit " + name + " is not defined");
+            error(element.subject, "subcircuit " + name + " is not defined");
             return;
         }
         const Subcircuit& definition = found->second;
         if (positional.size() != definition.ports.size()) {
-            error(element.label + ": " + std::to_string(positional.size()) + " nodes, but " + name +
-                  " (" + definition.header.where() + ") has " +
-                  std::to_string(definition.ports.size()));
+            error(element.subject, "" + std::to_string(positional.size()) + " nodes, but " + name +
+                                       " (" + definition.header.where() + ") has " +
+                                       std::to_string(definition.ports.size()));
             return;
         }
         if (depth >= kMaxSubcircuitDepth) {
-            error(element.label + ": subcircuits nest deeper than " +
-                  std::to_string(kMaxSubcircuitDepth) + " (does " + name + " use itself?)");
+            error(element.subject, "subcircuits nest deeper than " +
+                                       std::to_string(kMaxSubcircuitDepth) + " (does " + name +
+                                       " use itself?)");
             return;
         }
         Scope inner;
@@ -864,8 +973,8 @@ struct Importer {
         }
         for (const auto& [key, text] : given) {
             if (!inner.entries.contains(key))
-                warning(element.label + ": " + name + " has no parameter " + key +
-                        "; it is set all the same");
+                warning(element.subject,
+                        "" + name + " has no parameter " + key + "; it is set all the same");
             inner.set(key, text, &scope);
         }
         std::map<std::string, std::string, std::less<>> ports;
@@ -912,8 +1021,7 @@ struct Importer {
         Element element;
         element.name = Upper(Words(statement.text).front());
         element.topLevel = path.empty();
-        element.label =
-            statement.where() + ": " + element.name + (path.empty() ? "" : " in " + Upper(path));
+        element.subject = {statement.where(), element.name, Upper(path)};
         element.tolerance = CommentedTolerance(statement.comments).value_or(0);
         const char letter = first.front();
         switch (letter) {
@@ -955,9 +1063,9 @@ struct Importer {
         };
         const auto refused = kRefused.find(letter);
         if (refused != kRefused.end())
-            unsupported(element.label, std::string(refused->second) + ": no kind here takes it");
+            unsupported(element.subject, std::string(refused->second) + ": no kind here takes it");
         else if (IsLetter(letter))
-            unsupported(element.label,
+            unsupported(element.subject,
                         "element kind " + std::string(1, Upper(first)[0]) + " has no kind here");
         else
             error(statement.where() + ": '" + Words(statement.text).front() +
@@ -1105,15 +1213,17 @@ NetlistImport ImportNetlist(const fs::path& path, const NetlistImportOptions& op
     return result;
 }
 
-NetlistImport ImportNetlistText(std::string_view text, const fs::path& path,
-                                const NetlistImportOptions& options) {
-    NetlistImport result;
-    Reader reader(result.errors, result.files);
+namespace {
+
+// The import of a netlist's text into result, every message into messages.
+void Build(std::string_view text, const fs::path& path, const NetlistImportOptions& options,
+           Messages& messages, NetlistImport& result) {
+    Reader reader(messages, result.files);
     reader.readNetlist(text, path);
     // An include loop leaves nothing whole to import.
-    if (reader.stopped) return result;
+    if (reader.stopped) return;
 
-    Importer importer{options, result, {}, {}};
+    Importer importer{options, messages, {}, {}};
     Scope global;
     std::vector<Statement> topLevel;
     std::vector<std::pair<Statement, std::vector<std::string>>> sweeps;
@@ -1190,8 +1300,12 @@ NetlistImport ImportNetlistText(std::string_view text, const fs::path& path,
     };
     for (const Statement& statement : topLevel)
         importer.elementStatement(statement, global, topNode, "", 0);
-    for (const auto& [statement, words] : sweeps)
-        result.sweep = ReadSweep(statement, words, global, result);
+    for (const auto& [statement, words] : sweeps) {
+        NetlistImport sweepMessages;
+        result.sweep = ReadSweep(statement, words, global, sweepMessages);
+        for (std::string& error : sweepMessages.errors) importer.error(std::move(error));
+        for (std::string& warning : sweepMessages.warnings) importer.warning(std::move(warning));
+    }
 
     std::vector<Element>& elements = importer.elements;
 
@@ -1213,18 +1327,18 @@ NetlistImport ImportNetlistText(std::string_view text, const fs::path& path,
             importer.error("no AC voltage source (V... AC 1) drives an input; --input names the "
                            "input node");
         } else if (!IsGround(inputSource->nodes[1])) {
-            importer.error(inputSource->label +
-                           ": the input source's negative node must be ground, not " +
-                           inputSource->nodes[1]);
+            importer.error(inputSource->subject,
+                           "the input source's negative node must be ground, not " +
+                               inputSource->nodes[1]);
         } else if (IsGround(inputSource->nodes[0])) {
-            importer.error(inputSource->label + ": the input source drives ground");
+            importer.error(inputSource->subject, "the input source drives ground");
         } else {
             input = inputSource->nodes[0];
         }
     }
     for (const Element& element : elements)
         if (element.kind == ElementKind::VoltageSource && &element != inputSource)
-            importer.unsupported(element.label, "a source other than the input source");
+            importer.unsupported(element.subject, "a source other than the input source");
 
     // The output: --output-node, else .print/.plot/.probe, else the load
     // reference resistor's node.
@@ -1344,7 +1458,7 @@ NetlistImport ImportNetlistText(std::string_view text, const fs::path& path,
     result.nodes.assign(numbers.begin(), numbers.end());
     std::sort(result.nodes.begin(), result.nodes.end(),
               [](const auto& a, const auto& b) { return a.second < b.second; });
-    if (!input.empty() && !inputUsed && result.errors.empty())
+    if (!input.empty() && !inputUsed && messages.errorCount() == 0)
         importer.warning("the input node " + input + " joins no component");
     if (!output.empty() && !IsGround(output) && !numbers.contains(output))
         importer.error("the output node " + output + " joins no component");
@@ -1359,7 +1473,7 @@ NetlistImport ImportNetlistText(std::string_view text, const fs::path& path,
     if (!(sourceR > 0) || !RoundToReal6(sourceR))
         importer.error("generator reference " + NumberText(sourceR) +
                        " is not a resistance above 0");
-    if (!result.errors.empty()) return result;
+    if (messages.errorCount() != 0) return;
 
     Circuit& circuit = result.circuit;
     circuit.description = DescriptionOf(reader.title);
@@ -1408,6 +1522,16 @@ NetlistImport ImportNetlistText(std::string_view text, const fs::path& path,
     if (result.sweep) circuit.settings.sweep = result.sweep->kind;
     circuit.references.generatorR = *RoundToReal6(sourceR);
     circuit.references.loadR = *RoundToReal6(loadR);
+}
+
+} // namespace
+
+NetlistImport ImportNetlistText(std::string_view text, const fs::path& path,
+                                const NetlistImportOptions& options) {
+    NetlistImport result;
+    Messages messages;
+    Build(text, path, options, messages, result);
+    messages.finish(result);
     return result;
 }
 

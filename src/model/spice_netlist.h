@@ -43,13 +43,18 @@ enum class TerminationOrigin { Option, Netlist, Default };
 struct NetlistImport {
     Circuit circuit;
     std::optional<NetlistSweep> sweep;
-    // "line 7: D1: ..."; the import failed when there is any.
+    // "line 7: D1: ..."; the import failed when there is any. Each is given
+    // once: one about an element in subcircuits once per source line, with the
+    // number of instances ("line 3: R1 in 4096 instances of X1: ...").
     std::vector<std::string> errors;
     // How many of the errors are elements that have no kind here, which
     // skipUnsupported leaves out.
     std::size_t unsupportedCount = 0;
     // Lines and elements left out, and dot-commands ignored.
     std::vector<std::string> warnings;
+    // Beyond the first 50 errors, and the first 50 warnings, only the count.
+    std::size_t errorsLeftOff = 0;
+    std::size_t warningsLeftOff = 0;
     // Node names of the netlist with their numbers, in number order.
     std::vector<std::pair<std::string, int>> nodes;
     std::string outputNodeName;
@@ -60,6 +65,7 @@ struct NetlistImport {
     std::vector<std::filesystem::path> files;
 
     bool imported() const { return errors.empty(); }
+    std::size_t errorCount() const { return errors.size() + errorsLeftOff; }
 };
 
 // Reads the netlist at path and its .include files (relative to the file that

@@ -68,9 +68,11 @@ void ShowErrors(Program& program, const std::string& name, const NetlistImport& 
     WriteWrapped(out, "Netlist Not Imported: " + name);
     for (std::size_t i = 0; i < imported.errors.size() && i < kErrorsShown; ++i)
         WriteWrapped(out, imported.errors[i]);
-    if (imported.errors.size() > kErrorsShown)
-        out.line("... and " + std::to_string(imported.errors.size() - kErrorsShown) +
-                 " more (nodlux import lists them all)");
+    if (imported.errorCount() > kErrorsShown)
+        out.line("... and " + std::to_string(imported.errorCount() - kErrorsShown) + " more" +
+                 (imported.errorsLeftOff == 0
+                      ? " (nodlux import lists them all)"
+                      : " (nodlux import lists " + std::to_string(imported.errors.size()) + ")"));
 }
 
 void ShowSummary(Program& program, const NetlistImport& imported) {
@@ -94,6 +96,8 @@ void ShowSummary(Program& program, const NetlistImport& imported) {
         out.line(std::string(sweep->kind == SweepKind::Linear ? "Linear" : "Logarithmic") +
                  " sweep from the .ac line");
     for (const std::string& warning : imported.warnings) WriteWrapped(out, warning);
+    if (imported.warningsLeftOff > 0)
+        out.line("... and " + std::to_string(imported.warningsLeftOff) + " more warnings");
 }
 
 bool IsCircuitExtension(const std::filesystem::path& path) {
@@ -117,7 +121,7 @@ void ImportNetlistCommand(Program& program) {
             ShowErrors(program, *name, imported);
             // When only elements without a kind stop it, the rest may come in.
             bool leaveOut = false;
-            if (imported.unsupportedCount == imported.errors.size()) {
+            if (imported.unsupportedCount == imported.errorCount()) {
                 ClearStatusLine(program);
                 program.toolkit.AskYesNo(1, 25, kLeaveOutQuestion, 0, leaveOut);
                 ClearStatusLine(program);

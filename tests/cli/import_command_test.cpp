@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace nodlux {
@@ -74,6 +75,22 @@ TEST(ImportCommand, RefusedNetlistGetsEveryErrorAndWritesNothing) {
               "nodlux import: " +
                   (dir / "bad.cir").string() + " not imported (3 errors); nothing written\n");
     EXPECT_EQ(ReadBytes(circuitFile), "an older circuit, kept");
+
+    // Beyond 50 errors, their count.
+    std::string many = "Many\nV1 1 0 AC 1\nR1 1 2 1k\n";
+    for (int i = 1; i <= 60; ++i) many += "D" + std::to_string(i) + " 1 2 dmod\n";
+    WriteBytes(dir / "many.cir", many);
+    const auto flood = RunNodlux(
+        {"import", (dir / "many.cir").string(), "--output", circuitFile, "--output-node", "2"});
+    EXPECT_EQ(flood.exitCode, 1);
+    EXPECT_EQ(std::count(flood.err.begin(), flood.err.end(), '\n'), 52) << flood.err;
+    EXPECT_TRUE(flood.err.ends_with("nodlux import: line 53: D50: a diode, a nonlinear device: no "
+                                    "kind here takes it\n"
+                                    "nodlux import: and 10 more\n"
+                                    "nodlux import: " +
+                                    (dir / "many.cir").string() +
+                                    " not imported (60 errors); nothing written\n"))
+        << flood.err;
 
     const auto missing =
         RunNodlux({"import", (dir / "none.cir").string(), "--output", circuitFile});

@@ -545,6 +545,48 @@ TEST(NetlistImport, TheFilesTogetherAreLimitedAsTheyAreRead) {
     }
 }
 
+TEST(NetlistImport, AMessageOfManyInstancesIsGivenOnceWithTheirCount) {
+    // 1024 instances of s0, each with a dot-command and an element that has
+    // no kind here.
+    std::string tree = "t\nV1 1 0 AC 1\nR9 1 2 1k\n"
+                       ".subckt s0 a b\n.tran 1n 1u\nD1 a b dmod\nR1 a b 1k\n.ends\n";
+    for (int i = 1; i <= 10; ++i)
+        tree += ".subckt s" + std::to_string(i) + " a b\nX1 a b s" + std::to_string(i - 1) +
+                "\nX2 a b s" + std::to_string(i - 1) + "\n.ends\n";
+    NetlistImportOptions options = OutputAt("2");
+    const NetlistImport flood = Import(tree + "X1 1 2 s10\n", options);
+    EXPECT_EQ(Joined(flood.errors),
+              "line 6: D1 in 1024 instances of X1: a diode, a nonlinear device: no kind here "
+              "takes it\n"
+              "1025 components, more than the 500 a circuit holds\n");
+    EXPECT_EQ(Joined(flood.warnings), "line 5: .tran ignored: it is inside a subcircuit\n");
+    EXPECT_EQ(flood.unsupportedCount, 1u);
+    options.skipUnsupported = true;
+    EXPECT_EQ(Joined(Import(tree + "X1 1 2 s10\n", options).warnings),
+              "line 5: .tran ignored: it is inside a subcircuit\n"
+              "line 6: D1 in 1024 instances of X1: left out: a diode, a nonlinear device: no kind "
+              "here takes it\n");
+
+    // Instances that share no path, each with a reason of its own: the first
+    // reason is kept.
+    const NetlistImport apart = Import("t\n.subckt s a b r=1\nR1 a b {r}\n.ends\nV1 1 0 AC 1\n"
+                                       "X1 1 2 s r=0\nX2 1 2 s r=-1\nX3 1 2 s\nR2 2 0 1k\n",
+                                       OutputAt("2"));
+    EXPECT_EQ(Joined(apart.errors),
+              "line 3: R1 in 2 instances: value 0 is not above 0, as a circuit's values are\n");
+
+    // Beyond 50 errors only the count.
+    std::string many = "t\nV1 1 0 AC 1\nR1 1 2 1k\n";
+    for (int i = 1; i <= 60; ++i) many += "D" + std::to_string(i) + " 1 2 dmod\n";
+    const NetlistImport counted = Import(many, OutputAt("2"));
+    ASSERT_EQ(counted.errors.size(), 50u);
+    EXPECT_EQ(counted.errors.back(),
+              "line 53: D50: a diode, a nonlinear device: no kind here takes it");
+    EXPECT_EQ(counted.errorsLeftOff, 10u);
+    EXPECT_EQ(counted.errorCount(), 60u);
+    EXPECT_EQ(counted.unsupportedCount, 60u);
+}
+
 TEST(NetlistImport, ReadsAFileAndNamesOneThatCannotBeRead) {
     TempDir dir;
     WriteBytes(dir / "amp.net", "Amp\nV1 1 0 AC 1\nR1 1 2 1k\n.print ac v(2)\n");

@@ -123,11 +123,16 @@ TEST(ImportNetlist, AFailedImportShowsEveryErrorAndLeavesTheCircuitAsItWas) {
 }
 
 TEST(ImportNetlist, ElementsWithoutAKindMayBeLeftOut) {
-    for (const bool leaveOut : {true, false}) {
-        SCOPED_TRACE(leaveOut ? "left out" : "not imported");
+    // Also when there are more of them than the import lists.
+    std::string diodes;
+    for (int i = 2; i <= 60; ++i) diodes += "D" + std::to_string(i) + " out 0 dmod\n";
+    for (const auto& [leaveOut, more] :
+         {std::pair{true, ""}, std::pair{false, ""}, std::pair{true, diodes.c_str()}}) {
+        SCOPED_TRACE(std::string(leaveOut ? "left out" : "not imported") + (*more ? ", 60" : ""));
         ImportScene scene;
         WriteBytes(scene.dir / "diode.cir", "Clipped low-pass\nV1 in 0 AC 1\nR1 in out 1k\n"
-                                            "D1 out 0 dmod\nC1 out 0 1n\n.print ac v(out)\n");
+                                            "D1 out 0 dmod\nC1 out 0 1n\n.print ac v(out)\n" +
+                                                std::string(more));
         const Circuit before = scene.h.program->circuit;
         bool asked = false;
         scene.h.terminal.onRead = [&](const MemoryTerminal& terminal) {
@@ -136,6 +141,8 @@ TEST(ImportNetlist, ElementsWithoutAKindMayBeLeftOut) {
         };
         scene.typeName("diode.cir");
         scene.h.terminal.pushKeys({leaveOut ? 'y' : 'n', keys::kEnter});
+        // The summary of 60 warnings takes pages.
+        if (*more) scene.h.terminal.pushKeys({' ', ' ', ' '});
         ImportNetlistCommand(*scene.h.program);
         EXPECT_TRUE(asked);
         const Circuit& circuit = scene.h.program->circuit;
@@ -143,7 +150,9 @@ TEST(ImportNetlist, ElementsWithoutAKindMayBeLeftOut) {
             EXPECT_EQ(circuit.description, "Clipped low-pass");
             EXPECT_EQ(circuit.componentCount, 2);
             // The summary names what was left out.
-            EXPECT_TRUE(scene.h.terminal.rowContains(9, "line 4: D1: left out: a diode"));
+            if (!*more) {
+                EXPECT_TRUE(scene.h.terminal.rowContains(9, "line 4: D1: left out: a diode"));
+            }
         } else {
             EXPECT_EQ(circuit.table, before.table);
             EXPECT_EQ(circuit.description, before.description);
