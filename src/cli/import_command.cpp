@@ -141,11 +141,11 @@ int ImportBatchCommand(const std::vector<std::string>& args) {
     const Circuit& circuit = imported.circuit;
     std::cout << "Imported " << arguments.operand << " into " << file << ": "
               << circuit.componentCount << " components, " << circuit.nodeCount
-              << " nodes, output node " << circuit.outputNode << " (" << imported.outputNodeName
-              << ")\n";
+              << " nodes, output node " << circuit.outputNode << " ("
+              << QuotedNetlistText(imported.outputNodeName) << ")\n";
     std::cout << "Nodes:";
     for (std::size_t i = 0; i < imported.nodes.size(); ++i)
-        std::cout << (i == 0 ? " " : ", ") << imported.nodes[i].first << " "
+        std::cout << (i == 0 ? " " : ", ") << QuotedNetlistText(imported.nodes[i].first) << " "
                   << imported.nodes[i].second;
     std::cout << '\n' << SourceText(imported) << '\n' << LoadText(imported) << '\n';
     if (const auto& sweep = imported.sweep)

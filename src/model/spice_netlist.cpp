@@ -1,6 +1,7 @@
 #include "model/spice_netlist.h"
 
 #include "model/file_io.h"
+#include "model/printable_text.h"
 #include "model/real6.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -25,10 +27,14 @@ constexpr int kMaxSubcircuitDepth = 16;
 // Element lines read, subcircuit bodies counted once per instance: beyond
 // this the flattening stops.
 constexpr int kMaxExpandedElements = 20000;
+// The text of the statements read in subcircuit instances, each instance's
+// counted: beyond this the flattening stops too.
+constexpr std::size_t kMaxExpandedBytes = 8 * 1024 * 1024;
 // The netlist and the files it includes together, a file included twice
 // counted twice: beyond either limit the reading stops.
 constexpr std::size_t kMaxNetlistBytes = 16 * 1024 * 1024;
 constexpr std::size_t kMaxStatements = 200000;
+constexpr std::size_t kMaxWords = 10000;  // in one statement
 constexpr double kSpeedOfLight = 3.0e8;   // m/s, as the line's stamp has it
 constexpr double kModelShuntOhms = 1.0e8; // the stamps' shunt across inductors and lines
 
@@ -66,6 +72,18 @@ std::string_view Trim(std::string_view text) {
 
 bool IsGround(std::string_view node) {
     return node == "0" || node == "gnd";
+}
+
+std::string Quoted(std::string_view text) {
+    return QuotedNetlistText(text);
+}
+
+// A reason that names the input text name, with name quoted.
+std::string QuotedIn(std::string reason, const std::string& name) {
+    const auto found = reason.find(name);
+    if (found != std::string::npos && !name.empty())
+        reason.replace(found, name.size(), Quoted(name));
+    return PrintableText(reason);
 }
 
 std::string NumberText(double value) {
@@ -120,7 +138,7 @@ class ExpressionParser {
         const double value = sum();
         skipBlanks();
         if (error_.empty() && position_ < text_.size())
-            fail("'" + std::string(text_.substr(position_)) + "' is not read");
+            fail("'" + Quoted(text_.substr(position_)) + "' is not read");
         return value;
     }
 
@@ -194,7 +212,7 @@ class ExpressionParser {
         const char c = text_[position_];
         if (IsDigit(c) || c == '.') return number();
         if (IsLetter(c) || c == '_') return name();
-        return fail("'" + std::string(1, c) + "' is not read");
+        return fail("'" + Quoted(std::string(1, c)) + "' is not read");
     }
 
     double number() {
@@ -216,7 +234,7 @@ class ExpressionParser {
             ++position_;
         const std::string_view written = text_.substr(start, position_ - start);
         const auto value = ParseSpiceNumber(written);
-        if (!value) return fail("'" + std::string(written) + "' is not a number");
+        if (!value) return fail("'" + Quoted(written) + "' is not a number");
         return *value;
     }
 
@@ -229,13 +247,13 @@ class ExpressionParser {
         const std::string written = Lower(text_.substr(start, position_ - start));
         skipBlanks();
         if (position_ < text_.size() && text_[position_] == '(')
-            return fail("function " + written + "() is not read");
+            return fail("function " + Quoted(written) + "() is not read");
         for (const Scope* scope = &scope_; scope; scope = scope->parent) {
             const auto found = scope->entries.find(written);
             if (found == scope->entries.end()) continue;
             const Scope::Entry& entry = found->second;
             if (entry.value) return *entry.value;
-            if (entry.busy) return fail("parameter " + written + " depends on itself");
+            if (entry.busy) return fail("parameter " + Quoted(written) + " depends on itself");
             entry.busy = true;
             std::string inner;
             const double value = Evaluate(
@@ -245,7 +263,7 @@ class ExpressionParser {
             entry.value = value;
             return value;
         }
-        return fail("parameter " + written + " is not defined");
+        return fail("parameter " + Quoted(written) + " is not defined");
     }
 
     std::string_view text_;
@@ -405,6 +423,20 @@ std::string StripComment(std::string_view line, std::string& comment) {
     return std::string(line);
 }
 
+// Whether a file's first statement is one that a netlist starts with: a
+// dot-command, or an element's name and at least two nodes.
+bool StartsNetlist(const std::vector<std::string>& words) {
+    const std::string& first = words.front();
+    if (first.size() >= 2 && first.front() == '.')
+        return std::all_of(first.begin() + 1, first.end(), IsLetter);
+    const auto nameCharacter = [](char c) {
+        return IsLetter(c) || IsDigit(c) ||
+               std::string_view("_-+#!@[]<>|~%&").find(c) != std::string_view::npos;
+    };
+    return words.size() >= 3 && IsLetter(first.front()) &&
+           std::all_of(first.begin(), first.end(), nameCharacter);
+}
+
 // The percentage of a "tolerance 5 %" comment, as the decks this program
 // writes carry it.
 std::optional<double> CommentedTolerance(std::string_view comments) {
@@ -420,18 +452,33 @@ std::optional<double> CommentedTolerance(std::string_view comments) {
     return percent;
 }
 
-// The words of a statement: blanks and commas separate them; an expression in
-// braces or quotes is one word; "name = value" is one word "name=value".
-std::vector<std::string> Words(std::string_view text) {
-    std::vector<std::string> raw;
+// The words of a statement, the first limit of them: blanks and commas
+// separate them; an expression in braces or quotes is one word; "name = value"
+// is one word "name=value".
+std::vector<std::string> Words(std::string_view text,
+                               std::size_t limit = std::numeric_limits<std::size_t>::max()) {
+    std::vector<std::string> words;
     std::string current;
     int depth = 0;
     bool quoted = false;
+    bool glue = false; // the next word joins the last one, after its "="
+    bool full = false; // the limit is reached and another word begins
+    const auto add = [&](std::string word) {
+        if (glue) {
+            words.back() += word;
+            glue = false;
+        } else if (words.size() == limit) {
+            full = true;
+        } else {
+            words.push_back(std::move(word));
+        }
+    };
     const auto flush = [&] {
-        if (!current.empty()) raw.push_back(std::move(current));
+        if (!current.empty()) add(std::move(current));
         current.clear();
     };
     for (const char c : text) {
+        if (full) break;
         if (quoted) {
             current += c;
             if (c == '\'') quoted = false;
@@ -450,28 +497,35 @@ std::vector<std::string> Words(std::string_view text) {
             flush();
         } else if (c == '=') {
             flush();
-            raw.emplace_back("=");
+            if (full) break;
+            // "a = b" is "a=b"; a second "=" is the value ("a = = b" is "a==" and "b").
+            if (glue) {
+                words.back() += '=';
+                glue = false;
+            } else if (!words.empty()) {
+                words.back() += '=';
+                glue = true;
+            } else {
+                add("=");
+            }
         } else {
             current += c;
         }
     }
-    flush();
-    std::vector<std::string> words;
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-        if (raw[i] == "=" && !words.empty()) {
-            words.back() += '=';
-            if (i + 1 < raw.size()) words.back() += raw[++i];
-        } else {
-            words.push_back(raw[i]);
-        }
-    }
+    if (!full) flush();
     return words;
 }
 
-std::vector<std::string> LowerWords(std::string_view text) {
-    std::vector<std::string> words = Words(text);
+std::vector<std::string> LowerWords(std::string_view text,
+                                    std::size_t limit = std::numeric_limits<std::size_t>::max()) {
+    std::vector<std::string> words = Words(text, limit);
     for (std::string& word : words) word = Lower(word);
     return words;
+}
+
+// The first word, in lower case; a statement has one.
+std::string FirstWord(std::string_view text) {
+    return LowerWords(text, 1).front();
 }
 
 // "name=value" split; empty name for a word without "=".
@@ -549,7 +603,7 @@ struct Reader {
 
     void readFile(const fs::path& path, const std::string& label, const Statement& includedBy,
                   int depth) {
-        const std::string where = includedBy.where() + ": .include " + label + ": ";
+        const std::string where = includedBy.where() + ": .include " + Quoted(label) + ": ";
         const std::optional<FileIdentity> identity = IdentityOf(path);
         if (identity) {
             for (std::size_t i = 0; i < chain.size(); ++i)
@@ -575,7 +629,7 @@ struct Reader {
         const std::size_t room = kMaxNetlistBytes - bytes;
         const FilePrefix read = ReadFilePrefix(path, room + 1);
         if (!read.error.empty()) {
-            messages.error(where + read.error);
+            messages.error(where + QuotedIn(read.error, path.filename().string()));
             return;
         }
         if (read.bytes.size() > room) return stop(where + tooLarge());
@@ -583,8 +637,8 @@ struct Reader {
         const std::size_t first = statements.size();
         const std::size_t before = bytes;
         bytes += read.bytes.size();
-        chain.push_back({identity, label});
-        readText(read.bytes, path, label, static_cast<int>(files.size()), depth, false);
+        chain.push_back({identity, Quoted(label)});
+        readText(read.bytes, path, label, static_cast<int>(files.size()), depth, false, where);
         chain.pop_back();
         if (identity && !stopped) done[*identity] = Read{first, statements.size(), bytes - before};
     }
@@ -596,21 +650,30 @@ struct Reader {
             return stop(path.string() + " is larger than " +
                         std::to_string(kMaxNetlistBytes / (1024 * 1024)) + " MB");
         bytes = text.size();
-        chain.push_back({IdentityOf(path), path.filename().string()});
-        readText(text, path, "", 0, 0, true);
+        chain.push_back({IdentityOf(path), Quoted(path.filename().string())});
+        readText(text, path, "", 0, 0, true, Quoted(path.filename().string()) + ": ");
         chain.pop_back();
     }
 
+    // Reads a file's text; a file that is not a netlist is refused with refusal
+    // before the reason, quoting none of its lines.
     void readText(std::string_view text, const fs::path& path, const std::string& label, int source,
-                  int depth, bool titleFirst) {
-        const auto file = std::make_shared<const std::string>(label);
+                  int depth, bool titleFirst, const std::string& refusal) {
+        const auto file = std::make_shared<const std::string>(Quoted(label));
         std::optional<Statement> pending;
         bool inControl = false;
         bool ended = false;
+        bool started = false;
         // Returns false when the statement ends the file (.end).
         const auto handle = [&](const Statement& statement) {
-            const std::vector<std::string> words = LowerWords(statement.text);
+            const std::vector<std::string> words = LowerWords(statement.text, 3);
             if (words.empty()) return true;
+            if (!started && !StartsNetlist(words)) {
+                stop(refusal + "not a netlist: its line " + std::to_string(statement.line) +
+                     " is neither an element nor a dot-command");
+                return false;
+            }
+            started = true;
             const std::string& word = words.front();
             if (inControl) {
                 if (word == ".endc") inControl = false;
@@ -644,6 +707,11 @@ struct Reader {
                 stop(statement.where() + ": " + tooMany());
                 return false;
             }
+            if (Words(statement.text, kMaxWords + 1).size() > kMaxWords) {
+                stop(statement.where() + ": more than " + std::to_string(kMaxWords) +
+                     " words in one statement");
+                return false;
+            }
             statements.push_back(statement);
             return true;
         };
@@ -655,6 +723,9 @@ struct Reader {
             const std::string_view line = text.substr(start, end - start);
             start = end + 1;
             ++number;
+            if (line.find('\0') != std::string_view::npos)
+                return stop(refusal + "not a netlist: its line " + std::to_string(number) +
+                            " holds a NUL byte");
             if (titleFirst && number == 1) {
                 const std::string_view trimmed = Trim(line);
                 title = Lower(trimmed.substr(0, 6)) == ".title"
@@ -711,7 +782,8 @@ struct Importer {
     Messages& messages;
     std::map<std::string, Subcircuit, std::less<>> subcircuits;
     std::vector<Element> elements;
-    int expanded = 0; // element lines read, with those of every instance
+    int expanded = 0;              // element lines read, with those of every instance
+    std::size_t expandedBytes = 0; // their text, in instances
 
     void error(std::string text) { messages.error(std::move(text)); }
     void warning(std::string text) { messages.warning(std::move(text)); }
@@ -736,7 +808,7 @@ struct Importer {
         std::string reason;
         const double value = Evaluate(word, scope, reason);
         if (!reason.empty()) {
-            error(subject, std::string(what) + " " + word + ": " + reason);
+            error(subject, std::string(what) + " " + Quoted(word) + ": " + reason);
             return std::nullopt;
         }
         return value;
@@ -769,7 +841,7 @@ struct Importer {
                                                      : "inductance";
         auto [key, text] = KeyValue(words[3]);
         if (!key.empty() && key != std::string(1, letter) && key != valueKey) {
-            error(element.subject, "" + words[3] + " is not a value");
+            error(element.subject, Quoted(words[3]) + " is not a value");
             return;
         }
         const auto value = valueOf(text, scope, element.subject, "value");
@@ -784,18 +856,18 @@ struct Importer {
                 const auto m = valueOf(setting, scope, element.subject, "m");
                 if (!m) return;
                 if (!(*m > 0)) {
-                    error(element.subject, "m=" + setting + " is not above 0");
+                    error(element.subject, "m=" + Quoted(setting) + " is not above 0");
                     return;
                 }
                 multiplier = *m;
                 continue;
             }
             if (name.empty()) {
-                unsupported(element.subject, "'" + words[i] +
+                unsupported(element.subject, "'" + Quoted(words[i]) +
                                                  "' after the value is not read "
                                                  "(a model is not imported)");
             } else {
-                unsupported(element.subject, "parameter " + name + " is not read");
+                unsupported(element.subject, "parameter " + Quoted(name) + " is not read");
             }
             return;
         }
@@ -836,14 +908,14 @@ struct Importer {
         }
         auto [key, text] = KeyValue(words[5]);
         if (!key.empty() && key != "value" && key != "gain") {
-            error(element.subject, "" + words[5] + " is not a transconductance");
+            error(element.subject, Quoted(words[5]) + " is not a transconductance");
             return;
         }
         const auto gm = valueOf(text, scope, element.subject, "transconductance");
         if (!gm) return;
         for (std::size_t i = 6; i < words.size(); ++i) {
             unsupported(element.subject,
-                        "'" + words[i] + "' after the transconductance is not read");
+                        "'" + Quoted(words[i]) + "' after the transconductance is not read");
             return;
         }
         // A negative transconductance is the same source turned round.
@@ -872,7 +944,7 @@ struct Importer {
             if (name == "nl") target = &length;
             if (name == "ic") continue;
             if (!target) {
-                unsupported(element.subject, "'" + words[i] +
+                unsupported(element.subject, "'" + Quoted(words[i]) +
                                                  "' is not read (a lossless line "
                                                  "takes Z0= with TD=, or F= and NL=)");
                 return;
@@ -948,33 +1020,33 @@ struct Importer {
         positional.pop_back();
         const auto found = subcircuits.find(name);
         if (found == subcircuits.end()) {
-            error(element.subject, "subcircuit " + name + " is not defined");
+            error(element.subject, "subcircuit " + Quoted(name) + " is not defined");
             return;
         }
         const Subcircuit& definition = found->second;
         if (positional.size() != definition.ports.size()) {
-            error(element.subject, "" + std::to_string(positional.size()) + " nodes, but " + name +
-                                       " (" + definition.header.where() + ") has " +
+            error(element.subject, std::to_string(positional.size()) + " nodes, but " +
+                                       Quoted(name) + " (" + definition.header.where() + ") has " +
                                        std::to_string(definition.ports.size()));
             return;
         }
         if (depth >= kMaxSubcircuitDepth) {
             error(element.subject, "subcircuits nest deeper than " +
-                                       std::to_string(kMaxSubcircuitDepth) + " (does " + name +
-                                       " use itself?)");
+                                       std::to_string(kMaxSubcircuitDepth) + " (does " +
+                                       Quoted(name) + " use itself?)");
             return;
         }
         Scope inner;
         inner.parent = &scope;
         for (const auto& [key, text] : definition.parameters) inner.set(key, text);
-        for (const Statement& statement : definition.body) {
-            const std::vector<std::string> bodyWords = LowerWords(statement.text);
-            if (bodyWords.front() == ".param") parameters(statement, bodyWords, inner);
-        }
+        expandedBytes += definition.header.text.size();
+        for (const Statement& statement : definition.body)
+            if (FirstWord(statement.text) == ".param")
+                parameters(statement, LowerWords(statement.text), inner);
         for (const auto& [key, text] : given) {
             if (!inner.entries.contains(key))
-                warning(element.subject,
-                        "" + name + " has no parameter " + key + "; it is set all the same");
+                warning(element.subject, Quoted(name) + " has no parameter " + Quoted(key) +
+                                             "; it is set all the same");
             inner.set(key, text, &scope);
         }
         std::map<std::string, std::string, std::less<>> ports;
@@ -996,7 +1068,7 @@ struct Importer {
         for (std::size_t i = 1; i < words.size(); ++i) {
             const auto [key, text] = KeyValue(words[i]);
             if (key.empty() || text.empty())
-                error(statement.where() + ": .param " + words[i] + " is not name=value");
+                error(statement.where() + ": .param " + Quoted(words[i]) + " is not name=value");
             else
                 scope.set(key, text);
         }
@@ -1011,17 +1083,27 @@ struct Importer {
                       std::to_string(kMaxExpandedElements) + " elements");
             return;
         }
-        const std::vector<std::string> words = LowerWords(statement.text);
-        const std::string& first = words.front();
+        if (!path.empty()) {
+            expandedBytes += statement.text.size();
+            if (expandedBytes > kMaxExpandedBytes) {
+                if (expandedBytes - statement.text.size() <= kMaxExpandedBytes)
+                    error(statement.where() + ": the subcircuits expand to more than " +
+                          std::to_string(kMaxExpandedBytes / (1024 * 1024)) + " MB of statements");
+                return;
+            }
+        }
+        const std::string first = FirstWord(statement.text);
         if (first.front() == '.') {
             if (first != ".param" && !path.empty())
-                warning(statement.where() + ": " + first + " ignored: it is inside a subcircuit");
+                warning(statement.where() + ": " + Quoted(first) +
+                        " ignored: it is inside a subcircuit");
             return;
         }
+        const std::vector<std::string> words = LowerWords(statement.text);
         Element element;
-        element.name = Upper(Words(statement.text).front());
+        element.name = Upper(words.front());
         element.topLevel = path.empty();
-        element.subject = {statement.where(), element.name, Upper(path)};
+        element.subject = {statement.where(), Quoted(element.name), Quoted(Upper(path))};
         element.tolerance = CommentedTolerance(statement.comments).value_or(0);
         const char letter = first.front();
         switch (letter) {
@@ -1068,7 +1150,7 @@ struct Importer {
             unsupported(element.subject,
                         "element kind " + std::string(1, Upper(first)[0]) + " has no kind here");
         else
-            error(statement.where() + ": '" + Words(statement.text).front() +
+            error(statement.where() + ": '" + Quoted(Words(statement.text).front()) +
                   "' is neither an element nor a dot-command");
     }
 };
@@ -1121,8 +1203,8 @@ std::optional<NetlistSweep> ReadSweep(const Statement& statement,
         std::string reason;
         numbers[i] = Evaluate(words[static_cast<std::size_t>(i) + 2], scope, reason);
         if (!reason.empty()) {
-            result.errors.push_back(where + ": " + words[static_cast<std::size_t>(i) + 2] + ": " +
-                                    reason);
+            result.errors.push_back(where + ": " + Quoted(words[static_cast<std::size_t>(i) + 2]) +
+                                    ": " + reason);
             return std::nullopt;
         }
     }
@@ -1152,6 +1234,18 @@ std::optional<NetlistSweep> ReadSweep(const Statement& statement,
 }
 
 } // namespace
+
+std::string QuotedNetlistText(std::string_view text) {
+    constexpr std::size_t kQuotedLength = 60; // characters
+    std::size_t end = 0;
+    for (std::size_t count = 0; end < text.size() && count < kQuotedLength; ++count) {
+        ++end; // a character's first byte, then a UTF-8 character's others
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+    }
+    std::string quoted = PrintableText(text.substr(0, end));
+    if (end < text.size()) quoted += "...";
+    return quoted;
+}
 
 std::optional<double> ParseSpiceNumber(std::string_view text) {
     const std::string lower = Lower(text);
@@ -1231,8 +1325,10 @@ void Build(std::string_view text, const fs::path& path, const NetlistImportOptio
     // Definitions being read, innermost last; nested ones are known everywhere.
     std::vector<Subcircuit> open;
     for (Statement& statement : reader.statements) {
-        const std::vector<std::string> words = LowerWords(statement.text);
-        const std::string& word = words.front();
+        // Of an element only the first word is needed here.
+        const std::string word = FirstWord(statement.text);
+        const std::vector<std::string> words =
+            word.front() == '.' ? LowerWords(statement.text) : std::vector<std::string>{word};
         if (word == ".subckt") {
             Subcircuit definition;
             definition.header = statement;
@@ -1267,7 +1363,7 @@ void Build(std::string_view text, const fs::path& path, const NetlistImportOptio
             // A file included twice defines its subcircuits once.
             const Statement& first = where->second.header;
             if (!added && std::pair{first.source, first.line} != header)
-                importer.error(statement.where() + ": subcircuit " + where->first +
+                importer.error(statement.where() + ": subcircuit " + Quoted(where->first) +
                                " is defined twice (first at " + where->second.header.where() + ")");
             continue;
         }
@@ -1286,13 +1382,14 @@ void Build(std::string_view text, const fs::path& path, const NetlistImportOptio
             else if (!printed)
                 printed = PrintedNode(words);
         } else if (word.front() == '.') {
-            importer.warning(statement.where() + ": " + word + " ignored: it carries no element");
+            importer.warning(statement.where() + ": " + Quoted(word) +
+                             " ignored: it carries no element");
         } else {
             topLevel.push_back(std::move(statement));
         }
     }
     for (const Subcircuit& definition : open)
-        importer.error(definition.header.where() + ": .subckt " + definition.name +
+        importer.error(definition.header.where() + ": .subckt " + Quoted(definition.name) +
                        " has no .ends");
 
     const auto topNode = [](const std::string& word) -> std::string {
@@ -1314,7 +1411,7 @@ void Build(std::string_view text, const fs::path& path, const NetlistImportOptio
     const Element* inputSource = nullptr;
     if (options.inputNode) {
         input = Lower(*options.inputNode);
-        if (IsGround(input)) importer.error("--input " + *options.inputNode + " is ground");
+        if (IsGround(input)) importer.error("--input " + Quoted(*options.inputNode) + " is ground");
         for (const Element& element : elements)
             if (!inputSource && element.kind == ElementKind::VoltageSource &&
                 element.nodes[0] == input && IsGround(element.nodes[1]))
@@ -1329,7 +1426,7 @@ void Build(std::string_view text, const fs::path& path, const NetlistImportOptio
         } else if (!IsGround(inputSource->nodes[1])) {
             importer.error(inputSource->subject,
                            "the input source's negative node must be ground, not " +
-                               inputSource->nodes[1]);
+                               Quoted(inputSource->nodes[1]));
         } else if (IsGround(inputSource->nodes[0])) {
             importer.error(inputSource->subject, "the input source drives ground");
         } else {
@@ -1360,7 +1457,7 @@ void Build(std::string_view text, const fs::path& path, const NetlistImportOptio
     if (output.empty())
         importer.error("no output node: --output-node names it, or a .print ac v(NODE) line");
     else if (IsGround(output))
-        importer.error("the output node " + output + " is ground");
+        importer.error("the output node " + Quoted(output) + " is ground");
     result.outputNodeName = output;
 
     double loadR = kReal6Max;
@@ -1459,9 +1556,9 @@ void Build(std::string_view text, const fs::path& path, const NetlistImportOptio
     std::sort(result.nodes.begin(), result.nodes.end(),
               [](const auto& a, const auto& b) { return a.second < b.second; });
     if (!input.empty() && !inputUsed && messages.errorCount() == 0)
-        importer.warning("the input node " + input + " joins no component");
+        importer.warning("the input node " + Quoted(input) + " joins no component");
     if (!output.empty() && !IsGround(output) && !numbers.contains(output))
-        importer.error("the output node " + output + " joins no component");
+        importer.error("the output node " + Quoted(output) + " joins no component");
     if (nodeCount > kMaxNodes)
         importer.error(std::to_string(nodeCount) + " nodes, more than the " +
                        std::to_string(kMaxNodes) + " a circuit holds");

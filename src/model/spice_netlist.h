@@ -77,6 +77,10 @@ NetlistImport ImportNetlist(const std::filesystem::path& path, const NetlistImpo
 NetlistImport ImportNetlistText(std::string_view text, const std::filesystem::path& path,
                                 const NetlistImportOptions& options);
 
+// Netlist text as the import's messages quote it: at most 60 characters,
+// "..." after a longer text, control characters as PrintableText writes them.
+std::string QuotedNetlistText(std::string_view text);
+
 // A SPICE number: a decimal number, a scale factor (f p n u m k meg g t mil,
 // in any case) and a unit that is ignored ("10kOhm", "1uF"); "4k7" is 4.7k.
 // Empty when the text is not one.

@@ -115,6 +115,16 @@ TEST(ImportCommand, SkipUnsupportedImportsTheRestWithWarnings) {
     EXPECT_TRUE(std::filesystem::exists(circuitFile));
 }
 
+TEST(ImportCommand, NodeNamesArePrintedWithoutTheirControls) {
+    const TempDir dir;
+    WriteBytes(dir / "esc.cir", "Esc\nV1 in\x1b[2J 0 AC 1\nR1 in\x1b[2J out 1k\nR2 out 0 1k\n"
+                                ".print ac v(out)\n");
+    const auto run =
+        RunNodlux({"import", (dir / "esc.cir").string(), "--output", (dir / "ESC.CIR").string()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("Nodes: in?[2j 1, out 2\n"), std::string::npos) << run.out;
+}
+
 TEST(ImportCommand, BadArgumentsShowTheUsage) {
     const TempDir dir;
     WriteBytes(dir / "rc.cir", kNetlist);

@@ -429,7 +429,7 @@ TEST(NetlistImport, RunawayNestingIsRefusedNotFollowed) {
     const std::string head = "t\nV1 1 0 AC 1\nR9 2 0 1k\n";
     const std::string deep = std::string(200, '(') + "1k" + std::string(200, ')');
     EXPECT_EQ(Joined(Import(head + "R1 1 2 {" + deep + "}\n", OutputAt("2")).errors),
-              "line 4: R1: value {" + deep + "}: the expression nests too deep\n");
+              "line 4: R1: value {" + deep.substr(0, 59) + "...: the expression nests too deep\n");
 
     std::string chain = head + ".param p0=1k\n";
     for (int i = 1; i <= 150; ++i)
@@ -449,6 +449,17 @@ TEST(NetlistImport, RunawayNestingIsRefusedNotFollowed) {
     const std::string stopped = ": the subcircuits expand to more than 20000 elements\n";
     EXPECT_NE(errors.find(stopped), std::string::npos) << errors.substr(0, 500);
     EXPECT_EQ(errors.find(stopped), errors.rfind(stopped));
+
+    // Fewer elements, but long ones: 2^12 copies of 2 KB.
+    std::string wide = head + ".subckt s0 a b\nR1 a b {1";
+    for (int i = 0; i < 1000; ++i) wide += "+1";
+    wide += "}\n.ends\n";
+    for (int i = 1; i <= 12; ++i)
+        wide += ".subckt s" + std::to_string(i) + " a b\nX1 a b s" + std::to_string(i - 1) +
+                "\nX2 a b s" + std::to_string(i - 1) + "\n.ends\n";
+    const NetlistImport widened = Import(wide + "X1 1 2 s12\n", OutputAt("2"));
+    ASSERT_FALSE(widened.errors.empty());
+    EXPECT_EQ(widened.errors[0], "line 5: the subcircuits expand to more than 8 MB of statements");
 }
 
 TEST(NetlistImport, AnIncludeLoopIsNamedOnceAndAFileIncludedTwiceIsReadOnce) {
@@ -538,6 +549,14 @@ TEST(NetlistImport, TheFilesTogetherAreLimitedAsTheyAreRead) {
          "t\n.include a.lib\n" + params,
          {{"a.lib", params}},
          "line 80003" + tooMany},
+        {"a statement of 10001 words",
+         [] {
+             std::string text = "t\n.param";
+             for (int i = 0; i < 10000; ++i) text += " a=1";
+             return text + "\n";
+         }(),
+         {},
+         "line 2: more than 10000 words in one statement\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -585,6 +604,54 @@ TEST(NetlistImport, AMessageOfManyInstancesIsGivenOnceWithTheirCount) {
     EXPECT_EQ(counted.errorsLeftOff, 10u);
     EXPECT_EQ(counted.errorCount(), 60u);
     EXPECT_EQ(counted.unsupportedCount, 60u);
+}
+
+TEST(NetlistImport, InputIsQuotedShortAndPrintableAndAFileNotANetlistNotAtAll) {
+    const std::string r58(58, '7');
+    const std::string head = "t\nV1 1 0 AC 1\nR9 1 2 1k\n";
+    const struct {
+        const char* what;
+        std::string netlist;
+        std::map<std::string, std::string> files;
+        std::string errors;
+    } cases[] = {
+        {"a long value, twice in its message",
+         head + "R1 1 2 1r" + std::string(100000, '7') + "\n",
+         {},
+         "line 4: R1: value 1r" + r58 + "...: '1r" + r58 + "...' is not a number\n"},
+        {"a long name",
+         head + "R" + std::string(1000, 'N') + " 1 2 0\n",
+         {},
+         "line 4: R" + std::string(59, 'N') +
+             "...: value 0 is not above 0, as a circuit's "
+             "values are\n"},
+        {"escape sequences and other controls",
+         head + "R\x1b[31mX\x07 1 2 1\x1b[2J\n",
+         {},
+         "line 4: R?[31MX?: value 1?[2j: '?[2j' is not read\n"},
+        {"a UTF-8 name cut between characters",
+         head + "R" + std::string(30, 'x') + "\xc3\xa4" + std::string(40, 'y') + " 1 2 0\n",
+         {},
+         "line 4: R" + std::string(30, 'X') + "\xc3\xa4" + std::string(28, 'Y') +
+             "...: value 0 is not above 0, as a circuit's values are\n"},
+        {"a file that is not a netlist",
+         "t\n.include shadow\n" + head,
+         {{"shadow", "root:$6$salt$secrethash:19000:0:99999:7:::\nR1 1 2 leak\n"}},
+         "line 2: .include shadow: not a netlist: its line 1 is neither an element nor a "
+         "dot-command\n"},
+        {"a file with a NUL byte",
+         "t\n.include data.bin\n" + head,
+         {{"data.bin", std::string("R1 1 2 1k\nR2 1 2 leak") + '\0' + "\n"}},
+         "line 2: .include data.bin: not a netlist: its line 2 holds a NUL byte\n"},
+        {"a netlist that is not one",
+         "root:x:0:0:root:/root:/bin/bash\ndaemon:x:1:1::/:/bin/sh\n",
+         {},
+         "deck.cir: not a netlist: its line 2 is neither an element nor a dot-command\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Joined(Import(c.netlist, OutputAt("2"), c.files).errors), c.errors);
+    }
 }
 
 TEST(NetlistImport, ReadsAFileAndNamesOneThatCannotBeRead) {
