@@ -147,7 +147,11 @@ int ImportBatchCommand(const std::vector<std::string>& args) {
     for (std::size_t i = 0; i < imported.nodes.size(); ++i)
         std::cout << (i == 0 ? " " : ", ") << QuotedNetlistText(imported.nodes[i].first) << " "
                   << imported.nodes[i].second;
-    std::cout << '\n' << SourceText(imported) << '\n' << LoadText(imported) << '\n';
+    std::cout << '\n';
+    for (std::size_t i = 0; i < imported.renamed.size(); ++i)
+        std::cout << (i == 0 ? "Renamed: " : ", ") << imported.renamed[i]
+                  << (i + 1 == imported.renamed.size() ? "\n" : "");
+    std::cout << SourceText(imported) << '\n' << LoadText(imported) << '\n';
     if (const auto& sweep = imported.sweep)
         std::cout << "Sweep " << (sweep->kind == SweepKind::Linear ? "linear" : "logarithmic")
                   << ": nodlux analyse " << file << " --start " << Number(sweep->startFrequency)

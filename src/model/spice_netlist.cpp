@@ -1611,7 +1611,14 @@ void Build(std::string_view text, const fs::path& path, const NetlistImportOptio
         record.setToNode(number(1));
         ++index;
         circuit.entry(index) = record;
-        circuit.setName(index, UniqueName(element.name, taken));
+        const std::string name = UniqueName(element.name, taken);
+        circuit.setName(index, name);
+        if (name != element.name) {
+            const Subject& subject = element.subject;
+            result.renamed.push_back(subject.name + " (" + subject.where +
+                                     (subject.path.empty() ? "" : " in " + subject.path) + ") as " +
+                                     Quoted(name));
+        }
     }
     circuit.componentCount = static_cast<std::int16_t>(index);
     circuit.nodeCount = static_cast<std::int16_t>(nodeCount);

@@ -55,6 +55,10 @@ struct NetlistImport {
     // Beyond the first 50 errors, and the first 50 warnings, only the count.
     std::size_t errorsLeftOff = 0;
     std::size_t warningsLeftOff = 0;
+    // The elements whose names a circuit does not hold as they are: cut to
+    // five characters, or numbered apart from a name taken before, as
+    // "RLONGNAME (line 3) as RLONG" or "R1 (line 6 in X2) as R12".
+    std::vector<std::string> renamed;
     // Node names of the netlist with their numbers, in number order.
     std::vector<std::pair<std::string, int>> nodes;
     std::string outputNodeName;

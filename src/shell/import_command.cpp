@@ -95,6 +95,10 @@ void ShowSummary(Program& program, const NetlistImport& imported) {
     if (const auto& sweep = imported.sweep)
         out.line(std::string(sweep->kind == SweepKind::Linear ? "Linear" : "Logarithmic") +
                  " sweep from the .ac line");
+    std::string renamed;
+    for (const std::string& name : imported.renamed)
+        renamed += (renamed.empty() ? "Renamed: " : ", ") + name;
+    if (!renamed.empty()) WriteWrapped(out, renamed);
     for (const std::string& warning : imported.warnings) WriteWrapped(out, warning);
     if (imported.warningsLeftOff > 0)
         out.line("... and " + std::to_string(imported.warningsLeftOff) + " more warnings");

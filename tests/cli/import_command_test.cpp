@@ -115,6 +115,21 @@ TEST(ImportCommand, SkipUnsupportedImportsTheRestWithWarnings) {
     EXPECT_TRUE(std::filesystem::exists(circuitFile));
 }
 
+TEST(ImportCommand, NamesTheCircuitCouldNotKeepAreSaid) {
+    const TempDir dir;
+    WriteBytes(dir / "names.cir", "Names\nV1 1 0 AC 1\nRLONGNAME1 1 2 1k\nRLONGNAME2 2 0 1k\n"
+                                  "C1 2 0 1n\nC1 2 0 2n\n.print ac v(2)\n");
+    const auto run = RunNodlux(
+        {"import", (dir / "names.cir").string(), "--output", (dir / "NAMES.CIR").string()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("Nodes: 1 1, 2 2\n"
+                           "Renamed: RLONGNAME1 (line 3) as RLONG, RLONGNAME2 (line 4) as RLON2, "
+                           "C1 (line 6) as C12\n"
+                           "Generator reference"),
+              std::string::npos)
+        << run.out;
+}
+
 TEST(ImportCommand, NodeNamesArePrintedWithoutTheirControls) {
     const TempDir dir;
     WriteBytes(dir / "esc.cir", "Esc\nV1 in\x1b[2J 0 AC 1\nR1 in\x1b[2J out 1k\nR2 out 0 1k\n"

@@ -253,6 +253,20 @@ TEST(NetlistImport, SnippetsGiveTheirRecordsOrRefusals) {
     }
 }
 
+TEST(NetlistImport, NamesCutOrNumberedApartAreListed) {
+    const NetlistImport imported =
+        Import("t\n.subckt pair a b\nR1 a b 1k\n.ends\nV1 1 0 AC 1\nRLONGNAME 1 2 1k\n"
+               "RLONGER 2 0 1k\nRLONG 2 0 1k\nr1 2 0 1k\nR1 2 0 1k\nX2 1 2 pair\nC1 2 0 1n\n",
+               OutputAt("2"));
+    ASSERT_TRUE(imported.imported()) << Joined(imported.errors);
+    EXPECT_EQ(Joined(imported.renamed), "RLONGNAME (line 6) as RLONG\n"
+                                        "RLONGER (line 7) as RLON2\n"
+                                        "RLONG (line 8) as RLON3\n"
+                                        "R1 (line 10) as R12\n"
+                                        "R1 (line 3 in X2) as R13\n");
+    EXPECT_TRUE(Import("t\nV1 1 0 AC 1\nr1 1 2 1k\n", OutputAt("2")).renamed.empty());
+}
+
 TEST(NetlistImport, EveryErrorOfAFaultyNetlistIsReported) {
     const NetlistImport imported =
         Import("t\nV1 1 0 AC 1\nR1 1 2 1k\n.ac dec 10 0 1k\n.ends\nC1 2 0 -1\n.subckt open a\n",

@@ -86,6 +86,19 @@ TEST(ImportNetlist, TheNetlistBecomesTheCircuitAndTheSweepFormsStart) {
     EXPECT_TRUE(QuitAsks(scene.h)); // held in no circuit file yet
 }
 
+TEST(ImportNetlist, TheSummarySaysWhichNamesWereChanged) {
+    ImportScene scene;
+    WriteBytes(scene.dir / "names.cir", "Names\nV1 1 0 AC 1\nRLONGNAME1 1 2 1k\n"
+                                        "RLONGNAME2 2 0 1k\n.print ac v(2)\n");
+    scene.typeName("names.cir");
+    ImportNetlistCommand(*scene.h.program);
+    EXPECT_EQ(scene.h.program->circuit.description, "Names");
+    EXPECT_EQ(scene.h.terminal.columnOf(9, "Renamed: RLONGNAME1 (line 3) as RLONG, RLONGNAME2 "
+                                           "(line 4) as RLON2"),
+              2)
+        << scene.h.row(9);
+}
+
 TEST(ImportNetlist, AFailedImportShowsEveryErrorAndLeavesTheCircuitAsItWas) {
     ImportScene scene;
     const Circuit before = scene.h.program->circuit;
