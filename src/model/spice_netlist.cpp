@@ -918,6 +918,11 @@ struct Importer {
                         "'" + Quoted(words[i]) + "' after the transconductance is not read");
             return;
         }
+        // A source of no current changes nothing.
+        if (*gm == 0) {
+            warning(element.subject, "left out: a transconductance of 0 gives no current");
+            return;
+        }
         // A negative transconductance is the same source turned round.
         element.nodes = {node(words[1]), node(words[2]), node(words[3]), node(words[4])};
         if (*gm < 0) std::swap(element.nodes[0], element.nodes[1]);

@@ -160,6 +160,9 @@ TEST(NetlistImport, SnippetsGiveTheirRecordsOrRefusals) {
         {"VCCS by value and value=, negative turned round",
          "t\nV1 1 0 AC 1\nG1 2 0 1 0 10m\nG2 2 0 1 0 value=-2m\nR1 2 0 1k\n", OutputAt("2"),
          "G1 G 0.01 1 0 -> 2 0; G2 G 0.002 1 0 -> 0 2; R1 R 1000 2 0; out 2 of 2"},
+        {"a VCCS of no transconductance is left out",
+         "t\nV1 1 0 AC 1\nR1 1 2 1k\nG1 2 0 1 0 0\nG2 2 0 1 0 value={-0}\nR2 2 0 1k\n",
+         OutputAt("2"), "R1 R 1000 1 2; R2 R 1000 2 0; out 2 of 2"},
         {"lossless line by TD and by F and NL",
          "t\nV1 1 0 AC 1\nT1 1 0 2 0 Z0=50 TD=1n\nT2 2 0 3 0 zo=75 f=100meg nl=0.5\n"
          "T3 3 0 4 0 Z0=100 F=1g\nR1 4 0 50\n",
@@ -283,7 +286,7 @@ TEST(NetlistImport, WarningsNameWhatWasLeftOutOrIgnored) {
     options.skipUnsupported = true;
     const NetlistImport imported =
         Import("t\n.options reltol=1e-4\n.tran 1n 1u\nV1 1 0 AC 1\nR1 1 2 1k\nD1 2 0 dmod\n"
-               ".print tran v(2)\n.print ac v(2)\n.model dmod d\n",
+               ".print tran v(2)\n.print ac v(2)\n.model dmod d\nG1 1 0 2 0 0\n",
                options);
     ASSERT_TRUE(imported.imported()) << Joined(imported.errors);
     EXPECT_EQ(Joined(imported.warnings),
@@ -291,7 +294,8 @@ TEST(NetlistImport, WarningsNameWhatWasLeftOutOrIgnored) {
               "line 3: .tran ignored: it carries no element\n"
               "line 7: .print ignored: not of .ac\n"
               "line 9: .model ignored: it carries no element\n"
-              "line 6: D1: left out: a diode, a nonlinear device: no kind here takes it\n");
+              "line 6: D1: left out: a diode, a nonlinear device: no kind here takes it\n"
+              "line 10: G1: left out: a transconductance of 0 gives no current\n");
 }
 
 TEST(NetlistImport, AcLineGivesTheSweepKindAndTheSweepFormsValues) {
