@@ -119,6 +119,13 @@ int ImportBatchCommand(const std::vector<std::string>& args) {
                                std::cerr);
 
     const NetlistImport imported = ImportNetlist(arguments.operand, options);
+    // Nor a file the netlist includes.
+    for (std::size_t i = 1; i < imported.files.size(); ++i)
+        if (std::filesystem::equivalent(imported.files[i], file, ec))
+            return RefuseArguments(kImportCommand,
+                                   "--output " + file +
+                                       " is a file the netlist includes; name another file",
+                                   std::cerr);
     for (const std::string& warning : imported.warnings)
         std::cerr << prefix << ": warning: " << warning << '\n';
     if (imported.warningsLeftOff > 0)

@@ -8,6 +8,7 @@
 #include "session/screen.h"
 #include "shell/commands.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -104,6 +105,18 @@ void ShowSummary(Program& program, const NetlistImport& imported) {
         out.line("... and " + std::to_string(imported.warningsLeftOff) + " more warnings");
 }
 
+// Whether Save, proposing text, would write over one of the files.
+bool ProposesOneOf(const std::string& text, const std::vector<std::filesystem::path>& files,
+                   const std::filesystem::path& base) {
+    std::string name = text;
+    if (!CompleteFileName(name, "CIR") || name.empty()) return false;
+    const std::filesystem::path proposed = ResolveUserPath(name, base);
+    std::error_code ec;
+    return std::any_of(files.begin(), files.end(), [&](const std::filesystem::path& file) {
+        return std::filesystem::equivalent(file, proposed, ec);
+    });
+}
+
 bool IsCircuitExtension(const std::filesystem::path& path) {
     std::string extension = path.extension().string();
     for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -150,8 +163,11 @@ void ImportNetlistCommand(Program& program) {
             program.screen.circuitFileText = CircuitFileText(path);
             // Save and Export netlist then propose the netlist's own name and
             // folder, both asking before they replace a file; not for a
-            // netlist named .cir, which Save would propose to write over.
-            if (!IsCircuitExtension(path)) NoteCircuitPathText(program, CircuitFileText(path));
+            // netlist named .cir, nor where the netlist includes the file of
+            // that name, which Save would propose to write over.
+            if (!IsCircuitExtension(path) &&
+                !ProposesOneOf(CircuitFileText(path), imported.files, program.startDirectory))
+                NoteCircuitPathText(program, CircuitFileText(path));
             if (const auto& sweep = imported.sweep) {
                 program.sweep.startFrequency = sweep->startFrequency;
                 program.sweep.endFrequency = sweep->endFrequency;

@@ -145,6 +145,12 @@ TEST(ImportCommand, BadArgumentsShowTheUsage) {
     WriteBytes(dir / "rc.cir", kNetlist);
     const std::string netlist = (dir / "rc.cir").string();
     const std::string out = (dir / "RC.CIR").string();
+    // A netlist that includes a part, also reached by a hard link.
+    constexpr char kPart[] = "* the part\nR1 in out 1k\n";
+    WriteBytes(dir / "top.sp", "Top\n.include part.sp\nV1 in 0 AC 1\nR2 out 0 1k\n"
+                               ".print ac v(out)\n");
+    WriteBytes(dir / "part.sp", kPart);
+    std::filesystem::create_hard_link(dir / "part.sp", dir / "alias.sp");
     const struct {
         std::vector<std::string> args;
         const char* reason;
@@ -158,6 +164,10 @@ TEST(ImportCommand, BadArgumentsShowTheUsage) {
         {{"import", netlist, "--output", out, "--skip-unsupported=yes"}, "nodlux import: "},
         {{"import", netlist, "--output", (dir.path() / "." / "rc.cir").string()},
          "is the netlist itself; name another file"},
+        {{"import", (dir / "top.sp").string(), "--output", (dir / "part.sp").string()},
+         "is a file the netlist includes; name another file"},
+        {{"import", (dir / "top.sp").string(), "--output", (dir / "alias.sp").string()},
+         "is a file the netlist includes; name another file"},
     };
     for (const auto& c : cases) {
         const auto run = RunNodlux(c.args);
@@ -169,6 +179,7 @@ TEST(ImportCommand, BadArgumentsShowTheUsage) {
         EXPECT_FALSE(std::filesystem::exists(out));
     }
     EXPECT_EQ(ReadBytes(netlist), kNetlist);
+    EXPECT_EQ(ReadBytes(dir / "part.sp"), kPart);
 }
 
 } // namespace

@@ -198,13 +198,22 @@ TEST(ImportNetlist, EscAtThePromptAndAMissingFileChangeNothing) {
 TEST(ImportNetlist, SaveThenProposesTheNetlistsNameUnlessItIsACircuitFileName) {
     const struct {
         const char* netlist;
+        const char* included; // a file the netlist includes, or empty
         const char* proposed; // the prompt's text after the import
-    } cases[] = {{"twin.sp", "twin"}, {"kicad.net", "kicad"}, {"lowpass.cir", "DIVIDER"}};
+    } cases[] = {{"twin.sp", "", "twin"},
+                 {"kicad.net", "", "kicad"},
+                 {"lowpass.cir", "", "DIVIDER"},
+                 {"part.sp", "part.cir", "DIVIDER"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.netlist);
         ImportScene scene;
-        if (std::string(c.netlist) != "lowpass.cir")
+        if (*c.included) {
+            WriteBytes(scene.dir / c.included, "* the part\nR9 out 0 1meg\n");
+            WriteBytes(scene.dir / c.netlist,
+                       std::string(kGoodNetlist) + ".include " + c.included + "\n");
+        } else if (std::string(c.netlist) != "lowpass.cir") {
             WriteBytes(scene.dir / c.netlist, kGoodNetlist);
+        }
         scene.typeName(c.netlist);
         ImportNetlistCommand(*scene.h.program);
         EXPECT_EQ(scene.h.program->circuit.description, "Imported low-pass");
