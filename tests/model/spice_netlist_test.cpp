@@ -133,6 +133,18 @@ TEST(NetlistImport, SnippetsGiveTheirRecordsOrRefusals) {
          "+ Out ; the second node follows\n+ 1K\nr2 OUT 0 2k $ to ground\n.PRINT AC V(out)\n",
          {},
          "R1 R 1000 1 2; R2 R 2000 2 0; out 2 of 2"},
+        {"a continuation with no blank after the +",
+         "t\nV1 1 0 AC 1\nR1 1 2\n+1k\nR2 2\n+0 2k ; the value\n", OutputAt("2"),
+         "R1 R 1000 1 2; R2 R 2000 2 0; out 2 of 2"},
+        {"a deck of this program's folds back only the 1E8 ohm shunts across an inductor or a "
+         "line",
+         "t\nV1 1 0 AC 1\nR1 1 2 1k\nRX 2 0 1e8\nL1 2 3 1m\nRP1 2 3 1e8\nRLOADREF 3 0 50\n",
+         {},
+         "R1 R 1000 1 2; RX R 1e+08 2 0; L1 L 0.001 2 3; out 3 of 3"},
+        {"RLOADREF with neither end at ground is a resistor",
+         "t\nV1 1 0 AC 1\nR1 1 2 1k\nRLOADREF 2 3 600\nR2 3 0 1k\n.print ac v(2)\n",
+         {},
+         "R1 R 1000 1 2; RLOAD R 600 2 3; R2 R 1000 3 0; out 2 of 3"},
         {"params and expressions",
          "t\n.param rv=2k half={rv/2}\n.param big = '(rv + 1k) * 2'\nV1 1 0 AC 1\n"
          "R1 1 2 {rv*(1+1)}\nR2 2 0 {half - 500}\nR3 2 0 big\nC1 2 0 c={1n/-(-4)}\n",
