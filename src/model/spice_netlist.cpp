@@ -29,7 +29,9 @@ constexpr int kMaxSubcircuitDepth = 16;
 constexpr int kMaxExpandedElements = 20000;
 // The text of the statements read in subcircuit instances, each instance's
 // counted: beyond this the flattening stops too.
-constexpr std::size_t kMaxExpandedBytes = 8 * 1024 * 1024;
+constexpr std::size_t kMaxExpandedBytes = 1024 * 1024;
+// An instance's path ("X1.X3"), which starts the names of its inner nodes.
+constexpr std::size_t kMaxPathLength = 256;
 // The netlist and the files it includes together, a file included twice
 // counted twice: beyond either limit the reading stops.
 constexpr std::size_t kMaxNetlistBytes = 16 * 1024 * 1024;
@@ -1058,6 +1060,11 @@ struct Importer {
         for (std::size_t i = 0; i < positional.size(); ++i)
             ports[definition.ports[i]] = node(positional[i]);
         const std::string innerPath = path.empty() ? words[0] : path + "." + words[0];
+        if (innerPath.size() > kMaxPathLength) {
+            error(element.subject, "the path of its instances is longer than " +
+                                       std::to_string(kMaxPathLength) + " characters");
+            return;
+        }
         const auto innerNode = [&](const std::string& word) -> std::string {
             if (IsGround(word)) return "0";
             const auto port = ports.find(word);

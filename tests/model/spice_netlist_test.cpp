@@ -480,16 +480,26 @@ TEST(NetlistImport, RunawayNestingIsRefusedNotFollowed) {
     EXPECT_NE(errors.find(stopped), std::string::npos) << errors.substr(0, 500);
     EXPECT_EQ(errors.find(stopped), errors.rfind(stopped));
 
-    // Fewer elements, but long ones: 2^12 copies of 2 KB.
+    // Instance names that make paths too long to be node names.
+    const std::string name = "X" + std::string(100, 'N');
+    EXPECT_EQ(
+        Joined(Import(head + ".subckt a p\nR1 p 0 1k\n.ends\n.subckt b p\n" + name +
+                          " p a\n.ends\n.subckt c p\n" + name + " p b\n.ends\n" + name + " 2 c\n",
+                      OutputAt("2"))
+                   .errors),
+        "line 8: " + name.substr(0, 60) + "... in " + name.substr(0, 60) +
+            "...: the path of its instances is longer than 256 characters\n");
+
+    // Fewer elements, but long ones: 2^10 copies of 1.2 KB.
     std::string wide = head + ".subckt s0 a b\nR1 a b {1";
-    for (int i = 0; i < 1000; ++i) wide += "+1";
+    for (int i = 0; i < 600; ++i) wide += "+1";
     wide += "}\n.ends\n";
-    for (int i = 1; i <= 12; ++i)
+    for (int i = 1; i <= 10; ++i)
         wide += ".subckt s" + std::to_string(i) + " a b\nX1 a b s" + std::to_string(i - 1) +
                 "\nX2 a b s" + std::to_string(i - 1) + "\n.ends\n";
-    const NetlistImport widened = Import(wide + "X1 1 2 s12\n", OutputAt("2"));
+    const NetlistImport widened = Import(wide + "X1 1 2 s10\n", OutputAt("2"));
     ASSERT_FALSE(widened.errors.empty());
-    EXPECT_EQ(widened.errors[0], "line 5: the subcircuits expand to more than 8 MB of statements");
+    EXPECT_EQ(widened.errors[0], "line 5: the subcircuits expand to more than 1 MB of statements");
 }
 
 TEST(NetlistImport, AnIncludeLoopIsNamedOnceAndAFileIncludedTwiceIsReadOnce) {
