@@ -1,6 +1,7 @@
 #include "model/spice_netlist.h"
 
 #include "model/file_io.h"
+#include "model/kind_constants.h"
 #include "model/printable_text.h"
 #include "model/real6.h"
 
@@ -37,8 +38,6 @@ constexpr std::size_t kMaxPathLength = 256;
 constexpr std::size_t kMaxNetlistBytes = 16 * 1024 * 1024;
 constexpr std::size_t kMaxStatements = 200000;
 constexpr std::size_t kMaxWords = 10000;  // in one statement
-constexpr double kSpeedOfLight = 3.0e8;   // m/s, as the line's stamp has it
-constexpr double kModelShuntOhms = 1.0e8; // the stamps' shunt across inductors and lines
 
 std::string Lower(std::string_view text) {
     std::string lower(text);
@@ -1508,7 +1507,7 @@ void Build(std::string_view text, const fs::path& path, const NetlistImportOptio
                     (other.nodes[0] == element.nodes[0] && other.nodes[1] == element.nodes[1]) ||
                     (other.nodes[0] == element.nodes[1] && other.nodes[1] == element.nodes[0]);
                 if (!shunt[j] && other.kind == ElementKind::Resistor && other.topLevel &&
-                    other.value == kModelShuntOhms && across) {
+                    other.value == kShuntResistance && across) {
                     shunt[j] = true;
                     break;
                 }
