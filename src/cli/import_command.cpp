@@ -2,7 +2,7 @@
 // terminations it was given and the sweep words of its .ac line.
 #include "cli/cli_main.h"
 #include "model/circuit_file.h"
-#include "model/spice_netlist.h"
+#include "netlist/spice_netlist.h"
 #include "output/touchstone_writer.h"
 
 #include <cmath>

@@ -2,7 +2,7 @@
 // cannot be imported leaves the circuit as it was and shows every reason.
 #include "model/file_names.h"
 #include "model/printable_text.h"
-#include "model/spice_netlist.h"
+#include "netlist/spice_netlist.h"
 #include "output/results_banner.h"
 #include "session/program.h"
 #include "session/screen.h"

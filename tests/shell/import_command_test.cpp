@@ -1,7 +1,7 @@
 #include "shell/commands.h"
 
 #include "model/circuit_file.h"
-#include "model/spice_netlist.h"
+#include "netlist/spice_netlist.h"
 #include "support/program_harness.h"
 #include "support/quit_question.h"
 #include "support/temp_dir.h"

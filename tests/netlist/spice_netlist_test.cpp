@@ -1,4 +1,4 @@
-#include "model/spice_netlist.h"
+#include "netlist/spice_netlist.h"
 
 #include "model/real6.h"
 #include "support/temp_dir.h"

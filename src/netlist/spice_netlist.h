@@ -2,7 +2,12 @@
 // SPICE netlists read as circuits: the linear elements that have a kind here
 // (R, C, L, G, T) become records, the AC voltage source names the input, and
 // every element that cannot be imported is named with its line and the reason.
+// The import is the statement reader (netlist/statements.h), the subcircuit
+// flattener (netlist/flattener.h) with the table of element kinds
+// (netlist/element_kinds.h) and the builder (netlist/builder.h), one after
+// the other; values are read by netlist/expression.h.
 #include "model/circuit.h"
+#include "netlist/expression.h"
 
 #include <filesystem>
 #include <optional>
@@ -84,10 +89,5 @@ NetlistImport ImportNetlistText(std::string_view text, const std::filesystem::pa
 // Netlist text as the import's messages quote it: at most 60 characters,
 // "..." after a longer text, control characters as PrintableText writes them.
 std::string QuotedNetlistText(std::string_view text);
-
-// A SPICE number: a decimal number, a scale factor (f p n u m k meg g t mil,
-// in any case) and a unit that is ignored ("10kOhm", "1uF"); "4k7" is 4.7k.
-// Empty when the text is not one.
-std::optional<double> ParseSpiceNumber(std::string_view text);
 
 } // namespace nodlux
