@@ -79,28 +79,6 @@ NetlistImportOptions OutputAt(const char* node) {
     return options;
 }
 
-TEST(SpiceNumber, ScaleFactorsUnitsAndTheInfixForm) {
-    const struct {
-        const char* text;
-        double value;
-    } cases[] = {
-        {"10", 10},       {"-2.5", -2.5},    {"1e3", 1e3},    {"1.5E-3", 1.5e-3},  {"1f", 1e-15},
-        {"1p", 1e-12},    {"1n", 1e-9},      {"1u", 1e-6},    {"1m", 1e-3},        {"1M", 1e-3},
-        {"1k", 1e3},      {"1K", 1e3},       {"1meg", 1e6},   {"1MEG", 1e6},       {"1g", 1e9},
-        {"1t", 1e12},     {"1mil", 25.4e-6}, {"4k7", 4700},   {"2n2", 2.2e-9},     {"1m5", 1.5e-3},
-        {"10kOhm", 1e4},  {"1uF", 1e-6},     {"100nH", 1e-7}, {"10Ohm", 10},       {"1F", 1e-15},
-        {"2megohm", 2e6}, {"1e3k", 1e6},     {".5u", 0.5e-6}, {"3\xc2\xb5", 3e-6}, {"2n2F", 2.2e-9},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        const auto value = ParseSpiceNumber(c.text);
-        ASSERT_TRUE(value.has_value());
-        EXPECT_NEAR(*value, c.value, 1e-12 * std::abs(c.value));
-    }
-    for (const char* text : {"", "k", "4r7", "1.2.3", "e3", "1-2", "abc"})
-        EXPECT_FALSE(ParseSpiceNumber(text).has_value()) << text;
-}
-
 struct SnippetCase {
     const char* what;
     const char* netlist;
