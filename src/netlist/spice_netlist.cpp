@@ -29,8 +29,7 @@ void ReadSweeps(const netlist::FlatNetlist& flat, netlist::Messages& messages,
 
 NetlistImport ImportNetlist(const fs::path& path, const NetlistImportOptions& options) {
     // One byte more than the reader takes, so that it can say the netlist is larger.
-    constexpr std::size_t kMaxNetlistBytes = 16 * 1024 * 1024;
-    const FilePrefix read = ReadFilePrefix(path, kMaxNetlistBytes + 1);
+    const FilePrefix read = ReadFilePrefix(path, netlist::kMaxNetlistBytes + 1);
     if (!read.error.empty()) {
         NetlistImport result;
         result.errors.push_back(read.error);

@@ -16,9 +16,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kMaxIncludeDepth = 16;
-// The netlist and the files it includes together, a file included twice
-// counted twice: beyond either limit the reading stops.
-constexpr std::size_t kMaxNetlistBytes = 16 * 1024 * 1024;
+// The statements of the netlist and the files it includes together, a file
+// included twice counted twice (as its bytes are): beyond this, or
+// kMaxNetlistBytes, the reading stops.
 constexpr std::size_t kMaxStatements = 200000;
 constexpr std::size_t kMaxWords = 10000; // in one statement
 

@@ -16,6 +16,9 @@
 
 namespace nodlux::netlist {
 
+// The netlist and the files it includes may hold this many bytes together.
+inline constexpr std::size_t kMaxNetlistBytes = 16 * 1024 * 1024;
+
 struct Statement {
     std::string text; // with its continuations, comments removed, case kept
     int line = 0;     // of its first line
