@@ -4,7 +4,7 @@
 // with positive Real6 values, nodes up to the node count and unique names.
 #include "fuzz_support.h"
 #include "model/real6.h"
-#include "model/spice_netlist.h"
+#include "netlist/spice_netlist.h"
 
 #include <cmath>
 #include <cstdint>

@@ -26,6 +26,7 @@
 // allLanes false.
 #include "analysis/model_choices.h"
 #include "model/component_record.h"
+#include "model/kind_constants.h"
 
 #include <cmath>
 #include <optional>
@@ -34,10 +35,8 @@
 
 namespace nodlux {
 
-inline constexpr double kShuntResistance = 1.0e8;        // across inductors and lines, ohms
 inline constexpr double kTransformerConductance = 15000; // siemens
 inline constexpr double kThermalVoltage = 26;            // millivolts (Ic in milliamperes)
-inline constexpr double kSpeedOfLight = 3.0e8;           // m/s
 inline constexpr double kLineAngleFactor = 0.999;        // moves a line off a zero of its sine
 inline constexpr double kSmallestLineTerm = 1.0e-20;     // replaces a line term that is 0
 // A short circuit: a resistance of 0 ohms (a value varied by 100 %) and an

@@ -3,7 +3,7 @@
 #include "cli/cli_main.h"
 #include "cli/command_output.h"
 #include "model/circuit_file.h"
-#include "model/spice_netlist.h"
+#include "netlist/spice_netlist.h"
 #include "output/touchstone_writer.h"
 #include "text/number_text.h"
 
@@ -120,13 +120,25 @@ int ImportBatchCommand(const std::vector<std::string>& args) {
         return RefuseArguments(kImportCommand, *refusal, std::cerr);
 
     const NetlistImport imported = ImportNetlist(arguments.operand, options);
+    // Nor a file the netlist includes.
+    std::error_code ec;
+    for (std::size_t i = 1; i < imported.files.size(); ++i)
+        if (std::filesystem::equivalent(imported.files[i], file, ec))
+            return RefuseArguments(kImportCommand,
+                                   "--output " + file +
+                                       " is a file the netlist includes; name another file",
+                                   std::cerr);
     for (const std::string& warning : imported.warnings)
         std::cerr << prefix << ": warning: " << warning << '\n';
+    if (imported.warningsLeftOff > 0)
+        std::cerr << prefix << ": warning: and " << imported.warningsLeftOff << " more\n";
     if (!imported.imported()) {
         for (const std::string& error : imported.errors)
             std::cerr << prefix << ": " << error << '\n';
+        if (imported.errorsLeftOff > 0)
+            std::cerr << prefix << ": and " << imported.errorsLeftOff << " more\n";
         std::cerr << prefix << ": " << arguments.operand << " not imported ("
-                  << imported.errors.size() << (imported.errors.size() == 1 ? " error" : " errors")
+                  << imported.errorCount() << (imported.errorCount() == 1 ? " error" : " errors")
                   << "); nothing written\n";
         return 1;
     }
@@ -138,13 +150,17 @@ int ImportBatchCommand(const std::vector<std::string>& args) {
     const Circuit& circuit = imported.circuit;
     std::cout << "Imported " << arguments.operand << " into " << file << ": "
               << circuit.componentCount << " components, " << circuit.nodeCount
-              << " nodes, output node " << circuit.outputNode << " (" << imported.outputNodeName
-              << ")\n";
+              << " nodes, output node " << circuit.outputNode << " ("
+              << QuotedNetlistText(imported.outputNodeName) << ")\n";
     std::cout << "Nodes:";
     for (std::size_t i = 0; i < imported.nodes.size(); ++i)
-        std::cout << (i == 0 ? " " : ", ") << imported.nodes[i].first << " "
+        std::cout << (i == 0 ? " " : ", ") << QuotedNetlistText(imported.nodes[i].first) << " "
                   << imported.nodes[i].second;
-    std::cout << '\n' << SourceText(imported) << '\n' << LoadText(imported) << '\n';
+    std::cout << '\n';
+    for (std::size_t i = 0; i < imported.renamed.size(); ++i)
+        std::cout << (i == 0 ? "Renamed: " : ", ") << imported.renamed[i]
+                  << (i + 1 == imported.renamed.size() ? "\n" : "");
+    std::cout << SourceText(imported) << '\n' << LoadText(imported) << '\n';
     if (const auto& sweep = imported.sweep)
         std::cout << "Sweep " << (sweep->kind == SweepKind::Linear ? "linear" : "logarithmic")
                   << ": nodlux analyse " << file << " --start "

@@ -2,6 +2,7 @@
 
 #include "analysis/analysis_run.h"
 #include "analysis/kind_stamps.h"
+#include "model/kind_constants.h"
 #include "model/real6.h"
 #include "output/number_format.h"
 #include "text/letter_case.h"

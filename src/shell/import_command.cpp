@@ -3,7 +3,7 @@
 #include "editing/sweep_form.h"
 #include "model/file_names.h"
 #include "model/printable_text.h"
-#include "model/spice_netlist.h"
+#include "netlist/spice_netlist.h"
 #include "output/results_banner.h"
 #include "session/program.h"
 #include "session/screen.h"
@@ -85,9 +85,11 @@ void ShowErrors(Program& program, const std::string& name, const NetlistImport& 
     WriteWrapped(out, "Netlist Not Imported: " + name);
     for (std::size_t i = 0; i < imported.errors.size() && i < kErrorsShown; ++i)
         WriteWrapped(out, imported.errors[i]);
-    if (imported.errors.size() > kErrorsShown)
-        out.line("... and " + std::to_string(imported.errors.size() - kErrorsShown) +
-                 " more (nodlux import lists them all)");
+    if (imported.errorCount() > kErrorsShown)
+        out.line("... and " + std::to_string(imported.errorCount() - kErrorsShown) + " more" +
+                 (imported.errorsLeftOff == 0
+                      ? " (nodlux import lists them all)"
+                      : " (nodlux import lists " + std::to_string(imported.errors.size()) + ")"));
 }
 
 void ShowSummary(Program& program, const NetlistImport& imported) {
@@ -115,7 +117,25 @@ void ShowSummary(Program& program, const NetlistImport& imported) {
                                   std::to_string(kSweepFormMaxSteps) +
                                   ", the most the screen shows (nodlux analyse runs them all)");
     }
+    std::string renamed;
+    for (const std::string& name : imported.renamed)
+        renamed += (renamed.empty() ? "Renamed: " : ", ") + name;
+    if (!renamed.empty()) WriteWrapped(out, renamed);
     for (const std::string& warning : imported.warnings) WriteWrapped(out, warning);
+    if (imported.warningsLeftOff > 0)
+        out.line("... and " + std::to_string(imported.warningsLeftOff) + " more warnings");
+}
+
+// Whether Save, proposing text, would write over one of the files.
+bool ProposesOneOf(const std::string& text, const std::vector<std::filesystem::path>& files,
+                   const std::filesystem::path& base) {
+    std::string name = text;
+    if (!CompleteFileName(name, "CIR") || name.empty()) return false;
+    const std::filesystem::path proposed = ResolveUserPath(name, base);
+    std::error_code ec;
+    return std::any_of(files.begin(), files.end(), [&](const std::filesystem::path& file) {
+        return std::filesystem::equivalent(file, proposed, ec);
+    });
 }
 
 bool IsCircuitExtension(const std::filesystem::path& path) {
@@ -137,7 +157,7 @@ void ImportNetlistCommand(Program& program) {
             ShowErrors(program, name->shown, imported);
             // When only elements without a kind stop it, the rest may come in.
             bool leaveOut = false;
-            if (imported.unsupportedCount == imported.errors.size()) {
+            if (imported.unsupportedCount == imported.errorCount()) {
                 ClearStatusLine(program);
                 program.toolkit.AskYesNo(1, 25, kLeaveOutQuestion, FrameStyle::None, leaveOut);
                 ClearStatusLine(program);
@@ -162,8 +182,11 @@ void ImportNetlistCommand(Program& program) {
             program.screen.circuitFileText = CircuitFileText(path);
             // Save and Export netlist then propose the netlist's own name and
             // folder, both asking before they replace a file; not for a
-            // netlist named .cir, which Save would propose to write over.
-            if (!IsCircuitExtension(path)) NoteCircuitPathText(program, CircuitFileText(path));
+            // netlist named .cir, nor where the netlist includes the file of
+            // that name, which Save would propose to write over.
+            if (!IsCircuitExtension(path) &&
+                !ProposesOneOf(CircuitFileText(path), imported.files, program.startDirectory))
+                NoteCircuitPathText(program, CircuitFileText(path));
             if (const auto& sweep = imported.sweep) {
                 program.sweep.startFrequency = sweep->startFrequency;
                 program.sweep.endFrequency = sweep->endFrequency;

@@ -2,7 +2,7 @@
 // .include of a library, subcircuits two deep with parameters), imported and
 // analysed, against ngspice's own run of the same netlist.
 #include "analysis/analysis_run.h"
-#include "model/spice_netlist.h"
+#include "netlist/spice_netlist.h"
 
 #include <gtest/gtest.h>
 

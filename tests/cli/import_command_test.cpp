@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -123,6 +124,22 @@ TEST(ImportCommand, RefusedNetlistGetsEveryErrorAndWritesNothing) {
                   (dir / "bad.cir").string() + " not imported (3 errors); nothing written\n");
     EXPECT_EQ(ReadBytes(circuitFile), "an older circuit, kept");
 
+    // Beyond 50 errors, their count.
+    std::string many = "Many\nV1 1 0 AC 1\nR1 1 2 1k\n";
+    for (int i = 1; i <= 60; ++i) many += "D" + std::to_string(i) + " 1 2 dmod\n";
+    WriteBytes(dir / "many.cir", many);
+    const auto flood = RunNodlux(
+        {"import", (dir / "many.cir").string(), "--output", circuitFile, "--output-node", "2"});
+    EXPECT_EQ(flood.exitCode, 1);
+    EXPECT_EQ(std::count(flood.err.begin(), flood.err.end(), '\n'), 52) << flood.err;
+    EXPECT_TRUE(flood.err.ends_with("nodlux import: line 53: D50: a diode, a nonlinear device: no "
+                                    "kind here takes it\n"
+                                    "nodlux import: and 10 more\n"
+                                    "nodlux import: " +
+                                    (dir / "many.cir").string() +
+                                    " not imported (60 errors); nothing written\n"))
+        << flood.err;
+
     const auto missing =
         RunNodlux({"import", (dir / "none.cir").string(), "--output", circuitFile});
     EXPECT_EQ(missing.exitCode, 1);
@@ -146,11 +163,42 @@ TEST(ImportCommand, SkipUnsupportedImportsTheRestWithWarnings) {
     EXPECT_TRUE(std::filesystem::exists(circuitFile));
 }
 
+TEST(ImportCommand, NamesTheCircuitCouldNotKeepAreSaid) {
+    const TempDir dir;
+    WriteBytes(dir / "names.cir", "Names\nV1 1 0 AC 1\nRLONGNAME1 1 2 1k\nRLONGNAME2 2 0 1k\n"
+                                  "C1 2 0 1n\nC1 2 0 2n\n.print ac v(2)\n");
+    const auto run = RunNodlux(
+        {"import", (dir / "names.cir").string(), "--output", (dir / "NAMES.CIR").string()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("Nodes: 1 1, 2 2\n"
+                           "Renamed: RLONGNAME1 (line 3) as RLONG, RLONGNAME2 (line 4) as RLON2, "
+                           "C1 (line 6) as C12\n"
+                           "Generator reference"),
+              std::string::npos)
+        << run.out;
+}
+
+TEST(ImportCommand, NodeNamesArePrintedWithoutTheirControls) {
+    const TempDir dir;
+    WriteBytes(dir / "esc.cir", "Esc\nV1 in\x1b[2J 0 AC 1\nR1 in\x1b[2J out 1k\nR2 out 0 1k\n"
+                                ".print ac v(out)\n");
+    const auto run =
+        RunNodlux({"import", (dir / "esc.cir").string(), "--output", (dir / "ESC.CIR").string()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("Nodes: in?[2j 1, out 2\n"), std::string::npos) << run.out;
+}
+
 TEST(ImportCommand, BadArgumentsShowTheUsage) {
     const TempDir dir;
     WriteBytes(dir / "rc.cir", kNetlist);
     const std::string netlist = (dir / "rc.cir").string();
     const std::string out = (dir / "RC.CIR").string();
+    // A netlist that includes a part, also reached by a hard link.
+    constexpr char kPart[] = "* the part\nR1 in out 1k\n";
+    WriteBytes(dir / "top.sp", "Top\n.include part.sp\nV1 in 0 AC 1\nR2 out 0 1k\n"
+                               ".print ac v(out)\n");
+    WriteBytes(dir / "part.sp", kPart);
+    std::filesystem::create_hard_link(dir / "part.sp", dir / "alias.sp");
     const struct {
         std::vector<std::string> args;
         const char* reason;
@@ -164,6 +212,10 @@ TEST(ImportCommand, BadArgumentsShowTheUsage) {
         {{"import", netlist, "--output", out, "--skip-unsupported=yes"}, "nodlux import: "},
         {{"import", netlist, "--output", (dir.path() / "." / "rc.cir").string()},
          "is the netlist itself; name another file"},
+        {{"import", (dir / "top.sp").string(), "--output", (dir / "part.sp").string()},
+         "is a file the netlist includes; name another file"},
+        {{"import", (dir / "top.sp").string(), "--output", (dir / "alias.sp").string()},
+         "is a file the netlist includes; name another file"},
     };
     for (const auto& c : cases) {
         const auto run = RunNodlux(c.args);
@@ -175,6 +227,7 @@ TEST(ImportCommand, BadArgumentsShowTheUsage) {
         EXPECT_FALSE(std::filesystem::exists(out));
     }
     EXPECT_EQ(ReadBytes(netlist), kNetlist);
+    EXPECT_EQ(ReadBytes(dir / "part.sp"), kPart);
 }
 
 } // namespace

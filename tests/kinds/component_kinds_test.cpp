@@ -4,7 +4,7 @@
 #include "analysis/kind_stamps.h"
 #include "editing/component_kinds.h"
 #include "model/component_record.h"
-#include "model/spice_netlist.h"
+#include "netlist/spice_netlist.h"
 #include "output/circuit_listing.h"
 #include "output/spice_deck.h"
 #include "support/circuit_builder.h"

@@ -7,7 +7,7 @@
 #include "analysis/analysis_run.h"
 #include "model/circuit_file.h"
 #include "model/eng_value.h"
-#include "model/spice_netlist.h"
+#include "netlist/spice_netlist.h"
 #include "support/circuit_builder.h"
 #include "support/sweep.h"
 #include "support/temp_dir.h"

@@ -1,7 +1,7 @@
 #include "shell/commands.h"
 
 #include "model/circuit_file.h"
-#include "model/spice_netlist.h"
+#include "netlist/spice_netlist.h"
 #include "support/program_harness.h"
 #include "support/quit_question.h"
 #include "support/temp_dir.h"
@@ -118,6 +118,19 @@ TEST(ImportNetlist, ALongerSweepIsProposedCutTo100StepsAndSaysSo) {
     }
 }
 
+TEST(ImportNetlist, TheSummarySaysWhichNamesWereChanged) {
+    ImportScene scene;
+    WriteBytes(scene.dir / "names.cir", "Names\nV1 1 0 AC 1\nRLONGNAME1 1 2 1k\n"
+                                        "RLONGNAME2 2 0 1k\n.print ac v(2)\n");
+    scene.typeName("names.cir");
+    ImportNetlistCommand(*scene.h.program);
+    EXPECT_EQ(scene.h.program->circuit.description, "Names");
+    EXPECT_EQ(scene.h.terminal.columnOf(9, "Renamed: RLONGNAME1 (line 3) as RLONG, RLONGNAME2 "
+                                           "(line 4) as RLON2"),
+              2)
+        << scene.h.row(9);
+}
+
 TEST(ImportNetlist, AFailedImportShowsEveryErrorAndLeavesTheCircuitAsItWas) {
     ImportScene scene;
     const Circuit before = scene.h.program->circuit;
@@ -156,11 +169,16 @@ TEST(ImportNetlist, AFailedImportShowsEveryErrorAndLeavesTheCircuitAsItWas) {
 }
 
 TEST(ImportNetlist, ElementsWithoutAKindMayBeLeftOut) {
-    for (const bool leaveOut : {true, false}) {
-        SCOPED_TRACE(leaveOut ? "left out" : "not imported");
+    // Also when there are more of them than the import lists.
+    std::string diodes;
+    for (int i = 2; i <= 60; ++i) diodes += "D" + std::to_string(i) + " out 0 dmod\n";
+    for (const auto& [leaveOut, more] :
+         {std::pair{true, ""}, std::pair{false, ""}, std::pair{true, diodes.c_str()}}) {
+        SCOPED_TRACE(std::string(leaveOut ? "left out" : "not imported") + (*more ? ", 60" : ""));
         ImportScene scene;
         WriteBytes(scene.dir / "diode.cir", "Clipped low-pass\nV1 in 0 AC 1\nR1 in out 1k\n"
-                                            "D1 out 0 dmod\nC1 out 0 1n\n.print ac v(out)\n");
+                                            "D1 out 0 dmod\nC1 out 0 1n\n.print ac v(out)\n" +
+                                                std::string(more));
         const Circuit before = scene.h.program->circuit;
         bool asked = false;
         scene.h.terminal.onRead = [&](const MemoryTerminal& terminal) {
@@ -169,6 +187,8 @@ TEST(ImportNetlist, ElementsWithoutAKindMayBeLeftOut) {
         };
         scene.typeName("diode.cir");
         scene.h.terminal.pushKeys({leaveOut ? 'y' : 'n', keys::kEnter});
+        // The summary of 60 warnings takes pages.
+        if (*more) scene.h.terminal.pushKeys({' ', ' ', ' '});
         ImportNetlistCommand(*scene.h.program);
         EXPECT_TRUE(asked);
         const Circuit& circuit = scene.h.program->circuit;
@@ -176,7 +196,9 @@ TEST(ImportNetlist, ElementsWithoutAKindMayBeLeftOut) {
             EXPECT_EQ(circuit.description, "Clipped low-pass");
             EXPECT_EQ(circuit.componentCount, 2);
             // The summary names what was left out.
-            EXPECT_TRUE(scene.h.terminal.textAt(2, 9, "line 4: D1: left out: a diode"));
+            if (!*more) {
+                EXPECT_TRUE(scene.h.terminal.textAt(2, 9, "line 4: D1: left out: a diode"));
+            }
         } else {
             EXPECT_EQ(circuit.table, before.table);
             EXPECT_EQ(circuit.description, before.description);
@@ -248,13 +270,22 @@ TEST(ImportNetlist, APathTypedFromTheRootOrInItsOwnCaseIsReadAsTyped) {
 TEST(ImportNetlist, SaveThenProposesTheNetlistsNameUnlessItIsACircuitFileName) {
     const struct {
         const char* netlist;
+        const char* included; // a file the netlist includes, or empty
         const char* proposed; // the prompt's text after the import
-    } cases[] = {{"twin.sp", "twin"}, {"kicad.net", "kicad"}, {"lowpass.cir", ""}};
+    } cases[] = {{"twin.sp", "", "twin"},
+                 {"kicad.net", "", "kicad"},
+                 {"lowpass.cir", "", ""},
+                 {"part.sp", "part.cir", ""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.netlist);
         ImportScene scene;
-        if (std::string(c.netlist) != "lowpass.cir")
+        if (*c.included) {
+            WriteBytes(scene.dir / c.included, "* the part\nR9 out 0 1meg\n");
+            WriteBytes(scene.dir / c.netlist,
+                       std::string(kGoodNetlist) + ".include " + c.included + "\n");
+        } else if (std::string(c.netlist) != "lowpass.cir") {
             WriteBytes(scene.dir / c.netlist, kGoodNetlist);
+        }
         scene.typeName(c.netlist);
         ImportNetlistCommand(*scene.h.program);
         EXPECT_EQ(scene.h.program->circuit.description, "Imported low-pass");

@@ -1,4 +1,4 @@
-#include "model/spice_netlist.h"
+#include "netlist/spice_netlist.h"
 
 #include "model/real6.h"
 #include "support/temp_dir.h"
@@ -79,28 +79,6 @@ NetlistImportOptions OutputAt(const char* node) {
     return options;
 }
 
-TEST(SpiceNumber, ScaleFactorsUnitsAndTheInfixForm) {
-    const struct {
-        const char* text;
-        double value;
-    } cases[] = {
-        {"10", 10},       {"-2.5", -2.5},    {"1e3", 1e3},    {"1.5E-3", 1.5e-3},  {"1f", 1e-15},
-        {"1p", 1e-12},    {"1n", 1e-9},      {"1u", 1e-6},    {"1m", 1e-3},        {"1M", 1e-3},
-        {"1k", 1e3},      {"1K", 1e3},       {"1meg", 1e6},   {"1MEG", 1e6},       {"1g", 1e9},
-        {"1t", 1e12},     {"1mil", 25.4e-6}, {"4k7", 4700},   {"2n2", 2.2e-9},     {"1m5", 1.5e-3},
-        {"10kOhm", 1e4},  {"1uF", 1e-6},     {"100nH", 1e-7}, {"10Ohm", 10},       {"1F", 1e-15},
-        {"2megohm", 2e6}, {"1e3k", 1e6},     {".5u", 0.5e-6}, {"3\xc2\xb5", 3e-6}, {"2n2F", 2.2e-9},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        const auto value = ParseSpiceNumber(c.text);
-        ASSERT_TRUE(value.has_value());
-        EXPECT_NEAR(*value, c.value, 1e-12 * std::abs(c.value));
-    }
-    for (const char* text : {"", "k", "4r7", "1.2.3", "e3", "1-2", "abc"})
-        EXPECT_FALSE(ParseSpiceNumber(text).has_value()) << text;
-}
-
 struct SnippetCase {
     const char* what;
     const char* netlist;
@@ -133,6 +111,18 @@ TEST(NetlistImport, SnippetsGiveTheirRecordsOrRefusals) {
          "+ Out ; the second node follows\n+ 1K\nr2 OUT 0 2k $ to ground\n.PRINT AC V(out)\n",
          {},
          "R1 R 1000 1 2; R2 R 2000 2 0; out 2 of 2"},
+        {"a continuation with no blank after the +",
+         "t\nV1 1 0 AC 1\nR1 1 2\n+1k\nR2 2\n+0 2k ; the value\n", OutputAt("2"),
+         "R1 R 1000 1 2; R2 R 2000 2 0; out 2 of 2"},
+        {"a deck of this program's folds back only the 1E8 ohm shunts across an inductor or a "
+         "line",
+         "t\nV1 1 0 AC 1\nR1 1 2 1k\nRX 2 0 1e8\nL1 2 3 1m\nRP1 2 3 1e8\nRLOADREF 3 0 50\n",
+         {},
+         "R1 R 1000 1 2; RX R 1e+08 2 0; L1 L 0.001 2 3; out 3 of 3"},
+        {"RLOADREF with neither end at ground is a resistor",
+         "t\nV1 1 0 AC 1\nR1 1 2 1k\nRLOADREF 2 3 600\nR2 3 0 1k\n.print ac v(2)\n",
+         {},
+         "R1 R 1000 1 2; RLOAD R 600 2 3; R2 R 1000 3 0; out 2 of 3"},
         {"params and expressions",
          "t\n.param rv=2k half={rv/2}\n.param big = '(rv + 1k) * 2'\nV1 1 0 AC 1\n"
          "R1 1 2 {rv*(1+1)}\nR2 2 0 {half - 500}\nR3 2 0 big\nC1 2 0 c={1n/-(-4)}\n",
@@ -160,6 +150,9 @@ TEST(NetlistImport, SnippetsGiveTheirRecordsOrRefusals) {
         {"VCCS by value and value=, negative turned round",
          "t\nV1 1 0 AC 1\nG1 2 0 1 0 10m\nG2 2 0 1 0 value=-2m\nR1 2 0 1k\n", OutputAt("2"),
          "G1 G 0.01 1 0 -> 2 0; G2 G 0.002 1 0 -> 0 2; R1 R 1000 2 0; out 2 of 2"},
+        {"a VCCS of no transconductance is left out",
+         "t\nV1 1 0 AC 1\nR1 1 2 1k\nG1 2 0 1 0 0\nG2 2 0 1 0 value={-0}\nR2 2 0 1k\n",
+         OutputAt("2"), "R1 R 1000 1 2; R2 R 1000 2 0; out 2 of 2"},
         {"lossless line by TD and by F and NL",
          "t\nV1 1 0 AC 1\nT1 1 0 2 0 Z0=50 TD=1n\nT2 2 0 3 0 zo=75 f=100meg nl=0.5\n"
          "T3 3 0 4 0 Z0=100 F=1g\nR1 4 0 50\n",
@@ -253,6 +246,20 @@ TEST(NetlistImport, SnippetsGiveTheirRecordsOrRefusals) {
     }
 }
 
+TEST(NetlistImport, NamesCutOrNumberedApartAreListed) {
+    const NetlistImport imported =
+        Import("t\n.subckt pair a b\nR1 a b 1k\n.ends\nV1 1 0 AC 1\nRLONGNAME 1 2 1k\n"
+               "RLONGER 2 0 1k\nRLONG 2 0 1k\nr1 2 0 1k\nR1 2 0 1k\nX2 1 2 pair\nC1 2 0 1n\n",
+               OutputAt("2"));
+    ASSERT_TRUE(imported.imported()) << Joined(imported.errors);
+    EXPECT_EQ(Joined(imported.renamed), "RLONGNAME (line 6) as RLONG\n"
+                                        "RLONGER (line 7) as RLON2\n"
+                                        "RLONG (line 8) as RLON3\n"
+                                        "R1 (line 10) as R12\n"
+                                        "R1 (line 3 in X2) as R13\n");
+    EXPECT_TRUE(Import("t\nV1 1 0 AC 1\nr1 1 2 1k\n", OutputAt("2")).renamed.empty());
+}
+
 TEST(NetlistImport, EveryErrorOfAFaultyNetlistIsReported) {
     const NetlistImport imported =
         Import("t\nV1 1 0 AC 1\nR1 1 2 1k\n.ac dec 10 0 1k\n.ends\nC1 2 0 -1\n.subckt open a\n",
@@ -269,7 +276,7 @@ TEST(NetlistImport, WarningsNameWhatWasLeftOutOrIgnored) {
     options.skipUnsupported = true;
     const NetlistImport imported =
         Import("t\n.options reltol=1e-4\n.tran 1n 1u\nV1 1 0 AC 1\nR1 1 2 1k\nD1 2 0 dmod\n"
-               ".print tran v(2)\n.print ac v(2)\n.model dmod d\n",
+               ".print tran v(2)\n.print ac v(2)\n.model dmod d\nG1 1 0 2 0 0\n",
                options);
     ASSERT_TRUE(imported.imported()) << Joined(imported.errors);
     EXPECT_EQ(Joined(imported.warnings),
@@ -277,7 +284,8 @@ TEST(NetlistImport, WarningsNameWhatWasLeftOutOrIgnored) {
               "line 3: .tran ignored: it carries no element\n"
               "line 7: .print ignored: not of .ac\n"
               "line 9: .model ignored: it carries no element\n"
-              "line 6: D1: left out: a diode, a nonlinear device: no kind here takes it\n");
+              "line 6: D1: left out: a diode, a nonlinear device: no kind here takes it\n"
+              "line 10: G1: left out: a transconductance of 0 gives no current\n");
 }
 
 TEST(NetlistImport, AcLineGivesTheSweepKindAndTheSweepFormsValues) {
@@ -433,7 +441,7 @@ TEST(NetlistImport, RunawayNestingIsRefusedNotFollowed) {
     const std::string head = "t\nV1 1 0 AC 1\nR9 2 0 1k\n";
     const std::string deep = std::string(200, '(') + "1k" + std::string(200, ')');
     EXPECT_EQ(Joined(Import(head + "R1 1 2 {" + deep + "}\n", OutputAt("2")).errors),
-              "line 4: R1: value {" + deep + "}: the expression nests too deep\n");
+              "line 4: R1: value {" + deep.substr(0, 59) + "...: the expression nests too deep\n");
 
     std::string chain = head + ".param p0=1k\n";
     for (int i = 1; i <= 150; ++i)
@@ -453,6 +461,219 @@ TEST(NetlistImport, RunawayNestingIsRefusedNotFollowed) {
     const std::string stopped = ": the subcircuits expand to more than 20000 elements\n";
     EXPECT_NE(errors.find(stopped), std::string::npos) << errors.substr(0, 500);
     EXPECT_EQ(errors.find(stopped), errors.rfind(stopped));
+
+    // Instance names that make paths too long to be node names.
+    const std::string name = "X" + std::string(100, 'N');
+    EXPECT_EQ(
+        Joined(Import(head + ".subckt a p\nR1 p 0 1k\n.ends\n.subckt b p\n" + name +
+                          " p a\n.ends\n.subckt c p\n" + name + " p b\n.ends\n" + name + " 2 c\n",
+                      OutputAt("2"))
+                   .errors),
+        "line 8: " + name.substr(0, 60) + "... in " + name.substr(0, 60) +
+            "...: the path of its instances is longer than 256 characters\n");
+
+    // Fewer elements, but long ones: 2^10 copies of 1.2 KB.
+    std::string wide = head + ".subckt s0 a b\nR1 a b {1";
+    for (int i = 0; i < 600; ++i) wide += "+1";
+    wide += "}\n.ends\n";
+    for (int i = 1; i <= 10; ++i)
+        wide += ".subckt s" + std::to_string(i) + " a b\nX1 a b s" + std::to_string(i - 1) +
+                "\nX2 a b s" + std::to_string(i - 1) + "\n.ends\n";
+    const NetlistImport widened = Import(wide + "X1 1 2 s10\n", OutputAt("2"));
+    ASSERT_FALSE(widened.errors.empty());
+    EXPECT_EQ(widened.errors[0], "line 5: the subcircuits expand to more than 1 MB of statements");
+}
+
+TEST(NetlistImport, AnIncludeLoopIsNamedOnceAndAFileIncludedTwiceIsReadOnce) {
+    const std::string circuit = "V1 1 0 AC 1\nR1 1 2 1k\n.print ac v(2)\n";
+    const struct {
+        const char* what;
+        std::map<std::string, std::string> files; // a.sp is the netlist
+        const char* errors;
+    } loops[] = {
+        {"a file that includes itself, three times",
+         {{"a.sp", "t\n.include a.sp\n.include a.sp\n.include a.sp\n" + circuit}},
+         "line 2: .include a.sp: a.sp includes itself\n"},
+        {"through another file",
+         {{"a.sp", "t\n.include b.sp\n" + circuit}, {"b.sp", "* b\n.include a.sp\n"}},
+         "line 2 of b.sp: .include a.sp: a.sp includes itself through b.sp\n"},
+        {"through two, the loop closed by another spelling of the path",
+         {{"a.sp", "t\n.include b.sp\n" + circuit},
+          {"b.sp", ".include sub/c.sp\n"},
+          {"sub/c.sp", ".include ../b.sp\n"}},
+         "line 1 of sub/c.sp: .include ../b.sp: b.sp includes itself through sub/c.sp\n"},
+        {"three deep",
+         {{"a.sp", "t\n.include b.sp\n" + circuit},
+          {"b.sp", ".include c.sp\n"},
+          {"c.sp", ".include d.sp\n"},
+          {"d.sp", ".include a.sp\n"}},
+         "line 1 of d.sp: .include a.sp: a.sp includes itself through b.sp, c.sp and d.sp\n"},
+    };
+    for (const auto& c : loops) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        for (const auto& [name, bytes] : c.files) {
+            std::filesystem::create_directories((dir / name).parent_path());
+            WriteBytes(dir / name, bytes);
+        }
+        EXPECT_EQ(Joined(ImportNetlist(dir / "a.sp", {}).errors), c.errors);
+    }
+
+    // The library by three paths, a link among them: read once, its
+    // subcircuit defined once.
+    TempDir dir;
+    std::filesystem::create_directories(dir / "sub");
+    WriteBytes(dir / "lib.sp", ".param rv=1k\n.subckt half a b\nR1 a b {rv}\n.ends\n");
+    std::filesystem::create_symlink(dir / "lib.sp", dir / "link.sp");
+    WriteBytes(dir / "a.sp", "t\n.include lib.sp\n.include sub/../lib.sp\n.include link.sp\n"
+                             "V1 1 0 AC 1\nX1 1 2 half\nR2 2 0 1k\n.print ac v(2)\n");
+    const NetlistImport imported = ImportNetlist(dir / "a.sp", {});
+    ASSERT_TRUE(imported.imported()) << Joined(imported.errors);
+    EXPECT_EQ(Records(imported.circuit), "R1 R 1000 1 2; R2 R 1000 2 0; out 2 of 2");
+    const std::vector<std::filesystem::path> files = {dir / "a.sp", dir / "lib.sp"};
+    EXPECT_EQ(imported.files, files);
+}
+
+TEST(NetlistImport, TheFilesTogetherAreLimitedAsTheyAreRead) {
+    const std::string comments = [] {
+        std::string text;
+        while (text.size() < 9 * 1024 * 1024) text += "* " + std::string(98, 'x') + "\n";
+        return text;
+    }();
+    const std::string params = [] {
+        std::string text;
+        for (int i = 0; i < 120000; ++i) text += ".param p=1\n";
+        return text;
+    }();
+    const std::string tooLarge =
+        ": the netlist and the files it includes are larger than 16 MB together\n";
+    const std::string tooMany =
+        ": the netlist and the files it includes hold more than 200000 statements\n";
+    const struct {
+        const char* what;
+        std::string netlist;
+        std::map<std::string, std::string> files;
+        std::string errors;
+    } cases[] = {
+        {"two files of 9 MB",
+         "t\n.include a.lib\n.include b.lib\nV1 1 0 AC 1\n",
+         {{"a.lib", comments}, {"b.lib", comments}},
+         "line 3: .include b.lib" + tooLarge},
+        {"one file of 9 MB twice",
+         "t\n.include a.lib\n.include a.lib\n",
+         {{"a.lib", comments}},
+         "line 3: .include a.lib" + tooLarge},
+        {"one file of 120000 statements twice",
+         "t\n.include a.lib\n.include a.lib\n",
+         {{"a.lib", params}},
+         "line 3: .include a.lib" + tooMany},
+        {"120000 statements in two files",
+         "t\n.include a.lib\n" + params,
+         {{"a.lib", params}},
+         "line 80003" + tooMany},
+        {"a statement of 10001 words",
+         [] {
+             std::string text = "t\n.param";
+             for (int i = 0; i < 10000; ++i) text += " a=1";
+             return text + "\n";
+         }(),
+         {},
+         "line 2: more than 10000 words in one statement\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Joined(Import(c.netlist, {}, c.files).errors), c.errors);
+    }
+}
+
+TEST(NetlistImport, AMessageOfManyInstancesIsGivenOnceWithTheirCount) {
+    // 1024 instances of s0, each with a dot-command and an element that has
+    // no kind here.
+    std::string tree = "t\nV1 1 0 AC 1\nR9 1 2 1k\n"
+                       ".subckt s0 a b\n.tran 1n 1u\nD1 a b dmod\nR1 a b 1k\n.ends\n";
+    for (int i = 1; i <= 10; ++i)
+        tree += ".subckt s" + std::to_string(i) + " a b\nX1 a b s" + std::to_string(i - 1) +
+                "\nX2 a b s" + std::to_string(i - 1) + "\n.ends\n";
+    NetlistImportOptions options = OutputAt("2");
+    const NetlistImport flood = Import(tree + "X1 1 2 s10\n", options);
+    EXPECT_EQ(Joined(flood.errors),
+              "line 6: D1 in 1024 instances of X1: a diode, a nonlinear device: no kind here "
+              "takes it\n"
+              "1025 components, more than the 500 a circuit holds\n");
+    EXPECT_EQ(Joined(flood.warnings), "line 5: .tran ignored: it is inside a subcircuit\n");
+    EXPECT_EQ(flood.unsupportedCount, 1u);
+    options.skipUnsupported = true;
+    EXPECT_EQ(Joined(Import(tree + "X1 1 2 s10\n", options).warnings),
+              "line 5: .tran ignored: it is inside a subcircuit\n"
+              "line 6: D1 in 1024 instances of X1: left out: a diode, a nonlinear device: no kind "
+              "here takes it\n");
+
+    // Instances that share no path, each with a reason of its own: the first
+    // reason is kept.
+    const NetlistImport apart = Import("t\n.subckt s a b r=1\nR1 a b {r}\n.ends\nV1 1 0 AC 1\n"
+                                       "X1 1 2 s r=0\nX2 1 2 s r=-1\nX3 1 2 s\nR2 2 0 1k\n",
+                                       OutputAt("2"));
+    EXPECT_EQ(Joined(apart.errors),
+              "line 3: R1 in 2 instances: value 0 is not above 0, as a circuit's values are\n");
+
+    // Beyond 50 errors only the count.
+    std::string many = "t\nV1 1 0 AC 1\nR1 1 2 1k\n";
+    for (int i = 1; i <= 60; ++i) many += "D" + std::to_string(i) + " 1 2 dmod\n";
+    const NetlistImport counted = Import(many, OutputAt("2"));
+    ASSERT_EQ(counted.errors.size(), 50u);
+    EXPECT_EQ(counted.errors.back(),
+              "line 53: D50: a diode, a nonlinear device: no kind here takes it");
+    EXPECT_EQ(counted.errorsLeftOff, 10u);
+    EXPECT_EQ(counted.errorCount(), 60u);
+    EXPECT_EQ(counted.unsupportedCount, 60u);
+}
+
+TEST(NetlistImport, InputIsQuotedShortAndPrintableAndAFileNotANetlistNotAtAll) {
+    const std::string r58(58, '7');
+    const std::string head = "t\nV1 1 0 AC 1\nR9 1 2 1k\n";
+    const struct {
+        const char* what;
+        std::string netlist;
+        std::map<std::string, std::string> files;
+        std::string errors;
+    } cases[] = {
+        {"a long value, twice in its message",
+         head + "R1 1 2 1r" + std::string(100000, '7') + "\n",
+         {},
+         "line 4: R1: value 1r" + r58 + "...: '1r" + r58 + "...' is not a number\n"},
+        {"a long name",
+         head + "R" + std::string(1000, 'N') + " 1 2 0\n",
+         {},
+         "line 4: R" + std::string(59, 'N') +
+             "...: value 0 is not above 0, as a circuit's "
+             "values are\n"},
+        {"escape sequences and other controls",
+         head + "R\x1b[31mX\x07 1 2 1\x1b[2J\n",
+         {},
+         "line 4: R?[31MX?: value 1?[2j: '?[2j' is not read\n"},
+        {"a UTF-8 name cut between characters",
+         head + "R" + std::string(30, 'x') + "\xc3\xa4" + std::string(40, 'y') + " 1 2 0\n",
+         {},
+         "line 4: R" + std::string(30, 'X') + "\xc3\xa4" + std::string(28, 'Y') +
+             "...: value 0 is not above 0, as a circuit's values are\n"},
+        {"a file that is not a netlist",
+         "t\n.include shadow\n" + head,
+         {{"shadow", "root:$6$salt$secrethash:19000:0:99999:7:::\nR1 1 2 leak\n"}},
+         "line 2: .include shadow: not a netlist: its line 1 is neither an element nor a "
+         "dot-command\n"},
+        {"a file with a NUL byte",
+         "t\n.include data.bin\n" + head,
+         {{"data.bin", std::string("R1 1 2 1k\nR2 1 2 leak") + '\0' + "\n"}},
+         "line 2: .include data.bin: not a netlist: its line 2 holds a NUL byte\n"},
+        {"a netlist that is not one",
+         "root:x:0:0:root:/root:/bin/bash\ndaemon:x:1:1::/:/bin/sh\n",
+         {},
+         "deck.cir: not a netlist: its line 2 is neither an element nor a dot-command\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Joined(Import(c.netlist, OutputAt("2"), c.files).errors), c.errors);
+    }
 }
 
 TEST(NetlistImport, ReadsAFileAndNamesOneThatCannotBeRead) {

@@ -2,7 +2,12 @@
 // SPICE netlists read as circuits: the linear elements that have a kind here
 // (R, C, L, G, T) become records, the AC voltage source names the input, and
 // every element that cannot be imported is named with its line and the reason.
+// The import is the statement reader (netlist/statements.h), the subcircuit
+// flattener (netlist/flattener.h) with the table of element kinds
+// (netlist/element_kinds.h) and the builder (netlist/builder.h), one after
+// the other; values are read by netlist/expression.h.
 #include "model/circuit.h"
+#include "netlist/expression.h"
 
 #include <filesystem>
 #include <optional>
@@ -43,20 +48,33 @@ enum class TerminationOrigin { Option, Netlist, Default };
 struct NetlistImport {
     Circuit circuit;
     std::optional<NetlistSweep> sweep;
-    // "line 7: D1: ..."; the import failed when there is any.
+    // "line 7: D1: ..."; the import failed when there is any. Each is given
+    // once: one about an element in subcircuits once per source line, with the
+    // number of instances ("line 3: R1 in 4096 instances of X1: ...").
     std::vector<std::string> errors;
     // How many of the errors are elements that have no kind here, which
     // skipUnsupported leaves out.
     std::size_t unsupportedCount = 0;
     // Lines and elements left out, and dot-commands ignored.
     std::vector<std::string> warnings;
+    // Beyond the first 50 errors, and the first 50 warnings, only the count.
+    std::size_t errorsLeftOff = 0;
+    std::size_t warningsLeftOff = 0;
+    // The elements whose names a circuit does not hold as they are: cut to
+    // five characters, or numbered apart from a name taken before, as
+    // "RLONGNAME (line 3) as RLONG" or "R1 (line 6 in X2) as R12".
+    std::vector<std::string> renamed;
     // Node names of the netlist with their numbers, in number order.
     std::vector<std::pair<std::string, int>> nodes;
     std::string outputNodeName;
     TerminationOrigin loadOrigin = TerminationOrigin::Default;
     TerminationOrigin sourceOrigin = TerminationOrigin::Default;
+    // The files read, each once: the netlist (when read from its file), then
+    // the files it includes, as they were opened.
+    std::vector<std::filesystem::path> files;
 
     bool imported() const { return errors.empty(); }
+    std::size_t errorCount() const { return errors.size() + errorsLeftOff; }
 };
 
 // Reads the netlist at path and its .include files (relative to the file that
@@ -68,9 +86,8 @@ NetlistImport ImportNetlist(const std::filesystem::path& path, const NetlistImpo
 NetlistImport ImportNetlistText(std::string_view text, const std::filesystem::path& path,
                                 const NetlistImportOptions& options);
 
-// A SPICE number: a decimal number, a scale factor (f p n u m k meg g t mil,
-// in any case) and a unit that is ignored ("10kOhm", "1uF"); "4k7" is 4.7k.
-// Empty when the text is not one.
-std::optional<double> ParseSpiceNumber(std::string_view text);
+// Netlist text as the import's messages quote it: at most 60 characters,
+// "..." after a longer text, control characters as PrintableText writes them.
+std::string QuotedNetlistText(std::string_view text);
 
 } // namespace nodlux

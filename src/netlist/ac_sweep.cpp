@@ -1,0 +1,52 @@
+#include "netlist/ac_sweep.h"
+
+#include "model/real6.h"
+#include "netlist/netlist_text.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace nodlux::netlist {
+
+std::optional<NetlistSweep> ReadSweep(const Statement& statement,
+                                      const std::vector<std::string>& words, const Scope& scope,
+                                      NetlistImport& result) {
+    const std::string where = statement.where() + ": .ac";
+    if (words.size() != 5 || (words[1] != "lin" && words[1] != "dec" && words[1] != "oct")) {
+        result.errors.push_back(where + ": lin, dec or oct, a number of points and two "
+                                        "frequencies are needed");
+        return std::nullopt;
+    }
+    double numbers[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        std::string reason;
+        numbers[i] = Evaluate(words[static_cast<std::size_t>(i) + 2], scope, reason);
+        if (!reason.empty()) {
+            result.errors.push_back(where + ": " + Quoted(words[static_cast<std::size_t>(i) + 2]) +
+                                    ": " + reason);
+            return std::nullopt;
+        }
+    }
+    const double points = numbers[0], start = numbers[1], end = numbers[2];
+    NetlistSweep sweep;
+    sweep.kind = words[1] == "lin" ? SweepKind::Linear : SweepKind::Logarithmic;
+    if (!(points >= 1) || !(start >= 0) || !(end > start) ||
+        (sweep.kind == SweepKind::Logarithmic && !(start > 0))) {
+        result.errors.push_back(where + ": " + NumberText(points) + " points from " +
+                                NumberText(start) + " Hz to " + NumberText(end) +
+                                " Hz is not a sweep");
+        return std::nullopt;
+    }
+    const double steps = words[1] == "lin"   ? std::round(points) - 1
+                         : words[1] == "dec" ? std::round(points * std::log10(end / start))
+                                             : std::round(points * std::log2(end / start));
+    sweep.startFrequency = RoundToReal6(start).value_or(0);
+    sweep.endFrequency = RoundToReal6(end).value_or(0);
+    sweep.stepCount = static_cast<int>(std::clamp(steps, 2.0, double{kMaxSweepSteps}));
+    if (steps > kMaxSweepSteps || steps < 2)
+        result.warnings.push_back(where + ": " + NumberText(steps + 1) + " points; a run takes " +
+                                  std::to_string(sweep.stepCount + 1));
+    return sweep;
+}
+
+} // namespace nodlux::netlist

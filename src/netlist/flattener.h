@@ -1,0 +1,39 @@
+#pragma once
+// The subcircuit flattener: the statements of a netlist read as the elements
+// of one flat circuit. .subckt ... .ends definitions (nested ones known
+// everywhere) are gathered, every X instance is replaced by the elements of
+// its subcircuit, with its parameters and its nodes ("X1.mid" for a node
+// inside X1), and .param, .print ac, .plot ac, .probe and .ac are taken.
+// Takes the statements, gives the elements in order and what the builder
+// reads besides; every fault goes to the messages.
+#include "netlist/element_kinds.h"
+#include "netlist/expression.h"
+#include "netlist/messages.h"
+#include "netlist/statements.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace nodlux::netlist {
+
+struct FlatNetlist {
+    // Every element read, those of each instance too, in the netlist's order.
+    std::vector<Element> elements;
+    // The netlist's own .param values, outside every subcircuit.
+    Scope parameters;
+    // The node the first .print ac, .plot ac or .probe asks for.
+    std::optional<std::string> printed;
+    // The .ac lines with their words in lower case.
+    std::vector<std::pair<Statement, std::vector<std::string>>> sweeps;
+};
+
+// Instances nest at most 16 deep; the flattening stops, with an error, after
+// 20000 element lines (each instance's counted) or 1 MB of statements read in
+// instances, and an instance path ("X1.X3") is at most 256 characters.
+// skipUnsupported: an element that has no kind here is left out with a
+// warning, not refused.
+FlatNetlist Flatten(std::vector<Statement> statements, bool skipUnsupported, Messages& messages);
+
+} // namespace nodlux::netlist

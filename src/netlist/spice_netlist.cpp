@@ -1,0 +1,64 @@
+#include "netlist/spice_netlist.h"
+
+#include "model/file_io.h"
+#include "netlist/ac_sweep.h"
+#include "netlist/builder.h"
+#include "netlist/flattener.h"
+#include "netlist/messages.h"
+#include "netlist/netlist_text.h"
+#include "netlist/statements.h"
+
+namespace nodlux {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The netlist's .ac lines read, the last one's sweep kept.
+void ReadSweeps(const netlist::FlatNetlist& flat, netlist::Messages& messages,
+                NetlistImport& result) {
+    for (const auto& [statement, words] : flat.sweeps) {
+        NetlistImport sweepMessages;
+        result.sweep = netlist::ReadSweep(statement, words, flat.parameters, sweepMessages);
+        for (std::string& error : sweepMessages.errors) messages.error(std::move(error));
+        for (std::string& warning : sweepMessages.warnings) messages.warning(std::move(warning));
+    }
+}
+
+} // namespace
+
+NetlistImport ImportNetlist(const fs::path& path, const NetlistImportOptions& options) {
+    // One byte more than the reader takes, so that it can say the netlist is larger.
+    const FilePrefix read = ReadFilePrefix(path, netlist::kMaxNetlistBytes + 1);
+    if (!read.error.empty()) {
+        NetlistImport result;
+        result.errors.push_back(read.error);
+        return result;
+    }
+    NetlistImport result = ImportNetlistText(read.bytes, path, options);
+    result.files.insert(result.files.begin(), path);
+    return result;
+}
+
+NetlistImport ImportNetlistText(std::string_view text, const fs::path& path,
+                                const NetlistImportOptions& options) {
+    NetlistImport result;
+    netlist::Messages messages;
+    netlist::NetlistStatements read = netlist::ReadStatements(text, path, messages);
+    result.files = std::move(read.files);
+    // An include loop or a limit leaves nothing whole to import.
+    if (!read.stopped) {
+        netlist::FlatNetlist flat =
+            netlist::Flatten(std::move(read.statements), options.skipUnsupported, messages);
+        ReadSweeps(flat, messages, result);
+        netlist::BuildCircuit(std::move(flat), read.title, options, messages, result);
+    }
+    messages.finish(result);
+    return result;
+}
+
+std::string QuotedNetlistText(std::string_view text) {
+    return netlist::Quoted(text);
+}
+
+} // namespace nodlux
