@@ -2,6 +2,7 @@
 
 #include "model/eng_value.h"
 #include "model/file_io.h"
+#include "text/number_text.h"
 
 #include <algorithm>
 #include <array>
@@ -41,17 +42,11 @@ int LineOf(const toml::node& node) {
     return static_cast<int>(node.source().begin.line);
 }
 
-std::string NumberText(double v) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%g", v);
-    return buffer;
-}
-
 // A frequency: a number of hertz, or a text in engineering notation.
 std::variant<double, std::string> ReadFrequency(const toml::node& node, std::string_view key) {
     if (const auto number = node.value<double>()) {
         if (!std::isfinite(*number) || *number < 0)
-            return std::string(key) + " = " + NumberText(*number) + " is not a frequency";
+            return std::string(key) + " = " + MessageNumber(*number) + " is not a frequency";
         return *number;
     }
     if (const auto text = node.value<std::string_view>()) {
@@ -93,12 +88,12 @@ std::optional<MaskError> ReadRange(const toml::table& table, MaskQuantity quanti
     if (!from) return MaskError{range.line, what + " has no from"};
     if (!to) return MaskError{range.line, what + " has no to"};
     if (range.from > range.to)
-        return MaskError{range.line, what + " has from " + NumberText(range.from) +
-                                         " Hz above to " + NumberText(range.to) + " Hz"};
+        return MaskError{range.line, what + " has from " + MessageNumber(range.from) +
+                                         " Hz above to " + MessageNumber(range.to) + " Hz"};
     if (!range.min && !range.max) return MaskError{range.line, what + " has neither min nor max"};
     if (range.min && range.max && *range.min > *range.max)
-        return MaskError{range.line, what + " has min " + NumberText(*range.min) + " above max " +
-                                         NumberText(*range.max)};
+        return MaskError{range.line, what + " has min " + MessageNumber(*range.min) + " above max " +
+                                         MessageNumber(*range.max)};
     return std::nullopt;
 }
 

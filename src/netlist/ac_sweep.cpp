@@ -32,8 +32,8 @@ std::optional<NetlistSweep> ReadSweep(const Statement& statement,
     sweep.kind = words[1] == "lin" ? SweepKind::Linear : SweepKind::Logarithmic;
     if (!(points >= 1) || !(start >= 0) || !(end > start) ||
         (sweep.kind == SweepKind::Logarithmic && !(start > 0))) {
-        result.errors.push_back(where + ": " + NumberText(points) + " points from " +
-                                NumberText(start) + " Hz to " + NumberText(end) +
+        result.errors.push_back(where + ": " + MessageNumber(points) + " points from " +
+                                MessageNumber(start) + " Hz to " + MessageNumber(end) +
                                 " Hz is not a sweep");
         return std::nullopt;
     }
@@ -44,7 +44,7 @@ std::optional<NetlistSweep> ReadSweep(const Statement& statement,
     sweep.endFrequency = RoundToReal6(end).value_or(0);
     sweep.stepCount = static_cast<int>(std::clamp(steps, 2.0, double{kMaxSweepSteps}));
     if (steps > kMaxSweepSteps || steps < 2)
-        result.warnings.push_back(where + ": " + NumberText(steps + 1) + " points; a run takes " +
+        result.warnings.push_back(where + ": " + MessageNumber(steps + 1) + " points; a run takes " +
                                   std::to_string(sweep.stepCount + 1));
     return sweep;
 }

@@ -181,7 +181,7 @@ Reference ChooseSourceReference(const NetlistImportOptions& options, const Scope
         return fallback;
     }
     if (!(value > 0) || !RoundToReal6(value)) {
-        messages.error(".param " + name + "=" + NumberText(value) + " is not a resistance above 0");
+        messages.error(".param " + name + "=" + MessageNumber(value) + " is not a resistance above 0");
         return fallback;
     }
     return {value, TerminationOrigin::Netlist};
@@ -220,9 +220,9 @@ void CheckLimits(const std::vector<Element>& components, const NodeNumbers& node
         messages.error(std::to_string(components.size()) + " components, more than the " +
                        std::to_string(kMaxComponents) + " a circuit holds");
     if (!(loadR > 0) || !RoundToReal6(loadR))
-        messages.error("load reference " + NumberText(loadR) + " is not a resistance above 0");
+        messages.error("load reference " + MessageNumber(loadR) + " is not a resistance above 0");
     if (!(sourceR > 0) || !RoundToReal6(sourceR))
-        messages.error("generator reference " + NumberText(sourceR) +
+        messages.error("generator reference " + MessageNumber(sourceR) +
                        " is not a resistance above 0");
 }
 

@@ -32,12 +32,12 @@ std::optional<double> ElementReading::recordValue(double value, const Subject& s
                                                   std::string_view what) {
     const auto rounded = RoundToReal6(value);
     if (!(value > 0)) {
-        error(subject, std::string(what) + " " + NumberText(value) +
+        error(subject, std::string(what) + " " + MessageNumber(value) +
                            " is not above 0, as a circuit's values are");
         return std::nullopt;
     }
     if (!rounded || *rounded == 0) {
-        error(subject, std::string(what) + " " + NumberText(value) +
+        error(subject, std::string(what) + " " + MessageNumber(value) +
                            " is outside the range a record holds (2.94E-39 to 1.70E+38)");
         return std::nullopt;
     }
@@ -100,7 +100,7 @@ void ReadPassive(const std::vector<std::string>& words, Element element, Element
     if (!stored) return;
     element.value = *stored;
     if (element.tolerance < 0 || element.tolerance > 100) {
-        reading.warning(element.subject, "tolerance " + NumberText(element.tolerance) +
+        reading.warning(element.subject, "tolerance " + MessageNumber(element.tolerance) +
                                              " % is not read: it is not from 0 to 100");
         element.tolerance = 0;
     }
@@ -231,7 +231,7 @@ void ReadLine(const std::vector<std::string>& words, Element element, ElementRea
             return;
         }
         if (!(*frequency > 0)) {
-            reading.error(element.subject, "F=" + NumberText(*frequency) + " is not above 0");
+            reading.error(element.subject, "F=" + MessageNumber(*frequency) + " is not above 0");
             return;
         }
         delay = length.value_or(0.25) / *frequency;

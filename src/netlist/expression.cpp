@@ -23,7 +23,6 @@ constexpr Scale kScales[] = {
 
 using netlist::IsDigit;
 using netlist::IsLetter;
-using netlist::Lower;
 
 std::optional<double> ParseSpiceNumber(std::string_view text) {
     const std::string lower = Lower(text);

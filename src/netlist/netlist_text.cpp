@@ -13,20 +13,6 @@ constexpr std::size_t kQuotedLength = 60;
 
 } // namespace
 
-std::string Lower(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return lower;
-}
-
-std::string Upper(std::string_view text) {
-    std::string upper(text);
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return upper;
-}
-
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
 }
@@ -65,12 +51,6 @@ std::string QuotedIn(std::string reason, const std::string& name) {
     if (found != std::string::npos && !name.empty())
         reason.replace(found, name.size(), Quoted(name));
     return PrintableText(reason);
-}
-
-std::string NumberText(double value) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.6g", value);
-    return buffer;
 }
 
 std::vector<std::string> Words(std::string_view text, std::size_t limit) {

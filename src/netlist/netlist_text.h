@@ -1,6 +1,9 @@
 #pragma once
 // The characters and words of netlist text, and netlist text as the import's
 // messages quote it.
+#include "text/letter_case.h"
+#include "text/number_text.h"
+
 #include <cstddef>
 #include <limits>
 #include <string>
@@ -10,9 +13,7 @@
 
 namespace nodlux::netlist {
 
-// ASCII case only: netlists are case-insensitive in ASCII letters.
-std::string Lower(std::string_view text);
-std::string Upper(std::string_view text);
+// Netlists are case-insensitive in ASCII letters: Lower and Upper of text/.
 bool IsBlank(char c);
 bool IsDigit(char c);
 bool IsLetter(char c);
@@ -27,9 +28,6 @@ std::string Quoted(std::string_view text);
 // A reason that names the input text name (a file name in a system's
 // message), with name quoted and no control character.
 std::string QuotedIn(std::string reason, const std::string& name);
-// A number in a message.
-std::string NumberText(double value);
-
 // The words of a statement, the first limit of them: blanks and commas
 // separate them; an expression in braces or quotes is one word; "name = value"
 // is one word "name=value".
