@@ -47,7 +47,7 @@ constexpr ExportCase kCases[] = {
     // opamp's output as the output node; its file is in spice_export.
     {"all_kinds_reactive", "ALL_KINDS_REACTIVE.CIR", "1K", "100M", 40},
     // Its line half a wavelength long at 200 MHz and ten at 4 GHz, where the
-    // analysis shortens it.
+    // analysis couples its ends.
     {"all_kinds_half_wave", "ALL_KINDS.CIR", "200M", "4G", 2},
     // Under the single-pole models: the opamp's gain complex, the
     // transistor's constant, both as ngspice's own elements.
