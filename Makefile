@@ -20,8 +20,8 @@ FUZZ_SECONDS ?= 60
 FUZZ_SMOKE_SECONDS ?= 5
 SOAK_SECONDS ?= 600
 
-.PHONY: all run test bench deps build build-sanitize clean format fuzz fuzz-build fuzz-smoke soak \
-        install uninstall package
+.PHONY: all run test bench deps configure build program build-sanitize clean format fuzz \
+        fuzz-build fuzz-smoke soak install uninstall package
 
 all: build
 
@@ -42,15 +42,21 @@ deps:
 	  fi; \
 	fi
 
-build: deps
+configure: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
+
+# The program alone, without the tests.
+program: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target nodlux
 
 build-sanitize: deps
 	@cmake -S . -B $(SANITIZE) -DCMAKE_BUILD_TYPE=Debug -DNODLUX_SANITIZE=ON >/dev/null
 	@cmake --build $(SANITIZE) -j $(JOBS)
 
-run: build
+run: program
 	@./$(BUILD)/nodlux
 
 test: build build-sanitize

@@ -11,6 +11,15 @@ set(NODLUX_EXAMPLES_DIR "${CMAKE_INSTALL_PREFIX}/${NODLUX_EXAMPLES_INSTALL_DIR}"
 string(TIMESTAMP NODLUX_MANUAL_DATE "%Y-%m-%d" UTC)
 configure_file("${CMAKE_SOURCE_DIR}/doc/nodlux.1.in" "${CMAKE_BINARY_DIR}/doc/nodlux.1" @ONLY)
 
+# First, the directories that this install makes (make uninstall removes
+# them again).
+set(NODLUX_INSTALL_DIRECTORIES "${CMAKE_BINARY_DIR}/install_directories.txt")
+set(NODLUX_INSTALL_DESTINATIONS "${CMAKE_INSTALL_BINDIR}" "${CMAKE_INSTALL_MANDIR}/man1"
+    "${NODLUX_EXAMPLES_INSTALL_DIR}" "${CMAKE_INSTALL_DATADIR}/bash-completion/completions")
+install(CODE "set(nodlux_record \"${NODLUX_INSTALL_DIRECTORIES}\")
+              set(nodlux_destinations \"${NODLUX_INSTALL_DESTINATIONS}\")")
+install(SCRIPT "${CMAKE_SOURCE_DIR}/cmake/RecordDirectories.cmake")
+
 install(TARGETS nodlux RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 # Installed compressed, as Debian's manual pages are (man reads either).
 add_custom_command(OUTPUT "${CMAKE_BINARY_DIR}/doc/nodlux.1.gz"
@@ -20,8 +29,13 @@ add_custom_command(OUTPUT "${CMAKE_BINARY_DIR}/doc/nodlux.1.gz"
 add_custom_target(nodlux_manual ALL DEPENDS "${CMAKE_BINARY_DIR}/doc/nodlux.1.gz")
 add_dependencies(nodlux nodlux_manual)
 install(FILES "${CMAKE_BINARY_DIR}/doc/nodlux.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
-install(DIRECTORY "${CMAKE_SOURCE_DIR}/examples/" DESTINATION "${NODLUX_EXAMPLES_INSTALL_DIR}"
-        PATTERN "keys" EXCLUDE)
+# The examples that examples/README.md lists, not whatever else lies there.
+include("${CMAKE_SOURCE_DIR}/cmake/ExampleFiles.cmake")
+nodlux_example_files("${CMAKE_SOURCE_DIR}/examples" NODLUX_EXAMPLE_FILES)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             "${CMAKE_SOURCE_DIR}/examples/README.md")
+list(TRANSFORM NODLUX_EXAMPLE_FILES PREPEND "${CMAKE_SOURCE_DIR}/examples/")
+install(FILES ${NODLUX_EXAMPLE_FILES} DESTINATION "${NODLUX_EXAMPLES_INSTALL_DIR}")
 install(FILES "${CMAKE_SOURCE_DIR}/completion/nodlux"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/bash-completion/completions")
 

@@ -37,7 +37,6 @@ namespace nodlux {
 
 inline constexpr double kTransformerConductance = 15000; // siemens
 inline constexpr double kThermalVoltage = 26;            // millivolts (Ic in milliamperes)
-inline constexpr double kLineAngleFactor = 0.999;        // moves a line off a zero of its sine
 inline constexpr double kSmallestLineTerm = 1.0e-20;     // replaces a line term that is 0
 // A short circuit: a resistance of 0 ohms (a value varied by 100 %) and an
 // inductor at 0 Hz. A power of two, so that the large terms of shorted nodes
@@ -93,6 +92,17 @@ void ComplexTransconductance(S& s, double gRe, double gIm, int cp, int cm, int o
     s.imaginaryEntry(om, cm, gIm);
     s.imaginaryEntry(op, cm, -gIm);
     s.imaginaryEntry(om, cp, -gIm);
+}
+
+// A penalty of the transformer's conductance that holds the voltage from sf
+// to st at n times the voltage from pf to pt, and makes the current into pf
+// n times the current out of sf.
+template <class S> void Coupling(S& s, double n, int pf, int pt, int sf, int st) {
+    const int nodes[4] = {pf, pt, sf, st};
+    const double weights[4] = {n, -n, -1, 1};
+    for (int a = 0; a < 4; ++a)
+        for (int b = 0; b < 4; ++b)
+            s.entry(nodes[a], nodes[b], kTransformerConductance * weights[a] * weights[b]);
 }
 
 // The fields of a resistor, capacitor or inductor.
@@ -247,13 +257,7 @@ struct TransformerStamp {
     }
     static std::optional<UnusableValue> unusable(const Fields&) { return std::nullopt; }
     template <class S> static void stamp(const Fields& f, S& s) {
-        // A penalty holding the secondary at n times the primary voltage.
-        const double n = f.turnsRatio;
-        const int nodes[4] = {f.primaryFrom, f.primaryTo, f.secondaryFrom, f.secondaryTo};
-        const double weights[4] = {n, -n, -1, 1};
-        for (int a = 0; a < 4; ++a)
-            for (int b = 0; b < 4; ++b)
-                s.entry(nodes[a], nodes[b], kTransformerConductance * weights[a] * weights[b]);
+        Coupling(s, f.turnsRatio, f.primaryFrom, f.primaryTo, f.secondaryFrom, f.secondaryTo);
     }
 };
 
@@ -297,9 +301,17 @@ struct TransmissionLineStamp {
     }
     template <class S> static void stamp(const Fields& f, S& s) {
         // Lossless pi section; Length in centimetres.
-        double theta = (f.length / 100) * s.omega() * std::sqrt(f.er) / kSpeedOfLight;
-        if (std::cos(theta) == 1 || std::cos(theta) == -1 || std::sin(theta) == 0)
-            theta = kLineAngleFactor * theta;
+        const double theta = (f.length / 100) * s.omega() * std::sqrt(f.er) / kSpeedOfLight;
+        if (theta != 0 && (std::cos(theta) == 1 || std::cos(theta) == -1 || std::sin(theta) == 0)) {
+            // A whole number of half wavelengths, to within rounding: the
+            // line couples its ends, 1 : -1 at odd multiples and 1 : 1 at
+            // even ones, where the pi section's terms have no finite value.
+            // The same draws as the pi section.
+            for (int i = 0; i < 3; ++i) s.discrete(0.0, f.tolerance);
+            Coupling(s, std::cos(theta) < 0 ? -1.0 : 1.0, f.from, 0, f.to, 0);
+            DiscreteResistance(s, kShuntResistance, f.tolerance, f.from, f.to);
+            return;
+        }
         double sine = f.z0 * std::sin(theta);
         double b = (std::sin(theta) / f.z0) / (std::cos(theta) + 1); // tan(theta/2) / Z0
         if (sine == 0) sine = kSmallestLineTerm;

@@ -105,26 +105,17 @@ std::vector<double> PointOmegas(const SweepSettings& sweep, SweepKind kind) {
     return omegas;
 }
 
-// Where the transmission line stamp shortens the line by the angle factor.
-bool LineShortened(double length, double er, double omega) {
-    const double theta = (length / 100) * omega * std::sqrt(er) / kSpeedOfLight;
-    if (theta == 0) return false; // a line at 0 Hz is a through connection either way
-    return std::cos(theta) == 1 || std::cos(theta) == -1 || std::sin(theta) == 0;
-}
-
-// The deck as it is built: the notes at the top, the netlist's blocks, the
-// alter lines that each point runs first and those that undo them after.
+// The deck as it is built: the netlist's blocks and the alter lines that
+// each point runs first.
 struct Deck {
-    std::vector<std::string> notes;
     std::vector<std::string> netlist;
-    std::vector<std::string> alters;   // before the runs of a point
-    std::vector<std::string> restores; // after them
+    std::vector<std::string> alters; // before the runs of a point
 };
 
 class DeckBuilder {
   public:
-    DeckBuilder(const Circuit& circuit, const std::vector<double>& omegas, DeviceModels models)
-        : circuit_(circuit), omegas_(omegas), singlePole_(models == DeviceModels::SinglePole) {}
+    DeckBuilder(const Circuit& circuit, DeviceModels models)
+        : circuit_(circuit), singlePole_(models == DeviceModels::SinglePole) {}
 
     Deck build() {
         for (int i = 1; i <= circuit_.componentCount; ++i) {
@@ -320,31 +311,11 @@ class DeckBuilder {
                                           r));
         lines.push_back(shunt(token, number, r.fromNode(), r.toNode()));
         block(number, token, what, std::move(lines));
-        if (delay == 0) return;
-        // The analysis shortens the line at these points; the deck does too.
-        std::string shortened;
-        for (const double omega : omegas_) {
-            if (!LineShortened(r.length(), r.er(), omega)) continue;
-            const std::string frequency = Number(omega / kTwoPi);
-            shortened += " " + frequency;
-            deck_.alters.push_back("if $f eq " + frequency);
-            deck_.alters.push_back("  alter @" + element +
-                                   "[td] = " + Number(kLineAngleFactor * delay));
-            deck_.alters.push_back("end");
-        }
-        if (shortened.empty()) return;
-        deck_.restores.push_back("alter @" + element + "[td] = " + Number(delay));
-        deck_.notes.push_back("* " + token +
-                              ": a whole number of half wavelengths long, to within rounding, at"
-                              " these points (Hz), where the analysis shortens the line by 0.1 %"
-                              " and so does this deck:" +
-                              shortened);
     }
 
     static std::string ends(int a, int b) { return "from node " + Node(a) + " to node " + Node(b); }
 
     const Circuit& circuit_;
-    const std::vector<double>& omegas_;
     const bool singlePole_;
     Names names_;
     Deck deck_;
@@ -411,7 +382,6 @@ void WriteDeckHeader(const DeckShape& shape, const Deck& deck, DeviceModels mode
               "input for Zout.");
     if (models == DeviceModels::SinglePole)
         sink.line("* The analysis it reproduces is made under the device models: single pole.");
-    for (const std::string& note : deck.notes) sink.line(note);
     sink.line("");
     for (const std::string& line : deck.netlist) sink.line(line);
 }
@@ -514,7 +484,6 @@ void WriteDeckRuns(const DeckShape& shape, const Deck& deck, TextSink& sink) {
         sink.line("    let nodlux_zout_angle[k] = {$nodlux_run}.zout_angle");
     }
     sink.line("  end");
-    for (const std::string& restore : deck.restores) sink.line("  " + restore);
     sink.line("  setplot const");
     sink.line("  destroy all");
     sink.line("  let k = k + 1");
@@ -557,7 +526,7 @@ void WriteDeckTable(const DeckShape& shape, TextSink& sink) {
 void WriteSpiceDeck(const Circuit& circuit, const SweepSettings& sweep, TextSink& sink,
                     DeviceModels models) {
     const std::vector<double> omegas = PointOmegas(sweep, circuit.settings.sweep);
-    const Deck deck = DeckBuilder(circuit, omegas, models).build();
+    const Deck deck = DeckBuilder(circuit, models).build();
     const DeckShape shape = ShapeOf(circuit, omegas);
     WriteDeckHeader(shape, deck, models, sink);
     WriteDeckInput(shape, sink);

@@ -31,9 +31,7 @@ inline constexpr char kSpiceDataEnd[] = "nodlux-data-end";
 // header names the models. The output impedance, and a transfer with a
 // reactive load reference, come from the two-port that a second run with
 // another load resistance gives. A transmission line is ngspice's lossless
-// line; at the points where the analysis shortens a line by 0.1 % (a whole
-// number of half wavelengths long to within rounding) the deck shortens its
-// delay the same way, and names the points in a comment at the top.
+// line, which is exact at every point as the analysis's line is.
 void WriteSpiceDeck(const Circuit& circuit, const SweepSettings& sweep, TextSink& sink,
                     DeviceModels models = DeviceModels::Stored);
 

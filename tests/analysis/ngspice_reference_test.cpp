@@ -81,6 +81,16 @@ std::vector<ReferenceCase> Cases() {
                      1e6, 1e9, 30});
     cases.push_back({"line_mismatch",
                      CircuitBuilder().line("T1", 50, 75, 1, 1, 2).load(200).build(), 1e6, 1e9, 30});
+    // A whole number of half wavelengths at 200 and 400 MHz, where the line
+    // couples its ends exactly, 1 : -1 and 1 : 1.
+    cases.push_back({"line_half_wave",
+                     CircuitBuilder()
+                         .linear()
+                         .load(200)
+                         .resistor("RS", 50, 1, 3)
+                         .line("T1", 75, 100, 1, 3, 2)
+                         .build(),
+                     0, 400e6, 8});
     cases.push_back(
         {"rl_divider",
          CircuitBuilder().linear().inductor("L1", 10e-3, 1, 2).resistor("R1", 1e3, 2, 0).build(), 0,

@@ -207,6 +207,18 @@ TEST(ParallelRun, LargeLadderAndEveryFixtureCircuit) {
     }
 }
 
+TEST(ParallelRun, LinesAtWholeNumbersOfHalfWavelengthsAreTheDenseFormsToo) {
+    // 200 and 400 MHz are one and two half wavelengths of the 2.5 ns line,
+    // where its ends are coupled rather than stamped as a pi section.
+    const Circuit circuit = CircuitBuilder()
+                                .linear()
+                                .resistor("RS", 50, 1, 3, 5)
+                                .line("T1", 75, 100, 1, 3, 2, 5)
+                                .resistor("RL", 200, 2, 0, 5)
+                                .build();
+    ExpectSameAsDenseReference(circuit, Sweep(0, 400e6, 8, 5), {1, 3}, "half-wave line", 31);
+}
+
 TEST(ParallelRun, EveryChoiceOfModelsAndDrawsGivesTheDenseSequentialStore) {
     RandomCircuits random(2718);
     const ModelChoices choices[] = {{DeviceModels::Stored, ToleranceDraws::PerCircuit},

@@ -240,6 +240,11 @@ TEST(LaneStamps, EveryKindOnEveryLaneIsItsStampBitForBit) {
         {"transformer", CircuitBuilder().transformer("X", 2, 1, 0, 2, 0).build()},
         {"fet", CircuitBuilder().fet("J", 0.01, 5e-12, 2e-12, 1, 2, 0, 100).build()},
         {"line", CircuitBuilder().line("T", 50, 50, 2.25, 1, 2, 100).build()},
+        // Five and ten half wavelengths at 2 GHz: the ends coupled 1 : -1 and 1 : 1.
+        {"lines at half wavelengths", CircuitBuilder()
+                                          .line("T", 25, 50, 2.25, 1, 3, 100)
+                                          .line("T", 50, 75, 2.25, 3, 2, 100)
+                                          .build()},
         {"every kind, output node 5", all},
     };
     const std::array<double, kSolverLanes> omega = {0,

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
@@ -234,15 +235,39 @@ TEST(GraphCommand, RunsWithOnePrefixAtOnceAllSucceedAndLeaveOneWholeSet) {
     for (const auto& name : ScreenNames(7)) EXPECT_TRUE(ReadPng(dir / name).ok) << name;
 }
 
+// The graph command on circuit into dir, stopped once it has begun writing
+// there and before it has ended (and, with beforeCommit, before any screen
+// is in place), so that a signal sent to it then comes in the middle of its
+// set however busy the machine is. A run that gets further first is let go
+// and started again; null when none could be stopped in time.
+std::unique_ptr<testing::NodluxProcess> StoppedWhileWriting(const std::string& circuit,
+                                                            const TempDir& dir, bool beforeCommit) {
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        for (const auto& name : DirectoryNames(dir.path())) std::filesystem::remove(dir / name);
+        testing::CreationWatch writing(dir.path());
+        auto process = std::make_unique<testing::NodluxProcess>(GraphArgs(circuit, dir));
+        if (!writing.wait(30000)) return nullptr;
+        if (process->stop()) {
+            const auto names = DirectoryNames(dir.path());
+            if (!beforeCommit || std::all_of(names.begin(), names.end(), [](const auto& name) {
+                    return name.rfind(".g-", 0) == 0;
+                }))
+                return process;
+        }
+        process->wait();
+    }
+    return nullptr;
+}
+
 TEST(GraphCommand, AnEndingSignalWhileScreensAreWrittenLeavesAWholeSetAndNoTemporaries) {
     for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(sig);
         const TempDir dir;
-        testing::CreationWatch writing(dir.path());
-        testing::NodluxProcess process(GraphArgs(Fixture("DIVIDER.CIR").string(), dir));
-        ASSERT_TRUE(writing.wait(30000));
-        ::kill(process.pid(), sig);
-        const auto run = process.wait();
+        const auto process = StoppedWhileWriting(Fixture("DIVIDER.CIR").string(), dir, false);
+        ASSERT_TRUE(process) << "every run ended before it could be stopped";
+        ::kill(process->pid(), sig);
+        ::kill(process->pid(), SIGCONT);
+        const auto run = process->wait();
         EXPECT_EQ(run.signal, sig) << run.exitCode << " " << run.err;
         EXPECT_EQ(DirectoryNames(dir.path()), ScreenNames(7));
         for (const auto& name : ScreenNames(7)) EXPECT_TRUE(ReadPng(dir / name).ok) << name;
@@ -252,11 +277,10 @@ TEST(GraphCommand, AnEndingSignalWhileScreensAreWrittenLeavesAWholeSetAndNoTempo
 TEST(GraphCommand, TemporariesLeftByAKilledRunAreRemovedByTheNext) {
     const TempDir dir;
     {
-        testing::CreationWatch writing(dir.path());
-        testing::NodluxProcess process(GraphArgs(Fixture("RC_LOWPASS.CIR").string(), dir));
-        ASSERT_TRUE(writing.wait(30000));
-        ::kill(process.pid(), SIGKILL);
-        EXPECT_EQ(process.wait().signal, SIGKILL);
+        const auto process = StoppedWhileWriting(Fixture("RC_LOWPASS.CIR").string(), dir, true);
+        ASSERT_TRUE(process) << "every run got its screens in place before it could be stopped";
+        ::kill(process->pid(), SIGKILL);
+        EXPECT_EQ(process->wait().signal, SIGKILL);
     }
     const auto left = DirectoryNames(dir.path());
     ASSERT_FALSE(left.empty());

@@ -131,9 +131,13 @@ TEST(ProgramE2e, ToleranceRunOfAFixtureStoredAsTheBatchCommandWritesIt) {
     // The run is too quick to watch its progress box reliably here; the
     // in-memory screen tests read it at every flush.
     ASSERT_TRUE(tmux.waitFor("Transmission Results", 60s)) << tmux.screenText();
-    // Through the pauses of the tables back to the menu.
-    for (int i = 0; i < 16 && !tmux.waitFor("Return Loss Results", 300ms); ++i)
+    // Through the pauses of the tables back to the menu, a page at a time.
+    for (int i = 0; i < 16 && !tmux.waitFor("Return Loss Results", 0ms); ++i) {
+        const std::vector<std::string> page = tmux.screen();
         tmux.sendKeys({"Space"});
+        ASSERT_TRUE(tmux.waitUntil([&](const auto& lines) { return lines != page; }))
+            << tmux.screenText();
+    }
     for (int i = 0; i < 6; ++i) tmux.sendKeys({"Space"});
     tmux.sendKeys({"Escape", "Escape"});
     tmux.sendKeys({"r", "f"});
@@ -304,17 +308,25 @@ TEST(ProgramE2e, QOrCtrlCQuitsAtTheTooSmallNoticeAskingFirstWhenUnsaved) {
 }
 
 TEST(ProgramE2e, EscThenZeroAtAHumanPaceAcceptsTheSweepForm) {
-    TempDir dir;
-    fs::copy_file(kFixtures / "DIVIDER.CIR", dir.path() / "DIVIDER.CIR");
-    ProgramSession session(dir.path());
-    TmuxSession& tmux = session.tmux;
-    StartAtTheMenu(session);
-    LoadOnlyCircuit(tmux, "DIVIDER.CIR");
-    TypeSweep(tmux, "100", "10K", "10");
-    tmux.sendKeys({"Escape"});
-    std::this_thread::sleep_for(600ms); // slower than any key sequence
-    tmux.sendKeys({"0"});
-    ASSERT_TRUE(tmux.waitFor("Press SpaceBar to continue")) << tmux.screenText();
+    // Esc and 0 a little slower than the terminal's Esc delay (100 ms), well
+    // within the form's second. Only where the machine took the two keys a
+    // second or more apart, which the test cannot judge, is it tried again.
+    for (int attempt = 1;; ++attempt) {
+        TempDir dir;
+        fs::copy_file(kFixtures / "DIVIDER.CIR", dir.path() / "DIVIDER.CIR");
+        ProgramSession session(dir.path());
+        TmuxSession& tmux = session.tmux;
+        StartAtTheMenu(session);
+        LoadOnlyCircuit(tmux, "DIVIDER.CIR");
+        TypeSweep(tmux, "100", "10K", "10");
+        const auto pressed = std::chrono::steady_clock::now();
+        tmux.sendKeys({"Escape"});
+        std::this_thread::sleep_for(300ms);
+        tmux.sendKeys({"0"});
+        if (std::chrono::steady_clock::now() - pressed >= 1s && attempt < 5) continue;
+        ASSERT_TRUE(tmux.waitFor("Press SpaceBar to continue")) << tmux.screenText();
+        return;
+    }
 }
 
 TEST(ProgramE2e, NeedsATerminal) {

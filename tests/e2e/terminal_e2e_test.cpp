@@ -141,7 +141,7 @@ TEST(TerminalE2eTest, KeysDecodeToTheirCodes) {
         tmux.sendKeys(c.keys);
         ++count;
         const std::string expected = "Key " + std::to_string(count) + ": " + std::to_string(c.code);
-        ASSERT_TRUE(tmux.waitFor(expected, 3s)) << c.keys.front() << "\n" << tmux.screenText();
+        ASSERT_TRUE(tmux.waitFor(expected)) << c.keys.front() << "\n" << tmux.screenText();
     }
     // Ctrl-C was only a key: the program still runs.
     EXPECT_FALSE(tmux.exitStatus().has_value());
@@ -150,10 +150,20 @@ TEST(TerminalE2eTest, KeysDecodeToTheirCodes) {
 }
 
 TEST(TerminalE2eTest, KeyWaitsTimeOut) {
-    // The probe counts the time-outs of its 200 ms key waits on the screen.
+    // The probe counts the time-outs of its 200 ms key waits on the screen;
+    // a look at the screen may come after several of them.
     TmuxSession tmux(kProbe);
-    ASSERT_TRUE(tmux.waitFor("Ticks: 2")) << tmux.screenText();
-    ASSERT_TRUE(tmux.waitFor("Ticks: 4")) << tmux.screenText();
+    const auto ticksReach = [&](int count) {
+        return tmux.waitUntil([&](const std::vector<std::string>& lines) {
+            static const std::regex kTicks("Ticks: ([0-9]+)");
+            std::smatch match;
+            for (const std::string& line : lines)
+                if (std::regex_search(line, match, kTicks)) return std::stoi(match[1]) >= count;
+            return false;
+        });
+    };
+    ASSERT_TRUE(ticksReach(2)) << tmux.screenText();
+    ASSERT_TRUE(ticksReach(4)) << tmux.screenText();
 }
 
 TEST(TerminalE2eTest, TooSmallShowsTheNoticeUntilEnlarged) {

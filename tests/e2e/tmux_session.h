@@ -36,6 +36,10 @@ namespace nodlux::e2e {
 
 using namespace std::chrono_literals;
 
+// The bound of a wait for a screen, a file or an exit: it ends as soon as
+// that comes, so only a machine too busy to show it in this time fails it.
+inline constexpr std::chrono::milliseconds kScreenWait = 30s;
+
 struct ProcessResult {
     int status = -1;       // the exit status, 128 + n when killed by signal n, -1 on failure
     bool timedOut = false; // killed after the time limit
@@ -219,7 +223,7 @@ class TmuxSession {
 
     // Polls the screen until the condition holds; false after the time limit.
     bool waitUntil(const std::function<bool(const std::vector<std::string>&)>& condition,
-                   std::chrono::milliseconds limit = 5s) const {
+                   std::chrono::milliseconds limit = kScreenWait) const {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         for (;;) {
             if (condition(screen())) return true;
@@ -227,7 +231,7 @@ class TmuxSession {
             std::this_thread::sleep_for(30ms);
         }
     }
-    bool waitFor(std::string_view text, std::chrono::milliseconds limit = 5s) const {
+    bool waitFor(std::string_view text, std::chrono::milliseconds limit = kScreenWait) const {
         return waitUntil(
             [&](const std::vector<std::string>& lines) {
                 for (const std::string& line : lines)
@@ -236,7 +240,8 @@ class TmuxSession {
             },
             limit);
     }
-    bool waitForAbsence(std::string_view text, std::chrono::milliseconds limit = 5s) const {
+    bool waitForAbsence(std::string_view text,
+                        std::chrono::milliseconds limit = kScreenWait) const {
         return waitUntil(
             [&](const std::vector<std::string>& lines) {
                 for (const std::string& line : lines)
@@ -253,7 +258,7 @@ class TmuxSession {
         if (!std::getline(in, text) || in.eof()) return std::nullopt; // not yet, or half written
         return std::atoi(text.c_str());
     }
-    std::optional<int> waitForExit(std::chrono::milliseconds limit = 5s) const {
+    std::optional<int> waitForExit(std::chrono::milliseconds limit = kScreenWait) const {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         for (;;) {
             if (const auto status = exitStatus()) return status;

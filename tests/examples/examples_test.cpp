@@ -1,6 +1,9 @@
-// The example circuits of examples/: each is entered again through the
-// program's forms by its key script, and each analyses to finite results.
+// The example circuits of examples/ that its README lists: each is entered
+// again through the program's forms by its key script, and each analyses to
+// finite results. Other files there (a user's saved circuit, results) are not
+// the examples' and are left alone.
 #include "key_script.h"
+#include "support/example_files.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
 
@@ -17,8 +20,6 @@
 
 namespace nodlux::testing {
 namespace {
-
-const std::filesystem::path kExamples = std::filesystem::path(NODLUX_SOURCE_DIR) / "examples";
 
 std::vector<std::string> Split(const std::string& text, char separator) {
     std::vector<std::string> parts;
@@ -87,8 +88,17 @@ TEST(Examples, EveryExampleAnalysesToFiniteResults) {
             }
         }
     }
-    // No example is left out of the table.
-    EXPECT_EQ(listed, FilesWithExtension(kExamples, ".CIR"));
+    // No example of the README is left out of the table.
+    EXPECT_EQ(listed, ListedExamplesWith(".CIR"));
+}
+
+TEST(Examples, EveryFileTheReadmeListsIsThere) {
+    const std::set<std::string> listed = ListedExamples();
+    // The circuits, the netlist and the model files the circuits use.
+    for (const char* name : {"RC_LOWPASS.CIR", "TWIN_T.SP", "BC547B.TRN", "UA741.AMP", "BF256.FET"})
+        EXPECT_TRUE(listed.contains(name)) << name;
+    for (const std::string& name : listed)
+        EXPECT_TRUE(std::filesystem::is_regular_file(kExamples / name)) << name;
 }
 
 TEST(Examples, EachKeyScriptEntersItsCommittedCircuit) {
@@ -99,15 +109,16 @@ TEST(Examples, EachKeyScriptEntersItsCommittedCircuit) {
         const auto keys = ReadKeyScript(ReadBytes(kExamples / "keys" / script));
         ASSERT_TRUE(std::holds_alternative<std::vector<int>>(keys)) << std::get<std::string>(keys);
         TempDir dir;
-        for (const auto& entry : std::filesystem::directory_iterator(kExamples))
-            if (std::set<std::string>{".TRN", ".AMP", ".FET"}.contains(entry.path().extension()))
-                std::filesystem::copy_file(entry.path(), dir / entry.path().filename().string());
+        for (const char* extension : {".TRN", ".AMP", ".FET"})
+            for (const std::string& name : ListedExamplesWith(extension))
+                std::filesystem::copy_file(kExamples / name, dir / name);
         const TypedRun run = TypeKeys(std::get<std::vector<int>>(keys), dir.path());
         std::string screen;
         for (const std::string& line : run.screen) screen += line + "\n";
         ASSERT_TRUE(run.ended) << "the keys ran out at:\n" << screen;
         EXPECT_EQ(run.exitCode, 0);
         const std::string circuit = script.substr(0, script.size() - 5) + ".CIR";
+        EXPECT_TRUE(ListedExamples().contains(circuit)) << circuit << " is not in the README";
         ASSERT_TRUE(std::filesystem::exists(dir / circuit)) << circuit << " was not saved";
         EXPECT_TRUE(ReadBytes(dir / circuit) == ReadBytes(kExamples / circuit))
             << circuit << " differs from what its script enters: run examples/keys/make_examples";

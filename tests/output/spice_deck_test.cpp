@@ -47,7 +47,7 @@ constexpr ExportCase kCases[] = {
     // opamp's output as the output node; its file is in spice_export.
     {"all_kinds_reactive", "ALL_KINDS_REACTIVE.CIR", "1K", "100M", 40},
     // Its line half a wavelength long at 200 MHz and ten at 4 GHz, where the
-    // analysis shortens it.
+    // analysis couples its ends.
     {"all_kinds_half_wave", "ALL_KINDS.CIR", "200M", "4G", 2},
     // Under the single-pole models: the opamp's gain complex, the
     // transistor's constant, both as ngspice's own elements.
@@ -227,24 +227,14 @@ TEST(SpiceDeck, DrivesNodeOneAndLoadsTheOutputWithTheReferences) {
     }
 }
 
-TEST(SpiceDeck, ShortensALineWhereTheAnalysisDoes) {
-    // 50 cm at Er 1 is half a wavelength at 300 MHz: the first point lies on
-    // it to within rounding, the others do not.
+TEST(SpiceDeck, KeepsALineWholeAtAWholeNumberOfHalfWavelengths) {
+    // 50 cm at Er 1 is half a wavelength at 300 MHz: the analysis couples
+    // the ends there as ngspice's exact line does, so nothing is altered.
     const Circuit circuit =
         CircuitBuilder().line("T1", 50, 50, 1, 1, 2).resistor("R1", 50, 2, 0).build();
     const std::string deck = SpiceDeckText(circuit, testing::Sweep(300e6, 4e9, 2));
-    bool named = false;
-    for (const std::string& line : Lines(deck))
-        if (line.rfind("* T1: a whole number of half wavelengths", 0) == 0)
-            named = line.ends_with("and so does this deck: 3e+08");
-    EXPECT_TRUE(named) << deck;
-    EXPECT_TRUE(HasLine(deck, "  if $f eq 3e+08")) << deck;
-    EXPECT_TRUE(HasLine(deck, "    alter @T1[td] = 1.665e-09")) << deck;
-    EXPECT_TRUE(HasLine(deck, "  alter @T1[td] = 1.6666666666666667e-09")) << deck;
-
-    const std::string elsewhere = SpiceDeckText(circuit, testing::Sweep(200e6, 4e9, 2));
-    EXPECT_EQ(elsewhere.find("alter @T1"), std::string::npos) << elsewhere;
-    EXPECT_EQ(elsewhere.find("half wavelengths"), std::string::npos) << elsewhere;
+    EXPECT_TRUE(HasLine(deck, "T1 1 0 2 0 Z0=50 TD=1.6666666666666667e-09")) << deck;
+    EXPECT_EQ(deck.find("alter @T1"), std::string::npos) << deck;
 }
 
 // A deck imported again gives back the records it was written from, for the

@@ -79,10 +79,23 @@ class NodluxProcess {
     NodluxProcess(const NodluxProcess&) = delete;
     NodluxProcess& operator=(const NodluxProcess&) = delete;
     ~NodluxProcess() {
-        if (pid_ > 0) wait();
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGCONT); // where stop() left it
+        wait();
     }
 
     pid_t pid() const { return pid_; }
+
+    // Stops the program where it is (SIGSTOP) and returns once it has
+    // stopped: false when it had ended first. A signal sent to it now comes
+    // at that point, whatever the machine's load; SIGCONT goes on.
+    bool stop() {
+        if (pid_ <= 0 || ::kill(pid_, SIGSTOP) != 0) return false;
+        siginfo_t info{};
+        while (::waitid(P_PID, static_cast<id_t>(pid_), &info, WSTOPPED | WEXITED | WNOWAIT) != 0)
+            if (errno != EINTR) return false;
+        return info.si_code == CLD_STOPPED;
+    }
 
     RunResult wait() {
         RunResult result;

@@ -26,6 +26,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// A bound on the waits that end when what they wait for comes (an answer, a
+// key, the bytes sent), so that a busy machine only makes them slower.
+constexpr int kWaitMs = 10000;
+
 // A pseudo-terminal: the terminal under test on its slave side; this side
 // collects what it sends and answers one request when asked to.
 class Pty {
@@ -61,9 +65,15 @@ class Pty {
         return options;
     }
 
-    // Bytes as the keyboard sends them.
+    // Bytes as the keyboard sends them, once they are there for the terminal
+    // to read (the pseudo-terminal passes them on in its own time).
     void type(std::string_view bytes) const {
-        [[maybe_unused]] const ssize_t written = ::write(master_, bytes.data(), bytes.size());
+        const int before = queued(slave_);
+        send(bytes);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+        while (queued(slave_) < before + static_cast<int>(bytes.size()) &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
     }
     // Sends reply once request has been seen in the output.
     void answer(std::string request, std::string reply) {
@@ -71,13 +81,27 @@ class Pty {
         request_ = std::move(request);
         reply_ = std::move(reply);
     }
-    std::string output() const {
-        const std::lock_guard lock(mutex_);
-        return output_;
+    // What the terminal has sent so far, all of it: a mark written after it
+    // on the same side comes through last.
+    std::string output() {
+        const std::string mark = "<mark " + std::to_string(++marks_) + ">";
+        [[maybe_unused]] const ssize_t written = ::write(slave_, mark.data(), mark.size());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+        for (;;) {
+            {
+                const std::lock_guard lock(mutex_);
+                const std::size_t at = output_.find(mark);
+                if (at != std::string::npos) {
+                    output_.erase(at, mark.size());
+                    return output_;
+                }
+            }
+            if (std::chrono::steady_clock::now() >= deadline) return "(the mark never came)";
+            std::this_thread::sleep_for(1ms);
+        }
     }
     void clearOutput() {
-        // Let what is under way arrive first.
-        std::this_thread::sleep_for(50ms);
+        output();
         const std::lock_guard lock(mutex_);
         output_.clear();
     }
@@ -93,14 +117,24 @@ class Pty {
             const std::lock_guard lock(mutex_);
             output_.append(buffer, static_cast<std::size_t>(count));
             if (!request_.empty() && output_.find(request_) != std::string::npos) {
-                type(reply_);
+                send(reply_);
                 request_.clear();
             }
         }
     }
 
+    void send(std::string_view bytes) const {
+        [[maybe_unused]] const ssize_t written = ::write(master_, bytes.data(), bytes.size());
+    }
+    // The bytes waiting to be read at fd.
+    static int queued(int fd) {
+        int count = 0;
+        return ::ioctl(fd, FIONREAD, &count) == 0 ? count : 0;
+    }
+
     int master_ = -1;
     int slave_ = -1;
+    int marks_ = 0;
     std::thread reader_;
     std::atomic<bool> stop_{false};
     mutable std::mutex mutex_;
@@ -110,6 +144,7 @@ class Pty {
 };
 
 TEST(NcursesTerminalTest, ProbesSixelFromTheDeviceAttributes) {
+    // An answer ends the wait; without one the probe waits its whole time.
     const struct {
         const char* what;
         std::optional<std::string> reply;
@@ -126,7 +161,7 @@ TEST(NcursesTerminalTest, ProbesSixelFromTheDeviceAttributes) {
         Pty pty;
         NcursesTerminal terminal(pty.options());
         if (c.reply) pty.answer("\x1b[c", *c.reply);
-        EXPECT_EQ(terminal.probeSixel(300), c.sixel) << c.what;
+        EXPECT_EQ(terminal.probeSixel(c.reply ? kWaitMs : 300), c.sixel) << c.what;
         // The answer is no key.
         EXPECT_FALSE(terminal.readKey(0).has_value()) << c.what;
     }
@@ -136,9 +171,9 @@ TEST(NcursesTerminalTest, KeysTypedAroundAQueryAreKept) {
     Pty pty;
     NcursesTerminal terminal(pty.options());
     pty.answer("\x1b[c", "x\x1b[?62;4c\x1b[A");
-    EXPECT_TRUE(terminal.probeSixel(1000));
-    EXPECT_EQ(terminal.readKey(500), 'x');
-    EXPECT_EQ(terminal.readKey(500), keys::kUp);
+    EXPECT_TRUE(terminal.probeSixel(kWaitMs));
+    EXPECT_EQ(terminal.readKey(kWaitMs), 'x');
+    EXPECT_EQ(terminal.readKey(kWaitMs), keys::kUp);
 }
 
 TEST(NcursesTerminalTest, CellPixelSize) {
@@ -154,7 +189,7 @@ TEST(NcursesTerminalTest, CellPixelSize) {
         Pty pty;
         NcursesTerminal terminal(pty.options());
         pty.answer("\x1b[16t\x1b[c", "\x1b[6;18;9t\x1b[?62c");
-        const auto size = terminal.cellPixelSize(1000);
+        const auto size = terminal.cellPixelSize(kWaitMs);
         ASSERT_TRUE(size.has_value());
         EXPECT_EQ(size->width, 9);
         EXPECT_EQ(size->height, 18);
@@ -164,7 +199,7 @@ TEST(NcursesTerminalTest, CellPixelSize) {
         Pty pty;
         NcursesTerminal terminal(pty.options());
         pty.answer("\x1b[16t\x1b[c", "\x1b[?62c");
-        EXPECT_FALSE(terminal.cellPixelSize(1000).has_value());
+        EXPECT_FALSE(terminal.cellPixelSize(kWaitMs).has_value());
     }
 }
 
@@ -172,13 +207,13 @@ TEST(NcursesTerminalTest, GivesTheGraphCommandTheTerminalsGraphics) {
     Pty pty(800, 625);
     NcursesTerminal terminal(pty.options());
     Terminal& screen = terminal; // as the Graph command sees it
-    pty.answer("\x1b[c", "\x1b[?62;4c");
+    // The answer is there before the probe's own short wait begins.
+    pty.type("\x1b[?62;4c");
     EXPECT_TRUE(screen.probePixelGraphics());
     EXPECT_EQ(screen.cellPixels(), std::make_optional(std::make_pair(10, 25)));
     EXPECT_EQ(screen.canShowBraille(), terminal.isUtf8());
     pty.clearOutput();
     screen.showPixelImage("\x1bPq#1~~\x1b\\");
-    std::this_thread::sleep_for(50ms);
     // The image starts at the top left cell.
     EXPECT_NE(pty.output().find("\x1b[H\x1bPq#1~~\x1b\\"), std::string::npos);
 }
@@ -188,17 +223,16 @@ TEST(NcursesTerminalTest, ReadsKeysWithTheEscDelay) {
     NcursesTerminal terminal(pty.options());
     EXPECT_FALSE(terminal.readKey(30).has_value());
     pty.type("\x1b");
-    EXPECT_EQ(terminal.readKey(1000), keys::kEsc);
+    EXPECT_EQ(terminal.readKey(kWaitMs), keys::kEsc);
     // A sequence in two writes, closer together than the Esc delay.
     pty.type("\x1b[");
-    std::this_thread::sleep_for(10ms);
     pty.type("21~");
-    EXPECT_EQ(terminal.readKey(1000), keys::kF10);
+    EXPECT_EQ(terminal.readKey(kWaitMs), keys::kF10);
     pty.type("\x1b"
              "0\r\x03");
-    EXPECT_EQ(terminal.readKey(1000), keys::kF10);
-    EXPECT_EQ(terminal.readKey(1000), keys::kEnter);
-    EXPECT_EQ(terminal.readKey(1000), 3); // Ctrl-C is a key
+    EXPECT_EQ(terminal.readKey(kWaitMs), keys::kF10);
+    EXPECT_EQ(terminal.readKey(kWaitMs), keys::kEnter);
+    EXPECT_EQ(terminal.readKey(kWaitMs), 3); // Ctrl-C is a key
 }
 
 TEST(NcursesTerminalTest, RawModeWhileOpenAndModesGivenBackAfter) {
@@ -257,13 +291,11 @@ TEST(NcursesTerminalTest, FlushSendsOnlyWhatChanged) {
         for (int col = 1; col <= kScreenColumns; ++col)
             terminal.put(col, row, U'a' + static_cast<char32_t>((col + row) % 26), 7, 1);
     terminal.flush();
-    std::this_thread::sleep_for(50ms);
     EXPECT_GT(pty.output().size(), 2000u); // the whole screen once, letters not repeated
     pty.clearOutput();
     terminal.put(40, 12, U'#', 15, 4);
     terminal.flush();
     terminal.flush(); // nothing changed since
-    std::this_thread::sleep_for(50ms);
     const std::string sent = pty.output();
     EXPECT_NE(sent.find('#'), std::string::npos);
     EXPECT_LT(sent.size(), 60u) << sent;

@@ -5,7 +5,6 @@ All component kinds
 * |Zin| (ohms), the angle of Zin (degrees), |Zout| (ohms), the angle of Zout.
 * Node 1 is driven by V1 (1 V); the output, node 2, is loaded by the load reference
 * impedance (RLOADREF); the generator reference (nodlux_source) terminates the input for Zout.
-* T1: a whole number of half wavelengths long, to within rounding, at these points (Hz), where the analysis shortens the line by 0.1 % and so does this deck: 199999999.99999997 3999999999.999998
 
 * 1 RS: resistor, from node 1 to node 3
 RS 1 3 50 ; tolerance 5 %
@@ -82,12 +81,6 @@ foreach f 199999999.99999997 894427190.9999157 3999999999.999998
   let w = 2*pi*$f
   alter @GQ1_GM[gain] = 150/(150*w/1570796326.795+1)/2200
   alter @GU1_GM[gain] = 1e+05/(1e+05*w/6283185.30718+1)/75
-  if $f eq 199999999.99999997
-    alter @T1[td] = 2.4975e-09
-  end
-  if $f eq 3999999999.999998
-    alter @T1[td] = 2.4975e-09
-  end
   ac lin 1 $f $f
   let h = v(2)
   let iin = -i(v1)
@@ -124,7 +117,6 @@ foreach f 199999999.99999997 894427190.9999157 3999999999.999998
     let nodlux_zout[k] = mag({$nodlux_run}.zout)
     let nodlux_zout_angle[k] = {$nodlux_run}.zout_angle
   end
-  alter @T1[td] = 2.5e-09
   setplot const
   destroy all
   let k = k + 1

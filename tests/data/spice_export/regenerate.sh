@@ -15,8 +15,8 @@ status=0
 # fixtures/runs.json, the circuit with junk bytes, which analyses as
 # ALL_KINDS does, and ALL_KINDS_REACTIVE.CIR here: ALL_KINDS with reactive
 # generator and load references (75 - j30 and 1K + j200 ohms) and output
-# node 8, the opamp's output; and ALL_KINDS where its line is one and ten
-# wavelengths long (200 MHz, 4 GHz), which the analysis shortens; and the
+# node 8, the opamp's output; and ALL_KINDS where its line is half a wavelength
+# and ten long (200 MHz, 4 GHz), where the analysis couples its ends; and the
 # two ALL_KINDS runs again under the single-pole device models.
 while read -r name circuit start end steps models; do
     rm -f "$name.sp" "$name.data"

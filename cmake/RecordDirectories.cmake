@@ -1,0 +1,31 @@
+# Run first by make install: records in nodlux_record the directories that
+# this install makes, so that make uninstall removes them again: those of
+# nodlux_destinations that are missing now, with the missing directories
+# above them, and those that an earlier install into the same place recorded
+# and are still there. Paths are recorded as made, DESTDIR in front.
+set(root "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+set(made "")
+if(EXISTS "${nodlux_record}")
+  file(STRINGS "${nodlux_record}" recorded)
+  foreach(directory IN LISTS recorded)
+    string(FIND "${root}/" "${directory}/" above)
+    string(FIND "${directory}/" "${root}/" below)
+    if(IS_DIRECTORY "${directory}" AND (above EQUAL 0 OR below EQUAL 0))
+      list(APPEND made "${directory}")
+    endif()
+  endforeach()
+endif()
+foreach(destination IN LISTS nodlux_destinations)
+  if(IS_ABSOLUTE "${destination}")
+    set(directory "$ENV{DESTDIR}${destination}")
+  else()
+    set(directory "${root}/${destination}")
+  endif()
+  while(NOT EXISTS "${directory}" AND NOT directory MATCHES "^/?$")
+    list(APPEND made "${directory}")
+    get_filename_component(directory "${directory}" DIRECTORY)
+  endwhile()
+endforeach()
+list(REMOVE_DUPLICATES made)
+list(JOIN made "\n" lines)
+file(WRITE "${nodlux_record}" "${lines}\n")
