@@ -91,6 +91,182 @@ std::string Number(double value) {
     return text;
 }
 
+// The centre of a mark's outline: its one dot in the cells.
+DrawnPoint CentreOf(const DrawnPath& path) {
+    double x = 0, y = 0;
+    for (const DrawnPoint& p : path.points) {
+        x += p.x;
+        y += p.y;
+    }
+    const double n = static_cast<double>(path.points.size());
+    return {x / n, y / n};
+}
+
+// The dots of the drawing's lines and marks. Minor grid lines and dashed
+// lines are left out; major grid lines are dotted, and in ASCII are whole
+// cells (see WithAsciiGrid).
+DotGrid DotsOfDrawing(const Drawing& drawing, int columns, int rows, PlotCellDots dots) {
+    const DotSize size = DotsOf(dots);
+    DotGrid grid(columns * size.x, rows * size.y);
+    for (const DrawnItem& item : drawing.items) {
+        const auto* path = std::get_if<DrawnPath>(&item);
+        if (!path || !path->stroke) {
+            if (path && path->role == DrawnRole::Mark && !path->points.empty()) {
+                const DrawnPoint centre = CentreOf(*path);
+                grid.line(centre, centre);
+            }
+            continue;
+        }
+        if (path->role == DrawnRole::GridMinor || path->dashed) continue;
+        if (dots == PlotCellDots::Ascii && path->role == DrawnRole::GridMajor) continue;
+        const int spacing =
+            path->role == DrawnRole::GridMajor || path->role == DrawnRole::SmithGrid ? 3 : 1;
+        for (std::size_t i = 0; i + 1 < path->points.size(); ++i)
+            grid.line(path->points[i], path->points[i + 1], spacing);
+    }
+    return grid;
+}
+
+// The character of the dots of one cell.
+char32_t CellCharacter(const DotGrid& grid, int column, int row, PlotCellDots dots) {
+    const DotSize size = DotsOf(dots);
+    int bits = 0;
+    for (int dx = 0; dx < size.x; ++dx)
+        for (int dy = 0; dy < size.y; ++dy) {
+            if (!grid.at(column * size.x + dx, row * size.y + dy)) continue;
+            bits |=
+                dots == PlotCellDots::Braille
+                    ? 1 << kBrailleBits[static_cast<std::size_t>(dx)][static_cast<std::size_t>(dy)]
+                    : 1 << (dy * 2 + dx);
+        }
+    if (dots == PlotCellDots::Ascii) return char32_t(AsciiOf(bits));
+    return bits ? char32_t(0x2800 + bits) : U' ';
+}
+
+PlotCells CellsOf(const DotGrid& grid, int columns, int rows, PlotCellDots dots) {
+    PlotCells cells;
+    cells.columns = columns;
+    cells.rows = rows;
+    for (int row = 0; row < rows; ++row) {
+        std::u32string line;
+        for (int column = 0; column < columns; ++column)
+            line += CellCharacter(grid, column, row, dots);
+        cells.lines.push_back(line);
+    }
+    return cells;
+}
+
+// The cells from..to (exclusive) that a grid line from a to b crosses, along
+// its own direction, at 2 x 2 dots a cell.
+struct CellRun {
+    bool vertical = false;
+    int column = 0, row = 0; // where it starts
+    int from = 0, to = 0;
+};
+
+CellRun RunOf(DrawnPoint a, DrawnPoint b) {
+    const DotSize size = DotsOf(PlotCellDots::Ascii);
+    CellRun run;
+    run.vertical = std::fabs(a.x - b.x) < 1e-9;
+    run.column = static_cast<int>(std::floor(a.x / size.x));
+    run.row = static_cast<int>(std::floor(a.y / size.y));
+    const double low = run.vertical ? std::min(a.y, b.y) : std::min(a.x, b.x);
+    const double high = run.vertical ? std::max(a.y, b.y) : std::max(a.x, b.x);
+    const double step = run.vertical ? size.y : size.x;
+    run.from = static_cast<int>(std::floor(low / step));
+    run.to = static_cast<int>(std::floor(high / step));
+    return run;
+}
+
+// ASCII cells with the major grid lines as ':' and '.' in their empty cells.
+PlotCells WithAsciiGrid(PlotCells cells, const Drawing& drawing) {
+    for (const DrawnItem& item : drawing.items) {
+        const auto* path = std::get_if<DrawnPath>(&item);
+        if (!path || path->role != DrawnRole::GridMajor || path->points.size() != 2) continue;
+        const CellRun run = RunOf(path->points[0], path->points[1]);
+        for (int i = run.from + 1; i < run.to; ++i) {
+            const int c = run.vertical ? run.column : i, r = run.vertical ? i : run.row;
+            if (r < 0 || r >= cells.rows || c < 0 || c >= cells.columns) continue;
+            char32_t& cell = cells.lines[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+            if (cell == U' ') cell = run.vertical ? U':' : U'.';
+        }
+    }
+    return cells;
+}
+
+// The cells that hold text: a tick label that would cover one (the ticks
+// of a short panel crowd into the same rows) is left out.
+class WrittenCells {
+  public:
+    WrittenCells(int columns, int rows)
+        : columns_(columns), rows_(rows),
+          written_(static_cast<std::size_t>(rows),
+                   std::vector<bool>(static_cast<std::size_t>(columns))) {}
+
+    // Whether a text there would touch one written before, or a cell beside it.
+    bool taken(int column, int row, int length) const {
+        if (row < 0 || row >= rows_) return false;
+        for (int c = std::max(column - 1, 0); c < std::min(column + length + 1, columns_); ++c)
+            if (written_[static_cast<std::size_t>(row)][static_cast<std::size_t>(c)]) return true;
+        return false;
+    }
+    void mark(int column, int row, int length) {
+        if (row < 0 || row >= rows_) return;
+        for (int c = std::max(column, 0); c < std::min(column + length, columns_); ++c)
+            written_[static_cast<std::size_t>(row)][static_cast<std::size_t>(c)] = true;
+    }
+
+  private:
+    int columns_, rows_;
+    std::vector<std::vector<bool>> written_;
+};
+
+// A label's characters as the cells show them, cut to the room it may take.
+std::u32string LabelCharacters(const DrawnLabel& text, PlotCellDots dots) {
+    const DotSize size = DotsOf(dots);
+    std::u32string characters =
+        DecodeUtf8(dots == PlotCellDots::Ascii ? AsciiText(text.text) : text.text);
+    if (text.room > 0)
+        characters.resize(
+            std::min(characters.size(),
+                     static_cast<std::size_t>(text.room / (text.vertical ? size.y : size.x))));
+    return characters;
+}
+
+// The first column of a horizontal label of length characters anchored at
+// column, kept on the screen.
+int LabelStart(const DrawnLabel& text, int column, int length, int columns) {
+    const int start = text.anchor == TextAnchor::Start    ? column
+                      : text.anchor == TextAnchor::Middle ? column - length / 2
+                                                          : column - length + 1;
+    return std::clamp(start, 0, std::max(columns - length, 0));
+}
+
+// The cells with the drawing's texts over the dots.
+PlotCells WithLabels(PlotCells cells, const Drawing& drawing, PlotCellDots dots) {
+    const DotSize size = DotsOf(dots);
+    WrittenCells written(cells.columns, cells.rows);
+    for (const DrawnItem& item : drawing.items) {
+        const auto* text = std::get_if<DrawnLabel>(&item);
+        if (!text) continue;
+        const std::u32string characters = LabelCharacters(*text, dots);
+        const int length = static_cast<int>(characters.size());
+        const int column = static_cast<int>(std::floor(text->at.x / size.x));
+        const int row = static_cast<int>(std::floor((text->at.y - 0.01) / size.y));
+        if (text->vertical) {
+            for (int i = 0; i < length; ++i)
+                Place(cells.lines, std::max(column - 1, 0), row - length / 2 + i,
+                      std::u32string(1, characters[static_cast<std::size_t>(i)]));
+            continue;
+        }
+        const int start = LabelStart(*text, column, length, cells.columns);
+        if (text->kind == "tick" && written.taken(start, row, length)) continue;
+        Place(cells.lines, start, row, characters);
+        written.mark(start, row, length);
+    }
+    return cells;
+}
+
 } // namespace
 
 std::string PlotCells::text() const {
@@ -125,117 +301,10 @@ Drawing CellDrawing(const Plot& plot, int columns, int rows, PlotCellDots dots,
 
 PlotCells DrawPlotCells(const Plot& plot, int columns, int rows, PlotCellDots dots,
                         std::optional<double> cursor) {
-    const DotSize size = DotsOf(dots);
     const Drawing drawing = CellDrawing(plot, columns, rows, dots, cursor);
-    DotGrid grid(columns * size.x, rows * size.y);
-    for (const DrawnItem& item : drawing.items) {
-        const auto* path = std::get_if<DrawnPath>(&item);
-        if (!path || !path->stroke) {
-            if (path && path->role == DrawnRole::Mark && !path->points.empty()) {
-                // A mark's dot at its centre.
-                double x = 0, y = 0;
-                for (const DrawnPoint& p : path->points) {
-                    x += p.x;
-                    y += p.y;
-                }
-                const double n = static_cast<double>(path->points.size());
-                grid.line({x / n, y / n}, {x / n, y / n});
-            }
-            continue;
-        }
-        if (path->role == DrawnRole::GridMinor || path->dashed) continue;
-        // ASCII grid lines are whole cells, drawn below.
-        if (dots == PlotCellDots::Ascii && path->role == DrawnRole::GridMajor) continue;
-        const int spacing =
-            path->role == DrawnRole::GridMajor || path->role == DrawnRole::SmithGrid ? 3 : 1;
-        for (std::size_t i = 0; i + 1 < path->points.size(); ++i)
-            grid.line(path->points[i], path->points[i + 1], spacing);
-    }
-
-    PlotCells cells;
-    cells.columns = columns;
-    cells.rows = rows;
-    for (int row = 0; row < rows; ++row) {
-        std::u32string line;
-        for (int column = 0; column < columns; ++column) {
-            int bits = 0;
-            for (int dx = 0; dx < size.x; ++dx)
-                for (int dy = 0; dy < size.y; ++dy) {
-                    if (!grid.at(column * size.x + dx, row * size.y + dy)) continue;
-                    bits |= dots == PlotCellDots::Braille
-                                ? 1 << kBrailleBits[static_cast<std::size_t>(dx)]
-                                                   [static_cast<std::size_t>(dy)]
-                                : 1 << (dy * 2 + dx);
-                }
-            line += dots == PlotCellDots::Braille ? (bits ? char32_t(0x2800 + bits) : U' ')
-                                                  : char32_t(AsciiOf(bits));
-        }
-        cells.lines.push_back(line);
-    }
-    if (dots == PlotCellDots::Ascii)
-        for (const DrawnItem& item : drawing.items) {
-            const auto* path = std::get_if<DrawnPath>(&item);
-            if (!path || path->role != DrawnRole::GridMajor || path->points.size() != 2) continue;
-            const DrawnPoint a = path->points[0], b = path->points[1];
-            const bool vertical = std::fabs(a.x - b.x) < 1e-9;
-            const int column = static_cast<int>(std::floor(a.x / size.x));
-            const int row = static_cast<int>(std::floor(a.y / size.y));
-            const int from =
-                static_cast<int>(std::floor((vertical ? std::min(a.y, b.y) : std::min(a.x, b.x)) /
-                                            (vertical ? size.y : size.x)));
-            const int to =
-                static_cast<int>(std::floor((vertical ? std::max(a.y, b.y) : std::max(a.x, b.x)) /
-                                            (vertical ? size.y : size.x)));
-            for (int i = from + 1; i < to; ++i) {
-                const int c = vertical ? column : i, r = vertical ? i : row;
-                if (r < 0 || r >= rows || c < 0 || c >= columns) continue;
-                char32_t& cell =
-                    cells.lines[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
-                if (cell == U' ') cell = vertical ? U':' : U'.';
-            }
-        }
-    // The cells that hold text: a tick label that would cover one (the ticks
-    // of a short panel crowd into the same rows) is left out.
-    std::vector<std::vector<bool>> written(static_cast<std::size_t>(rows),
-                                           std::vector<bool>(static_cast<std::size_t>(columns)));
-    const auto taken = [&](int column, int row, int length) {
-        if (row < 0 || row >= rows) return false;
-        for (int c = std::max(column - 1, 0); c < std::min(column + length + 1, columns); ++c)
-            if (written[static_cast<std::size_t>(row)][static_cast<std::size_t>(c)]) return true;
-        return false;
-    };
-    const auto mark = [&](int column, int row, int length) {
-        if (row < 0 || row >= rows) return;
-        for (int c = std::max(column, 0); c < std::min(column + length, columns); ++c)
-            written[static_cast<std::size_t>(row)][static_cast<std::size_t>(c)] = true;
-    };
-    for (const DrawnItem& item : drawing.items) {
-        const auto* text = std::get_if<DrawnLabel>(&item);
-        if (!text) continue;
-        std::u32string characters =
-            DecodeUtf8(dots == PlotCellDots::Ascii ? AsciiText(text->text) : text->text);
-        if (text->room > 0)
-            characters.resize(std::min(
-                characters.size(),
-                static_cast<std::size_t>(text->room / (text->vertical ? size.y : size.x))));
-        const int length = static_cast<int>(characters.size());
-        const int column = static_cast<int>(std::floor(text->at.x / size.x));
-        const int row = static_cast<int>(std::floor((text->at.y - 0.01) / size.y));
-        if (text->vertical) {
-            for (int i = 0; i < length; ++i)
-                Place(cells.lines, std::max(column - 1, 0), row - length / 2 + i,
-                      std::u32string(1, characters[static_cast<std::size_t>(i)]));
-            continue;
-        }
-        const int start = std::clamp(text->anchor == TextAnchor::Start    ? column
-                                     : text->anchor == TextAnchor::Middle ? column - length / 2
-                                                                          : column - length + 1,
-                                     0, std::max(columns - length, 0));
-        if (text->kind == "tick" && taken(start, row, length)) continue;
-        Place(cells.lines, start, row, characters);
-        mark(start, row, length);
-    }
-    return cells;
+    PlotCells cells = CellsOf(DotsOfDrawing(drawing, columns, rows, dots), columns, rows, dots);
+    if (dots == PlotCellDots::Ascii) cells = WithAsciiGrid(std::move(cells), drawing);
+    return WithLabels(std::move(cells), drawing, dots);
 }
 
 std::vector<CursorValue> CursorValues(const Plot& plot, double frequency) {

@@ -84,10 +84,134 @@ std::vector<std::vector<PlotPoint>> Pieces(const std::vector<PlotPoint>& points,
     return pieces;
 }
 
+// A mark's label beside its point, on a white ground.
 struct MarkLabel {
     DrawnPoint point;
+    DrawnPath ground;
     DrawnLabel text;
 };
+
+DrawnPath FrameBox(const PanelFrame& frame) {
+    DrawnPath box;
+    box.role = DrawnRole::Frame;
+    box.points = {{frame.left, frame.top},
+                  {frame.right, frame.top},
+                  {frame.right, frame.bottom},
+                  {frame.left, frame.bottom},
+                  {frame.left, frame.top}};
+    box.stroke = kFrameColour;
+    box.width = 1.2;
+    return box;
+}
+
+DrawnPath MarkDot(DrawnPoint centre, double font, const std::string& label) {
+    DrawnPath dot;
+    dot.role = DrawnRole::Mark;
+    dot.points = CirclePoints(centre, font * 0.3);
+    dot.fill = kMarkColour;
+    dot.label = label;
+    return dot;
+}
+
+// The Smith chart's reflection coefficients in the drawing: the unit circle
+// on the frame's largest centred circle.
+struct SmithMap {
+    DrawnPoint centre;
+    double radius = 1;
+
+    explicit SmithMap(const PanelFrame& frame)
+        : centre{(frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2},
+          radius(std::min(frame.right - frame.left, frame.bottom - frame.top) / 2) {}
+
+    DrawnPoint operator()(std::complex<double> gamma) const {
+        return {centre.x + radius * gamma.real(), centre.y - radius * gamma.imag()};
+    }
+};
+
+std::complex<double> GammaOf(std::complex<double> z) {
+    return (z - 1.0) / (z + 1.0);
+}
+
+DrawnPath SmithGridPath(std::vector<DrawnPoint> points, double value) {
+    DrawnPath grid;
+    grid.role = DrawnRole::SmithGrid;
+    grid.points = std::move(points);
+    grid.stroke = kSmithGrid;
+    grid.width = 1;
+    grid.value = value;
+    return grid;
+}
+
+constexpr Colour kSmithLabel{0x70, 0x70, 0x70};
+
+// Constant resistance: z = r + jx over all x, with its value where it meets
+// the real axis; the outer one is r = 0.
+std::vector<DrawnItem> ResistanceCircles(const SmithMap& map, double font) {
+    std::vector<DrawnItem> items;
+    for (const double r : {0.0, 0.2, 0.5, 1.0, 2.0, 5.0}) {
+        std::vector<DrawnPoint> points;
+        for (int i = -180; i <= 180; ++i) {
+            const double x = std::tan(i / 181.0 * std::numbers::pi / 2) * (1 + r);
+            points.push_back(map(GammaOf({r, x})));
+        }
+        points.push_back(map({1, 0}));
+        items.emplace_back(SmithGridPath(std::move(points), r));
+        if (r > 0)
+            items.emplace_back(
+                Text({map(GammaOf({r, 0})).x + font * 0.15, map.centre.y - font * 0.25},
+                     DecimalLabel(r, 1), font * 0.75, TextAnchor::Start, "smith", kSmithLabel));
+    }
+    return items;
+}
+
+// Constant reactance: z = r + jx over r from 0 outward, with its value at
+// the rim.
+std::vector<DrawnItem> ReactanceArcs(const SmithMap& map, double font) {
+    std::vector<DrawnItem> items;
+    for (const double magnitude : {0.2, 0.5, 1.0, 2.0, 5.0})
+        for (const double x : {magnitude, -magnitude}) {
+            std::vector<DrawnPoint> points;
+            for (int i = 0; i < 120; ++i) {
+                const double r = std::tan(i / 120.0 * std::numbers::pi / 2) * std::fabs(x);
+                points.push_back(map(GammaOf({r, x})));
+            }
+            points.push_back(map({1, 0}));
+            items.emplace_back(SmithGridPath(std::move(points), x));
+            const DrawnPoint rim = map(GammaOf({0, x}));
+            const double outward = rim.x >= map.centre.x ? 1 : -1;
+            items.emplace_back(
+                Text({rim.x + outward * font * 0.3, rim.y + (x > 0 ? -font * 0.2 : font * 0.8)},
+                     (x < 0 ? "−j" : "j") + DecimalLabel(magnitude, 1), font * 0.75,
+                     outward > 0 ? TextAnchor::Start : TextAnchor::End, "smith", kSmithLabel));
+        }
+    return items;
+}
+
+// Markers at every labelled point of the locus, the sweep's ends first; a
+// label that would cover one placed before it is left out.
+std::vector<DrawnItem> SmithMarkers(const SmithChart& chart, const SmithMap& map, double font,
+                                    double characterWidth) {
+    std::vector<DrawnItem> items;
+    std::vector<DrawnPoint> placed;
+    std::vector<std::size_t> order = chart.labelled;
+    std::stable_partition(order.begin(), order.end(),
+                          [&](std::size_t i) { return i == 0 || i + 1 == chart.locus.size(); });
+    for (const std::size_t i : order) {
+        const DrawnPoint p = map(chart.locus[i].gamma);
+        const std::string label = EngineeringLabel(chart.locus[i].frequency, "Hz");
+        items.emplace_back(MarkDot(p, font, label));
+        const DrawnPoint at{p.x + font * 0.5, p.y - font * 0.4};
+        const double width = TextWidth(label, font * 0.8, characterWidth);
+        if (std::any_of(placed.begin(), placed.end(), [&](const DrawnPoint& other) {
+                return std::fabs(other.x - at.x) < width + font * 0.3 &&
+                       std::fabs(other.y - at.y) < font;
+            }))
+            continue;
+        placed.push_back(at);
+        items.emplace_back(Text(at, label, font * 0.8, TextAnchor::Start, "mark", kMarkColour));
+    }
+    return items;
+}
 
 class Painter {
   public:
@@ -100,6 +224,9 @@ class Painter {
 
     void path(DrawnPath path) { drawing_.items.emplace_back(std::move(path)); }
     void text(DrawnLabel text) { drawing_.items.emplace_back(std::move(text)); }
+    void add(std::vector<DrawnItem> items) {
+        for (DrawnItem& item : items) drawing_.items.push_back(std::move(item));
+    }
 
     void panel(const PlotPanel& panel, const PanelFrame& frame, double font, bool bottom,
                std::optional<double> cursor);
@@ -111,82 +238,96 @@ class Painter {
         return {drawing_.xOf(p.x), PanelY(panel, frame, p.y)};
     }
 
+    std::vector<DrawnItem> grid(const PlotPanel& panel, const PanelFrame& frame, double font,
+                                bool bottom) const;
+    DrawnPath region(const PlotPanel& panel, const PanelFrame& frame,
+                     const ShadedRegion& region) const;
+    std::vector<DrawnPath> band(const PlotPanel& panel, const PanelFrame& frame,
+                                const PlotBand& band) const;
+    std::vector<MarkLabel> markLabels(const PlotPanel& panel, const PanelFrame& frame,
+                                      double font) const;
+    std::vector<DrawnPath> curves(const PlotPanel& panel, const PanelFrame& frame) const;
+    DrawnLabel title(const PlotPanel& panel, const PanelFrame& frame, double font) const;
+
     const Plot& plot_;
     Drawing& drawing_;
     double characterWidth_;
 };
 
-void Painter::panel(const PlotPanel& panel, const PanelFrame& frame, double font, bool bottom,
-                    std::optional<double> cursor) {
+// The grid lines of both axes with their tick labels; the frequency's labels
+// under the bottom panel only.
+std::vector<DrawnItem> Painter::grid(const PlotPanel& panel, const PanelFrame& frame, double font,
+                                     bool bottom) const {
+    std::vector<DrawnItem> items;
     for (const Tick& tick : plot_.frequency.ticks.ticks) {
         const double x = drawing_.xOf(tick.value);
-        path(Line(tick.major ? DrawnRole::GridMajor : DrawnRole::GridMinor, {x, frame.top},
-                  {x, frame.bottom}, tick.major ? kMajorGrid : kMinorGrid, tick.major ? 1.2 : 1,
-                  tick.value));
+        items.emplace_back(Line(tick.major ? DrawnRole::GridMajor : DrawnRole::GridMinor,
+                                {x, frame.top}, {x, frame.bottom},
+                                tick.major ? kMajorGrid : kMinorGrid, tick.major ? 1.2 : 1,
+                                tick.value));
         if (bottom && !tick.label.empty())
-            text(
+            items.emplace_back(
                 Text({x, frame.bottom + font * 1.3}, tick.label, font, TextAnchor::Middle, "tick"));
     }
     for (const Tick& tick : panel.y.ticks.ticks) {
         const double y = PanelY(panel, frame, tick.value);
-        path(Line(DrawnRole::GridMajor, {frame.left, y}, {frame.right, y}, kMajorGrid, 1.2,
-                  tick.value));
-        text(Text({frame.left - font * 0.4, y + font * 0.35}, tick.label, font, TextAnchor::End,
-                  "tick"));
+        items.emplace_back(Line(DrawnRole::GridMajor, {frame.left, y}, {frame.right, y}, kMajorGrid,
+                                1.2, tick.value));
+        items.emplace_back(Text({frame.left - font * 0.4, y + font * 0.35}, tick.label, font,
+                                TextAnchor::End, "tick"));
     }
-    // The frame under the regions and curves, so that a curve along an edge shows.
-    path([&] {
-        DrawnPath box;
-        box.role = DrawnRole::Frame;
-        box.points = {{frame.left, frame.top},
-                      {frame.right, frame.top},
-                      {frame.right, frame.bottom},
-                      {frame.left, frame.bottom},
-                      {frame.left, frame.top}};
-        box.stroke = kFrameColour;
-        box.width = 1.2;
-        return box;
-    }());
-    for (const ShadedRegion& region : panel.regions) {
-        DrawnPath shape;
-        shape.role = DrawnRole::Region;
-        shape.fill = kRegionFill;
-        shape.label = region.label;
-        for (const PlotPoint& p : region.outline) shape.points.push_back(at(panel, frame, p));
-        path(std::move(shape));
-    }
-    for (const PlotBand& band : panel.bands) {
-        // One shape per stretch where both limits are defined.
-        std::vector<PlotPoint> upper, lower;
-        const auto flush = [&] {
-            if (upper.size() >= 2) {
-                DrawnPath shape;
-                shape.role = DrawnRole::Band;
-                shape.fill = kBandFill;
-                shape.label = band.label;
-                for (const PlotPoint& p : upper) shape.points.push_back(at(panel, frame, p));
-                for (auto p = lower.rbegin(); p != lower.rend(); ++p)
-                    shape.points.push_back(at(panel, frame, *p));
-                path(std::move(shape));
-            }
-            upper.clear();
-            lower.clear();
-        };
-        for (std::size_t i = 0; i < band.upper.size() && i < band.lower.size(); ++i) {
-            if (std::isfinite(band.upper[i].y) && std::isfinite(band.lower[i].y)) {
-                if (!upper.empty() && (Jumps(upper.back(), band.upper[i], panel.breakJump) ||
-                                       Jumps(lower.back(), band.lower[i], panel.breakJump)))
-                    flush();
-                upper.push_back(band.upper[i]);
-                lower.push_back(band.lower[i]);
-            } else {
-                flush();
-            }
+    return items;
+}
+
+DrawnPath Painter::region(const PlotPanel& panel, const PanelFrame& frame,
+                          const ShadedRegion& region) const {
+    DrawnPath shape;
+    shape.role = DrawnRole::Region;
+    shape.fill = kRegionFill;
+    shape.label = region.label;
+    for (const PlotPoint& p : region.outline) shape.points.push_back(at(panel, frame, p));
+    return shape;
+}
+
+// One shape per stretch where both limits are defined.
+std::vector<DrawnPath> Painter::band(const PlotPanel& panel, const PanelFrame& frame,
+                                     const PlotBand& band) const {
+    std::vector<DrawnPath> shapes;
+    std::vector<PlotPoint> upper, lower;
+    const auto flush = [&] {
+        if (upper.size() >= 2) {
+            DrawnPath shape;
+            shape.role = DrawnRole::Band;
+            shape.fill = kBandFill;
+            shape.label = band.label;
+            for (const PlotPoint& p : upper) shape.points.push_back(at(panel, frame, p));
+            for (auto p = lower.rbegin(); p != lower.rend(); ++p)
+                shape.points.push_back(at(panel, frame, *p));
+            shapes.push_back(std::move(shape));
         }
-        flush();
+        upper.clear();
+        lower.clear();
+    };
+    for (std::size_t i = 0; i < band.upper.size() && i < band.lower.size(); ++i) {
+        if (std::isfinite(band.upper[i].y) && std::isfinite(band.lower[i].y)) {
+            if (!upper.empty() && (Jumps(upper.back(), band.upper[i], panel.breakJump) ||
+                                   Jumps(lower.back(), band.lower[i], panel.breakJump)))
+                flush();
+            upper.push_back(band.upper[i]);
+            lower.push_back(band.lower[i]);
+        } else {
+            flush();
+        }
     }
-    // Each mark's label beside its point, on a white ground over the grid
-    // but under the curves.
+    flush();
+    return shapes;
+}
+
+// Each mark's label beside its point: above it unless that leaves the
+// panel, to the right unless the mark asks for the left or the right has
+// no room.
+std::vector<MarkLabel> Painter::markLabels(const PlotPanel& panel, const PanelFrame& frame,
+                                           double font) const {
     std::vector<MarkLabel> labels;
     for (const PlotMark& mark : panel.marks) {
         const DrawnPoint p = at(panel, frame, mark.at);
@@ -206,12 +347,16 @@ void Painter::panel(const PlotPanel& panel, const PanelFrame& frame, double font
                          {x0 + width + font * 0.2, y - size * 0.95},
                          {x0 + width + font * 0.2, y + size * 0.3},
                          {x0 - font * 0.2, y + size * 0.3}};
-        path(std::move(ground));
-        labels.push_back(
-            {p, Text({x, y}, mark.label, size, leftOf ? TextAnchor::End : TextAnchor::Start, "mark",
-                     kMarkColour)});
+        labels.push_back({p, std::move(ground),
+                          Text({x, y}, mark.label, size,
+                               leftOf ? TextAnchor::End : TextAnchor::Start, "mark", kMarkColour)});
     }
-    // The limits first, the nominal (or single) curve over them.
+    return labels;
+}
+
+// The limits first, the nominal (or single) curve over them.
+std::vector<DrawnPath> Painter::curves(const PlotPanel& panel, const PanelFrame& frame) const {
+    std::vector<DrawnPath> lines;
     for (const bool limits : {true, false})
         for (const PlotCurve& curve : panel.curves) {
             if ((curve.role == CurveRole::Limit) != limits) continue;
@@ -223,16 +368,39 @@ void Painter::panel(const PlotPanel& panel, const PanelFrame& frame, double font
                 line.label = curve.label;
                 for (const PlotPoint& p : piece) line.points.push_back(at(panel, frame, p));
                 if (line.points.size() == 1) line.points.push_back(line.points.front());
-                path(std::move(line));
+                lines.push_back(std::move(line));
             }
         }
+    return lines;
+}
+
+// The panel's axis title, read upward; a title longer than a short panel
+// is set smaller.
+DrawnLabel Painter::title(const PlotPanel& panel, const PanelFrame& frame, double font) const {
+    const double titleSize =
+        std::min(font, (frame.bottom - frame.top) / std::max(1.0, textWidth(panel.y.title, 1)));
+    DrawnLabel title = Text({font * 1.8, (frame.top + frame.bottom) / 2}, panel.y.title, titleSize,
+                            TextAnchor::Middle, "axis");
+    title.vertical = true;
+    title.room = frame.bottom - frame.top;
+    return title;
+}
+
+void Painter::panel(const PlotPanel& panel, const PanelFrame& frame, double font, bool bottom,
+                    std::optional<double> cursor) {
+    add(grid(panel, frame, font, bottom));
+    // The frame under the regions and curves, so that a curve along an edge shows.
+    path(FrameBox(frame));
+    for (const ShadedRegion& shaded : panel.regions) path(region(panel, frame, shaded));
+    for (const PlotBand& shaded : panel.bands)
+        for (DrawnPath& shape : band(panel, frame, shaded)) path(std::move(shape));
+    // The marks' labels on their white ground over the grid but under the
+    // curves, their dots and texts over the curves.
+    const std::vector<MarkLabel> labels = markLabels(panel, frame, font);
+    for (const MarkLabel& label : labels) path(label.ground);
+    for (DrawnPath& line : curves(panel, frame)) path(std::move(line));
     for (const MarkLabel& label : labels) {
-        DrawnPath dot;
-        dot.role = DrawnRole::Mark;
-        dot.points = CirclePoints(label.point, font * 0.3);
-        dot.fill = kMarkColour;
-        dot.label = label.text.text;
-        path(std::move(dot));
+        path(MarkDot(label.point, font, label.text.text));
         text(label.text);
     }
     if (cursor) {
@@ -240,67 +408,16 @@ void Painter::panel(const PlotPanel& panel, const PanelFrame& frame, double font
         path(Line(DrawnRole::Cursor, {x, frame.top}, {x, frame.bottom}, kCursorColour, 1.5,
                   *cursor));
     }
-    // A title longer than a short panel is set smaller.
-    const double titleSize =
-        std::min(font, (frame.bottom - frame.top) / std::max(1.0, textWidth(panel.y.title, 1)));
-    DrawnLabel title = Text({font * 1.8, (frame.top + frame.bottom) / 2}, panel.y.title, titleSize,
-                            TextAnchor::Middle, "axis");
-    title.vertical = true;
-    title.room = frame.bottom - frame.top;
-    text(std::move(title));
+    text(title(panel, frame, font));
 }
 
 void Painter::smith(const SmithChart& chart, const PanelFrame& frame, double font) {
-    const double radius = std::min(frame.right - frame.left, frame.bottom - frame.top) / 2;
-    const DrawnPoint centre{(frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2};
-    const auto map = [&](std::complex<double> gamma) {
-        return DrawnPoint{centre.x + radius * gamma.real(), centre.y - radius * gamma.imag()};
-    };
-    const auto gammaOf = [](std::complex<double> z) { return (z - 1.0) / (z + 1.0); };
-    const auto gridPath = [&](std::vector<DrawnPoint> points, double value) {
-        DrawnPath grid;
-        grid.role = DrawnRole::SmithGrid;
-        grid.points = std::move(points);
-        grid.stroke = kSmithGrid;
-        grid.width = 1;
-        grid.value = value;
-        path(std::move(grid));
-    };
-    constexpr double kValues[] = {0.2, 0.5, 1, 2, 5};
-    // Constant resistance: z = r + jx over all x; the outer one is r = 0.
-    for (const double r : {0.0, 0.2, 0.5, 1.0, 2.0, 5.0}) {
-        std::vector<DrawnPoint> points;
-        for (int i = -180; i <= 180; ++i) {
-            const double x = std::tan(i / 181.0 * std::numbers::pi / 2) * (1 + r);
-            points.push_back(map(gammaOf({r, x})));
-        }
-        points.push_back(map({1, 0}));
-        gridPath(std::move(points), r);
-        if (r > 0)
-            text(Text({map(gammaOf({r, 0})).x + font * 0.15, centre.y - font * 0.25},
-                      DecimalLabel(r, 1), font * 0.75, TextAnchor::Start, "smith",
-                      {0x70, 0x70, 0x70}));
-    }
-    // Constant reactance: z = r + jx over r from 0 outward.
-    for (const double magnitude : kValues)
-        for (const double x : {magnitude, -magnitude}) {
-            std::vector<DrawnPoint> points;
-            for (int i = 0; i < 120; ++i) {
-                const double r = std::tan(i / 120.0 * std::numbers::pi / 2) * std::fabs(x);
-                points.push_back(map(gammaOf({r, x})));
-            }
-            points.push_back(map({1, 0}));
-            gridPath(std::move(points), x);
-            const DrawnPoint rim = map(gammaOf({0, x}));
-            const double outward = rim.x >= centre.x ? 1 : -1;
-            text(Text({rim.x + outward * font * 0.3, rim.y + (x > 0 ? -font * 0.2 : font * 0.8)},
-                      (x < 0 ? "−j" : "j") + DecimalLabel(magnitude, 1), font * 0.75,
-                      outward > 0 ? TextAnchor::Start : TextAnchor::End, "smith",
-                      {0x70, 0x70, 0x70}));
-        }
-    gridPath({map({-1, 0}), map({1, 0})}, 0);
-    text(Text({centre.x, frame.top - font * 0.9}, chart.title, font, TextAnchor::Middle, "axis"));
-
+    const SmithMap map(frame);
+    add(ResistanceCircles(map, font));
+    add(ReactanceArcs(map, font));
+    path(SmithGridPath({map({-1, 0}), map({1, 0})}, 0));
+    text(Text({map.centre.x, frame.top - font * 0.9}, chart.title, font, TextAnchor::Middle,
+              "axis"));
     DrawnPath locus;
     locus.role = DrawnRole::SmithLocus;
     locus.stroke = kNominal;
@@ -309,31 +426,7 @@ void Painter::smith(const SmithChart& chart, const PanelFrame& frame, double fon
     for (const SmithPoint& p : chart.locus) locus.points.push_back(map(p.gamma));
     if (locus.points.size() == 1) locus.points.push_back(locus.points.front());
     if (!locus.points.empty()) path(std::move(locus));
-    // Markers at every labelled point; a label that would cover one placed
-    // before it is left out.
-    std::vector<DrawnPoint> placed;
-    std::vector<std::size_t> order = chart.labelled; // the sweep's ends first
-    std::stable_partition(order.begin(), order.end(),
-                          [&](std::size_t i) { return i == 0 || i + 1 == chart.locus.size(); });
-    for (const std::size_t i : order) {
-        const DrawnPoint p = map(chart.locus[i].gamma);
-        const std::string label = EngineeringLabel(chart.locus[i].frequency, "Hz");
-        DrawnPath dot;
-        dot.role = DrawnRole::Mark;
-        dot.points = CirclePoints(p, font * 0.3);
-        dot.fill = kMarkColour;
-        dot.label = label;
-        path(std::move(dot));
-        const DrawnPoint at{p.x + font * 0.5, p.y - font * 0.4};
-        const double width = textWidth(label, font * 0.8);
-        if (std::any_of(placed.begin(), placed.end(), [&](const DrawnPoint& other) {
-                return std::fabs(other.x - at.x) < width + font * 0.3 &&
-                       std::fabs(other.y - at.y) < font;
-            }))
-            continue;
-        placed.push_back(at);
-        text(Text(at, label, font * 0.8, TextAnchor::Start, "mark", kMarkColour));
-    }
+    add(SmithMarkers(chart, map, font, characterWidth_));
 }
 
 void Painter::legend(double x, double y, double font) {
