@@ -100,7 +100,6 @@ double BandGap(double kelvin) {
     return 1.16 - (7.02e-4 * kelvin * kelvin) / (kelvin + 1108);
 }
 
-// Level 3's own terms, after the model's preprocessing.
 // Level 2's own terms, after the model's preprocessing.
 struct Level2Values {
     double ucrit, uexp, vmax, neff, nfs, xj, delta;
@@ -223,289 +222,387 @@ std::optional<double> BaumRoot(double a1, double b1, double c1, double d1) {
     return smallest;
 }
 
+// sqrt(phi - vb) (inside = phi - vb, x = vb) and its first two derivatives by
+// vb, carried on smoothly past forward bias as SPICE does.
+struct BulkRoot {
+    double value, first, second;
+};
+BulkRoot BulkRootAt(double inside, double x, double phi, double sphi, double sphi3) {
+    BulkRoot r{};
+    if (x <= 0) {
+        r.value = std::sqrt(inside);
+        r.first = -0.5 / r.value;
+        r.second = 0.5 * r.first / inside;
+    } else {
+        r.value = sphi / (1.0 + 0.5 * x / phi);
+        const double t = r.value / sphi3;
+        r.first = -0.5 * r.value * t;
+        r.second = -r.first * t;
+    }
+    return r;
+}
+
+// Level 2's terms at vb and v that every later step reads.
+struct GfFrame {
+    double phiMinVbs, sphi, sphi3;
+    BulkRoot s, b;      // at the source end and the drain end
+    double factor, eta; // the narrow-channel factor
+    double vbin;        // the threshold without the body charge
+    double gamasd;      // GAMMA with the short-channel effect of the junction depth
+    double dgddvb, dgdvds, dgddb2;
+    double sarg3;
+};
+
+// GAMMA shortened by the junction depth XJ, with its derivatives.
+void ShortChannelGamma(const MosValues& m, GfFrame& f) {
+    const Level2Values& k = m.level2;
+    const double length = k.length;
+    f.gamasd = m.gamma;
+    f.dgddvb = f.dgdvds = f.dgddb2 = 0;
+    if (!(m.gamma > 0 || k.doped)) return;
+    const double sarg = f.s.value, dsrgdb = f.s.first, d2sdb2 = f.s.second;
+    const double barg = f.b.value, dbrgdb = f.b.first, d2bdb2 = f.b.second;
+    const double xwd = k.depletion * barg;
+    const double xws = k.depletion * sarg;
+    double argss = 0, argsd = 0, dbargs = 0, dbargd = 0, args = 1, argd = 1, argxs = 1, argxd = 1;
+    if (k.xj > 0) {
+        argxs = 1.0 + xws * 2.0 / k.xj;
+        argxd = 1.0 + xwd * 2.0 / k.xj;
+        args = std::sqrt(argxs);
+        argd = std::sqrt(argxd);
+        argss = 0.5 * k.xj / length * (args - 1.0);
+        argsd = 0.5 * k.xj / length * (argd - 1.0);
+    }
+    f.gamasd = m.gamma * (1.0 - argss - argsd);
+    const double dbxwd = k.depletion * dbrgdb;
+    const double dbxws = k.depletion * dsrgdb;
+    if (k.xj > 0) {
+        dbargs = 0.5 / length * dbxws / args;
+        dbargd = 0.5 / length * dbxwd / argd;
+        const double dasdb2 = -k.depletion *
+                              (d2sdb2 + dsrgdb * dsrgdb * k.depletion / (k.xj * argxs)) /
+                              (length * args);
+        const double daddb2 = -k.depletion *
+                              (d2bdb2 + dbrgdb * dbrgdb * k.depletion / (k.xj * argxd)) /
+                              (length * argd);
+        f.dgddb2 = -0.5 * m.gamma * (dasdb2 + daddb2);
+    }
+    f.dgddvb = -m.gamma * (dbargs + dbargd);
+    if (k.xj > 0) f.dgdvds = -m.gamma * 0.5 * -dbxwd / (length * argd);
+}
+
+GfFrame GfFrameAt(const MosValues& m, double vb, double v) {
+    const Level2Values& k = m.level2;
+    GfFrame f{};
+    f.phiMinVbs = m.phi - vb;
+    f.sphi = std::sqrt(m.phi);
+    f.sphi3 = m.phi * f.sphi;
+    f.s = BulkRootAt(f.phiMinVbs, vb, m.phi, f.sphi, f.sphi3);
+    f.b = BulkRootAt(f.phiMinVbs + v, vb - v, m.phi, f.sphi, f.sphi3);
+    f.factor =
+        0.125 * k.delta * 2.0 * std::numbers::pi * kSiliconPermittivity / m.oxideCap * k.length;
+    f.eta = 1.0 + f.factor;
+    f.vbin = m.vbi * m.type + f.factor * f.phiMinVbs;
+    ShortChannelGamma(m, f);
+    f.sarg3 = f.s.value * f.s.value * f.s.value;
+    return f;
+}
+
+// The turn-on voltage with weak inversion (NFS) and the body terms' derivatives.
+struct GfThreshold {
+    bool weak; // NFS given (with an oxide)
+    double von;
+    double xn, argg; // weak inversion's slope
+    double body, gdbdv, dodvbs, dxndvb, dxndvd, dodvds;
+};
+GfThreshold GfThresholdAt(const MosValues& m, const GfFrame& f) {
+    const Level2Values& k = m.level2;
+    GfThreshold t{};
+    t.weak = k.nfs != 0 && m.oxideCap != 0;
+    t.von = f.vbin + f.gamasd * f.s.value;
+    t.xn = 1;
+    const double sarg = f.s.value, dsrgdb = f.s.first;
+    if (t.weak) {
+        const double cfs = kCharge * k.nfs * 1e4;
+        const double cdonco = -(f.gamasd * dsrgdb + f.dgddvb * sarg) + f.factor;
+        t.xn = 1.0 + cfs / m.oxideCap * k.multiplier * k.width * k.length + cdonco;
+        t.von += m.vt * t.xn;
+        t.argg = 1.0 / (m.vt * t.xn);
+    }
+    const double barg = f.b.value;
+    t.body = barg * barg * barg - f.sarg3;
+    t.gdbdv = 2.0 * f.gamasd * (barg * barg * f.b.first - sarg * sarg * dsrgdb);
+    t.dodvbs = -f.factor + f.dgddvb * sarg + f.gamasd * dsrgdb;
+    if (t.weak) {
+        t.dxndvb = 2.0 * f.dgddvb * dsrgdb + f.gamasd * f.s.second + f.dgddb2 * sarg;
+        t.dodvbs += m.vt * t.dxndvb;
+        t.dxndvd = f.dgdvds * dsrgdb;
+        t.dodvds = f.dgdvds * sarg + m.vt * t.dxndvd;
+    }
+    return t;
+}
+
+// The effective mobility past the critical field (UCRIT, UEXP).
+struct GfMobility {
+    double ufact, ueff, dudvgs, dudvbs;
+};
+GfMobility GfMobilityAt(const MosValues& m, double vgst, double dodvbs) {
+    const Level2Values& k = m.level2;
+    GfMobility u{1, k.mobility * 1e-4, 0, 0};
+    const double critical = k.ucrit * 100 * kSiliconPermittivity / k.coxFactor;
+    if (m.oxideCap > 0 && vgst > critical) {
+        u.ufact = std::exp(k.uexp * std::log(critical / vgst));
+        u.ueff = k.mobility * 1e-4 * u.ufact;
+        u.dudvgs = -u.ufact * k.uexp / vgst;
+        u.dudvbs = k.uexp * u.ufact * dodvbs / vgst;
+    }
+    return u;
+}
+
+// The saturation voltage by Grove and Frohman, or Baum's under VMAX.
+struct GfSaturation {
+    double vdsat, dsdvgs, dsdvbs;
+};
+GfSaturation GfSaturationAt(const MosValues& m, const GfFrame& f, double vgsx, double ueff) {
+    const Level2Values& k = m.level2;
+    GfSaturation s{};
+    const double gammad = f.gamasd / f.eta;
+    if (gammad > 0) {
+        const double gammd2 = gammad * gammad;
+        const double argv = (vgsx - f.vbin) / f.eta + f.phiMinVbs;
+        if (argv > 0.0) {
+            const double arg = std::sqrt(1.0 + 4.0 * argv / gammd2);
+            s.vdsat = std::max((vgsx - f.vbin) / f.eta + gammd2 * (1.0 - arg) / 2.0, 0.0);
+            s.dsdvgs = (1.0 - 1.0 / arg) / f.eta;
+            s.dsdvbs = (gammad * (1.0 - arg) + 2.0 * argv / (gammad * arg)) / f.eta * f.dgddvb +
+                       1.0 / arg + f.factor * s.dsdvgs;
+        }
+    } else {
+        s.vdsat = std::max((vgsx - f.vbin) / f.eta, 0.0);
+        s.dsdvgs = 1.0;
+        s.dsdvbs = 0.0;
+    }
+    if (k.vmax > 0) {
+        const double v1 = (vgsx - f.vbin) / f.eta + f.phiMinVbs;
+        const double v2 = f.phiMinVbs;
+        const double xv = k.vmax * k.length / ueff;
+        const double a1 = gammad / 0.75;
+        const double b1 = -2.0 * (v1 + xv);
+        const double c1 = -2.0 * gammad * xv;
+        const double d1 = 2.0 * v1 * (v2 + xv) - v2 * v2 - 4.0 / 3.0 * gammad * f.sarg3;
+        if (const std::optional<double> root = BaumRoot(a1, b1, c1, d1))
+            s.vdsat = *root * *root - f.phiMinVbs;
+    }
+    return s;
+}
+
+// Channel-length modulation (LAMBDA, or from NSUB) and the body terms at
+// the saturation point; under VMAX it also moves the saturation voltage's
+// derivatives.
+struct GfModulation {
+    GfSaturation saturation;
+    double xlamda, dldvgs, dldvds, dldvbs;
+    double bsarg, dbsrdb, bodys, gdbdvs;
+};
+GfModulation GfModulationAt(const MosValues& m, const GfFrame& f, const GfSaturation& saturation,
+                            double vb, double v, double vgsx, double ueff) {
+    const Level2Values& k = m.level2;
+    GfModulation g{};
+    g.saturation = saturation;
+    g.xlamda = m.lambda;
+    if (v == 0.0) return g;
+    const double vdsat = saturation.vdsat, length = k.length, gammad = f.gamasd;
+    const double sarg = f.s.value;
+    if (vb - vdsat <= 0) {
+        g.bsarg = std::sqrt(vdsat + f.phiMinVbs);
+        g.dbsrdb = -0.5 / g.bsarg;
+    } else {
+        g.bsarg = f.sphi / (1.0 + 0.5 * (vb - vdsat) / m.phi);
+        g.dbsrdb = -0.5 * g.bsarg * g.bsarg / f.sphi3;
+    }
+    g.bodys = g.bsarg * g.bsarg * g.bsarg - f.sarg3;
+    g.gdbdvs = 2.0 * gammad * (g.bsarg * g.bsarg * g.dbsrdb - sarg * sarg * f.s.first);
+    const bool modulated = k.doped && g.xlamda <= 0;
+    double dldsat = 0;
+    if (k.vmax <= 0) {
+        if (modulated) {
+            const double argv = (v - vdsat) / 4.0;
+            const double sargv = std::sqrt(1.0 + argv * argv);
+            const double arg = std::sqrt(argv + sargv);
+            g.xlamda = k.depletion / (length * v) * arg;
+            dldsat = v * g.xlamda / (8.0 * sargv);
+        }
+    } else {
+        const double argv = (vgsx - f.vbin) / f.eta - vdsat;
+        const double xdv = k.depletion / std::sqrt(k.neff);
+        const double xlv = k.vmax * xdv / (2.0 * ueff);
+        const double vqchan = argv - gammad * g.bsarg;
+        const double dqdsat = -1.0 + gammad * g.dbsrdb;
+        const double vl = k.vmax * length;
+        const double dfunds = vl * dqdsat - ueff * vqchan;
+        const double dfundg = (vl - ueff * vdsat) / f.eta;
+        const double dfundb = -vl * (1.0 + dqdsat - f.factor / f.eta) +
+                              ueff * (g.gdbdvs - f.dgddvb * g.bodys / 1.5) / f.eta;
+        g.saturation.dsdvgs = -dfundg / dfunds;
+        g.saturation.dsdvbs = -dfundb / dfunds;
+        if (modulated) {
+            const double excess = std::max(v - vdsat, 0.0);
+            const double xls = std::sqrt(xlv * xlv + excess);
+            dldsat = xdv / (2.0 * xls) / length;
+            g.xlamda = xdv / (length * v) * (xls - xlv);
+        }
+    }
+    if (modulated) {
+        g.dldvgs = dldsat * g.saturation.dsdvgs;
+        g.dldvds = -g.xlamda + dldsat;
+        g.dldvbs = dldsat * g.saturation.dsdvbs;
+    }
+    return g;
+}
+
+// The channel's shortening factor, limited at punch-through, with the
+// length's derivatives scaled to match.
+struct GfShortening {
+    double clfact, dldvgs, dldvds, dldvbs;
+};
+GfShortening GfShorteningAt(const MosValues& m, const GfModulation& g, double v) {
+    const Level2Values& k = m.level2;
+    const double length = k.length;
+    GfShortening s{1.0 - g.xlamda * v, g.dldvgs, -g.xlamda - g.dldvds, g.dldvbs};
+    double xwb = k.depletion * std::sqrt(m.bulkPotential);
+    const double xld = length - xwb;
+    const double xleff = length * s.clfact;
+    const double deltal = g.xlamda * v * length;
+    if (!k.doped) xwb = 0.25e-6;
+    if (xleff < xwb) {
+        const double limited = xwb / (1.0 + (deltal - xld) / xwb);
+        s.clfact = limited / length;
+        const double dfact = limited * limited / (xwb * xwb);
+        s.dldvgs *= dfact;
+        s.dldvds *= dfact;
+        s.dldvbs *= dfact;
+    }
+    return s;
+}
+
+// Everything the drain current's regions read.
+struct GfPoint {
+    const GfFrame& f;
+    const GfThreshold& t;
+    const GfMobility& u;
+    const GfModulation& g;
+    const GfShortening& l;
+    double beta1;
+};
+
+// Below the turn-on voltage with NFS: the current falls off exponentially.
+void GfWeakInversion(const GfPoint& p, double vg, double v, Channel& c) {
+    const GfFrame& f = p.f;
+    const GfThreshold& t = p.t;
+    const GfSaturation& s = p.g.saturation;
+    const double vdsat = s.vdsat, beta1 = p.beta1, gammad = f.gamasd, dgdvbs = f.dgddvb;
+    c.region = "weak inversion";
+    if (vdsat <= 0) return;
+    const double vdson = std::min(vdsat, v);
+    const bool beyond = v > vdsat;
+    const double barg = beyond ? p.g.bsarg : f.b.value;
+    const double body = beyond ? p.g.bodys : t.body;
+    const double gdbdv = beyond ? p.g.gdbdvs : t.gdbdv;
+    const double cdson =
+        beta1 * ((t.von - f.vbin - f.eta * vdson * 0.5) * vdson - gammad * body / 1.5);
+    const double didvds = beta1 * (t.von - f.vbin - f.eta * vdson - gammad * barg);
+    double gdson = -cdson * p.l.dldvds / p.l.clfact - beta1 * f.dgdvds * body / 1.5;
+    if (v < vdsat) gdson += didvds;
+    double gbson = -cdson * p.l.dldvbs / p.l.clfact +
+                   beta1 * (t.dodvbs * vdson + f.factor * vdson - dgdvbs * body / 1.5 - gdbdv);
+    if (beyond) gbson += didvds * s.dsdvbs;
+    const double expg = std::exp(t.argg * (vg - t.von));
+    c.cdrain = cdson * expg;
+    const double gmw = c.cdrain * t.argg;
+    c.gm = gmw;
+    if (beyond) c.gm = gmw + didvds * s.dsdvgs * expg;
+    const double x = gmw * (vg - t.von) / t.xn;
+    c.gds = gdson * expg - c.gm * t.dodvds - x * t.dxndvd;
+    c.gmbs = gbson * expg - c.gm * t.dodvbs - x * t.dxndvb;
+}
+
+// Strong inversion: the triode and saturation currents.
+void GfStrongInversion(const GfPoint& p, double vg, double v, Channel& c) {
+    const GfFrame& f = p.f;
+    const GfThreshold& t = p.t;
+    const GfMobility& u = p.u;
+    const GfModulation& g = p.g;
+    const GfShortening& l = p.l;
+    const double vdsat = g.saturation.vdsat, beta1 = p.beta1, gammad = f.gamasd;
+    const double dgdvbs = f.dgddvb, dudvds = 0;
+    if (v <= vdsat) {
+        c.region = "triode";
+        c.cdrain = beta1 * ((vg - f.vbin - f.eta * v / 2.0) * v - gammad * t.body / 1.5);
+        c.gm = c.cdrain * (u.dudvgs / u.ufact - l.dldvgs / l.clfact) + beta1 * v;
+        c.gds = c.cdrain * (dudvds / u.ufact - l.dldvds / l.clfact) +
+                beta1 * (vg - f.vbin - f.eta * v - gammad * f.b.value - f.dgdvds * t.body / 1.5);
+        c.gmbs = c.cdrain * (u.dudvbs / u.ufact - l.dldvbs / l.clfact) -
+                 beta1 * (t.gdbdv + dgdvbs * t.body / 1.5 - f.factor * v);
+    } else {
+        c.region = "saturation";
+        c.cdrain = beta1 * ((vg - f.vbin - f.eta * vdsat / 2.0) * vdsat - gammad * g.bodys / 1.5);
+        const double pull = beta1 * (vg - f.vbin - f.eta * vdsat - gammad * g.bsarg);
+        c.gm = c.cdrain * (u.dudvgs / u.ufact - l.dldvgs / l.clfact) + beta1 * vdsat +
+               pull * g.saturation.dsdvgs;
+        c.gds = -c.cdrain * l.dldvds / l.clfact - beta1 * f.dgdvds * g.bodys / 1.5;
+        c.gmbs = c.cdrain * (u.dudvbs / u.ufact - l.dldvbs / l.clfact) -
+                 beta1 * (g.gdbdvs + dgdvbs * g.bodys / 1.5 - f.factor * vdsat) +
+                 pull * g.saturation.dsdvbs;
+    }
+}
+
 // SPICE's level 2 (Grove-Frohman): the bulk charge over the channel, short-
 // and narrow-channel thresholds, mobility degradation (UCRIT, UEXP), Baum's
 // velocity saturation (VMAX), channel-length modulation (LAMBDA or from
 // NSUB) and weak inversion (NFS). Derivatives by vg, v and vb.
 Channel GroveFrohman(const MosValues& m, double vb, double vg, double v) {
-    const Level2Values& k = m.level2;
     Channel c;
-    const double length = k.length;
-    const double oxideCap = m.oxideCap;
-    const double phiMinVbs = m.phi - vb;
-    const double sphi = std::sqrt(m.phi);
-    const double sphi3 = m.phi * sphi;
-    double sarg, dsrgdb, d2sdb2;
-    if (vb <= 0) {
-        sarg = std::sqrt(phiMinVbs);
-        dsrgdb = -0.5 / sarg;
-        d2sdb2 = 0.5 * dsrgdb / phiMinVbs;
-    } else {
-        sarg = sphi / (1.0 + 0.5 * vb / m.phi);
-        const double t = sarg / sphi3;
-        dsrgdb = -0.5 * sarg * t;
-        d2sdb2 = -dsrgdb * t;
-    }
-    double barg, dbrgdb, d2bdb2;
-    if (vb - v <= 0) {
-        barg = std::sqrt(phiMinVbs + v);
-        dbrgdb = -0.5 / barg;
-        d2bdb2 = 0.5 * dbrgdb / (phiMinVbs + v);
-    } else {
-        barg = sphi / (1.0 + 0.5 * (vb - v) / m.phi);
-        const double t = barg / sphi3;
-        dbrgdb = -0.5 * barg * t;
-        d2bdb2 = -dbrgdb * t;
-    }
-    // The threshold, with the narrow-channel factor.
-    const double factor =
-        0.125 * k.delta * 2.0 * std::numbers::pi * kSiliconPermittivity / oxideCap * length;
-    const double eta = 1.0 + factor;
-    const double vbin = m.vbi * m.type + factor * phiMinVbs;
-    double gamasd = m.gamma, dgddvb = 0, dgdvds = 0, dgddb2 = 0;
-    if (m.gamma > 0 || k.doped) {
-        // The short-channel effect of the junction depth.
-        const double xwd = k.depletion * barg;
-        const double xws = k.depletion * sarg;
-        double argss = 0, argsd = 0, dbargs = 0, dbargd = 0, args = 1, argd = 1, argxs = 1,
-               argxd = 1;
-        if (k.xj > 0) {
-            argxs = 1.0 + xws * 2.0 / k.xj;
-            argxd = 1.0 + xwd * 2.0 / k.xj;
-            args = std::sqrt(argxs);
-            argd = std::sqrt(argxd);
-            argss = 0.5 * k.xj / length * (args - 1.0);
-            argsd = 0.5 * k.xj / length * (argd - 1.0);
-        }
-        gamasd = m.gamma * (1.0 - argss - argsd);
-        const double dbxwd = k.depletion * dbrgdb;
-        const double dbxws = k.depletion * dsrgdb;
-        if (k.xj > 0) {
-            dbargs = 0.5 / length * dbxws / args;
-            dbargd = 0.5 / length * dbxwd / argd;
-            const double dasdb2 = -k.depletion *
-                                  (d2sdb2 + dsrgdb * dsrgdb * k.depletion / (k.xj * argxs)) /
-                                  (length * args);
-            const double daddb2 = -k.depletion *
-                                  (d2bdb2 + dbrgdb * dbrgdb * k.depletion / (k.xj * argxd)) /
-                                  (length * argd);
-            dgddb2 = -0.5 * m.gamma * (dasdb2 + daddb2);
-        }
-        dgddvb = -m.gamma * (dbargs + dbargd);
-        if (k.xj > 0) dgdvds = -m.gamma * 0.5 * -dbxwd / (length * argd);
-    }
-    double von = vbin + gamasd * sarg;
-    double vdsat = 0;
-    const bool weakInversion = k.nfs != 0 && oxideCap != 0;
-    double xn = 1, argg = 0;
-    if (weakInversion) {
-        const double cfs = kCharge * k.nfs * 1e4;
-        const double cdonco = -(gamasd * dsrgdb + dgddvb * sarg) + factor;
-        xn = 1.0 + cfs / oxideCap * k.multiplier * k.width * length + cdonco;
-        von += m.vt * xn;
-        argg = 1.0 / (m.vt * xn);
-    } else if (vg <= vbin) {
-        c.von = von;
-        return c; // cut-off
-    }
-    c.von = von;
-    const double vgst = vg - von;
-    const double sarg3 = sarg * sarg * sarg;
-    const double sbiarg = std::sqrt(m.bulkPotential);
-    double gammad = gamasd;
-    double dgdvbs = dgddvb;
-    double body = barg * barg * barg - sarg3;
-    double gdbdv = 2.0 * gammad * (barg * barg * dbrgdb - sarg * sarg * dsrgdb);
-    double dodvbs = -factor + dgdvbs * sarg + gammad * dsrgdb;
-    double dxndvb = 0, dxndvd = 0, dodvds = 0;
-    if (weakInversion) {
-        dxndvb = 2.0 * dgdvbs * dsrgdb + gammad * d2sdb2 + dgddb2 * sarg;
-        dodvbs += m.vt * dxndvb;
-        dxndvd = dgdvds * dsrgdb;
-        dodvds = dgdvds * sarg + m.vt * dxndvd;
-    }
-    // The effective mobility past the critical field.
-    double ufact = 1, ueff = k.mobility * 1e-4, dudvgs = 0, dudvbs = 0;
-    const double dudvds = 0;
-    const double critical = k.ucrit * 100 * kSiliconPermittivity / k.coxFactor;
-    if (oxideCap > 0 && vgst > critical) {
-        ufact = std::exp(k.uexp * std::log(critical / vgst));
-        ueff = k.mobility * 1e-4 * ufact;
-        dudvgs = -ufact * k.uexp / vgst;
-        dudvbs = k.uexp * ufact * dodvbs / vgst;
-    }
-    // The saturation voltage by Grove and Frohman.
-    const double vgsx = weakInversion ? std::max(vg, von) : vg;
-    gammad = gamasd / eta;
-    dgdvbs = dgddvb;
-    double dsdvgs, dsdvbs;
-    if (gammad > 0) {
-        const double gammd2 = gammad * gammad;
-        const double argv = (vgsx - vbin) / eta + phiMinVbs;
-        if (argv <= 0.0) {
-            vdsat = 0;
-            dsdvgs = 0;
-            dsdvbs = 0;
-        } else {
-            const double arg = std::sqrt(1.0 + 4.0 * argv / gammd2);
-            vdsat = std::max((vgsx - vbin) / eta + gammd2 * (1.0 - arg) / 2.0, 0.0);
-            dsdvgs = (1.0 - 1.0 / arg) / eta;
-            dsdvbs = (gammad * (1.0 - arg) + 2.0 * argv / (gammad * arg)) / eta * dgdvbs +
-                     1.0 / arg + factor * dsdvgs;
-        }
-    } else {
-        vdsat = std::max((vgsx - vbin) / eta, 0.0);
-        dsdvgs = 1.0;
-        dsdvbs = 0.0;
-    }
-    if (k.vmax > 0) {
-        const double v1 = (vgsx - vbin) / eta + phiMinVbs;
-        const double v2 = phiMinVbs;
-        const double xv = k.vmax * length / ueff;
-        const double a1 = gammad / 0.75;
-        const double b1 = -2.0 * (v1 + xv);
-        const double c1 = -2.0 * gammad * xv;
-        const double d1 = 2.0 * v1 * (v2 + xv) - v2 * v2 - 4.0 / 3.0 * gammad * sarg3;
-        if (const std::optional<double> root = BaumRoot(a1, b1, c1, d1))
-            vdsat = *root * *root - phiMinVbs;
-    }
-    // The effective channel length and its derivatives.
-    double xlamda = m.lambda;
-    double dldvgs = 0, dldvds = 0, dldvbs = 0;
-    double bsarg = 0, dbsrdb = 0, bodys = 0, gdbdvs = 0;
-    if (v != 0.0) {
-        gammad = gamasd;
-        if (vb - vdsat <= 0) {
-            bsarg = std::sqrt(vdsat + phiMinVbs);
-            dbsrdb = -0.5 / bsarg;
-        } else {
-            bsarg = sphi / (1.0 + 0.5 * (vb - vdsat) / m.phi);
-            dbsrdb = -0.5 * bsarg * bsarg / sphi3;
-        }
-        bodys = bsarg * bsarg * bsarg - sarg3;
-        gdbdvs = 2.0 * gammad * (bsarg * bsarg * dbsrdb - sarg * sarg * dsrgdb);
-        bool modulated = k.doped && xlamda <= 0;
-        double dldsat = 0;
-        if (k.vmax <= 0) {
-            if (modulated) {
-                const double argv = (v - vdsat) / 4.0;
-                const double sargv = std::sqrt(1.0 + argv * argv);
-                const double arg = std::sqrt(argv + sargv);
-                xlamda = k.depletion / (length * v) * arg;
-                dldsat = v * xlamda / (8.0 * sargv);
-            }
-        } else {
-            const double argv = (vgsx - vbin) / eta - vdsat;
-            const double xdv = k.depletion / std::sqrt(k.neff);
-            const double xlv = k.vmax * xdv / (2.0 * ueff);
-            const double vqchan = argv - gammad * bsarg;
-            const double dqdsat = -1.0 + gammad * dbsrdb;
-            const double vl = k.vmax * length;
-            const double dfunds = vl * dqdsat - ueff * vqchan;
-            const double dfundg = (vl - ueff * vdsat) / eta;
-            const double dfundb =
-                -vl * (1.0 + dqdsat - factor / eta) + ueff * (gdbdvs - dgdvbs * bodys / 1.5) / eta;
-            dsdvgs = -dfundg / dfunds;
-            dsdvbs = -dfundb / dfunds;
-            if (modulated) {
-                const double excess = std::max(v - vdsat, 0.0);
-                const double xls = std::sqrt(xlv * xlv + excess);
-                dldsat = xdv / (2.0 * xls) / length;
-                xlamda = xdv / (length * v) * (xls - xlv);
-            }
-        }
-        if (modulated) {
-            dldvgs = dldsat * dsdvgs;
-            dldvds = -xlamda + dldsat;
-            dldvbs = dldsat * dsdvbs;
-        }
-    }
-    // Channel shortening limited at punch-through.
-    double xwb = k.depletion * sbiarg;
-    const double xld = length - xwb;
-    double clfact = 1.0 - xlamda * v;
-    dldvds = -xlamda - dldvds;
-    const double xleff = length * clfact;
-    const double deltal = xlamda * v * length;
-    if (!k.doped) xwb = 0.25e-6;
-    if (xleff < xwb) {
-        const double limited = xwb / (1.0 + (deltal - xld) / xwb);
-        clfact = limited / length;
-        const double dfact = limited * limited / (xwb * xwb);
-        dldvgs *= dfact;
-        dldvds *= dfact;
-        dldvbs *= dfact;
-    }
-    const double beta1 = m.beta * ufact / clfact;
-    gammad = gamasd;
-    dgdvbs = dgddvb;
-    c.vdsat = vdsat;
+    const GfFrame f = GfFrameAt(m, vb, v);
+    const GfThreshold t = GfThresholdAt(m, f);
+    c.von = t.von;
+    if (!t.weak && vg <= f.vbin) return c; // cut-off
+    const GfMobility u = GfMobilityAt(m, vg - t.von, t.dodvbs);
+    const double vgsx = t.weak ? std::max(vg, t.von) : vg;
+    const GfSaturation saturation = GfSaturationAt(m, f, vgsx, u.ueff);
+    const GfModulation g = GfModulationAt(m, f, saturation, vb, v, vgsx, u.ueff);
+    const GfShortening l = GfShorteningAt(m, g, v);
+    const double beta1 = m.beta * u.ufact / l.clfact;
+    c.vdsat = g.saturation.vdsat;
     if (v <= 1.0e-10) {
         c.region = "triode";
-        if (vg <= von) {
+        if (vg <= t.von) {
             c.region = "cut-off";
-            if (weakInversion)
-                c.gds = beta1 * (von - vbin - gammad * sarg) * std::exp(argg * (vg - von));
+            if (t.weak)
+                c.gds = beta1 * (t.von - f.vbin - f.gamasd * f.s.value) *
+                        std::exp(t.argg * (vg - t.von));
         } else {
-            c.gds = beta1 * (vg - vbin - gammad * sarg);
+            c.gds = beta1 * (vg - f.vbin - f.gamasd * f.s.value);
         }
         return c;
     }
-    if (weakInversion && vg <= von) {
-        c.region = "weak inversion";
-        if (vdsat <= 0) return c;
-        const double vdson = std::min(vdsat, v);
-        if (v > vdsat) {
-            barg = bsarg;
-            dbrgdb = dbsrdb;
-            body = bodys;
-            gdbdv = gdbdvs;
-        }
-        const double cdson =
-            beta1 * ((von - vbin - eta * vdson * 0.5) * vdson - gammad * body / 1.5);
-        const double didvds = beta1 * (von - vbin - eta * vdson - gammad * barg);
-        double gdson = -cdson * dldvds / clfact - beta1 * dgdvds * body / 1.5;
-        if (v < vdsat) gdson += didvds;
-        double gbson = -cdson * dldvbs / clfact +
-                       beta1 * (dodvbs * vdson + factor * vdson - dgdvbs * body / 1.5 - gdbdv);
-        if (v > vdsat) gbson += didvds * dsdvbs;
-        const double expg = std::exp(argg * (vg - von));
-        c.cdrain = cdson * expg;
-        const double gmw = c.cdrain * argg;
-        c.gm = gmw;
-        if (v > vdsat) c.gm = gmw + didvds * dsdvgs * expg;
-        const double t = gmw * (vg - von) / xn;
-        c.gds = gdson * expg - c.gm * dodvds - t * dxndvd;
-        c.gmbs = gbson * expg - c.gm * dodvbs - t * dxndvb;
-        return c;
-    }
-    if (v <= vdsat) {
-        c.region = "triode";
-        c.cdrain = beta1 * ((vg - vbin - eta * v / 2.0) * v - gammad * body / 1.5);
-        c.gm = c.cdrain * (dudvgs / ufact - dldvgs / clfact) + beta1 * v;
-        c.gds = c.cdrain * (dudvds / ufact - dldvds / clfact) +
-                beta1 * (vg - vbin - eta * v - gammad * barg - dgdvds * body / 1.5);
-        c.gmbs = c.cdrain * (dudvbs / ufact - dldvbs / clfact) -
-                 beta1 * (gdbdv + dgdvbs * body / 1.5 - factor * v);
-    } else {
-        c.region = "saturation";
-        c.cdrain = beta1 * ((vg - vbin - eta * vdsat / 2.0) * vdsat - gammad * bodys / 1.5);
-        const double pull = beta1 * (vg - vbin - eta * vdsat - gammad * bsarg);
-        c.gm = c.cdrain * (dudvgs / ufact - dldvgs / clfact) + beta1 * vdsat + pull * dsdvgs;
-        c.gds = -c.cdrain * dldvds / clfact - beta1 * dgdvds * bodys / 1.5;
-        c.gmbs = c.cdrain * (dudvbs / ufact - dldvbs / clfact) -
-                 beta1 * (gdbdvs + dgdvbs * bodys / 1.5 - factor * vdsat) + pull * dsdvbs;
-    }
+    const GfPoint point{f, t, u, g, l, beta1};
+    if (t.weak && vg <= t.von)
+        GfWeakInversion(point, vg, v, c);
+    else
+        GfStrongInversion(point, vg, v, c);
     return c;
 }
 
-// SPICE's level 3, the semi-empirical short-channel model: threshold with
-// short- and narrow-channel terms and static feedback (ETA), mobility
-// modulation (THETA), velocity saturation (VMAX), channel-length modulation
-// (KAPPA) and weak inversion (NFS). Derivatives by vg, v and vb.
-Channel Level3(const MosValues& m, double vb, double vg, double v) {
+// Level 3's threshold at vb and v: the body charge with its short-channel
+// factor (XJ), narrow-channel term (DELTA), static feedback (ETA) and weak
+// inversion's turn-on voltage (NFS), with their derivatives.
+struct L3Threshold {
+    double fbody, onfbdy, dfbdvb;
+    double vth, dvtdvd, dvtdvb;
+    double von, xn, dxndvb, dvodvd, dvodvb;
+};
+L3Threshold L3ThresholdAt(const MosValues& m, double vb, double v) {
     const Level3Values& k = m.level3;
-    Channel c;
     const double length = k.length, width = k.width;
     double phibs, sqphbs, dsqdvb;
     if (vb <= 0) {
@@ -518,7 +615,6 @@ Channel Level3(const MosValues& m, double vb, double vg, double v) {
         phibs = sqphbs * sqphbs;
         dsqdvb = -phibs / (2 * m.phi * sqphis);
     }
-    // The short-channel factor of the body charge, from the junction depth.
     double fshort = 1, dfsdvb = 0;
     if (k.xj != 0 && k.depletion != 0) {
         constexpr double c0 = 0.0631353, c1 = 0.8013292, c2 = -0.01110777;
@@ -535,180 +631,233 @@ Channel Level3(const MosValues& m, double vb, double vg, double v) {
         const double dbdvb = -argc * argc * (1 - argc) * dwpdvb / (argb * wps);
         dfsdvb = -xjonxl * (dadvb * argb + arga * dbdvb);
     }
+    L3Threshold t{};
     const double gammas = m.gamma * fshort;
     const double fbodys = 0.5 * gammas / (sqphbs + sqphbs);
-    const double fbody = fbodys + k.narrow / width;
-    const double onfbdy = 1 / (1 + fbody);
-    const double dfbdvb = -fbodys * dsqdvb / sqphbs + fbodys * dfsdvb / fshort;
+    t.fbody = fbodys + k.narrow / width;
+    t.onfbdy = 1 / (1 + t.fbody);
+    t.dfbdvb = -fbodys * dsqdvb / sqphbs + fbodys * dfsdvb / fshort;
     const double qbonco = gammas * sqphbs + k.narrow * phibs / width;
     const double dqbdvb = gammas * dsqdvb + m.gamma * dfsdvb * sqphbs - k.narrow / width;
-    const double vth = m.vbi * m.type - k.eta * v + qbonco;
-    const double dvtdvd = -k.eta;
-    const double dvtdvb = dqbdvb;
-    c.von = vth;
-    double xn = 1, dxndvb = 0, dvodvd = 0, dvodvb = 0;
+    t.vth = m.vbi * m.type - k.eta * v + qbonco;
+    t.dvtdvd = -k.eta;
+    t.dvtdvb = dqbdvb;
+    t.von = t.vth;
+    t.xn = 1;
     if (k.nfs != 0) {
         const double csonco = kCharge * k.nfs * 1e4 * length * width * k.multiplier / m.oxideCap;
         const double cdonco = qbonco / (phibs + phibs);
-        xn = 1 + csonco + cdonco;
-        c.von = vth + m.vt * xn;
-        dxndvb = dqbdvb / (phibs + phibs) - qbonco * dsqdvb / (phibs * sqphbs);
-        dvodvd = dvtdvd;
-        dvodvb = dvtdvb + m.vt * dxndvb;
-    } else if (vg <= c.von) {
-        return c;
+        t.xn = 1 + csonco + cdonco;
+        t.von = t.vth + m.vt * t.xn;
+        t.dxndvb = dqbdvb / (phibs + phibs) - qbonco * dsqdvb / (phibs * sqphbs);
+        t.dvodvd = t.dvtdvd;
+        t.dvodvb = t.dvtdvb + m.vt * t.dxndvb;
     }
-    const bool weak = vg < c.von;
-    const double vgsx = std::max(vg, c.von);
-    const double onfg = 1 + k.theta * (vgsx - vth);
-    const double fgate = 1 / onfg;
-    const double us = k.mobility * 1e-4 * fgate;
-    const double dfgdvg = -k.theta * fgate * fgate;
-    const double dfgdvd = -dfgdvg * dvtdvd;
-    const double dfgdvb = -dfgdvg * dvtdvb;
-    double vdsat = (vgsx - vth) * onfbdy;
-    double dvsdvg, dvsdvd, dvsdvb, onvdsc = 0;
+    return t;
+}
+
+// Mobility modulation by the gate field (THETA) and the saturation voltage,
+// under velocity saturation (VMAX) where given.
+struct L3Saturation {
+    double onfg, fgate, dfgdvg, dfgdvd, dfgdvb;
+    double vdsat, dvsdvg, dvsdvd, dvsdvb, onvdsc;
+};
+L3Saturation L3SaturationAt(const MosValues& m, const L3Threshold& t, double vgsx) {
+    const Level3Values& k = m.level3;
+    L3Saturation s{};
+    s.onfg = 1 + k.theta * (vgsx - t.vth);
+    s.fgate = 1 / s.onfg;
+    const double us = k.mobility * 1e-4 * s.fgate;
+    s.dfgdvg = -k.theta * s.fgate * s.fgate;
+    s.dfgdvd = -s.dfgdvg * t.dvtdvd;
+    s.dfgdvb = -s.dfgdvg * t.dvtdvb;
+    s.vdsat = (vgsx - t.vth) * t.onfbdy;
     if (k.vmax <= 0) {
-        dvsdvg = onfbdy;
-        dvsdvd = -dvsdvg * dvtdvd;
-        dvsdvb = -dvsdvg * dvtdvb - vdsat * dfbdvb * onfbdy;
+        s.dvsdvg = t.onfbdy;
+        s.dvsdvd = -s.dvsdvg * t.dvtdvd;
+        s.dvsdvb = -s.dvsdvg * t.dvtdvb - s.vdsat * t.dfbdvb * t.onfbdy;
     } else {
-        const double vdsc = length * k.vmax / us;
-        onvdsc = 1 / vdsc;
-        const double arga = (vgsx - vth) * onfbdy;
+        const double vdsc = k.length * k.vmax / us;
+        s.onvdsc = 1 / vdsc;
+        const double arga = (vgsx - t.vth) * t.onfbdy;
         const double argb = std::sqrt(arga * arga + vdsc * vdsc);
-        vdsat = arga + vdsc - argb;
-        const double dvsdga = (1 - arga / argb) * onfbdy;
-        dvsdvg = dvsdga - (1 - vdsc / argb) * vdsc * dfgdvg * onfg;
-        dvsdvd = -dvsdvg * dvtdvd;
-        dvsdvb = -dvsdvg * dvtdvb - arga * dvsdga * dfbdvb;
+        s.vdsat = arga + vdsc - argb;
+        const double dvsdga = (1 - arga / argb) * t.onfbdy;
+        s.dvsdvg = dvsdga - (1 - vdsc / argb) * vdsc * s.dfgdvg * s.onfg;
+        s.dvsdvd = -s.dvsdvg * t.dvtdvd;
+        s.dvsdvb = -s.dvsdvg * t.dvtdvb - arga * dvsdga * t.dfbdvb;
     }
-    c.vdsat = vdsat;
-    const bool saturated = v > vdsat;
-    c.region = weak ? "weak inversion" : saturated ? "saturation" : "triode";
+    return s;
+}
+
+// The drain current before channel-length modulation, with the drain
+// factor of velocity saturation and its derivatives.
+struct L3Current {
+    double cdrain, gm, gds, gmbs;
+    double fdrain, dfddvg, dfddvd, dfddvb;
+};
+L3Current L3CurrentAt(const MosValues& m, const L3Threshold& t, const L3Saturation& s, double vgsx,
+                      double vdsx, bool saturated) {
+    const Level3Values& k = m.level3;
     double beta = m.beta;
-    const double vdsx = std::min(v, vdsat);
-    if (vdsx == 0) {
-        beta *= fgate;
-        c.gds = beta * (vgsx - vth);
-        if (k.nfs != 0 && weak) c.gds *= std::exp((vg - c.von) / (m.vt * xn));
-        return c;
-    }
-    const double cdo = vgsx - vth - 0.5 * (1 + fbody) * vdsx;
-    const double dcodvb = -dvtdvb - 0.5 * dfbdvb * vdsx;
+    const double cdo = vgsx - t.vth - 0.5 * (1 + t.fbody) * vdsx;
+    const double dcodvb = -t.dvtdvb - 0.5 * t.dfbdvb * vdsx;
     const double cdnorm = cdo * vdsx;
     double gm = vdsx;
-    double gds = saturated ? -dvtdvd * vdsx : vgsx - vth - (1 + fbody + dvtdvd) * vdsx;
+    double gds = saturated ? -t.dvtdvd * vdsx : vgsx - t.vth - (1 + t.fbody + t.dvtdvd) * vdsx;
     double gmbs = dcodvb * vdsx;
     const double unmodulated = beta * cdnorm;
-    beta *= fgate;
-    double cdrain = beta * cdnorm;
-    gm = beta * gm + dfgdvg * unmodulated;
-    gds = beta * gds + dfgdvd * unmodulated;
-    gmbs = beta * gmbs + dfgdvb * unmodulated;
-    double fdrain = 1, dfddvg = 0, dfddvd = 0, dfddvb = 0;
+    beta *= s.fgate;
+    L3Current i{beta * cdnorm, 0, 0, 0, 1, 0, 0, 0};
+    i.gm = beta * gm + s.dfgdvg * unmodulated;
+    i.gds = beta * gds + s.dfgdvd * unmodulated;
+    i.gmbs = beta * gmbs + s.dfgdvb * unmodulated;
     if (k.vmax > 0) {
-        fdrain = 1 / (1 + vdsx * onvdsc);
-        const double fd2 = fdrain * fdrain;
-        const double arga = fd2 * vdsx * onvdsc * onfg;
-        dfddvg = -dfgdvg * arga;
-        dfddvd = saturated ? -dfgdvd * arga : -dfgdvd * arga - fd2 * onvdsc;
-        dfddvb = -dfgdvb * arga;
-        gm = fdrain * gm + dfddvg * cdrain;
-        gds = fdrain * gds + dfddvd * cdrain;
-        gmbs = fdrain * gmbs + dfddvb * cdrain;
-        cdrain *= fdrain;
+        i.fdrain = 1 / (1 + vdsx * s.onvdsc);
+        const double fd2 = i.fdrain * i.fdrain;
+        const double arga = fd2 * vdsx * s.onvdsc * s.onfg;
+        i.dfddvg = -s.dfgdvg * arga;
+        i.dfddvd = saturated ? -s.dfgdvd * arga : -s.dfgdvd * arga - fd2 * s.onvdsc;
+        i.dfddvb = -s.dfgdvb * arga;
+        i.gm = i.fdrain * i.gm + i.dfddvg * i.cdrain;
+        i.gds = i.fdrain * i.gds + i.dfddvd * i.cdrain;
+        i.gmbs = i.fdrain * i.gmbs + i.dfddvb * i.cdrain;
+        i.cdrain *= i.fdrain;
     }
-    // Channel-length modulation: the shortening delxl and its derivatives.
-    double gds0 = 0;
+    return i;
+}
+
+// Channel-length modulation: the shortening delxl and its derivatives, or
+// none (KAPPA needs NSUB; below saturation only without VMAX).
+struct L3Shortening {
     bool modulated = true;
     double delxl = 0, dldvd = 0, ddldvg = 0, ddldvd = 0, ddldvb = 0;
+};
+L3Shortening L3ShorteningAt(const MosValues& m, const L3Saturation& s, const L3Current& i, double v,
+                            bool saturated) {
+    const Level3Values& k = m.level3;
+    L3Shortening l;
+    const double vdsat = s.vdsat;
     if (!saturated) {
         if (k.vmax > 0 || k.alpha == 0) {
-            modulated = false;
+            l.modulated = false;
         } else {
             // Below saturation a fourth-power onset keeps gds continuous.
             double arga = v / vdsat;
-            delxl = std::sqrt(k.kappa * k.alpha * vdsat / 8);
-            dldvd = 4 * delxl * arga * arga * arga / vdsat;
+            l.delxl = std::sqrt(k.kappa * k.alpha * vdsat / 8);
+            l.dldvd = 4 * l.delxl * arga * arga * arga / vdsat;
             arga *= arga;
             arga *= arga;
-            delxl *= arga;
-            ddldvd = -dldvd;
+            l.delxl *= arga;
+            l.ddldvd = -l.dldvd;
         }
     } else if (k.vmax <= 0) {
         const double excess = v - vdsat + vdsat / 8;
-        delxl = std::sqrt(k.kappa * k.alpha * excess);
-        dldvd = 0.5 * delxl / excess;
-        ddldvd = -dldvd;
+        l.delxl = std::sqrt(k.kappa * k.alpha * excess);
+        l.dldvd = 0.5 * l.delxl / excess;
+        l.ddldvd = -l.dldvd;
     } else if (k.alpha == 0) {
-        modulated = false;
+        l.modulated = false;
     } else {
-        const double cdsat = cdrain;
-        const double gdsat = std::max(1.0e-12, cdsat * (1 - fdrain) * onvdsc);
+        const double cdsat = i.cdrain;
+        const double gdsat = std::max(1.0e-12, cdsat * (1 - i.fdrain) * s.onvdsc);
         const double gdoncd = gdsat / cdsat;
-        const double gdonfd = gdsat / (1 - fdrain);
-        const double gdonfg = gdsat * onfg;
-        const double dgdvg = gdoncd * gm - gdonfd * dfddvg + gdonfg * dfgdvg;
-        const double dgdvd = gdoncd * gds - gdonfd * dfddvd + gdonfg * dfgdvd;
-        const double dgdvb = gdoncd * gmbs - gdonfd * dfddvb + gdonfg * dfgdvb;
-        const double emax = k.kappa * cdsat / length / gdsat;
+        const double gdonfd = gdsat / (1 - i.fdrain);
+        const double gdonfg = gdsat * s.onfg;
+        const double dgdvg = gdoncd * i.gm - gdonfd * i.dfddvg + gdonfg * s.dfgdvg;
+        const double dgdvd = gdoncd * i.gds - gdonfd * i.dfddvd + gdonfg * s.dfgdvd;
+        const double dgdvb = gdoncd * i.gmbs - gdonfd * i.dfddvb + gdonfg * s.dfgdvb;
+        const double emax = k.kappa * cdsat / k.length / gdsat;
         const double emoncd = emax / cdsat;
         const double emongd = emax / gdsat;
-        const double demdvg = emoncd * gm - emongd * dgdvg;
-        const double demdvd = emoncd * gds - emongd * dgdvd;
-        const double demdvb = emoncd * gmbs - emongd * dgdvb;
+        const double demdvg = emoncd * i.gm - emongd * dgdvg;
+        const double demdvd = emoncd * i.gds - emongd * dgdvd;
+        const double demdvb = emoncd * i.gmbs - emongd * dgdvb;
         const double arga = 0.5 * emax * k.alpha;
         const double argc = k.kappa * k.alpha;
         const double argb = std::sqrt(arga * arga + argc * (v - vdsat));
-        delxl = argb - arga;
+        l.delxl = argb - arga;
         double dldem = 0;
         if (argb != 0) {
-            dldvd = argc / (argb + argb);
+            l.dldvd = argc / (argb + argb);
             dldem = 0.5 * (arga / argb - 1) * k.alpha;
         }
-        ddldvg = dldem * demdvg;
-        ddldvd = dldem * demdvd - dldvd;
-        ddldvb = dldem * demdvb;
+        l.ddldvg = dldem * demdvg;
+        l.ddldvd = dldem * demdvd - l.dldvd;
+        l.ddldvb = dldem * demdvb;
     }
-    if (modulated) {
-        if (delxl > 0.5 * length) { // punch-through
-            delxl = length - length * length / (4 * delxl);
-            const double arga = 4 * (length - delxl) * (length - delxl) / (length * length);
-            ddldvg *= arga;
-            ddldvd *= arga;
-            ddldvb *= arga;
-            dldvd *= arga;
-        }
-        const double xlfact = 1 / (1 - delxl / length);
-        cdrain *= xlfact;
-        const double diddl = cdrain / (length - delxl);
-        gm = gm * xlfact + diddl * ddldvg;
-        gmbs = gmbs * xlfact + diddl * ddldvb;
-        gds0 = diddl * ddldvd;
-        gm += gds0 * dvsdvg;
-        gmbs += gds0 * dvsdvb;
-        gds = gds * xlfact + diddl * dldvd + gds0 * dvsdvd;
-    }
-    if (weak) {
-        const double onxn = 1 / xn;
-        const double ondvt = onxn / m.vt;
-        const double wfact = std::exp((vg - c.von) * ondvt);
-        cdrain *= wfact;
-        const double gms = gm * wfact;
-        const double gmw = cdrain * ondvt;
-        gm = gmw;
-        if (saturated) gm += gds0 * dvsdvg * wfact;
-        gds = gds * wfact + (gms - gmw) * dvodvd;
-        gmbs = gmbs * wfact + (gms - gmw) * dvodvb - gmw * (vg - c.von) * onxn * dxndvb;
-    }
-    c.cdrain = cdrain;
-    c.gm = gm;
-    c.gds = gds;
-    c.gmbs = gmbs;
-    return c;
+    return l;
 }
 
+// The current shortened by delxl (limited at punch-through); gds0 is the
+// shortening's own share of gds.
+L3Current L3Modulated(const MosValues& m, const L3Saturation& s, L3Current i, L3Shortening l,
+                      double& gds0) {
+    const double length = m.level3.length;
+    if (l.delxl > 0.5 * length) { // punch-through
+        l.delxl = length - length * length / (4 * l.delxl);
+        const double arga = 4 * (length - l.delxl) * (length - l.delxl) / (length * length);
+        l.ddldvg *= arga;
+        l.ddldvd *= arga;
+        l.ddldvb *= arga;
+        l.dldvd *= arga;
+    }
+    const double xlfact = 1 / (1 - l.delxl / length);
+    i.cdrain *= xlfact;
+    const double diddl = i.cdrain / (length - l.delxl);
+    i.gm = i.gm * xlfact + diddl * l.ddldvg;
+    i.gmbs = i.gmbs * xlfact + diddl * l.ddldvb;
+    gds0 = diddl * l.ddldvd;
+    i.gm += gds0 * s.dvsdvg;
+    i.gmbs += gds0 * s.dvsdvb;
+    i.gds = i.gds * xlfact + diddl * l.dldvd + gds0 * s.dvsdvd;
+    return i;
+}
+
+// SPICE's level 3, the semi-empirical short-channel model: threshold with
+// short- and narrow-channel terms and static feedback (ETA), mobility
+// modulation (THETA), velocity saturation (VMAX), channel-length modulation
+// (KAPPA) and weak inversion (NFS). Derivatives by vg, v and vb.
+Channel Level3(const MosValues& m, double vb, double vg, double v) {
+    const Level3Values& k = m.level3;
+    Channel c;
+    const L3Threshold t = L3ThresholdAt(m, vb, v);
+    c.von = t.von;
+    if (k.nfs == 0 && vg <= c.von) return c;
+    const bool weak = vg < c.von;
+    const double vgsx = std::max(vg, c.von);
+    const L3Saturation s = L3SaturationAt(m, t, vgsx);
+    c.vdsat = s.vdsat;
+    const bool saturated = v > s.vdsat;
+    c.region = weak ? "weak inversion" : saturated ? "saturation" : "triode";
+    const double vdsx = std::min(v, s.vdsat);
+    if (vdsx == 0) {
+        c.gds = m.beta * s.fgate * (vgsx - t.vth);
+        if (k.nfs != 0 && weak) c.gds *= std::exp((vg - c.von) / (m.vt * t.xn));
+        return c;
+    }
+    L3Current i = L3CurrentAt(m, t, s, vgsx, vdsx, saturated);
+    double gds0 = 0;
+    const L3Shortening l = L3ShorteningAt(m, s, i, v, saturated);
+    if (l.modulated) i = L3Modulated(m, s, i, l, gds0);
+    if (weak) {
+        const double onxn = 1 / t.xn;
+        const double ondvt = onxn / m.vt;
+        const double wfact = std::exp((vg - c.von) * ondvt);
+        i.cdrain *= wfact;
+        const double gms = i.gm * wfact;
+        const double gmw = i.cdrain * ondvt;
+        i.gm = gmw;
+        if (saturated) i.gm += gds0 * s.dvsdvg * wfact;
+        i.gds = i.gds * wfact + (gms - gmw) * t.dvodvd;
+        i.gmbs = i.gmbs * wfact + (gms - gmw) * t.dvodvb - gmw * (vg - c.von) * onxn * t.dxndvb;
+    }
+    c.cdrain = i.cdrain;
+    c.gm = i.gm;
+    c.gds = i.gds;
+    c.gmbs = i.gmbs;
+    return c;
+}
 MosPoint Evaluate(const MosValues& m, double vbs, double vgs, double vds, double gmin) {
     MosPoint p{};
     p.vbs = vbs;
@@ -943,77 +1092,54 @@ std::span<const ParameterSpec> MosfetParameters() {
     return kParameters;
 }
 
-DeviceBuild BuildMosfet(const DcElement& element, double kelvin, InternalNodes& nodes) {
-    DeviceBuild build;
-    const ParameterValues p(kParameters, kAliases, element.model.parameters);
-    const ParameterValues instance(kInstanceParameters, {}, element.instance);
-    build.unknownParameters = p.unknown();
-    for (const std::string& name : instance.unknown()) build.unknownParameters.push_back(name);
-    const int level = static_cast<int>(p[Level]);
-    if (level < 1 || level > 3) {
-        build.error = "MOSFET level " + std::to_string(level) +
-                      (level >= 4 ? " (a BSIM or other charge-based model)" : "") +
-                      " is not modelled: only levels 1 (Shichman-Hodges), 2 and 3";
-        return build;
-    }
-    const bool three = level == 3, two = level == 2;
-    for (std::size_t i = 0; i < std::size(kParameters); ++i) // another level's parameters
-        if (p.given(i) && !UsedByLevel(i, level))
-            build.unknownParameters.emplace_back(kParameters[i].name);
-    MosValues m{};
-    m.level = level;
-    m.type = UpperCase(element.model.type) == "PMOS" ? -1 : 1;
-    const double nominal = NominalKelvin(p[Tnom]);
+namespace {
+
+// The process parameters at TNOM: KP, PHI, GAMMA and VTO as given or, with
+// TOX and NSUB, derived from the oxide and the doping as SPICE derives them.
+struct MosProcess {
+    double kp, phi, gamma, vto, cox, nsub, intrinsic, gapNominal;
+    bool doped; // NSUB given above the intrinsic density
+};
+MosProcess MosProcessOf(const ParameterValues& p, int level, double type, double nominal) {
+    const bool three = level == 3;
     const double vtNominal = ThermalVoltage(nominal);
-    m.vt = ThermalVoltage(kelvin);
-    double kp = p[Kp], phi = p[Phi], gamma = p[Gamma], vto = p[Vto];
-    double cox = 0;
+    MosProcess process{p[Kp],         p[Phi], p[Gamma],         p[Vto], 0,
+                       p[Nsub] * 1e6, 0,      BandGap(nominal), false};
     // Level 3 takes 100 nm where TOX is not given, level 1 no oxide at all.
     const double tox = p.given(Tox) ? p[Tox] : level != 1 ? 1e-7 : 0;
-    const double nsub = p[Nsub] * 1e6;
-    const double gapNominal = BandGap(nominal);
+    const double gapNominal = process.gapNominal, nsub = process.nsub;
     // The intrinsic density at TNOM: level 3 moves it from 300 K.
-    const double intrinsic =
+    process.intrinsic =
         three ? 1.45e16 * (nominal / 300) * std::sqrt(nominal / 300) *
                     std::exp(0.5 * gapNominal * (1.0 / 300 - 1 / nominal) / (kBoltzmann / kCharge))
               : 1.45e16;
-    if (tox != 0) {
-        cox = kSiliconOxidePermittivity / tox;
-        if (!p.given(Kp)) kp = p[U0] * cox * 1e-4;
-        if (p.given(Nsub) && nsub > intrinsic) {
-            if (!p.given(Phi)) phi = std::max(0.1, 2 * vtNominal * std::log(nsub / intrinsic));
-            const double fermis = m.type * 0.5 * phi;
-            double wkfng = 3.2;
-            if (p[Tpg] != 0) wkfng = 3.25 + 0.5 * gapNominal - m.type * p[Tpg] * 0.5 * gapNominal;
-            const double wkfngs = wkfng - (3.25 + 0.5 * gapNominal + fermis);
-            if (!p.given(Gamma)) gamma = std::sqrt(2 * kSiliconPermittivity * kCharge * nsub) / cox;
-            if (!p.given(Vto)) {
-                const double vfb = wkfngs - p[Nss] * 1e4 * kCharge / cox;
-                vto = vfb + m.type * (gamma * std::sqrt(phi) + phi);
-            }
-        }
+    process.doped = p.given(Nsub) && nsub > process.intrinsic;
+    if (tox == 0) return process;
+    const double cox = kSiliconOxidePermittivity / tox;
+    process.cox = cox;
+    if (!p.given(Kp)) process.kp = p[U0] * cox * 1e-4;
+    if (!process.doped) return process;
+    double& phi = process.phi;
+    if (!p.given(Phi)) phi = std::max(0.1, 2 * vtNominal * std::log(nsub / process.intrinsic));
+    const double fermis = type * 0.5 * phi;
+    double wkfng = 3.2;
+    if (p[Tpg] != 0) wkfng = 3.25 + 0.5 * gapNominal - type * p[Tpg] * 0.5 * gapNominal;
+    const double wkfngs = wkfng - (3.25 + 0.5 * gapNominal + fermis);
+    if (!p.given(Gamma)) process.gamma = std::sqrt(2 * kSiliconPermittivity * kCharge * nsub) / cox;
+    if (!p.given(Vto)) {
+        const double vfb = wkfngs - p[Nss] * 1e4 * kCharge / cox;
+        process.vto = vfb + type * (process.gamma * std::sqrt(phi) + phi);
     }
+    return process;
+}
+
+// The junctions to the bulk: saturation currents, series resistances and
+// the zero-bias capacitances, at the device's temperature.
+void MosJunctions(const ParameterValues& p, const ParameterValues& instance, int level,
+                  double kelvin, double nominal, MosValues& m) {
+    const bool three = level == 3;
     const double multiplier = instance[M];
-    const double w = three ? instance[W] - 2 * p[Wd] + p[Xw] : instance[W];
-    const double length = instance[L] - 2 * p[Ld] + (three ? p[Xl] : 0);
-    if (length <= 0 || (three && (length < 1e-6 || w < 1e-6))) {
-        build.error = three ? "effective channel length or width below 1 um"
-                            : "effective channel length L - 2 LD is not positive";
-        return build;
-    }
-    // Moved to the device's temperature as SPICE moves them.
-    const double ratio = kelvin / nominal;
-    const double mobilityFactor = ratio * std::sqrt(ratio);
-    const ScaledJunction phiScaled = ScaleJunction(phi, 0, 0, kelvin, nominal);
-    m.phi = phiScaled.potential;
-    const double gapShift = kelvin == nominal ? 0 : 0.5 * (BandGap(nominal) - BandGap(kelvin));
-    m.vbi = (three ? p[Delvto] : 0) + vto - m.type * (gamma * std::sqrt(phi)) + gapShift +
-            m.type * 0.5 * (m.phi - phi);
-    m.vto = m.vbi + m.type * gamma * std::sqrt(m.phi);
-    m.gamma = gamma;
-    m.lambda = p[Lambda];
-    m.beta = kp / mobilityFactor * multiplier * w / length;
-    m.oxideCap = cox * length * multiplier * w;
+    const double vtNominal = ThermalVoltage(nominal);
     const double saturationFactor =
         kelvin == nominal ? 1.0 : std::exp(-BandGap(kelvin) / m.vt + BandGap(nominal) / vtNominal);
     const double js = p[Js] * saturationFactor, is = p[Is] * saturationFactor;
@@ -1047,42 +1173,105 @@ DeviceBuild BuildMosfet(const DcElement& element, double kelvin, InternalNodes& 
     m.czbs = bottomCap(Cbs, As);
     m.czbdsw = p.given(Cjsw) ? p[Cjsw] * side.capacitance * instance[Pd] * multiplier : 0;
     m.czbssw = p.given(Cjsw) ? p[Cjsw] * side.capacitance * instance[Ps] * multiplier : 0;
-    if (two) {
-        Level2Values& k = m.level2;
-        k.ucrit = p[Ucrit];
-        k.uexp = p[Uexp];
-        k.vmax = p[Vmax];
-        k.neff = p[Neff];
-        k.nfs = p[Nfs];
-        k.xj = p[Xj];
-        k.delta = p[Delta];
-        k.doped = p.given(Nsub) && nsub > intrinsic;
-        if (k.doped) k.depletion = std::sqrt(2 * kSiliconPermittivity / (kCharge * nsub));
-        k.mobility = p[U0];
-        k.coxFactor = cox;
-        k.length = length;
-        k.width = w;
-        k.multiplier = multiplier;
+}
+
+Level2Values Level2Of(const ParameterValues& p, const MosProcess& process, double length,
+                      double width, double multiplier) {
+    Level2Values k{};
+    k.ucrit = p[Ucrit];
+    k.uexp = p[Uexp];
+    k.vmax = p[Vmax];
+    k.neff = p[Neff];
+    k.nfs = p[Nfs];
+    k.xj = p[Xj];
+    k.delta = p[Delta];
+    k.doped = process.doped;
+    if (k.doped) k.depletion = std::sqrt(2 * kSiliconPermittivity / (kCharge * process.nsub));
+    k.mobility = p[U0];
+    k.coxFactor = process.cox;
+    k.length = length;
+    k.width = width;
+    k.multiplier = multiplier;
+    return k;
+}
+
+Level3Values Level3Of(const ParameterValues& p, const MosProcess& process, double length,
+                      double width, double multiplier, double mobilityFactor) {
+    Level3Values k{};
+    const double cox = process.cox;
+    k.eta = p[Eta] * 8.15e-22 / (cox * length * length * length);
+    k.theta = p[Theta];
+    k.kappa = p[Kappa];
+    k.vmax = p[Vmax];
+    k.nfs = p[Nfs];
+    k.xj = p[Xj];
+    k.lateral = p[Ld];
+    k.narrow = p[Delta] * 0.5 * std::numbers::pi * kSiliconPermittivity / cox;
+    if (process.doped) {
+        k.alpha = 2 * kSiliconPermittivity / (kCharge * process.nsub);
+        k.depletion = std::sqrt(k.alpha);
     }
-    if (three) {
-        Level3Values& k = m.level3;
-        k.eta = p[Eta] * 8.15e-22 / (cox * length * length * length);
-        k.theta = p[Theta];
-        k.kappa = p[Kappa];
-        k.vmax = p[Vmax];
-        k.nfs = p[Nfs];
-        k.xj = p[Xj];
-        k.lateral = p[Ld];
-        k.narrow = p[Delta] * 0.5 * std::numbers::pi * kSiliconPermittivity / cox;
-        if (p.given(Nsub) && nsub > intrinsic) {
-            k.alpha = 2 * kSiliconPermittivity / (kCharge * nsub);
-            k.depletion = std::sqrt(k.alpha);
-        }
-        k.mobility = p[U0] / mobilityFactor;
-        k.length = length;
-        k.width = w;
-        k.multiplier = multiplier;
+    k.mobility = p[U0] / mobilityFactor;
+    k.length = length;
+    k.width = width;
+    k.multiplier = multiplier;
+    return k;
+}
+
+// The reason a level is not modelled, or none.
+std::string MosLevelError(int level) {
+    if (level >= 1 && level <= 3) return {};
+    return "MOSFET level " + std::to_string(level) +
+           (level >= 4 ? " (a BSIM or other charge-based model)" : "") +
+           " is not modelled: only levels 1 (Shichman-Hodges), 2 and 3";
+}
+
+} // namespace
+
+DeviceBuild BuildMosfet(const DcElement& element, double kelvin, InternalNodes& nodes) {
+    DeviceBuild build;
+    const ParameterValues p(kParameters, kAliases, element.model.parameters);
+    const ParameterValues instance(kInstanceParameters, {}, element.instance);
+    build.unknownParameters = p.unknown();
+    for (const std::string& name : instance.unknown()) build.unknownParameters.push_back(name);
+    const int level = static_cast<int>(p[Level]);
+    build.error = MosLevelError(level);
+    if (!build.error.empty()) return build;
+    const bool three = level == 3;
+    for (std::size_t i = 0; i < std::size(kParameters); ++i) // another level's parameters
+        if (p.given(i) && !UsedByLevel(i, level))
+            build.unknownParameters.emplace_back(kParameters[i].name);
+    MosValues m{};
+    m.level = level;
+    m.type = UpperCase(element.model.type) == "PMOS" ? -1 : 1;
+    const double nominal = NominalKelvin(p[Tnom]);
+    m.vt = ThermalVoltage(kelvin);
+    const MosProcess process = MosProcessOf(p, level, m.type, nominal);
+    const double phi = process.phi, gamma = process.gamma;
+    const double multiplier = instance[M];
+    const double w = three ? instance[W] - 2 * p[Wd] + p[Xw] : instance[W];
+    const double length = instance[L] - 2 * p[Ld] + (three ? p[Xl] : 0);
+    if (length <= 0 || (three && (length < 1e-6 || w < 1e-6))) {
+        build.error = three ? "effective channel length or width below 1 um"
+                            : "effective channel length L - 2 LD is not positive";
+        return build;
     }
+    // Moved to the device's temperature as SPICE moves them.
+    const double ratio = kelvin / nominal;
+    const double mobilityFactor = ratio * std::sqrt(ratio);
+    const ScaledJunction phiScaled = ScaleJunction(phi, 0, 0, kelvin, nominal);
+    m.phi = phiScaled.potential;
+    const double gapShift = kelvin == nominal ? 0 : 0.5 * (BandGap(nominal) - BandGap(kelvin));
+    m.vbi = (three ? p[Delvto] : 0) + process.vto - m.type * (gamma * std::sqrt(phi)) + gapShift +
+            m.type * 0.5 * (m.phi - phi);
+    m.vto = m.vbi + m.type * gamma * std::sqrt(m.phi);
+    m.gamma = gamma;
+    m.lambda = p[Lambda];
+    m.beta = process.kp / mobilityFactor * multiplier * w / length;
+    m.oxideCap = process.cox * length * multiplier * w;
+    MosJunctions(p, instance, level, kelvin, nominal, m);
+    if (level == 2) m.level2 = Level2Of(p, process, length, w, multiplier);
+    if (three) m.level3 = Level3Of(p, process, length, w, multiplier, mobilityFactor);
     m.cgsOverlap = p[Cgso] * multiplier * w;
     m.cgdOverlap = p[Cgdo] * multiplier * w;
     m.cgbOverlap = p[Cgbo] * multiplier * length;

@@ -354,11 +354,8 @@ std::string ShapeProblem(const DcCircuit& circuit,
     return {};
 }
 
-} // namespace
-
-OperatingPointResult SolveOperatingPoint(const DcCircuit& circuit,
-                                         const OperatingPointOptions& options) {
-    OperatingPointResult result;
+// The first element whose nodes do not fit the circuit, or none.
+std::string MisfitElement(const DcCircuit& circuit) {
     for (const DcElement& element : circuit.elements) {
         const std::size_t pins = element.kind == DcElementKind::Vccs ? 4
                                  : element.kind == DcElementKind::Bjt ||
@@ -368,14 +365,18 @@ OperatingPointResult SolveOperatingPoint(const DcCircuit& circuit,
                                      : 2;
         bool fits = element.nodes.size() >= pins;
         for (const int node : element.nodes) fits = fits && node >= 0 && node < circuit.nodeCount;
-        if (!fits) {
-            result.failure = element.name + ": its nodes do not fit the circuit";
-            return result;
-        }
+        if (!fits) return element.name + ": its nodes do not fit the circuit";
     }
-    const double kelvin = circuit.temperature + kCelsiusToKelvin;
-    InternalNodes internal(circuit.nodeCount);
+    return {};
+}
+
+struct BuiltDevices {
     std::vector<std::unique_ptr<Device>> devices;
+    std::vector<ParameterWarning> warnings;
+    std::string failure; // the first device that cannot be built
+};
+BuiltDevices BuildDevices(const DcCircuit& circuit, double kelvin, InternalNodes& internal) {
+    BuiltDevices built;
     for (const DcElement& element : circuit.elements) {
         const DcElementKind kind = element.kind;
         if (kind != DcElementKind::Diode && kind != DcElementKind::Bjt &&
@@ -383,80 +384,128 @@ OperatingPointResult SolveOperatingPoint(const DcCircuit& circuit,
             continue;
         DeviceBuild build = BuildDevice(element, kelvin, internal);
         if (!build.unknownParameters.empty())
-            result.warnings.push_back({element.name, build.unknownParameters});
+            built.warnings.push_back({element.name, build.unknownParameters});
         if (!build.device) {
-            result.failure = element.name + ": " + build.error;
-            return result;
+            built.failure = element.name + ": " + build.error;
+            return built;
         }
-        devices.push_back(std::move(build.device));
+        built.devices.push_back(std::move(build.device));
     }
-    const int nodeCount = internal.count();
+    return built;
+}
+
+std::vector<std::string> NodeNamesOf(const DcCircuit& circuit, const InternalNodes& internal) {
     std::vector<std::string> nodeNames;
     for (int node = 0; node < circuit.nodeCount; ++node)
         nodeNames.push_back(circuit.nodeName(node));
     for (const std::string& name : internal.names()) nodeNames.push_back(name);
+    return nodeNames;
+}
 
+// The nodes some element or device reaches.
+std::vector<bool> UsedNodes(const DcCircuit& circuit, int nodeCount) {
     std::vector<bool> used(nodeCount, false);
     for (int node = circuit.nodeCount; node < nodeCount; ++node) used[node] = true;
     for (const DcElement& element : circuit.elements)
         for (const int node : element.nodes) used[node] = true;
-    result.failure = ShapeProblem(circuit, devices, nodeNames, used);
-    if (!result.failure.empty()) return result;
+    return used;
+}
 
-    const DcSystem system(circuit, options, std::move(devices), nodeCount, nodeNames, used);
-    int iterations = 0;
+// Plain Newton, then gmin stepping, then source stepping, as far as needed.
+struct Solution {
+    bool converged = false;
     SolutionMethod method = SolutionMethod::Newton;
-    Iterate iterate = system.start();
-    NewtonOutcome last = system.newton(iterate, 0, 1, options.newtonIterations);
-    iterations += last.iterations;
+    int iterations = 0;
+    NewtonOutcome last;
     double gminReached = 0, sourceReached = 0;
-    bool converged = last.converged;
-    if (!converged && last.singularUnknown < 0 && options.gminStepping) {
-        iterate = system.start();
-        method = SolutionMethod::GminStepping;
-        converged = GminStepping(system, iterate, options, iterations, last, gminReached);
+    Iterate iterate;
+};
+Solution Solve(const DcSystem& system, const OperatingPointOptions& options) {
+    Solution s;
+    s.iterate = system.start();
+    s.last = system.newton(s.iterate, 0, 1, options.newtonIterations);
+    s.iterations += s.last.iterations;
+    s.converged = s.last.converged;
+    if (!s.converged && s.last.singularUnknown < 0 && options.gminStepping) {
+        s.iterate = system.start();
+        s.method = SolutionMethod::GminStepping;
+        s.converged = GminStepping(system, s.iterate, options, s.iterations, s.last, s.gminReached);
     }
-    if (!converged && last.singularUnknown < 0 && options.sourceStepping) {
-        iterate = system.start();
-        method = SolutionMethod::SourceStepping;
-        converged = SourceStepping(system, iterate, options, iterations, last, sourceReached);
+    if (!s.converged && s.last.singularUnknown < 0 && options.sourceStepping) {
+        s.iterate = system.start();
+        s.method = SolutionMethod::SourceStepping;
+        s.converged =
+            SourceStepping(system, s.iterate, options, s.iterations, s.last, s.sourceReached);
     }
-    if (!converged) {
-        if (last.singularUnknown >= 0) {
-            result.failure = "the DC equations are singular at " +
-                             system.unknownName(last.singularUnknown) +
-                             "; check for a floating node or a loop of voltage sources";
-            return result;
-        }
-        std::string tried = "Newton-Raphson did not converge in " +
-                            std::to_string(options.newtonIterations) + " iterations";
-        if (options.gminStepping)
-            tried += ", gmin stepping stopped at " + Format(gminReached) + " S";
-        if (options.sourceStepping)
-            tried +=
-                ", source stepping stopped at " + Format(100 * sourceReached) + "% of the sources";
-        result.failure = "no DC operating point: " + tried + "; in the last iteration " +
-                         (last.worstUnknown >= 0 ? system.unknownName(last.worstUnknown) : "?") +
-                         " still changed by " + Format(last.worstChange) +
-                         (last.worstUnknown < system.nodeUnknowns() ? " V" : " A") +
-                         "; check the supplies' values and signs, the model cards, and that "
-                         "the circuit can be biased at all (a latch or a current source "
-                         "into a reverse junction has no stable point)";
-        return result;
-    }
+    return s;
+}
 
+// Why the solution failed: what was tried, the last iterate's largest
+// change and where, and what to look at.
+std::string NoConvergence(const DcSystem& system, const OperatingPointOptions& options,
+                          const Solution& s) {
+    const NewtonOutcome& last = s.last;
+    if (last.singularUnknown >= 0)
+        return "the DC equations are singular at " + system.unknownName(last.singularUnknown) +
+               "; check for a floating node or a loop of voltage sources";
+    std::string tried = "Newton-Raphson did not converge in " +
+                        std::to_string(options.newtonIterations) + " iterations";
+    if (options.gminStepping) tried += ", gmin stepping stopped at " + Format(s.gminReached) + " S";
+    if (options.sourceStepping)
+        tried +=
+            ", source stepping stopped at " + Format(100 * s.sourceReached) + "% of the sources";
+    return "no DC operating point: " + tried + "; in the last iteration " +
+           (last.worstUnknown >= 0 ? system.unknownName(last.worstUnknown) : "?") +
+           " still changed by " + Format(last.worstChange) +
+           (last.worstUnknown < system.nodeUnknowns() ? " V" : " A") +
+           "; check the supplies' values and signs, the model cards, and that "
+           "the circuit can be biased at all (a latch or a current source "
+           "into a reverse junction has no stable point)";
+}
+
+OperatingPoint PointOf(const DcCircuit& circuit, const DcSystem& system,
+                       const OperatingPointOptions& options, const Solution& s, int nodeCount) {
     OperatingPoint point;
-    point.voltages = system.voltages(iterate.x);
+    point.voltages = system.voltages(s.iterate.x);
     point.nodeNames = system.nodeNames();
     for (std::size_t b = 0; b < system.branches().size(); ++b)
         point.sourceCurrents.push_back(
-            {circuit.elements[system.branches()[b]].name, iterate.x[nodeCount - 1 + b]});
+            {circuit.elements[system.branches()[b]].name, s.iterate.x[nodeCount - 1 + b]});
     const EvaluationContext context{options.gmin};
     for (const auto& device : system.devices())
         point.devices.push_back(device->report(point.voltages, context));
+    point.method = s.method;
+    point.iterations = s.iterations;
+    return point;
+}
+
+} // namespace
+
+OperatingPointResult SolveOperatingPoint(const DcCircuit& circuit,
+                                         const OperatingPointOptions& options) {
+    OperatingPointResult result;
+    result.failure = MisfitElement(circuit);
+    if (!result.failure.empty()) return result;
+    const double kelvin = circuit.temperature + kCelsiusToKelvin;
+    InternalNodes internal(circuit.nodeCount);
+    BuiltDevices built = BuildDevices(circuit, kelvin, internal);
+    result.warnings = std::move(built.warnings);
+    result.failure = built.failure;
+    if (!result.failure.empty()) return result;
+    const int nodeCount = internal.count();
+    const std::vector<std::string> nodeNames = NodeNamesOf(circuit, internal);
+    const std::vector<bool> used = UsedNodes(circuit, nodeCount);
+    result.failure = ShapeProblem(circuit, built.devices, nodeNames, used);
+    if (!result.failure.empty()) return result;
+
+    const DcSystem system(circuit, options, std::move(built.devices), nodeCount, nodeNames, used);
+    const Solution solution = Solve(system, options);
+    if (!solution.converged) {
+        result.failure = NoConvergence(system, options, solution);
+        return result;
+    }
+    OperatingPoint point = PointOf(circuit, system, options, solution, nodeCount);
     point.warnings = result.warnings;
-    point.method = method;
-    point.iterations = iterations;
     result.point = std::move(point);
     return result;
 }
