@@ -68,7 +68,7 @@ void Check(const nodlux::NetlistImport& imported) {
         }
     }
     if (const auto& sweep = imported.sweep)
-        NODLUX_FUZZ_CHECK(sweep->stepCount >= 2 && sweep->stepCount <= 100 &&
+        NODLUX_FUZZ_CHECK(sweep->stepCount >= 2 && sweep->stepCount <= nodlux::kMaxSweepSteps &&
                               sweep->endFrequency > sweep->startFrequency,
                           "a sweep of %d steps from %g to %g", sweep->stepCount,
                           sweep->startFrequency, sweep->endFrequency);
