@@ -318,7 +318,7 @@ Plot BuildPlot(const PlotRequest& request, const PlotSources& sources) {
         for (std::size_t n = 0; n < quantities.size(); ++n) {
             const PanelQuantity& quantity = quantities[n];
             const bool unwrap = quantity.phase && request.unwrapPhase;
-            const bool skipFirst = FirstPointUndefined(key);
+            const bool skipFirst = FirstPointUndefined(key) && !sources.firstDelayDefined;
             PlotPanel panel;
             panel.key = key;
             if (tolerance) {

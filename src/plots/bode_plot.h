@@ -42,6 +42,10 @@ struct PlotSources {
     std::string description; // the title
     SweepKind sweep = SweepKind::Logarithmic;
     std::string date; // "2027-01-03"
+    // The run's first point has a delay: the run is a stretch of a longer
+    // one, whose delay there comes from the point before it. A whole run's
+    // first point has no slope to take.
+    bool firstDelayDefined = false;
 };
 
 Plot BuildPlot(const PlotRequest& request, const PlotSources& sources);

@@ -76,7 +76,6 @@ ResultStore Slice(const ResultStore& store, int first, int last) {
         copy((slice.*member).lower, (store.*member).lower);
     }
     slice.pointCount = last - first + 1;
-    // The delays of the view's first point come from the point before it.
     return slice;
 }
 
@@ -111,8 +110,9 @@ constexpr int kReadoutRows = 2;
 
 class PlotScreen {
   public:
-    PlotScreen(Program& program, const ResultStore* nominal)
-        : program_(program), nominal_(nominal), date_(Today()) {
+    // source: the circuit the results were made from.
+    PlotScreen(Program& program, const Circuit& source, const ResultStore* nominal)
+        : program_(program), source_(source), nominal_(nominal), date_(Today()) {
         view_.panelSets = PanelSets(program.results);
         view_.last = program.results.pointCount;
         view_.cursor = (program.results.pointCount + 1) / 2;
@@ -126,29 +126,33 @@ class PlotScreen {
         const ResultStore run = Slice(program_.results, view_.first, view_.last);
         std::optional<ResultStore> nominal;
         if (nominal_) nominal = Slice(*nominal_, view_.first, view_.last);
-        return BuildPlot(request, {run, nominal ? &*nominal : nullptr, program_.circuit.description,
-                                   program_.circuit.settings.sweep, date_});
+        // The delays of a zoomed view's first point come from the point before it.
+        return BuildPlot(request, {run, nominal ? &*nominal : nullptr, source_.description,
+                                   source_.settings.sweep, date_, view_.first > 1});
     }
 
     double cursorFrequency() const {
         return program_.results.frequency[static_cast<std::size_t>(view_.cursor)];
     }
 
+    // Draws the view across the whole terminal: the plot above the readout.
     void show() {
         Terminal& terminal = program_.toolkit.terminal();
+        shownSize_ = terminal.size();
         const Plot shown = plot();
         const std::optional<double> cursor =
             view_.smith ? std::nullopt : std::optional<double>(cursorFrequency());
-        const int plotRows = kScreenRows - kReadoutRows;
+        const int columns = shownSize_.columns;
+        const int plotRows = shownSize_.rows - kReadoutRows;
         if (program_.pixelGraphics) {
-            int width = 8 * kScreenColumns, height = 16 * plotRows;
+            int width = 8 * columns, height = 16 * plotRows;
             if (const auto cell = terminal.cellPixels()) {
-                width = cell->first * kScreenColumns;
+                width = cell->first * columns;
                 height = cell->second * plotRows;
             }
             for (int row = 1; row <= plotRows; ++row)
-                for (int col = 1; col <= kScreenColumns; ++col)
-                    terminal.put(col, row, U' ', kBlack, kWhite);
+                for (int col = 1; col <= columns; ++col)
+                    terminal.putOnTerminal(col, row, U' ', kBlack, kWhite);
             putReadout(shown);
             terminal.flush();
             terminal.showPixelImage(
@@ -157,16 +161,19 @@ class PlotScreen {
         }
         const PlotCellDots dots =
             terminal.canShowBraille() ? PlotCellDots::Braille : PlotCellDots::Ascii;
-        const PlotCells cells = DrawPlotCells(shown, kScreenColumns, plotRows, dots, cursor);
+        const PlotCells cells = DrawPlotCells(shown, columns, plotRows, dots, cursor);
         for (int row = 1; row <= plotRows; ++row)
-            for (int col = 1; col <= kScreenColumns; ++col)
-                terminal.put(col, row,
-                             cells.lines[static_cast<std::size_t>(row - 1)]
-                                        [static_cast<std::size_t>(col - 1)],
-                             kBlack, kWhite);
+            for (int col = 1; col <= columns; ++col)
+                terminal.putOnTerminal(col, row,
+                                       cells.lines[static_cast<std::size_t>(row - 1)]
+                                                  [static_cast<std::size_t>(col - 1)],
+                                       kBlack, kWhite);
         putReadout(shown);
         terminal.flush();
     }
+
+    // Whether the terminal has changed its size since the view was drawn.
+    bool resized() const { return program_.toolkit.terminal().size() != shownSize_; }
 
     // Acts on a key; false for the one that ends the view.
     bool key(int code) {
@@ -218,18 +225,20 @@ class PlotScreen {
         if (!program_.toolkit.terminal().canShowBraille()) text = AsciiText(text);
         const std::u32string all = DecodeUtf8(text);
         Terminal& terminal = program_.toolkit.terminal();
+        const int columns = shownSize_.columns;
         std::size_t from = 0;
-        for (int row = kScreenRows - kReadoutRows + 1; row <= kScreenRows; ++row) {
-            std::size_t end = std::min(all.size(), from + kScreenColumns - 2);
+        for (int row = shownSize_.rows - kReadoutRows + 1; row <= shownSize_.rows; ++row) {
+            std::size_t end = std::min(all.size(), from + static_cast<std::size_t>(columns) - 2);
             if (end < all.size()) {
                 // At the last panel boundary that fits.
                 const auto boundary = all.rfind(U"  ", end);
                 if (boundary != std::u32string::npos && boundary > from) end = boundary;
             }
             std::u32string cells = U" " + all.substr(from, end - from);
-            cells.resize(kScreenColumns, U' ');
-            for (int col = 1; col <= kScreenColumns; ++col)
-                terminal.put(col, row, cells[static_cast<std::size_t>(col - 1)], kWhite, kBlue);
+            cells.resize(static_cast<std::size_t>(columns), U' ');
+            for (int col = 1; col <= columns; ++col)
+                terminal.putOnTerminal(col, row, cells[static_cast<std::size_t>(col - 1)], kWhite,
+                                       kBlue);
             from = end;
             while (from < all.size() && all[from] == U' ') ++from;
         }
@@ -261,9 +270,11 @@ class PlotScreen {
 
   private:
     Program& program_;
+    const Circuit& source_;
     const ResultStore* nominal_;
     std::string date_;
     PlotView view_;
+    TerminalSize shownSize_;
     std::string outcome_;
 };
 
@@ -271,6 +282,8 @@ class PlotScreen {
 
 void PlotViewCommand(Program& program) {
     const ResultStore& results = program.results;
+    // The circuit as it was analysed: it may have been edited since.
+    const Circuit& source = program.latestRun ? program.latestRun->circuit : program.circuit;
     // The circuit without tolerances beside a tolerance run, over the run's sweep.
     std::optional<ResultStore> nominal;
     if (results.tolerancePasses > 1) {
@@ -281,7 +294,7 @@ void PlotViewCommand(Program& program) {
         sweep.tolerancePasses = 1;
         RandomStream stream;
         nominal.emplace();
-        if (!RunAnalysis(program.circuit, sweep, results.choices, stream, *nominal) ||
+        if (!RunAnalysis(source, sweep, results.choices, stream, *nominal) ||
             nominal->pointCount != results.pointCount)
             nominal.reset();
     }
@@ -289,15 +302,16 @@ void PlotViewCommand(Program& program) {
     program.toolkit.OpenWindow(1, 1, kScreenColumns, kScreenRows, kWhite, kBlack, FrameStyle::None);
     const auto hook = program.toolkit.idleHook();
     program.toolkit.SetIdleHook(nullptr);
-    PlotScreen screen(program, nominal ? &*nominal : nullptr);
+    PlotScreen screen(program, source, nominal ? &*nominal : nullptr);
     for (;;) {
         screen.show();
         std::optional<int> key;
-        while (!(key = terminal.readKey(terminal.idleTickMs()))) {
-        }
+        while (!(key = terminal.readKey(terminal.idleTickMs())))
+            if (screen.resized()) screen.show();
         if (!screen.key(*key)) break;
     }
     ReleasePlotFonts();
+    terminal.clearOutsideScreen();
     program.toolkit.SetIdleHook(hook);
     program.toolkit.CloseWindow();
     terminal.invalidate();
