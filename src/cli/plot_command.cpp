@@ -4,6 +4,7 @@
 #include "cli/cli_main.h"
 #include "cli/command_output.h"
 #include "cli/sweep_arguments.h"
+#include "model/eng_value.h"
 #include "model/file_io.h"
 #include "plots/bode_plot.h"
 #include "plots/plot_cairo.h"
@@ -31,6 +32,10 @@ constexpr OptionDeclaration kPanelsOption{
     "panels from top to bottom: gain,phase,delay,zin,zout,rl,vswr (gain,phase by default)", false};
 constexpr OptionDeclaration kSmithOption{"--smith", "input|output",
                                          "a Smith chart of the input or output reflection", false};
+constexpr OptionDeclaration kSmithMarksOption{
+    "--smith-marks", "F,F,...",
+    "the Smith chart's markers at these frequencies (the sweep's ends and decades by default)",
+    false};
 constexpr OptionDeclaration kMarksOption{"--marks", "",
                                          "mark the peak and the -3 dB points of the gain", false};
 constexpr OptionDeclaration kMarkPhaseOption{
@@ -51,9 +56,9 @@ constexpr OptionDeclaration kSizeOption{
 constexpr OptionDeclaration kDpiOption{
     "--dpi", "N", "pixels per inch of SVG and PDF, from 20 to 2400 (160 by default)", false};
 
-constexpr auto kOptions =
-    SweepOptions(kPanelsOption, kSmithOption, kMarksOption, kMarkPhaseOption, kUnwrapOption,
-                 kPlotOutputOption, kSizeOption, kDpiOption, kTerminalOption, kCellsOption);
+constexpr auto kOptions = SweepOptions(kPanelsOption, kSmithOption, kSmithMarksOption, kMarksOption,
+                                       kMarkPhaseOption, kUnwrapOption, kPlotOutputOption,
+                                       kSizeOption, kDpiOption, kTerminalOption, kCellsOption);
 
 constexpr int kMaxSide = 10000;
 
@@ -103,6 +108,36 @@ TerminalSize StandardOutputSize() {
     return size;
 }
 
+// The frequencies of a comma-separated list ("1M,2.5M,10M"), or the reason
+// naming the word that is not one.
+std::variant<std::vector<double>, std::string> ReadFrequencyList(std::string_view text) {
+    std::vector<double> frequencies;
+    for (;;) {
+        const auto comma = text.find(',');
+        const std::string word(text.substr(0, comma));
+        const auto value = ReadEngValue(word);
+        if (!value || !std::isfinite(*value) || *value <= 0)
+            return "\"" + word + "\" is not a frequency above 0";
+        frequencies.push_back(*value);
+        if (comma == std::string_view::npos) return frequencies;
+        text.remove_prefix(comma + 1);
+    }
+}
+
+// Why a chosen Smith marker cannot be placed: one outside the sweep.
+std::optional<std::string> SmithMarksOutside(const std::vector<double>& marks,
+                                             const ResultStore& store) {
+    const double low =
+        std::min(store.frequency[1], store.frequency[static_cast<std::size_t>(store.pointCount)]);
+    const double high =
+        std::max(store.frequency[1], store.frequency[static_cast<std::size_t>(store.pointCount)]);
+    for (const double f : marks)
+        if (f < low * (1 - 1e-9) || f > high * (1 + 1e-9))
+            return "--smith-marks: " + EngineeringLabel(f, "Hz") + " is outside the sweep, " +
+                   EngineeringLabel(low, "Hz") + " to " + EngineeringLabel(high, "Hz");
+    return std::nullopt;
+}
+
 struct PlotOptions {
     PlotRequest request;
     std::string output; // empty with --terminal alone
@@ -124,6 +159,13 @@ std::variant<PlotOptions, std::string> ReadPlotOptions(const ParsedArguments& pa
             return "--smith " + *side + " is not input or output";
         // A Smith chart alone, unless panels are asked for too.
         options.request.panels.clear();
+    }
+    if (const auto list = parsed.value(kSmithMarksOption.name)) {
+        if (!options.request.smith) return "--smith-marks is for --smith";
+        auto marks = ReadFrequencyList(*list);
+        if (const auto* reason = std::get_if<std::string>(&marks))
+            return "--smith-marks: " + *reason;
+        options.request.smithMarks = std::get<std::vector<double>>(marks);
     }
     if (const auto list = parsed.value(kPanelsOption.name)) {
         auto panels = ReadPanelList(*list);
@@ -237,6 +279,8 @@ int PlotBatchCommand(const std::vector<std::string>& args) {
     ResultStore store;
     if (const auto failed = AnalyseCircuit(arguments, kPlotCommand, loaded, store, std::cerr))
         return *failed;
+    if (const auto outside = SmithMarksOutside(options.request.smithMarks, store))
+        return RefuseArguments(kPlotCommand, *outside, std::cerr);
     ResultStore nominal;
     if (store.tolerancePasses > 1) {
         SweepArguments single = arguments;

@@ -141,7 +141,49 @@ std::complex<double> Impedance(double p, double q, ImpedanceFormat format) {
     return std::polar(p, q * std::numbers::pi / 180);
 }
 
-SmithChart BuildSmith(SmithSide side, const ResultStore& store, const PlotAxis& frequency) {
+// The sweep's ends first, then the point nearest each labelled frequency tick.
+std::vector<SmithPoint> TickMarks(const std::vector<SmithPoint>& locus, const PlotAxis& frequency) {
+    std::vector<std::size_t> labelled{0, locus.size() - 1};
+    for (const Tick& tick : frequency.ticks.ticks) {
+        if (tick.label.empty()) continue;
+        std::size_t nearest = 0;
+        for (std::size_t i = 1; i < locus.size(); ++i)
+            if (std::fabs(std::log(locus[i].frequency / tick.value)) <
+                std::fabs(std::log(locus[nearest].frequency / tick.value)))
+                nearest = i;
+        labelled.push_back(nearest);
+    }
+    std::sort(labelled.begin(), labelled.end());
+    labelled.erase(std::unique(labelled.begin(), labelled.end()), labelled.end());
+    std::stable_partition(labelled.begin(), labelled.end(),
+                          [&](std::size_t i) { return i == 0 || i + 1 == locus.size(); });
+    std::vector<SmithPoint> marks;
+    for (const std::size_t i : labelled) marks.push_back(locus[i]);
+    return marks;
+}
+
+// The locus at each chosen frequency, in the order given, interpolated
+// between its points in the frequency axis's scale; one outside the locus
+// is left out.
+std::vector<SmithPoint> MarksAt(const std::vector<SmithPoint>& locus,
+                                const std::vector<double>& frequencies, AxisScale scale) {
+    std::vector<SmithPoint> marks;
+    for (const double f : frequencies)
+        for (std::size_t i = 0; i < locus.size(); ++i) {
+            const SmithPoint& a = locus[i];
+            const SmithPoint& b = i + 1 < locus.size() ? locus[i + 1] : a;
+            if (f < std::min(a.frequency, b.frequency) || f > std::max(a.frequency, b.frequency))
+                continue;
+            const double span = ToAxis(b.frequency, scale) - ToAxis(a.frequency, scale);
+            const double t = span == 0 ? 0 : (ToAxis(f, scale) - ToAxis(a.frequency, scale)) / span;
+            marks.push_back({f, a.gamma + t * (b.gamma - a.gamma)});
+            break;
+        }
+    return marks;
+}
+
+SmithChart BuildSmith(SmithSide side, const ResultStore& store, const PlotAxis& frequency,
+                      const std::vector<double>& marks) {
     const bool input = side == SmithSide::Input;
     const std::complex<double> z0 =
         input ? std::complex<double>(store.references.generatorR, store.references.generatorX)
@@ -164,20 +206,8 @@ SmithChart BuildSmith(SmithSide side, const ResultStore& store, const PlotAxis& 
             chart.locus.push_back({store.frequency[i], gamma});
     }
     if (chart.locus.empty()) return chart;
-    // The ends and the point nearest each labelled frequency tick.
-    std::vector<std::size_t> labelled{0, chart.locus.size() - 1};
-    for (const Tick& tick : frequency.ticks.ticks) {
-        if (tick.label.empty()) continue;
-        std::size_t nearest = 0;
-        for (std::size_t i = 1; i < chart.locus.size(); ++i)
-            if (std::fabs(std::log(chart.locus[i].frequency / tick.value)) <
-                std::fabs(std::log(chart.locus[nearest].frequency / tick.value)))
-                nearest = i;
-        labelled.push_back(nearest);
-    }
-    std::sort(labelled.begin(), labelled.end());
-    labelled.erase(std::unique(labelled.begin(), labelled.end()), labelled.end());
-    chart.labelled = labelled;
+    chart.marks = marks.empty() ? TickMarks(chart.locus, frequency)
+                                : MarksAt(chart.locus, marks, frequency.scale);
     return chart;
 }
 
@@ -354,7 +384,8 @@ Plot BuildPlot(const PlotRequest& request, const PlotSources& sources) {
         }
     }
     if (request.smith)
-        plot.smith = BuildSmith(*request.smith, nominal ? *nominal : run, plot.frequency);
+        plot.smith = BuildSmith(*request.smith, nominal ? *nominal : run, plot.frequency,
+                                request.smithMarks);
     if (tolerance && !plot.panels.empty()) {
         if (nominal) plot.legend.push_back({"nominal", LegendSymbol::Line});
         plot.legend.push_back({"upper and lower limits", LegendSymbol::LimitLine});

@@ -20,6 +20,9 @@ struct PlotRequest {
     // Names of panels in order: gain, phase, delay, zin, zout, rl, vswr.
     std::vector<std::string> panels{"gain", "phase"};
     std::optional<SmithSide> smith;
+    // Hz: the Smith chart's markers there; none for the sweep's ends and the
+    // labelled frequency ticks.
+    std::vector<double> smithMarks;
     bool marks = false;              // the -3 dB points and the peak on the gain panel
     std::optional<double> markPhase; // degrees: where the phase crosses it
     bool unwrapPhase = false;

@@ -79,7 +79,9 @@ struct SmithPoint {
 struct SmithChart {
     std::string title; // "Input reflection, Z0 = 50 Ω"
     std::vector<SmithPoint> locus;
-    std::vector<std::size_t> labelled; // indexes into locus that get a marker and a label
+    // The points with a marker and a label, in the order they are placed: a
+    // label that would cover one placed before it is left out.
+    std::vector<SmithPoint> marks;
 };
 
 enum class LegendSymbol { Line, LimitLine, Fill };

@@ -187,18 +187,15 @@ std::vector<DrawnItem> ReactanceArcs(const SmithMap& map, double font) {
     return items;
 }
 
-// Markers at every labelled point of the locus, the sweep's ends first; a
-// label that would cover one placed before it is left out.
+// Markers at the chart's marks, in order; a label that would cover one
+// placed before it is left out.
 std::vector<DrawnItem> SmithMarkers(const SmithChart& chart, const SmithMap& map, double font,
                                     double characterWidth) {
     std::vector<DrawnItem> items;
     std::vector<DrawnPoint> placed;
-    std::vector<std::size_t> order = chart.labelled;
-    std::stable_partition(order.begin(), order.end(),
-                          [&](std::size_t i) { return i == 0 || i + 1 == chart.locus.size(); });
-    for (const std::size_t i : order) {
-        const DrawnPoint p = map(chart.locus[i].gamma);
-        const std::string label = EngineeringLabel(chart.locus[i].frequency, "Hz");
+    for (const SmithPoint& mark : chart.marks) {
+        const DrawnPoint p = map(mark.gamma);
+        const std::string label = EngineeringLabel(mark.frequency, "Hz");
         items.emplace_back(MarkDot(p, font, label));
         const DrawnPoint at{p.x + font * 0.5, p.y - font * 0.4};
         const double width = TextWidth(label, font * 0.8, characterWidth);

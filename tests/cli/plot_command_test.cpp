@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <numbers>
 #include <optional>
@@ -357,10 +359,12 @@ TEST(PlotCommand, SmithChartsOfAMatchedResistorAndASeriesRc) {
                                                   .output(2)
                                                   .generator(50)
                                                   .build());
-    const auto smith = [&](const std::string& circuit) {
+    const auto smith = [&](const std::string& circuit, std::vector<std::string> more = {}) {
         const std::string svgPath = (dir / "smith.svg").string();
-        const auto run = RunNodlux({"plot", circuit, "--start", "10K", "--end", "10M", "--steps",
-                                    "60", "--smith", "input", "--output", svgPath});
+        std::vector<std::string> args{"plot",    circuit, "--start", "10K",   "--end",    "10M",
+                                      "--steps", "60",    "--smith", "input", "--output", svgPath};
+        args.insert(args.end(), more.begin(), more.end());
+        const auto run = RunNodlux(args);
         EXPECT_EQ(run.exitCode, 0) << run.err;
         return ParseSvg(ReadBytes(svgPath));
     };
@@ -402,6 +406,29 @@ TEST(PlotCommand, SmithChartsOfAMatchedResistorAndASeriesRc) {
     const std::vector<std::string> marks = Texts(rc, "mark");
     for (const std::string label : {"10 kHz", "100 kHz", "1 MHz", "10 MHz"})
         EXPECT_TRUE(Contains(marks, label)) << label << " in " << ::testing::PrintToString(marks);
+
+    // Markers at chosen frequencies, between sweep points too: where the
+    // series RC's reflection -jXc / (2R - jXc) puts them.
+    const ParsedSvg chosen = smith(seriesRc, {"--smith-marks", "20k,330k,3.3M"});
+    ASSERT_TRUE(chosen.wellFormed) << chosen.error;
+    frame = ChartFrame(chosen);
+    EXPECT_EQ(Texts(chosen, "mark"), (std::vector<std::string>{"20 kHz", "330 kHz", "3.3 MHz"}));
+    const auto dots = OfClass(chosen, "mark");
+    ASSERT_EQ(dots.size(), 3u);
+    for (std::size_t i = 0; i < dots.size(); ++i) {
+        const double f = std::array{20e3, 330e3, 3.3e6}[i];
+        const double xc = 1 / (2 * std::numbers::pi * f * 10e-9);
+        const std::complex<double> gamma =
+            std::complex<double>(0, -xc) / std::complex<double>(100, -xc);
+        Point centre;
+        const auto points = PathPoints(*dots[i]);
+        for (const Point& p : points) {
+            centre.x += p.x / static_cast<double>(points.size());
+            centre.y += p.y / static_cast<double>(points.size());
+        }
+        EXPECT_NEAR(centre.x, frame.cx + frame.radius * gamma.real(), 1.0) << f;
+        EXPECT_NEAR(centre.y, frame.cy - frame.radius * gamma.imag(), 1.0) << f;
+    }
 }
 
 TEST(PlotCommand, TheTerminalPlotFillsTheTerminalsSizeOnStandardOutput) {
@@ -456,6 +483,13 @@ TEST(PlotCommand, RefusesBadOptionsAndNamesTheFileItCannotWrite) {
          2,
          "--panels: \"bode\" is not a panel: gain, phase, delay, zin, zout, rl or vswr"},
         {{"--output", "p.svg", "--smith", "both"}, 2, "--smith both is not input or output"},
+        {{"--output", "p.svg", "--smith-marks", "1k"}, 2, "--smith-marks is for --smith"},
+        {{"--output", "p.svg", "--smith", "input", "--smith-marks", "1k,fast"},
+         2,
+         "--smith-marks: \"fast\" is not a frequency above 0"},
+        {{"--output", "p.svg", "--smith", "input", "--smith-marks", "1k,1M"},
+         2,
+         "--smith-marks: 1 MHz is outside the sweep, 10 Hz to 100 kHz"},
         {{"--output", "p.png", "--size", "100x100"},
          2,
          "--size 100x100 is out of range: from 200x150 to 10000x10000"},
