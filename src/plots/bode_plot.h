@@ -3,6 +3,7 @@
 // with the tolerance band and the nominal curve of a tolerance run, the
 // marks, and the Smith chart of one side.
 #include "analysis/result_store.h"
+#include "analysis/yield_mask.h"
 #include "model/circuit.h"
 #include "plots/plot.h"
 
@@ -37,6 +38,14 @@ std::variant<std::vector<std::string>, std::string> ReadPanelList(std::string_vi
 bool RequestNeedsImpedances(const PlotRequest& request);
 bool RequestNeedsReturnLoss(const PlotRequest& request);
 
+// A mask drawn over the panels: each limit of each range that a panel
+// shows as a shaded forbidden region, and its yield in the title.
+struct PlotMask {
+    const Mask& mask;
+    std::string name;        // the file's name
+    int met = 0, passes = 0; // the passes that meet it; one pass: met or not
+};
+
 struct PlotSources {
     const ResultStore& run;
     // The circuit without tolerances, run alongside a tolerance run; null for a
@@ -49,6 +58,7 @@ struct PlotSources {
     // one, whose delay there comes from the point before it. A whole run's
     // first point has no slope to take.
     bool firstDelayDefined = false;
+    const PlotMask* mask = nullptr;
 };
 
 Plot BuildPlot(const PlotRequest& request, const PlotSources& sources);

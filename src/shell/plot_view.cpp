@@ -2,6 +2,8 @@
 // on the terminal, with a frequency cursor that reads out every curve, zoom,
 // panel sets, the Smith chart, and the plot written to a file.
 #include "analysis/analysis_run.h"
+#include "analysis/yield_mask.h"
+#include "analysis/yield_run.h"
 #include "graphs/graph_kinds.h"
 #include "model/file_io.h"
 #include "plots/bode_plot.h"
@@ -16,7 +18,9 @@
 
 #include <algorithm>
 #include <ctime>
+#include <filesystem>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace nodlux {
@@ -111,8 +115,9 @@ constexpr int kReadoutRows = 2;
 class PlotScreen {
   public:
     // source: the circuit the results were made from.
-    PlotScreen(Program& program, const Circuit& source, const ResultStore* nominal)
-        : program_(program), source_(source), nominal_(nominal), date_(Today()) {
+    PlotScreen(Program& program, const Circuit& source, const ResultStore* nominal,
+               const PlotMask* mask)
+        : program_(program), source_(source), nominal_(nominal), mask_(mask), date_(Today()) {
         view_.panelSets = PanelSets(program.results);
         view_.last = program.results.pointCount;
         view_.cursor = (program.results.pointCount + 1) / 2;
@@ -128,7 +133,7 @@ class PlotScreen {
         if (nominal_) nominal = Slice(*nominal_, view_.first, view_.last);
         // The delays of a zoomed view's first point come from the point before it.
         return BuildPlot(request, {run, nominal ? &*nominal : nullptr, source_.description,
-                                   source_.settings.sweep, date_, view_.first > 1});
+                                   source_.settings.sweep, date_, view_.first > 1, mask_});
     }
 
     double cursorFrequency() const {
@@ -267,16 +272,33 @@ class PlotScreen {
 
   public:
     const std::string& outcome() const { return outcome_; }
+    void setOutcome(std::string outcome) { outcome_ = std::move(outcome); }
 
   private:
     Program& program_;
     const Circuit& source_;
     const ResultStore* nominal_;
+    const PlotMask* mask_;
     std::string date_;
     PlotView view_;
     TerminalSize shownSize_;
     std::string outcome_;
 };
+
+// Config's Mask File after a tolerance run, checked against the run's
+// sweep; empty without one, the refusal when it cannot be used.
+std::variant<std::monostate, Mask, std::string> ViewMask(const Program& program) {
+    if (program.maskFile.empty() || program.results.tolerancePasses < 2 || !program.latestRun)
+        return std::monostate{};
+    const std::string name = std::filesystem::path(program.maskFile).filename().string();
+    auto read = ReadMaskFile(program.maskFile);
+    if (const auto* error = std::get_if<MaskError>(&read)) return MaskErrorText(*error, name);
+    const LatestRun& run = *program.latestRun;
+    if (const auto error = CheckMaskPoints(std::get<Mask>(read),
+                                           SweepFrequencies(run.sweep, run.circuit.settings.sweep)))
+        return MaskErrorText(*error, name);
+    return std::get<Mask>(std::move(read));
+}
 
 } // namespace
 
@@ -302,7 +324,19 @@ void PlotViewCommand(Program& program) {
     program.toolkit.OpenWindow(1, 1, kScreenColumns, kScreenRows, kWhite, kBlack, FrameStyle::None);
     const auto hook = program.toolkit.idleHook();
     program.toolkit.SetIdleHook(nullptr);
-    PlotScreen screen(program, source, nominal ? &*nominal : nullptr);
+    // The mask drawn over the plot, with the yield of the run's own passes.
+    const auto mask = ViewMask(program);
+    std::optional<PlotMask> plotMask;
+    if (const auto* read = std::get_if<Mask>(&mask)) {
+        const LatestRun& run = *program.latestRun;
+        const YieldResult yield = RunYield(run.circuit, run.sweep, run.models, *read, run.seed);
+        plotMask.emplace(PlotMask{*read,
+                                  std::filesystem::path(program.maskFile).filename().string(),
+                                  yield.metCount(), yield.passCount});
+    }
+    PlotScreen screen(program, source, nominal ? &*nominal : nullptr,
+                      plotMask ? &*plotMask : nullptr);
+    if (const auto* refusal = std::get_if<std::string>(&mask)) screen.setOutcome(*refusal);
     for (;;) {
         screen.show();
         std::optional<int> key;

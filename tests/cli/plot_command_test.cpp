@@ -215,6 +215,96 @@ Mapping GainMapping(const ParsedSvg& svg) {
     return m;
 }
 
+TEST(PlotCommand, AMasksLimitsAreForbiddenRegionsAndItsYieldIsInTheTitle) {
+    const TempDir dir;
+    const std::string circuit = LowPass(dir);
+    // A window around 0 dB low down (two limits), a ceiling high up that
+    // some passes break, and a delay range, for a panel the plot does not show.
+    testing::WriteBytes(dir / "MASK.TOML", "[[gain]]\nfrom = 20\nto = 200\nmin = -1\nmax = 1\n"
+                                           "[[gain]]\nfrom = \"20k\"\nto = \"100k\"\nmax = -22.5\n"
+                                           "[[delay]]\nfrom = 100\nto = \"1k\"\nmax = 1\n");
+    const std::string mask = (dir / "MASK.TOML").string();
+    const auto run = Plot(circuit, (dir / "mask.svg").string(), 50, {"--mask", mask});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const ParsedSvg svg = ParseSvg(ReadBytes(dir / "mask.svg"));
+    ASSERT_TRUE(svg.wellFormed) << svg.error;
+    const Mapping m = GainMapping(svg);
+
+    const struct {
+        std::string label;
+        double from, to, limit;
+        bool above;
+    } cases[] = {
+        {"gain 20 to 200 Hz: above 1 dB", 20, 200, 1, true},
+        {"gain 20 to 200 Hz: below −1 dB", 20, 200, -1, false},
+        {"gain 20k to 100k Hz: above −22.5 dB", 2e4, 1e5, -22.5, true},
+    };
+    std::vector<const Element*> regions;
+    for (const Element* region : OfClass(svg, "region"))
+        if (!Attribute(*region, "data-label").starts_with("outside")) regions.push_back(region);
+    ASSERT_EQ(regions.size(), std::size(cases));
+    for (std::size_t i = 0; i < regions.size(); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(Attribute(*regions[i], "data-label"), c.label);
+        EXPECT_NE(Attribute(*regions[i], "fill"), "none");
+        const auto points = PathPoints(*regions[i]);
+        ASSERT_EQ(points.size(), 4u);
+        EXPECT_NEAR(points[0].x, m.x(c.from), 0.01);
+        EXPECT_NEAR(points[1].x, m.x(c.to), 0.01);
+        EXPECT_NEAR(points[0].y, m.y(c.limit), 0.01);
+        EXPECT_NEAR(points[1].y, m.y(c.limit), 0.01);
+        // Out to the axis's end on the forbidden side.
+        EXPECT_EQ(points[2].y < points[1].y, c.above);
+        EXPECT_EQ(points[3].y, points[2].y);
+    }
+    // Over the band, under the curves, in the gain panel (the first).
+    std::size_t firstBand = 0, firstRegion = 0, lastRegion = 0, firstCurve = 0;
+    for (std::size_t i = 0; i < svg.elements.size(); ++i) {
+        const std::string kind = ClassOf(svg.elements[i]);
+        if (svg.elements[i].name != "path" ||
+            Attribute(svg.elements[i], "data-label").starts_with("outside"))
+            continue;
+        if (kind == "band" && !firstBand) firstBand = i;
+        if (kind == "region" && !firstRegion) firstRegion = i;
+        if (kind == "region") lastRegion = i;
+        if (kind == "curve" && !firstCurve) firstCurve = i;
+    }
+    EXPECT_LT(firstBand, firstRegion);
+    EXPECT_LT(lastRegion, firstCurve);
+
+    // The yield as nodlux yield counts it, in the title; the legend names the mask.
+    const auto yield = RunNodlux({"yield", circuit, "--mask", mask, "--start", "10", "--end",
+                                  "100K", "--steps", "100", "--passes", "50"});
+    ASSERT_EQ(yield.exitCode, 0) << yield.err;
+    int met = -1;
+    const auto at = yield.out.find("Yield: ");
+    ASSERT_NE(at, std::string::npos) << yield.out;
+    ASSERT_EQ(std::sscanf(yield.out.c_str() + at, "Yield: %d of 50", &met), 1);
+    EXPECT_GT(met, 0);
+    EXPECT_LT(met, 50);
+    char percent[16];
+    std::snprintf(percent, sizeof percent, "%.1f", 100.0 * met / 50);
+    EXPECT_TRUE(Contains(Texts(svg, "title"), "RC test low-pass  ·  yield " + std::string(percent) +
+                                                  " % against MASK.TOML (" + std::to_string(met) +
+                                                  " of 50 passes)"))
+        << ::testing::PrintToString(Texts(svg, "title"));
+    EXPECT_TRUE(Contains(Texts(svg, "legend"), "outside MASK.TOML"));
+
+    // One pass: whether it meets the mask (the nominal circuit is at -22.39 dB
+    // at 20.9 kHz); a mask that names no sweep point is refused.
+    const auto single = Plot(circuit, (dir / "one.svg").string(), 1, {"--mask", mask});
+    ASSERT_EQ(single.exitCode, 0) << single.err;
+    EXPECT_TRUE(Contains(Texts(ParseSvg(ReadBytes(dir / "one.svg")), "title"),
+                         "RC test low-pass  ·  fails MASK.TOML"));
+    testing::WriteBytes(dir / "FAR.TOML", "[[gain]]\nfrom = \"1M\"\nto = \"2M\"\nmax = 0\n");
+    const auto far =
+        Plot(circuit, (dir / "far.svg").string(), 1, {"--mask", (dir / "FAR.TOML").string()});
+    EXPECT_EQ(far.exitCode, 1);
+    EXPECT_NE(far.err.find("holds no point of the sweep"), std::string::npos) << far.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "far.svg"));
+}
+
 TEST(PlotCommand, TheMagnitudeCrossesMinusThreeDecibelsAtTheCornerFrequency) {
     const TempDir dir;
     const std::string circuit = LowPass(dir);

@@ -1,5 +1,7 @@
 #include "shell/commands.h"
 
+#include "analysis/yield_mask.h"
+#include "analysis/yield_run.h"
 #include "output/csv_writer.h"
 #include "plots/plot_cells.h"
 #include "session/screen.h"
@@ -246,6 +248,64 @@ TEST(PlotView, TheNominalCurveIsOfTheCircuitAsItWasAnalysed) {
     EXPECT_NE(screens[0].find("Magnitude (dB): " + Shown(single[10].at("gain_db"), false) + " ("),
               std::string::npos)
         << screens[0];
+}
+
+TEST(PlotView, AfterAToleranceRunTheMaskFilesLimitsAreShadedAndItsYieldIsInTheTitle) {
+    const testing::TempDir dir;
+    ProgramHarness h;
+    h.terminal.resize({120, 40});
+    Analyse(h, dir.path(), 5);
+    Program& p = *h.program;
+    p.latestRun = LatestRun{p.circuit, p.sweep, p.choices.models, 0};
+    std::vector<std::string> screens;
+    h.terminal.onRead = [&](const MemoryTerminal& t) { screens.push_back(ScreenText(t)); };
+    // Without a mask, then with one: the stop band from 20 kHz at most -24 dB,
+    // which the nominal circuit (-23.98 dB at 25.1 kHz) just fails.
+    h.terminal.pushKey(keys::kEsc);
+    PlotViewCommand(p);
+    testing::WriteBytes(dir.path() / "STOP.TOML",
+                        "[[gain]]\nfrom = \"20k\"\nto = \"100k\"\nmax = -24\n");
+    p.maskFile = (dir.path() / "STOP.TOML").string();
+    h.terminal.pushKey(keys::kEsc);
+    PlotViewCommand(p);
+    ASSERT_EQ(screens.size(), 2u);
+    const auto plain = Lines(screens[0]), masked = Lines(screens[1]);
+    ASSERT_EQ(masked.size(), 40u);
+    const auto mask = ReadMaskFile(p.maskFile);
+    const int met =
+        RunYield(p.circuit, p.sweep, p.choices.models, std::get<Mask>(mask), 0).metCount();
+    EXPECT_GT(met, 0);
+    EXPECT_LT(met, 5);
+    EXPECT_NE(screens[1].find("RC low-pass 1k6 Hz  ·  yield " + std::to_string(met * 20) +
+                              ".0 % against STOP.TOML (" + std::to_string(met) + " of 5 passes)"),
+              std::string::npos)
+        << screens[1];
+    EXPECT_NE(screens[1].find("outside STOP.TOML"), std::string::npos) << screens[1];
+    // The region hatched at the right of the gain panel, above -24 dB: rows
+    // there differ from the plot without the mask only right of 10 kHz.
+    int changedRows = 0;
+    const int column10k = static_cast<int>(DecodeUtf8(plain[plain.size() - 7]).find(U"10k"));
+    ASSERT_GT(column10k, 0) << screens[0];
+    for (std::size_t row = 4; row < 20; ++row) {
+        const std::u32string a = DecodeUtf8(plain[row]), b = DecodeUtf8(masked[row]);
+        ASSERT_EQ(a.size(), b.size());
+        bool changed = false;
+        for (std::size_t col = 0; col < a.size(); ++col)
+            if (a[col] != b[col]) {
+                EXPECT_GT(static_cast<int>(col), column10k) << row << "\n" << screens[1];
+                changed = true;
+            }
+        changedRows += changed;
+    }
+    EXPECT_GE(changedRows, 3) << screens[1];
+
+    // A mask that cannot be read: the plot without it, and the reason.
+    testing::WriteBytes(dir.path() / "STOP.TOML", "[[gain]]\nfrom = 1\nto = 2\nlimit = 3\n");
+    h.terminal.pushKey(keys::kEsc);
+    PlotViewCommand(p);
+    ASSERT_EQ(screens.size(), 3u);
+    EXPECT_EQ(screens[2].find("STOP.TOML ("), std::string::npos) << screens[2];
+    EXPECT_TRUE(h.terminal.rowContains(25, "STOP.TOML line 4")) << h.terminal.rowText(25);
 }
 
 TEST(PlotView, WritesThePlotToTheFileAskedFor) {
