@@ -1,9 +1,12 @@
 // nodlux plot: one analysis of a circuit file from a fresh start (and, for a
 // tolerance run, the circuit without tolerances alongside it) drawn as a plot
 // for a report: SVG, PNG or PDF.
+#include "analysis/yield_mask.h"
+#include "analysis/yield_run.h"
 #include "cli/cli_main.h"
 #include "cli/command_output.h"
 #include "cli/sweep_arguments.h"
+#include "model/eng_value.h"
 #include "model/file_io.h"
 #include "plots/bode_plot.h"
 #include "plots/plot_cairo.h"
@@ -19,6 +22,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <iostream>
 #include <variant>
 
@@ -31,6 +35,14 @@ constexpr OptionDeclaration kPanelsOption{
     "panels from top to bottom: gain,phase,delay,zin,zout,rl,vswr (gain,phase by default)", false};
 constexpr OptionDeclaration kSmithOption{"--smith", "input|output",
                                          "a Smith chart of the input or output reflection", false};
+constexpr OptionDeclaration kSmithMarksOption{
+    "--smith-marks", "F,F,...",
+    "the Smith chart's markers at these frequencies (the sweep's ends and decades by default)",
+    false};
+constexpr OptionDeclaration kPlotMaskOption{
+    "--mask", "MASK",
+    "a mask's limits as shaded forbidden regions, the yield against it in the title", false,
+    "a file"};
 constexpr OptionDeclaration kMarksOption{"--marks", "",
                                          "mark the peak and the -3 dB points of the gain", false};
 constexpr OptionDeclaration kMarkPhaseOption{
@@ -51,9 +63,9 @@ constexpr OptionDeclaration kSizeOption{
 constexpr OptionDeclaration kDpiOption{
     "--dpi", "N", "pixels per inch of SVG and PDF, from 20 to 2400 (160 by default)", false};
 
-constexpr auto kOptions =
-    SweepOptions(kPanelsOption, kSmithOption, kMarksOption, kMarkPhaseOption, kUnwrapOption,
-                 kPlotOutputOption, kSizeOption, kDpiOption, kTerminalOption, kCellsOption);
+constexpr auto kOptions = SweepOptions(
+    kPanelsOption, kSmithOption, kSmithMarksOption, kPlotMaskOption, kMarksOption, kMarkPhaseOption,
+    kUnwrapOption, kPlotOutputOption, kSizeOption, kDpiOption, kTerminalOption, kCellsOption);
 
 constexpr int kMaxSide = 10000;
 
@@ -103,6 +115,36 @@ TerminalSize StandardOutputSize() {
     return size;
 }
 
+// The frequencies of a comma-separated list ("1M,2.5M,10M"), or the reason
+// naming the word that is not one.
+std::variant<std::vector<double>, std::string> ReadFrequencyList(std::string_view text) {
+    std::vector<double> frequencies;
+    for (;;) {
+        const auto comma = text.find(',');
+        const std::string word(text.substr(0, comma));
+        const auto value = ReadEngValue(word);
+        if (!value || !std::isfinite(*value) || *value <= 0)
+            return "\"" + word + "\" is not a frequency above 0";
+        frequencies.push_back(*value);
+        if (comma == std::string_view::npos) return frequencies;
+        text.remove_prefix(comma + 1);
+    }
+}
+
+// Why a chosen Smith marker cannot be placed: one outside the sweep.
+std::optional<std::string> SmithMarksOutside(const std::vector<double>& marks,
+                                             const ResultStore& store) {
+    const double low =
+        std::min(store.frequency[1], store.frequency[static_cast<std::size_t>(store.pointCount)]);
+    const double high =
+        std::max(store.frequency[1], store.frequency[static_cast<std::size_t>(store.pointCount)]);
+    for (const double f : marks)
+        if (f < low * (1 - 1e-9) || f > high * (1 + 1e-9))
+            return "--smith-marks: " + EngineeringLabel(f, "Hz") + " is outside the sweep, " +
+                   EngineeringLabel(low, "Hz") + " to " + EngineeringLabel(high, "Hz");
+    return std::nullopt;
+}
+
 struct PlotOptions {
     PlotRequest request;
     std::string output; // empty with --terminal alone
@@ -124,6 +166,13 @@ std::variant<PlotOptions, std::string> ReadPlotOptions(const ParsedArguments& pa
             return "--smith " + *side + " is not input or output";
         // A Smith chart alone, unless panels are asked for too.
         options.request.panels.clear();
+    }
+    if (const auto list = parsed.value(kSmithMarksOption.name)) {
+        if (!options.request.smith) return "--smith-marks is for --smith";
+        auto marks = ReadFrequencyList(*list);
+        if (const auto* reason = std::get_if<std::string>(&marks))
+            return "--smith-marks: " + *reason;
+        options.request.smithMarks = std::get<std::vector<double>>(marks);
     }
     if (const auto list = parsed.value(kPanelsOption.name)) {
         auto panels = ReadPanelList(*list);
@@ -185,6 +234,24 @@ std::variant<PlotOptions, std::string> ReadPlotOptions(const ParsedArguments& pa
     return options;
 }
 
+// The mask of --mask with the yield of the sweep's passes against it, as
+// nodlux yield runs it; the exit code of a refusal instead.
+std::variant<Mask, int> ReadPlotMask(const std::string& name, const SweepArguments& arguments,
+                                     const Circuit& circuit, const std::string& prefix) {
+    auto read = ReadMaskFile(name);
+    if (const auto* error = std::get_if<MaskError>(&read)) {
+        std::cerr << prefix << ": " << MaskErrorText(*error, name) << '\n';
+        return 1;
+    }
+    const Mask& mask = std::get<Mask>(read);
+    if (const auto error =
+            CheckMaskPoints(mask, SweepFrequencies(arguments.sweep, circuit.settings.sweep))) {
+        std::cerr << prefix << ": " << MaskErrorText(*error, name) << '\n';
+        return 1;
+    }
+    return mask;
+}
+
 std::string TodayIso() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -192,6 +259,45 @@ std::string TodayIso() {
     char buffer[16];
     std::strftime(buffer, sizeof buffer, "%Y-%m-%d", &local);
     return buffer;
+}
+
+// The plot to its file and to the terminal, as the options ask; the exit code.
+int WritePlot(const Plot& plot, const PlotOptions& options, const std::string& prefix) {
+    // Every way out below comes after the last plot.
+    struct FontsReleased {
+        ~FontsReleased() { ReleasePlotFonts(); }
+    } fontsReleased;
+    if (!options.output.empty()) {
+        const Drawing drawing = DrawPlot(plot, options.width, options.height);
+        const RenderedPlot rendered = RenderPlot(drawing, options.format, options.dpi);
+        const std::string fault = rendered.error.empty()
+                                      ? ReplaceFileContents(options.output, rendered.bytes)
+                                      : options.output + ": " + rendered.error;
+        if (!fault.empty()) {
+            std::cerr << prefix << ": " << fault << '\n';
+            return 1;
+        }
+    }
+    if (options.terminal) {
+        const TerminalSize size = StandardOutputSize();
+        // A line below the plot for the shell's prompt.
+        const int rows = std::max(size.rows - 1, 10);
+        if (*options.terminal == Cells::Sixel)
+            std::cout << EncodePlotSixel(RenderPixels(
+                             DrawPlot(plot, size.width, size.height * rows / size.rows)))
+                      << '\n';
+        else
+            std::cout << DrawPlotCells(plot, size.columns, rows,
+                                       *options.terminal == Cells::Braille ? PlotCellDots::Braille
+                                                                           : PlotCellDots::Ascii)
+                             .text();
+        std::cout.flush();
+        if (!std::cout) {
+            std::cerr << prefix << ": the plot could not be written to standard output\n";
+            return 1;
+        }
+    }
+    return 0;
 }
 
 } // namespace
@@ -237,6 +343,8 @@ int PlotBatchCommand(const std::vector<std::string>& args) {
     ResultStore store;
     if (const auto failed = AnalyseCircuit(arguments, kPlotCommand, loaded, store, std::cerr))
         return *failed;
+    if (const auto outside = SmithMarksOutside(options.request.smithMarks, store))
+        return RefuseArguments(kPlotCommand, *outside, std::cerr);
     ResultStore nominal;
     if (store.tolerancePasses > 1) {
         SweepArguments single = arguments;
@@ -245,44 +353,24 @@ int PlotBatchCommand(const std::vector<std::string>& args) {
             return *failed;
     }
 
-    const Plot plot =
-        BuildPlot(options.request, {store, store.tolerancePasses > 1 ? &nominal : nullptr,
-                                    description, sweep, TodayIso()});
-    // Every way out below comes after the last plot.
-    struct FontsReleased {
-        ~FontsReleased() { ReleasePlotFonts(); }
-    } fontsReleased;
-    if (!options.output.empty()) {
-        const Drawing drawing = DrawPlot(plot, options.width, options.height);
-        const RenderedPlot rendered = RenderPlot(drawing, options.format, options.dpi);
-        const std::string fault = rendered.error.empty()
-                                      ? ReplaceFileContents(options.output, rendered.bytes)
-                                      : options.output + ": " + rendered.error;
-        if (!fault.empty()) {
-            std::cerr << prefix << ": " << fault << '\n';
-            return 1;
-        }
+    std::optional<Mask> mask;
+    std::optional<PlotMask> plotMask;
+    if (const auto maskName = arguments.options.value(kPlotMaskOption.name)) {
+        const Circuit& circuit = std::get<Circuit>(loaded);
+        auto maskRead = ReadPlotMask(*maskName, arguments, circuit, prefix);
+        if (const int* failed = std::get_if<int>(&maskRead)) return *failed;
+        mask = std::move(std::get<Mask>(maskRead));
+        // Each pass one circuit, as nodlux yield runs them.
+        const YieldResult yield = RunYield(
+            circuit, arguments.sweep, RunChoices(arguments, prefix, std::cerr).models, *mask, 0);
+        plotMask.emplace(PlotMask{*mask, std::filesystem::path(*maskName).filename().string(),
+                                  yield.passCount > 1 ? yield.metCount() : yield.nominalMet(),
+                                  yield.passCount});
     }
-    if (options.terminal) {
-        const TerminalSize size = StandardOutputSize();
-        // A line below the plot for the shell's prompt.
-        const int rows = std::max(size.rows - 1, 10);
-        if (*options.terminal == Cells::Sixel)
-            std::cout << EncodePlotSixel(RenderPixels(
-                             DrawPlot(plot, size.width, size.height * rows / size.rows)))
-                      << '\n';
-        else
-            std::cout << DrawPlotCells(plot, size.columns, rows,
-                                       *options.terminal == Cells::Braille ? PlotCellDots::Braille
-                                                                           : PlotCellDots::Ascii)
-                             .text();
-        std::cout.flush();
-        if (!std::cout) {
-            std::cerr << prefix << ": the plot could not be written to standard output\n";
-            return 1;
-        }
-    }
-    return 0;
+    const Plot plot = BuildPlot(options.request,
+                                {store, store.tolerancePasses > 1 ? &nominal : nullptr, description,
+                                 sweep, TodayIso(), false, plotMask ? &*plotMask : nullptr});
+    return WritePlot(plot, options, prefix);
 }
 
 } // namespace nodlux

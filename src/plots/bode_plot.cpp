@@ -116,6 +116,15 @@ std::string Fixed(double value, int decimals) {
     return text;
 }
 
+// Up to six significant digits, with a minus sign.
+std::string Significant(double value) {
+    std::array<char, 48> buffer{};
+    std::snprintf(buffer.data(), buffer.size(), "%.6g", value);
+    std::string text = buffer.data();
+    if (text.front() == '-') text.replace(0, 1, "−");
+    return text;
+}
+
 void AddGainMarks(PlotPanel& panel, AxisScale scale) {
     const PlotCurve* curve = MainCurve(panel);
     if (!curve) return;
@@ -141,7 +150,49 @@ std::complex<double> Impedance(double p, double q, ImpedanceFormat format) {
     return std::polar(p, q * std::numbers::pi / 180);
 }
 
-SmithChart BuildSmith(SmithSide side, const ResultStore& store, const PlotAxis& frequency) {
+// The sweep's ends first, then the point nearest each labelled frequency tick.
+std::vector<SmithPoint> TickMarks(const std::vector<SmithPoint>& locus, const PlotAxis& frequency) {
+    std::vector<std::size_t> labelled{0, locus.size() - 1};
+    for (const Tick& tick : frequency.ticks.ticks) {
+        if (tick.label.empty()) continue;
+        std::size_t nearest = 0;
+        for (std::size_t i = 1; i < locus.size(); ++i)
+            if (std::fabs(std::log(locus[i].frequency / tick.value)) <
+                std::fabs(std::log(locus[nearest].frequency / tick.value)))
+                nearest = i;
+        labelled.push_back(nearest);
+    }
+    std::sort(labelled.begin(), labelled.end());
+    labelled.erase(std::unique(labelled.begin(), labelled.end()), labelled.end());
+    std::stable_partition(labelled.begin(), labelled.end(),
+                          [&](std::size_t i) { return i == 0 || i + 1 == locus.size(); });
+    std::vector<SmithPoint> marks;
+    for (const std::size_t i : labelled) marks.push_back(locus[i]);
+    return marks;
+}
+
+// The locus at each chosen frequency, in the order given, interpolated
+// between its points in the frequency axis's scale; one outside the locus
+// is left out.
+std::vector<SmithPoint> MarksAt(const std::vector<SmithPoint>& locus,
+                                const std::vector<double>& frequencies, AxisScale scale) {
+    std::vector<SmithPoint> marks;
+    for (const double f : frequencies)
+        for (std::size_t i = 0; i < locus.size(); ++i) {
+            const SmithPoint& a = locus[i];
+            const SmithPoint& b = i + 1 < locus.size() ? locus[i + 1] : a;
+            if (f < std::min(a.frequency, b.frequency) || f > std::max(a.frequency, b.frequency))
+                continue;
+            const double span = ToAxis(b.frequency, scale) - ToAxis(a.frequency, scale);
+            const double t = span == 0 ? 0 : (ToAxis(f, scale) - ToAxis(a.frequency, scale)) / span;
+            marks.push_back({f, a.gamma + t * (b.gamma - a.gamma)});
+            break;
+        }
+    return marks;
+}
+
+SmithChart BuildSmith(SmithSide side, const ResultStore& store, const PlotAxis& frequency,
+                      const std::vector<double>& marks) {
     const bool input = side == SmithSide::Input;
     const std::complex<double> z0 =
         input ? std::complex<double>(store.references.generatorR, store.references.generatorX)
@@ -164,21 +215,119 @@ SmithChart BuildSmith(SmithSide side, const ResultStore& store, const PlotAxis& 
             chart.locus.push_back({store.frequency[i], gamma});
     }
     if (chart.locus.empty()) return chart;
-    // The ends and the point nearest each labelled frequency tick.
-    std::vector<std::size_t> labelled{0, chart.locus.size() - 1};
-    for (const Tick& tick : frequency.ticks.ticks) {
-        if (tick.label.empty()) continue;
-        std::size_t nearest = 0;
-        for (std::size_t i = 1; i < chart.locus.size(); ++i)
-            if (std::fabs(std::log(chart.locus[i].frequency / tick.value)) <
-                std::fabs(std::log(chart.locus[nearest].frequency / tick.value)))
-                nearest = i;
-        labelled.push_back(nearest);
-    }
-    std::sort(labelled.begin(), labelled.end());
-    labelled.erase(std::unique(labelled.begin(), labelled.end()), labelled.end());
-    chart.labelled = labelled;
+    chart.marks = marks.empty() ? TickMarks(chart.locus, frequency)
+                                : MarksAt(chart.locus, marks, frequency.scale);
     return chart;
+}
+
+// One limit of a mask's range on a panel: values above an upper limit, or
+// below a lower one, are forbidden.
+struct PanelLimit {
+    const MaskRange* range = nullptr;
+    double value = 0;
+    bool upper = false;
+};
+
+// Whether the panel shows the range's quantity: by its key, and for the
+// keys of two panels by its title.
+bool PanelShows(const PlotPanel& panel, MaskQuantity quantity) {
+    const auto titled = [&](const char* key, const char* start) {
+        return panel.key == key && panel.y.title.starts_with(start);
+    };
+    switch (quantity) {
+    case MaskQuantity::Gain:
+        return panel.key == "gain";
+    case MaskQuantity::Phase:
+        return panel.key == "phase";
+    case MaskQuantity::Delay:
+        return panel.key == "delay";
+    case MaskQuantity::Zin:
+        return titled("zin", "|Zin|");
+    case MaskQuantity::Zout:
+        return titled("zout", "|Zout|");
+    case MaskQuantity::InputRl:
+    case MaskQuantity::InputVswr:
+        return titled(quantity == MaskQuantity::InputRl ? "rl" : "vswr", "Input");
+    case MaskQuantity::OutputRl:
+    case MaskQuantity::OutputVswr:
+        return titled(quantity == MaskQuantity::OutputRl ? "rl" : "vswr", "Output");
+    }
+    return false;
+}
+
+// The mask's limits the panel shows. A mask limits the time delay, which
+// the panel shows negated as the group delay: its limits change places.
+std::vector<PanelLimit> PanelLimits(const PlotPanel& panel, const Mask& mask) {
+    std::vector<PanelLimit> limits;
+    for (const MaskRange& range : mask.ranges) {
+        if (!PanelShows(panel, range.quantity)) continue;
+        const bool negated = range.quantity == MaskQuantity::Delay;
+        if (range.max) limits.push_back({&range, negated ? -*range.max : *range.max, !negated});
+        if (range.min) limits.push_back({&range, negated ? -*range.min : *range.min, negated});
+    }
+    return limits;
+}
+
+// The forbidden regions of the limits over the panel's axis, each between
+// its range's ends inside the sweep from low to high Hz.
+std::vector<ShadedRegion> LimitRegions(const PlotPanel& panel,
+                                       const std::vector<PanelLimit>& limits, double low,
+                                       double high) {
+    std::vector<ShadedRegion> regions;
+    for (const PanelLimit& limit : limits) {
+        const double from = std::max(limit.range->from, low), to = std::min(limit.range->to, high);
+        if (from > to) continue;
+        const double edge = limit.upper ? panel.y.ticks.high : panel.y.ticks.low;
+        std::string unit(MaskQuantityUnit(limit.range->quantity));
+        const double value =
+            limit.range->quantity == MaskQuantity::Delay ? -limit.value : limit.value;
+        regions.push_back({MaskRangeText(*limit.range) + (limit.upper ? ": above " : ": below ") +
+                               Significant(value) + (unit.empty() ? "" : " " + unit),
+                           {{from, limit.value}, {to, limit.value}, {to, edge}, {from, edge}}});
+    }
+    return regions;
+}
+
+// "yield 87.5 % against MASK (175 of 200 passes)", or for one pass whether
+// it meets the mask.
+std::string YieldTitle(const PlotMask& mask) {
+    if (mask.passes <= 1) return (mask.met > 0 ? "meets " : "fails ") + mask.name;
+    std::array<char, 32> percent{};
+    std::snprintf(percent.data(), percent.size(), "%.1f", 100.0 * mask.met / mask.passes);
+    return "yield " + std::string(percent.data()) + " % against " + mask.name + " (" +
+           std::to_string(mask.met) + " of " + std::to_string(mask.passes) + " passes)";
+}
+
+std::string SweepNote(const ResultStore& store, SweepKind sweep);
+
+// A plot with its title (the circuit's description) and notes.
+Plot TitledPlot(const PlotSources& sources) {
+    Plot plot;
+    // A file's description may hold control characters and bytes that are not UTF-8.
+    for (const char32_t c : DecodeUtf8(PrintableText(sources.description)))
+        AppendUtf8(plot.title, c);
+    if (plot.title.empty()) plot.title = "Circuit";
+    plot.notes.push_back(SweepNote(sources.run, sources.sweep));
+    if (const std::string choices = ChoicesTitle(sources.run.choices); !choices.empty())
+        plot.notes.push_back(choices);
+    if (!sources.date.empty()) plot.notes.push_back(sources.date);
+    return plot;
+}
+
+// The legend of a tolerance run's panels, and of a mask's regions.
+std::vector<LegendEntry> Legend(const Plot& plot, const ResultStore& run,
+                                const ResultStore* nominal, const PlotMask* mask) {
+    std::vector<LegendEntry> legend;
+    if (run.tolerancePasses > 1 && !plot.panels.empty()) {
+        if (nominal) legend.push_back({"nominal", LegendSymbol::Line});
+        legend.push_back({"upper and lower limits", LegendSymbol::LimitLine});
+        legend.push_back({"tolerance band, " + std::to_string(run.tolerancePasses) + " passes",
+                          LegendSymbol::Fill});
+    }
+    if (mask && std::any_of(plot.panels.begin(), plot.panels.end(),
+                            [](const PlotPanel& panel) { return !panel.regions.empty(); }))
+        legend.push_back({"outside " + mask->name, LegendSymbol::Region});
+    return legend;
 }
 
 std::string SweepNote(const ResultStore& store, SweepKind sweep) {
@@ -292,15 +441,7 @@ Plot BuildPlot(const PlotRequest& request, const PlotSources& sources) {
     const AxisScale scale =
         sources.sweep == SweepKind::Linear ? AxisScale::Linear : AxisScale::Logarithmic;
 
-    Plot plot;
-    // A file's description may hold control characters and bytes that are not UTF-8.
-    for (const char32_t c : DecodeUtf8(PrintableText(sources.description)))
-        AppendUtf8(plot.title, c);
-    if (plot.title.empty()) plot.title = "Circuit";
-    plot.notes.push_back(SweepNote(run, sources.sweep));
-    if (const std::string choices = ChoicesTitle(run.choices); !choices.empty())
-        plot.notes.push_back(choices);
-    if (!sources.date.empty()) plot.notes.push_back(sources.date);
+    Plot plot = TitledPlot(sources);
     plot.frequency = FrequencyAxis(run.frequency[1],
                                    run.frequency[static_cast<std::size_t>(run.pointCount)], scale);
 
@@ -318,7 +459,7 @@ Plot BuildPlot(const PlotRequest& request, const PlotSources& sources) {
         for (std::size_t n = 0; n < quantities.size(); ++n) {
             const PanelQuantity& quantity = quantities[n];
             const bool unwrap = quantity.phase && request.unwrapPhase;
-            const bool skipFirst = FirstPointUndefined(key);
+            const bool skipFirst = FirstPointUndefined(key) && !sources.firstDelayDefined;
             PlotPanel panel;
             panel.key = key;
             if (tolerance) {
@@ -340,12 +481,18 @@ Plot BuildPlot(const PlotRequest& request, const PlotSources& sources) {
             double low = std::numeric_limits<double>::infinity();
             double high = -low;
             for (const PlotCurve& curve : panel.curves) Extend(low, high, curve.points);
-            if (low > high) low = high = 0;
             panel.y.title = quantity.title;
+            // The axis reaches the mask's limits too.
+            const std::vector<PanelLimit> limits =
+                sources.mask ? PanelLimits(panel, sources.mask->mask) : std::vector<PanelLimit>{};
+            for (const PanelLimit& limit : limits) Extend(low, high, {{0, limit.value}});
+            if (low > high) low = high = 0;
             panel.y.ticks =
                 quantity.steps == Steps::Phase
                     ? PhaseTicks(low, high, phaseIntervals)
                     : LinearTicks(low, high, quantity.steps == Steps::Engineering, linearTarget);
+            panel.regions =
+                LimitRegions(panel, limits, plot.frequency.ticks.low, plot.frequency.ticks.high);
             if (quantity.phase && !unwrap) panel.breakJump = 180;
             if (request.marks && key == "gain") AddGainMarks(panel, scale);
             if (request.markPhase && key == "phase")
@@ -354,13 +501,10 @@ Plot BuildPlot(const PlotRequest& request, const PlotSources& sources) {
         }
     }
     if (request.smith)
-        plot.smith = BuildSmith(*request.smith, nominal ? *nominal : run, plot.frequency);
-    if (tolerance && !plot.panels.empty()) {
-        if (nominal) plot.legend.push_back({"nominal", LegendSymbol::Line});
-        plot.legend.push_back({"upper and lower limits", LegendSymbol::LimitLine});
-        plot.legend.push_back({"tolerance band, " + std::to_string(run.tolerancePasses) + " passes",
-                               LegendSymbol::Fill});
-    }
+        plot.smith = BuildSmith(*request.smith, nominal ? *nominal : run, plot.frequency,
+                                request.smithMarks);
+    plot.legend = Legend(plot, run, nominal, sources.mask);
+    if (sources.mask) plot.title += "  ·  " + YieldTitle(*sources.mask);
     return plot;
 }
 

@@ -3,6 +3,7 @@
 // with the tolerance band and the nominal curve of a tolerance run, the
 // marks, and the Smith chart of one side.
 #include "analysis/result_store.h"
+#include "analysis/yield_mask.h"
 #include "model/circuit.h"
 #include "plots/plot.h"
 
@@ -20,6 +21,9 @@ struct PlotRequest {
     // Names of panels in order: gain, phase, delay, zin, zout, rl, vswr.
     std::vector<std::string> panels{"gain", "phase"};
     std::optional<SmithSide> smith;
+    // Hz: the Smith chart's markers there; none for the sweep's ends and the
+    // labelled frequency ticks.
+    std::vector<double> smithMarks;
     bool marks = false;              // the -3 dB points and the peak on the gain panel
     std::optional<double> markPhase; // degrees: where the phase crosses it
     bool unwrapPhase = false;
@@ -34,6 +38,14 @@ std::variant<std::vector<std::string>, std::string> ReadPanelList(std::string_vi
 bool RequestNeedsImpedances(const PlotRequest& request);
 bool RequestNeedsReturnLoss(const PlotRequest& request);
 
+// A mask drawn over the panels: each limit of each range that a panel
+// shows as a shaded forbidden region, and its yield in the title.
+struct PlotMask {
+    const Mask& mask;
+    std::string name;        // the file's name
+    int met = 0, passes = 0; // the passes that meet it; one pass: met or not
+};
+
 struct PlotSources {
     const ResultStore& run;
     // The circuit without tolerances, run alongside a tolerance run; null for a
@@ -42,6 +54,11 @@ struct PlotSources {
     std::string description; // the title
     SweepKind sweep = SweepKind::Logarithmic;
     std::string date; // "2027-01-03"
+    // The run's first point has a delay: the run is a stretch of a longer
+    // one, whose delay there comes from the point before it. A whole run's
+    // first point has no slope to take.
+    bool firstDelayDefined = false;
+    const PlotMask* mask = nullptr;
 };
 
 Plot BuildPlot(const PlotRequest& request, const PlotSources& sources);

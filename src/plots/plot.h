@@ -43,8 +43,9 @@ struct PlotBand {
     std::vector<PlotPoint> lower;
 };
 
-// A filled region with a label, drawn under the curves (a mask's limits, a
-// specification's forbidden area); its outline in axis values.
+// A filled region with a label, drawn over the bands and under the curves
+// (a mask's limits, a specification's forbidden area), letting the band
+// show through; its outline in axis values.
 struct ShadedRegion {
     std::string label;
     std::vector<PlotPoint> outline;
@@ -79,10 +80,13 @@ struct SmithPoint {
 struct SmithChart {
     std::string title; // "Input reflection, Z0 = 50 Ω"
     std::vector<SmithPoint> locus;
-    std::vector<std::size_t> labelled; // indexes into locus that get a marker and a label
+    // The points with a marker and a label, in the order they are placed: a
+    // label that would cover one placed before it is left out.
+    std::vector<SmithPoint> marks;
 };
 
-enum class LegendSymbol { Line, LimitLine, Fill };
+// Fill: the tolerance band's shade; Region: a shaded region's.
+enum class LegendSymbol { Line, LimitLine, Fill, Region };
 
 struct LegendEntry {
     std::string label;

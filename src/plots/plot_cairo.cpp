@@ -38,7 +38,11 @@ void DrawPath(cairo_t* cr, const DrawnPath& path) {
         cairo_line_to(cr, path.points[i].x, path.points[i].y);
     if (path.fill) {
         cairo_close_path(cr);
-        SetColour(cr, *path.fill);
+        if (path.fillOpacity < 1)
+            cairo_set_source_rgba(cr, path.fill->r / 255.0, path.fill->g / 255.0,
+                                  path.fill->b / 255.0, path.fillOpacity);
+        else
+            SetColour(cr, *path.fill);
         if (path.stroke)
             cairo_fill_preserve(cr);
         else

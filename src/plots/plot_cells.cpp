@@ -102,7 +102,23 @@ DrawnPoint CentreOf(const DrawnPath& path) {
     return {x / n, y / n};
 }
 
-// The dots of the drawing's lines and marks. Minor grid lines and dashed
+// A shaded region as a sparse diagonal hatch over its box (a
+// mask's regions are rectangles on the panel).
+void Hatch(DotGrid& grid, const DrawnPath& path) {
+    double left = path.points.front().x, right = left, top = path.points.front().y, bottom = top;
+    for (const DrawnPoint& p : path.points) {
+        left = std::min(left, p.x);
+        right = std::max(right, p.x);
+        top = std::min(top, p.y);
+        bottom = std::max(bottom, p.y);
+    }
+    for (int y = static_cast<int>(std::ceil(top)); y <= static_cast<int>(std::floor(bottom)); ++y)
+        for (int x = static_cast<int>(std::ceil(left)); x <= static_cast<int>(std::floor(right));
+             ++x)
+            if ((x + y) % 8 == 0 && y % 2 == 0) grid.set(x, y);
+}
+
+// The dots of the drawing's lines, marks and shaded regions. Minor grid lines and dashed
 // lines are left out; major grid lines are dotted, and in ASCII are whole
 // cells (see WithAsciiGrid).
 DotGrid DotsOfDrawing(const Drawing& drawing, int columns, int rows, PlotCellDots dots) {
@@ -110,6 +126,7 @@ DotGrid DotsOfDrawing(const Drawing& drawing, int columns, int rows, PlotCellDot
     DotGrid grid(columns * size.x, rows * size.y);
     for (const DrawnItem& item : drawing.items) {
         const auto* path = std::get_if<DrawnPath>(&item);
+        if (path && path->role == DrawnRole::Region && !path->points.empty()) Hatch(grid, *path);
         if (!path || !path->stroke) {
             if (path && path->role == DrawnRole::Mark && !path->points.empty()) {
                 const DrawnPoint centre = CentreOf(*path);
@@ -123,6 +140,7 @@ DotGrid DotsOfDrawing(const Drawing& drawing, int columns, int rows, PlotCellDot
             path->role == DrawnRole::GridMajor || path->role == DrawnRole::SmithGrid ? 3 : 1;
         for (std::size_t i = 0; i + 1 < path->points.size(); ++i)
             grid.line(path->points[i], path->points[i + 1], spacing);
+        if (path->fill) grid.line(path->points.back(), path->points.front(), spacing); // closed
     }
     return grid;
 }

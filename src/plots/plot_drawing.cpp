@@ -16,7 +16,9 @@ constexpr Colour kMinorGrid{0xe2, 0xe2, 0xe2};
 constexpr Colour kNominal{0x10, 0x3c, 0x8c};
 constexpr Colour kLimit{0x4a, 0x86, 0xd0};
 constexpr Colour kBandFill{0xcf, 0xe0, 0xf6};
-constexpr Colour kRegionFill{0xf6, 0xd4, 0xd0};
+constexpr Colour kRegionFill{0xe0, 0x50, 0x40};
+constexpr double kRegionOpacity = 0.3;
+constexpr Colour kRegionEdge{0xb0, 0x30, 0x28};
 constexpr Colour kMarkColour{0xc0, 0x20, 0x20};
 constexpr Colour kCursorColour{0x20, 0x90, 0x40};
 constexpr Colour kSmithGrid{0xc8, 0xc8, 0xc8};
@@ -187,18 +189,15 @@ std::vector<DrawnItem> ReactanceArcs(const SmithMap& map, double font) {
     return items;
 }
 
-// Markers at every labelled point of the locus, the sweep's ends first; a
-// label that would cover one placed before it is left out.
+// Markers at the chart's marks, in order; a label that would cover one
+// placed before it is left out.
 std::vector<DrawnItem> SmithMarkers(const SmithChart& chart, const SmithMap& map, double font,
                                     double characterWidth) {
     std::vector<DrawnItem> items;
     std::vector<DrawnPoint> placed;
-    std::vector<std::size_t> order = chart.labelled;
-    std::stable_partition(order.begin(), order.end(),
-                          [&](std::size_t i) { return i == 0 || i + 1 == chart.locus.size(); });
-    for (const std::size_t i : order) {
-        const DrawnPoint p = map(chart.locus[i].gamma);
-        const std::string label = EngineeringLabel(chart.locus[i].frequency, "Hz");
+    for (const SmithPoint& mark : chart.marks) {
+        const DrawnPoint p = map(mark.gamma);
+        const std::string label = EngineeringLabel(mark.frequency, "Hz");
         items.emplace_back(MarkDot(p, font, label));
         const DrawnPoint at{p.x + font * 0.5, p.y - font * 0.4};
         const double width = TextWidth(label, font * 0.8, characterWidth);
@@ -284,6 +283,10 @@ DrawnPath Painter::region(const PlotPanel& panel, const PanelFrame& frame,
     DrawnPath shape;
     shape.role = DrawnRole::Region;
     shape.fill = kRegionFill;
+    shape.fillOpacity = kRegionOpacity;
+    // Its edges drawn, so that a narrow window between two regions shows.
+    shape.stroke = kRegionEdge;
+    shape.width = 1;
     shape.label = region.label;
     for (const PlotPoint& p : region.outline) shape.points.push_back(at(panel, frame, p));
     return shape;
@@ -389,11 +392,11 @@ DrawnLabel Painter::title(const PlotPanel& panel, const PanelFrame& frame, doubl
 void Painter::panel(const PlotPanel& panel, const PanelFrame& frame, double font, bool bottom,
                     std::optional<double> cursor) {
     add(grid(panel, frame, font, bottom));
-    // The frame under the regions and curves, so that a curve along an edge shows.
+    // The frame under the bands, regions and curves, so that a curve along an edge shows.
     path(FrameBox(frame));
-    for (const ShadedRegion& shaded : panel.regions) path(region(panel, frame, shaded));
     for (const PlotBand& shaded : panel.bands)
         for (DrawnPath& shape : band(panel, frame, shaded)) path(std::move(shape));
+    for (const ShadedRegion& shaded : panel.regions) path(region(panel, frame, shaded));
     // The marks' labels on their white ground over the grid but under the
     // curves, their dots and texts over the curves.
     const std::vector<MarkLabel> labels = markLabels(panel, frame, font);
@@ -432,10 +435,12 @@ void Painter::smith(const SmithChart& chart, const PanelFrame& frame, double fon
 void Painter::legend(double x, double y, double font) {
     for (const LegendEntry& entry : plot_.legend) {
         const double sample = font * 2.2;
-        if (entry.symbol == LegendSymbol::Fill) {
+        if (entry.symbol == LegendSymbol::Fill || entry.symbol == LegendSymbol::Region) {
+            const bool region = entry.symbol == LegendSymbol::Region;
             DrawnPath swatch;
-            swatch.role = DrawnRole::Band;
-            swatch.fill = kBandFill;
+            swatch.role = region ? DrawnRole::Region : DrawnRole::Band;
+            swatch.fill = region ? kRegionFill : kBandFill;
+            swatch.fillOpacity = region ? kRegionOpacity : 1;
             swatch.label = entry.label;
             swatch.points = {{x, y - font * 0.7},
                              {x + sample, y - font * 0.7},

@@ -43,6 +43,7 @@ struct DrawnPath {
     std::vector<DrawnPoint> points;
     std::optional<Colour> stroke;
     std::optional<Colour> fill; // a closed, filled shape
+    double fillOpacity = 1;     // below 1, what lies under the fill shows through
     double width = 1;
     bool dashed = false;
     std::string label; // the curve's or region's name, for the SVG

@@ -93,6 +93,11 @@ void AppendPath(std::string& out, const DrawnPath& path) {
     }
     if (path.fill) out += " Z";
     out += "\" fill=\"" + (path.fill ? ColourText(*path.fill) : std::string("none")) + "\"";
+    if (path.fill && path.fillOpacity < 1) {
+        out += " fill-opacity=\"";
+        AppendNumber(out, path.fillOpacity);
+        out += "\"";
+    }
     if (path.stroke) {
         out += " stroke=\"" + ColourText(*path.stroke) + "\" stroke-width=\"";
         AppendNumber(out, path.width);

@@ -2,6 +2,8 @@
 // on the terminal, with a frequency cursor that reads out every curve, zoom,
 // panel sets, the Smith chart, and the plot written to a file.
 #include "analysis/analysis_run.h"
+#include "analysis/yield_mask.h"
+#include "analysis/yield_run.h"
 #include "graphs/graph_kinds.h"
 #include "model/file_io.h"
 #include "plots/bode_plot.h"
@@ -16,7 +18,9 @@
 
 #include <algorithm>
 #include <ctime>
+#include <filesystem>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace nodlux {
@@ -76,7 +80,6 @@ ResultStore Slice(const ResultStore& store, int first, int last) {
         copy((slice.*member).lower, (store.*member).lower);
     }
     slice.pointCount = last - first + 1;
-    // The delays of the view's first point come from the point before it.
     return slice;
 }
 
@@ -111,8 +114,10 @@ constexpr int kReadoutRows = 2;
 
 class PlotScreen {
   public:
-    PlotScreen(Program& program, const ResultStore* nominal)
-        : program_(program), nominal_(nominal), date_(Today()) {
+    // source: the circuit the results were made from.
+    PlotScreen(Program& program, const Circuit& source, const ResultStore* nominal,
+               const PlotMask* mask)
+        : program_(program), source_(source), nominal_(nominal), mask_(mask), date_(Today()) {
         view_.panelSets = PanelSets(program.results);
         view_.last = program.results.pointCount;
         view_.cursor = (program.results.pointCount + 1) / 2;
@@ -126,29 +131,33 @@ class PlotScreen {
         const ResultStore run = Slice(program_.results, view_.first, view_.last);
         std::optional<ResultStore> nominal;
         if (nominal_) nominal = Slice(*nominal_, view_.first, view_.last);
-        return BuildPlot(request, {run, nominal ? &*nominal : nullptr, program_.circuit.description,
-                                   program_.circuit.settings.sweep, date_});
+        // The delays of a zoomed view's first point come from the point before it.
+        return BuildPlot(request, {run, nominal ? &*nominal : nullptr, source_.description,
+                                   source_.settings.sweep, date_, view_.first > 1, mask_});
     }
 
     double cursorFrequency() const {
         return program_.results.frequency[static_cast<std::size_t>(view_.cursor)];
     }
 
+    // Draws the view across the whole terminal: the plot above the readout.
     void show() {
         Terminal& terminal = program_.toolkit.terminal();
+        shownSize_ = terminal.size();
         const Plot shown = plot();
         const std::optional<double> cursor =
             view_.smith ? std::nullopt : std::optional<double>(cursorFrequency());
-        const int plotRows = kScreenRows - kReadoutRows;
+        const int columns = shownSize_.columns;
+        const int plotRows = shownSize_.rows - kReadoutRows;
         if (program_.pixelGraphics) {
-            int width = 8 * kScreenColumns, height = 16 * plotRows;
+            int width = 8 * columns, height = 16 * plotRows;
             if (const auto cell = terminal.cellPixels()) {
-                width = cell->first * kScreenColumns;
+                width = cell->first * columns;
                 height = cell->second * plotRows;
             }
             for (int row = 1; row <= plotRows; ++row)
-                for (int col = 1; col <= kScreenColumns; ++col)
-                    terminal.put(col, row, U' ', kBlack, kWhite);
+                for (int col = 1; col <= columns; ++col)
+                    terminal.putOnTerminal(col, row, U' ', kBlack, kWhite);
             putReadout(shown);
             terminal.flush();
             terminal.showPixelImage(
@@ -157,16 +166,19 @@ class PlotScreen {
         }
         const PlotCellDots dots =
             terminal.canShowBraille() ? PlotCellDots::Braille : PlotCellDots::Ascii;
-        const PlotCells cells = DrawPlotCells(shown, kScreenColumns, plotRows, dots, cursor);
+        const PlotCells cells = DrawPlotCells(shown, columns, plotRows, dots, cursor);
         for (int row = 1; row <= plotRows; ++row)
-            for (int col = 1; col <= kScreenColumns; ++col)
-                terminal.put(col, row,
-                             cells.lines[static_cast<std::size_t>(row - 1)]
-                                        [static_cast<std::size_t>(col - 1)],
-                             kBlack, kWhite);
+            for (int col = 1; col <= columns; ++col)
+                terminal.putOnTerminal(col, row,
+                                       cells.lines[static_cast<std::size_t>(row - 1)]
+                                                  [static_cast<std::size_t>(col - 1)],
+                                       kBlack, kWhite);
         putReadout(shown);
         terminal.flush();
     }
+
+    // Whether the terminal has changed its size since the view was drawn.
+    bool resized() const { return program_.toolkit.terminal().size() != shownSize_; }
 
     // Acts on a key; false for the one that ends the view.
     bool key(int code) {
@@ -218,18 +230,20 @@ class PlotScreen {
         if (!program_.toolkit.terminal().canShowBraille()) text = AsciiText(text);
         const std::u32string all = DecodeUtf8(text);
         Terminal& terminal = program_.toolkit.terminal();
+        const int columns = shownSize_.columns;
         std::size_t from = 0;
-        for (int row = kScreenRows - kReadoutRows + 1; row <= kScreenRows; ++row) {
-            std::size_t end = std::min(all.size(), from + kScreenColumns - 2);
+        for (int row = shownSize_.rows - kReadoutRows + 1; row <= shownSize_.rows; ++row) {
+            std::size_t end = std::min(all.size(), from + static_cast<std::size_t>(columns) - 2);
             if (end < all.size()) {
                 // At the last panel boundary that fits.
                 const auto boundary = all.rfind(U"  ", end);
                 if (boundary != std::u32string::npos && boundary > from) end = boundary;
             }
             std::u32string cells = U" " + all.substr(from, end - from);
-            cells.resize(kScreenColumns, U' ');
-            for (int col = 1; col <= kScreenColumns; ++col)
-                terminal.put(col, row, cells[static_cast<std::size_t>(col - 1)], kWhite, kBlue);
+            cells.resize(static_cast<std::size_t>(columns), U' ');
+            for (int col = 1; col <= columns; ++col)
+                terminal.putOnTerminal(col, row, cells[static_cast<std::size_t>(col - 1)], kWhite,
+                                       kBlue);
             from = end;
             while (from < all.size() && all[from] == U' ') ++from;
         }
@@ -258,19 +272,40 @@ class PlotScreen {
 
   public:
     const std::string& outcome() const { return outcome_; }
+    void setOutcome(std::string outcome) { outcome_ = std::move(outcome); }
 
   private:
     Program& program_;
+    const Circuit& source_;
     const ResultStore* nominal_;
+    const PlotMask* mask_;
     std::string date_;
     PlotView view_;
+    TerminalSize shownSize_;
     std::string outcome_;
 };
+
+// Config's Mask File after a tolerance run, checked against the run's
+// sweep; empty without one, the refusal when it cannot be used.
+std::variant<std::monostate, Mask, std::string> ViewMask(const Program& program) {
+    if (program.maskFile.empty() || program.results.tolerancePasses < 2 || !program.latestRun)
+        return std::monostate{};
+    const std::string name = std::filesystem::path(program.maskFile).filename().string();
+    auto read = ReadMaskFile(program.maskFile);
+    if (const auto* error = std::get_if<MaskError>(&read)) return MaskErrorText(*error, name);
+    const LatestRun& run = *program.latestRun;
+    if (const auto error = CheckMaskPoints(std::get<Mask>(read),
+                                           SweepFrequencies(run.sweep, run.circuit.settings.sweep)))
+        return MaskErrorText(*error, name);
+    return std::get<Mask>(std::move(read));
+}
 
 } // namespace
 
 void PlotViewCommand(Program& program) {
     const ResultStore& results = program.results;
+    // The circuit as it was analysed: it may have been edited since.
+    const Circuit& source = program.latestRun ? program.latestRun->circuit : program.circuit;
     // The circuit without tolerances beside a tolerance run, over the run's sweep.
     std::optional<ResultStore> nominal;
     if (results.tolerancePasses > 1) {
@@ -281,7 +316,7 @@ void PlotViewCommand(Program& program) {
         sweep.tolerancePasses = 1;
         RandomStream stream;
         nominal.emplace();
-        if (!RunAnalysis(program.circuit, sweep, results.choices, stream, *nominal) ||
+        if (!RunAnalysis(source, sweep, results.choices, stream, *nominal) ||
             nominal->pointCount != results.pointCount)
             nominal.reset();
     }
@@ -289,15 +324,28 @@ void PlotViewCommand(Program& program) {
     program.toolkit.OpenWindow(1, 1, kScreenColumns, kScreenRows, kWhite, kBlack, FrameStyle::None);
     const auto hook = program.toolkit.idleHook();
     program.toolkit.SetIdleHook(nullptr);
-    PlotScreen screen(program, nominal ? &*nominal : nullptr);
+    // The mask drawn over the plot, with the yield of the run's own passes.
+    const auto mask = ViewMask(program);
+    std::optional<PlotMask> plotMask;
+    if (const auto* read = std::get_if<Mask>(&mask)) {
+        const LatestRun& run = *program.latestRun;
+        const YieldResult yield = RunYield(run.circuit, run.sweep, run.models, *read, run.seed);
+        plotMask.emplace(PlotMask{*read,
+                                  std::filesystem::path(program.maskFile).filename().string(),
+                                  yield.metCount(), yield.passCount});
+    }
+    PlotScreen screen(program, source, nominal ? &*nominal : nullptr,
+                      plotMask ? &*plotMask : nullptr);
+    if (const auto* refusal = std::get_if<std::string>(&mask)) screen.setOutcome(*refusal);
     for (;;) {
         screen.show();
         std::optional<int> key;
-        while (!(key = terminal.readKey(terminal.idleTickMs()))) {
-        }
+        while (!(key = terminal.readKey(terminal.idleTickMs())))
+            if (screen.resized()) screen.show();
         if (!screen.key(*key)) break;
     }
     ReleasePlotFonts();
+    terminal.clearOutsideScreen();
     program.toolkit.SetIdleHook(hook);
     program.toolkit.CloseWindow();
     terminal.invalidate();

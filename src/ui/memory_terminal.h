@@ -43,6 +43,8 @@ class MemoryTerminal : public Terminal {
     bool canShowBraille() const override { return braille_; }
     // Plays a terminal without UTF-8 (LC_ALL=C), which shows no braille.
     void setCanShowBraille(bool braille) { braille_ = braille; }
+    // The terminal's size for a test (80 x 25 by default); at least 80 x 25.
+    void resize(TerminalSize size) { setSize(size); }
     int idleTickMs() const override { return script_.empty() ? -1 : 1000; }
 
     // Called at every wait for a key, before the script is consulted: lets a

@@ -241,13 +241,15 @@ NcursesTerminal::~NcursesTerminal() {
 }
 
 void NcursesTerminal::applySize() {
-    winsize size{};
-    if (::ioctl(outputFd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0 &&
-        (size.ws_row != LINES || size.ws_col != COLS)) {
-        ::resizeterm(size.ws_row, size.ws_col);
+    winsize window{};
+    if (::ioctl(outputFd_, TIOCGWINSZ, &window) == 0 && window.ws_row > 0 && window.ws_col > 0 &&
+        (window.ws_row != LINES || window.ws_col != COLS)) {
+        ::resizeterm(window.ws_row, window.ws_col);
     }
     tooSmall_ = COLS < kScreenColumns || LINES < kScreenRows;
     if (!tooSmall_) askingToQuit_ = false;
+    setSize({COLS, LINES});
+    shown_.assign(static_cast<std::size_t>(size().columns * size().rows), Cell{});
     repaintAll_ = true;
     rawOnScreen_ = false; // a resize spoils any picture
     ::clearok(curscr, TRUE);
@@ -290,12 +292,19 @@ void NcursesTerminal::draw(bool explicitFlush) {
         return;
     }
     if (repaintAll_) ::werase(stdscr);
-    for (int row = 1; row <= kScreenRows; ++row) {
-        for (int col = 1; col <= kScreenColumns; ++col) {
-            const int index = (row - 1) * kScreenColumns + (col - 1);
+    const TerminalSize whole = size();
+    for (int row = 1; row <= std::min(whole.rows, LINES); ++row) {
+        for (int col = 1; col <= std::min(whole.columns, COLS); ++col) {
+            Cell& shown = shown_[static_cast<std::size_t>((row - 1) * whole.columns + (col - 1))];
+            const bool onScreen = col <= kScreenColumns && row <= kScreenRows;
+            // Outside the screen a repaint draws only what is not blank:
+            // the erase left the rest so.
+            if (repaintAll_ && !onScreen) shown = Cell{};
             const Cell wanted = cell(col, row);
-            if (repaintAll_ || !(wanted == shown_[static_cast<std::size_t>(index)]))
-                drawCell(index, wanted);
+            if ((repaintAll_ && onScreen) || !(wanted == shown)) {
+                shown = wanted;
+                drawCell(col, row, wanted);
+            }
         }
     }
     repaintAll_ = false;
@@ -311,10 +320,9 @@ void NcursesTerminal::draw(bool explicitFlush) {
     ::doupdate();
 }
 
-void NcursesTerminal::drawCell(int index, const Cell& cell) {
-    shown_[static_cast<std::size_t>(index)] = cell;
-    const int y = index / kScreenColumns;
-    const int x = index % kScreenColumns;
+void NcursesTerminal::drawCell(int col, int row, const Cell& cell) {
+    const int y = row - 1;
+    const int x = col - 1;
     attr_t attributes = A_NORMAL;
     short pair = 0;
     switch (colourMode_) {

@@ -1,6 +1,7 @@
 #pragma once
 // The real terminal. ncursesw draws the 80 x 25 cells at the top left of the
-// terminal and sends only what changed; the keys are read as raw bytes and
+// terminal (and the cells beyond them that a whole-terminal view writes)
+// and sends only what changed; the keys are read as raw bytes and
 // turned into key codes by the KeyDecoder, so every terminal behaves alike
 // and the decoding is testable without one.
 //
@@ -27,6 +28,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace nodlux {
 
@@ -127,7 +129,7 @@ class NcursesTerminal final : public Terminal {
     void armRestore();
 
     void draw(bool explicitFlush);
-    void drawCell(int index, const Cell& cell);
+    void drawCell(int col, int row, const Cell& cell);
     void drawNotice();
     // A key typed while the notice shows: q or Ctrl-C asks or quits.
     void noticeKey(int key);
@@ -164,7 +166,8 @@ class NcursesTerminal final : public Terminal {
     int replyState_ = 0;
     std::deque<std::string> replies_;
 
-    std::array<Cell, kScreenColumns * kScreenRows> shown_{};
+    // The cells as shown, the terminal's whole size, row by row.
+    std::vector<Cell> shown_ = std::vector<Cell>(kScreenColumns * kScreenRows);
     bool repaintAll_ = true;
     bool rawOnScreen_ = false;
     // The terminal is smaller than 80 x 25 and shows the notice to enlarge it;

@@ -2,6 +2,8 @@
 
 #include "text/utf8.h"
 
+#include <algorithm>
+
 namespace nodlux {
 
 namespace {
@@ -11,13 +13,36 @@ bool OnScreen(int col, int row) {
 } // namespace
 
 void Terminal::put(int col, int row, char32_t ch, std::uint8_t fg, std::uint8_t bg) {
-    if (!OnScreen(col, row)) return;
-    cells_[static_cast<std::size_t>((row - 1) * kScreenColumns + (col - 1))] = Cell{ch, fg, bg};
+    if (OnScreen(col, row)) putOnTerminal(col, row, ch, fg, bg);
+}
+
+void Terminal::putOnTerminal(int col, int row, char32_t ch, std::uint8_t fg, std::uint8_t bg) {
+    if (col < 1 || row < 1 || col > size_.columns || row > size_.rows) return;
+    cells_[static_cast<std::size_t>((row - 1) * size_.columns + (col - 1))] = Cell{ch, fg, bg};
 }
 
 Cell Terminal::cell(int col, int row) const {
-    if (!OnScreen(col, row)) return Cell{};
-    return cells_[static_cast<std::size_t>((row - 1) * kScreenColumns + (col - 1))];
+    if (col < 1 || row < 1 || col > size_.columns || row > size_.rows) return Cell{};
+    return cells_[static_cast<std::size_t>((row - 1) * size_.columns + (col - 1))];
+}
+
+void Terminal::clearOutsideScreen() {
+    for (int row = 1; row <= size_.rows; ++row)
+        for (int col = 1; col <= size_.columns; ++col)
+            if (!OnScreen(col, row))
+                cells_[static_cast<std::size_t>((row - 1) * size_.columns + (col - 1))] = Cell{};
+}
+
+void Terminal::setSize(TerminalSize size) {
+    size.columns = std::max(size.columns, kScreenColumns);
+    size.rows = std::max(size.rows, kScreenRows);
+    if (size == size_) return;
+    std::vector<Cell> cells(static_cast<std::size_t>(size.columns * size.rows));
+    for (int row = 1; row <= kScreenRows; ++row)
+        for (int col = 1; col <= kScreenColumns; ++col)
+            cells[static_cast<std::size_t>((row - 1) * size.columns + (col - 1))] = cell(col, row);
+    cells_ = std::move(cells);
+    size_ = size;
 }
 
 std::string Terminal::rowText(int row) const {

@@ -1,14 +1,16 @@
 #pragma once
 // The 80 x 25 text screen and keyboard that the toolkit draws on. The cell
 // buffer lives here; an implementation shows it (flush), delivers keys and
-// tells the time.
-#include <array>
+// tells the time. The terminal may be larger than the screen: the program's
+// screens take its top left 80 x 25 cells, and a view that takes the whole
+// terminal (the plot) writes the rest as well.
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace nodlux {
 
@@ -22,14 +24,29 @@ struct Cell {
     bool operator==(const Cell&) const = default;
 };
 
+// A terminal's size in character cells.
+struct TerminalSize {
+    int columns = kScreenColumns;
+    int rows = kScreenRows;
+    bool operator==(const TerminalSize&) const = default;
+};
+
 class Terminal {
   public:
     using Clock = std::chrono::system_clock;
 
     virtual ~Terminal() = default;
 
-    // Cells, columns and rows from 1; writes outside the screen are ignored.
+    // Cells of the screen, columns and rows from 1; writes outside the
+    // 80 x 25 screen are ignored.
     void put(int col, int row, char32_t ch, std::uint8_t fg, std::uint8_t bg);
+    // The terminal's whole size, never less than the screen's (a smaller
+    // terminal shows no cells), and a write anywhere on it.
+    TerminalSize size() const { return size_; }
+    void putOnTerminal(int col, int row, char32_t ch, std::uint8_t fg, std::uint8_t bg);
+    // Blanks every cell outside the screen, as a whole-terminal view leaves.
+    void clearOutsideScreen();
+    // A cell anywhere on the terminal; outside it, a blank one.
     Cell cell(int col, int row) const;
     void setCursor(int col, int row) {
         cursorCol_ = col;
@@ -78,8 +95,14 @@ class Terminal {
     // paints every cell (after an image covered them).
     virtual void invalidate() {}
 
+  protected:
+    // The implementation's size, at least the screen's: the cells of the
+    // screen are kept, those outside it blank.
+    void setSize(TerminalSize size);
+
   private:
-    std::array<Cell, kScreenColumns * kScreenRows> cells_{};
+    TerminalSize size_;
+    std::vector<Cell> cells_ = std::vector<Cell>(kScreenColumns * kScreenRows);
     int cursorCol_ = 1;
     int cursorRow_ = 1;
     bool cursorVisible_ = true;

@@ -33,7 +33,8 @@ const std::string kGraphUsage =
 const std::string kPlotUsage =
     "usage: nodlux plot CIRCUIT --start F --end F --steps N "
     "[--passes P] [--models stored|single-pole] [--draws per-point|per-circuit] "
-    "[--panels LIST] [--smith input|output] [--marks] [--mark-phase DEG] [--unwrap] "
+    "[--panels LIST] [--smith input|output] [--smith-marks F,F,...] [--mask MASK] "
+    "[--marks] [--mark-phase DEG] [--unwrap] "
     "[--output FILE] [--size WxH] [--dpi N] [--terminal] [--cells braille|ascii|sixel]\n";
 
 TEST(CommandLine, AValueMayFollowItsOptionAfterAnEqualsSign) {

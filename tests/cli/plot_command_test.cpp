@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <numbers>
 #include <optional>
@@ -213,6 +215,96 @@ Mapping GainMapping(const ParsedSvg& svg) {
     return m;
 }
 
+TEST(PlotCommand, AMasksLimitsAreForbiddenRegionsAndItsYieldIsInTheTitle) {
+    const TempDir dir;
+    const std::string circuit = LowPass(dir);
+    // A window around 0 dB low down (two limits), a ceiling high up that
+    // some passes break, and a delay range, for a panel the plot does not show.
+    testing::WriteBytes(dir / "MASK.TOML", "[[gain]]\nfrom = 20\nto = 200\nmin = -1\nmax = 1\n"
+                                           "[[gain]]\nfrom = \"20k\"\nto = \"100k\"\nmax = -22.5\n"
+                                           "[[delay]]\nfrom = 100\nto = \"1k\"\nmax = 1\n");
+    const std::string mask = (dir / "MASK.TOML").string();
+    const auto run = Plot(circuit, (dir / "mask.svg").string(), 50, {"--mask", mask});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const ParsedSvg svg = ParseSvg(ReadBytes(dir / "mask.svg"));
+    ASSERT_TRUE(svg.wellFormed) << svg.error;
+    const Mapping m = GainMapping(svg);
+
+    const struct {
+        std::string label;
+        double from, to, limit;
+        bool above;
+    } cases[] = {
+        {"gain 20 to 200 Hz: above 1 dB", 20, 200, 1, true},
+        {"gain 20 to 200 Hz: below −1 dB", 20, 200, -1, false},
+        {"gain 20k to 100k Hz: above −22.5 dB", 2e4, 1e5, -22.5, true},
+    };
+    std::vector<const Element*> regions;
+    for (const Element* region : OfClass(svg, "region"))
+        if (!Attribute(*region, "data-label").starts_with("outside")) regions.push_back(region);
+    ASSERT_EQ(regions.size(), std::size(cases));
+    for (std::size_t i = 0; i < regions.size(); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(Attribute(*regions[i], "data-label"), c.label);
+        EXPECT_NE(Attribute(*regions[i], "fill"), "none");
+        const auto points = PathPoints(*regions[i]);
+        ASSERT_EQ(points.size(), 4u);
+        EXPECT_NEAR(points[0].x, m.x(c.from), 0.01);
+        EXPECT_NEAR(points[1].x, m.x(c.to), 0.01);
+        EXPECT_NEAR(points[0].y, m.y(c.limit), 0.01);
+        EXPECT_NEAR(points[1].y, m.y(c.limit), 0.01);
+        // Out to the axis's end on the forbidden side.
+        EXPECT_EQ(points[2].y < points[1].y, c.above);
+        EXPECT_EQ(points[3].y, points[2].y);
+    }
+    // Over the band, under the curves, in the gain panel (the first).
+    std::size_t firstBand = 0, firstRegion = 0, lastRegion = 0, firstCurve = 0;
+    for (std::size_t i = 0; i < svg.elements.size(); ++i) {
+        const std::string kind = ClassOf(svg.elements[i]);
+        if (svg.elements[i].name != "path" ||
+            Attribute(svg.elements[i], "data-label").starts_with("outside"))
+            continue;
+        if (kind == "band" && !firstBand) firstBand = i;
+        if (kind == "region" && !firstRegion) firstRegion = i;
+        if (kind == "region") lastRegion = i;
+        if (kind == "curve" && !firstCurve) firstCurve = i;
+    }
+    EXPECT_LT(firstBand, firstRegion);
+    EXPECT_LT(lastRegion, firstCurve);
+
+    // The yield as nodlux yield counts it, in the title; the legend names the mask.
+    const auto yield = RunNodlux({"yield", circuit, "--mask", mask, "--start", "10", "--end",
+                                  "100K", "--steps", "100", "--passes", "50"});
+    ASSERT_EQ(yield.exitCode, 0) << yield.err;
+    int met = -1;
+    const auto at = yield.out.find("Yield: ");
+    ASSERT_NE(at, std::string::npos) << yield.out;
+    ASSERT_EQ(std::sscanf(yield.out.c_str() + at, "Yield: %d of 50", &met), 1);
+    EXPECT_GT(met, 0);
+    EXPECT_LT(met, 50);
+    char percent[16];
+    std::snprintf(percent, sizeof percent, "%.1f", 100.0 * met / 50);
+    EXPECT_TRUE(Contains(Texts(svg, "title"), "RC test low-pass  ·  yield " + std::string(percent) +
+                                                  " % against MASK.TOML (" + std::to_string(met) +
+                                                  " of 50 passes)"))
+        << ::testing::PrintToString(Texts(svg, "title"));
+    EXPECT_TRUE(Contains(Texts(svg, "legend"), "outside MASK.TOML"));
+
+    // One pass: whether it meets the mask (the nominal circuit is at -22.39 dB
+    // at 20.9 kHz); a mask that names no sweep point is refused.
+    const auto single = Plot(circuit, (dir / "one.svg").string(), 1, {"--mask", mask});
+    ASSERT_EQ(single.exitCode, 0) << single.err;
+    EXPECT_TRUE(Contains(Texts(ParseSvg(ReadBytes(dir / "one.svg")), "title"),
+                         "RC test low-pass  ·  fails MASK.TOML"));
+    testing::WriteBytes(dir / "FAR.TOML", "[[gain]]\nfrom = \"1M\"\nto = \"2M\"\nmax = 0\n");
+    const auto far =
+        Plot(circuit, (dir / "far.svg").string(), 1, {"--mask", (dir / "FAR.TOML").string()});
+    EXPECT_EQ(far.exitCode, 1);
+    EXPECT_NE(far.err.find("holds no point of the sweep"), std::string::npos) << far.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "far.svg"));
+}
+
 TEST(PlotCommand, TheMagnitudeCrossesMinusThreeDecibelsAtTheCornerFrequency) {
     const TempDir dir;
     const std::string circuit = LowPass(dir);
@@ -357,10 +449,12 @@ TEST(PlotCommand, SmithChartsOfAMatchedResistorAndASeriesRc) {
                                                   .output(2)
                                                   .generator(50)
                                                   .build());
-    const auto smith = [&](const std::string& circuit) {
+    const auto smith = [&](const std::string& circuit, std::vector<std::string> more = {}) {
         const std::string svgPath = (dir / "smith.svg").string();
-        const auto run = RunNodlux({"plot", circuit, "--start", "10K", "--end", "10M", "--steps",
-                                    "60", "--smith", "input", "--output", svgPath});
+        std::vector<std::string> args{"plot",    circuit, "--start", "10K",   "--end",    "10M",
+                                      "--steps", "60",    "--smith", "input", "--output", svgPath};
+        args.insert(args.end(), more.begin(), more.end());
+        const auto run = RunNodlux(args);
         EXPECT_EQ(run.exitCode, 0) << run.err;
         return ParseSvg(ReadBytes(svgPath));
     };
@@ -402,6 +496,29 @@ TEST(PlotCommand, SmithChartsOfAMatchedResistorAndASeriesRc) {
     const std::vector<std::string> marks = Texts(rc, "mark");
     for (const std::string label : {"10 kHz", "100 kHz", "1 MHz", "10 MHz"})
         EXPECT_TRUE(Contains(marks, label)) << label << " in " << ::testing::PrintToString(marks);
+
+    // Markers at chosen frequencies, between sweep points too: where the
+    // series RC's reflection -jXc / (2R - jXc) puts them.
+    const ParsedSvg chosen = smith(seriesRc, {"--smith-marks", "20k,330k,3.3M"});
+    ASSERT_TRUE(chosen.wellFormed) << chosen.error;
+    frame = ChartFrame(chosen);
+    EXPECT_EQ(Texts(chosen, "mark"), (std::vector<std::string>{"20 kHz", "330 kHz", "3.3 MHz"}));
+    const auto dots = OfClass(chosen, "mark");
+    ASSERT_EQ(dots.size(), 3u);
+    for (std::size_t i = 0; i < dots.size(); ++i) {
+        const double f = std::array{20e3, 330e3, 3.3e6}[i];
+        const double xc = 1 / (2 * std::numbers::pi * f * 10e-9);
+        const std::complex<double> gamma =
+            std::complex<double>(0, -xc) / std::complex<double>(100, -xc);
+        Point centre;
+        const auto points = PathPoints(*dots[i]);
+        for (const Point& p : points) {
+            centre.x += p.x / static_cast<double>(points.size());
+            centre.y += p.y / static_cast<double>(points.size());
+        }
+        EXPECT_NEAR(centre.x, frame.cx + frame.radius * gamma.real(), 1.0) << f;
+        EXPECT_NEAR(centre.y, frame.cy - frame.radius * gamma.imag(), 1.0) << f;
+    }
 }
 
 TEST(PlotCommand, TheTerminalPlotFillsTheTerminalsSizeOnStandardOutput) {
@@ -456,6 +573,13 @@ TEST(PlotCommand, RefusesBadOptionsAndNamesTheFileItCannotWrite) {
          2,
          "--panels: \"bode\" is not a panel: gain, phase, delay, zin, zout, rl or vswr"},
         {{"--output", "p.svg", "--smith", "both"}, 2, "--smith both is not input or output"},
+        {{"--output", "p.svg", "--smith-marks", "1k"}, 2, "--smith-marks is for --smith"},
+        {{"--output", "p.svg", "--smith", "input", "--smith-marks", "1k,fast"},
+         2,
+         "--smith-marks: \"fast\" is not a frequency above 0"},
+        {{"--output", "p.svg", "--smith", "input", "--smith-marks", "1k,1M"},
+         2,
+         "--smith-marks: 1 MHz is outside the sweep, 10 Hz to 100 kHz"},
         {{"--output", "p.png", "--size", "100x100"},
          2,
          "--size 100x100 is out of range: from 200x150 to 10000x10000"},

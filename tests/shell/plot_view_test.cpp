@@ -1,5 +1,7 @@
 #include "shell/commands.h"
 
+#include "analysis/yield_mask.h"
+#include "analysis/yield_run.h"
 #include "output/csv_writer.h"
 #include "plots/plot_cells.h"
 #include "session/screen.h"
@@ -63,18 +65,39 @@ std::string Shown(const std::string& cell, bool ascii) {
     return text;
 }
 
+// The whole terminal's text, row by row.
 std::string ScreenText(const MemoryTerminal& terminal) {
-    std::string text;
-    for (int row = 1; row <= 25; ++row) text += terminal.rowText(row) + "\n";
-    return text;
+    const TerminalSize size = terminal.size();
+    return terminal.regionText(1, 1, size.columns, size.rows);
 }
 
-TEST(PlotView, ShowsTheBodePlotWithACursorThatReadsOutTheCsvValues) {
-    for (const bool braille : {true, false}) {
-        SCOPED_TRACE(braille ? "braille" : "ascii");
+std::vector<std::string> Lines(const std::string& text) {
+    std::istringstream rows(text);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(rows, line);) lines.push_back(line);
+    return lines;
+}
+
+// The column (from 1) of the last cell of a line that is not blank.
+int LastUsedColumn(const std::string& line) {
+    const std::u32string cells = DecodeUtf8(line);
+    const auto last = cells.find_last_not_of(U' ');
+    return last == std::u32string::npos ? 0 : static_cast<int>(last) + 1;
+}
+
+TEST(PlotView, ShowsTheBodePlotAcrossTheTerminalWithACursorThatReadsOutTheCsvValues) {
+    const struct {
+        TerminalSize size;
+        bool braille;
+    } cases[] = {{{80, 25}, true}, {{80, 25}, false}, {{200, 60}, true}, {{200, 60}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size.columns) + "x" + std::to_string(c.size.rows) +
+                     (c.braille ? " braille" : " ascii"));
+        const bool braille = c.braille;
         const testing::TempDir dir;
         ProgramHarness h;
         h.terminal.setCanShowBraille(braille);
+        h.terminal.resize(c.size);
         Analyse(h, dir.path(), 5);
         Program& p = *h.program;
         // The nominal curve is the circuit run without tolerances.
@@ -90,16 +113,23 @@ TEST(PlotView, ShowsTheBodePlotWithACursorThatReadsOutTheCsvValues) {
         h.terminal.pushKeys({keys::kRight, keys::kRight, keys::kLeft, keys::kEsc});
         PlotViewCommand(p);
         ASSERT_EQ(screens.size(), 4u);
+        // The screen as it was, and nothing left beyond it.
         EXPECT_EQ(h.terminal.snapshot(), before);
+        for (int row = 1; row <= c.size.rows; ++row) {
+            const std::string outside = row <= 25
+                                            ? h.terminal.regionText(81, row, c.size.columns, row)
+                                            : h.terminal.regionText(1, row, c.size.columns, row);
+            EXPECT_EQ(outside.find_first_not_of(" \n"), std::string::npos)
+                << row << ": " << outside;
+        }
 
         for (std::size_t i = 0; i < 3; ++i) {
             const std::size_t k = i == 0 ? 11 : i == 1 ? 12 : 13; // from the middle point on
             const std::string& screen = screens[i];
-            std::istringstream rows(screen);
-            std::vector<std::string> lines;
-            for (std::string line; std::getline(rows, line);) lines.push_back(line);
-            ASSERT_EQ(lines.size(), 25u);
-            const std::string readout = lines[23] + lines[24];
+            const std::vector<std::string> lines = Lines(screen);
+            ASSERT_EQ(lines.size(), static_cast<std::size_t>(c.size.rows));
+            const std::size_t rows = lines.size();
+            const std::string readout = lines[rows - 2] + lines[rows - 1];
             const auto& r = run[k - 1];
             const auto& n = single[k - 1];
             const std::string degrees = braille ? "(°)" : "(deg)";
@@ -120,12 +150,24 @@ TEST(PlotView, ShowsTheBodePlotWithACursorThatReadsOutTheCsvValues) {
             EXPECT_NE(screen.find("10 Hz"), std::string::npos) << screen;
             EXPECT_NE(screen.find("100k"), std::string::npos) << screen;
             bool hasBraille = false, ascii = true;
-            for (const char32_t c : DecodeUtf8(screen)) {
-                hasBraille |= c >= 0x2800 && c <= 0x28ff;
-                ascii &= c < 0x80;
+            for (const char32_t ch : DecodeUtf8(screen)) {
+                hasBraille |= ch >= 0x2800 && ch <= 0x28ff;
+                ascii &= ch < 0x80;
             }
             EXPECT_EQ(hasBraille, braille);
             EXPECT_EQ(ascii, !braille);
+            // The plot takes the whole terminal: the frame's right edge and
+            // the last tick near the right, the phase panel's frame and the
+            // frequency ticks near the bottom, above the readout.
+            int rightmost = 0, lowestTick = 0;
+            for (std::size_t row = 0; row + 2 < rows; ++row) {
+                rightmost = std::max(rightmost, LastUsedColumn(lines[row]));
+                if (lines[row].find("100k") != std::string::npos)
+                    lowestTick = static_cast<int>(row) + 1;
+            }
+            EXPECT_GE(rightmost, c.size.columns - 4) << screen;
+            EXPECT_GE(lowestTick, c.size.rows - 7) << screen;
+            EXPECT_LE(lowestTick, c.size.rows - 2) << screen;
         }
         // Left comes back to the point before.
         EXPECT_EQ(screens[3], screens[1]);
@@ -155,6 +197,115 @@ TEST(PlotView, ZoomPanelSetsAndTheSmithChart) {
     EXPECT_NE(screens[6].find("Smith chart of the input reflection"), std::string::npos);
     EXPECT_NE(screens[6].find("j1"), std::string::npos) << screens[6];
     EXPECT_EQ(screens[7], screens[5]);
+}
+
+TEST(PlotView, AZoomedViewHasTheGroupDelayOfItsFirstPoint) {
+    const testing::TempDir dir;
+    ProgramHarness h;
+    Analyse(h, dir.path(), 1);
+    const auto rows = CsvRows(h.program->results);
+    std::vector<std::string> screens;
+    h.terminal.onRead = [&](const MemoryTerminal& t) { screens.push_back(ScreenText(t)); };
+    // Zoomed in around the middle point (11 of 21): points 6 to 16 in view;
+    // the cursor to the first of them, with the group delay's panel.
+    h.terminal.pushKeys({'+', keys::kTab});
+    for (int i = 0; i < 6; ++i) h.terminal.pushKey(keys::kLeft);
+    h.terminal.pushKey(keys::kEsc);
+    PlotViewCommand(*h.program);
+    ASSERT_EQ(screens.size(), 9u);
+    const std::string& screen = screens.back();
+    const auto& r = rows[5];
+    EXPECT_NE(screen.find(" " + EngineeringLabel(std::stod(r.at("frequency_hz")), "Hz") + "  "),
+              std::string::npos)
+        << screen;
+    EXPECT_NE(screen.find("Group delay (s): " + Shown(r.at("group_delay_s"), false)),
+              std::string::npos)
+        << screen;
+}
+
+TEST(PlotView, TheNominalCurveIsOfTheCircuitAsItWasAnalysed) {
+    const testing::TempDir dir;
+    ProgramHarness h;
+    Analyse(h, dir.path(), 5);
+    Program& p = *h.program;
+    ResultStore nominal;
+    RandomStream fresh;
+    ASSERT_TRUE(RunAnalysis(p.circuit, testing::Sweep(10, 100000, 20, 1), fresh, nominal));
+    const auto single = CsvRows(nominal);
+    p.latestRun = LatestRun{p.circuit, p.sweep, p.choices.models, 0};
+    // Edited since: a resistor ten times larger, another description.
+    for (int i = 1; i <= p.circuit.componentCount; ++i)
+        if (p.circuit.entry(i).kind() == ComponentKind::Resistor) {
+            ASSERT_TRUE(p.circuit.entry(i).setValue(p.circuit.entry(i).value() * 10));
+        }
+    p.circuit.description = "Edited since";
+    std::vector<std::string> screens;
+    h.terminal.onRead = [&](const MemoryTerminal& t) { screens.push_back(ScreenText(t)); };
+    h.terminal.pushKey(keys::kEsc);
+    PlotViewCommand(p);
+    ASSERT_EQ(screens.size(), 1u);
+    EXPECT_NE(screens[0].find("RC low-pass 1k6 Hz"), std::string::npos) << screens[0];
+    EXPECT_NE(screens[0].find("Magnitude (dB): " + Shown(single[10].at("gain_db"), false) + " ("),
+              std::string::npos)
+        << screens[0];
+}
+
+TEST(PlotView, AfterAToleranceRunTheMaskFilesLimitsAreShadedAndItsYieldIsInTheTitle) {
+    const testing::TempDir dir;
+    ProgramHarness h;
+    h.terminal.resize({120, 40});
+    Analyse(h, dir.path(), 5);
+    Program& p = *h.program;
+    p.latestRun = LatestRun{p.circuit, p.sweep, p.choices.models, 0};
+    std::vector<std::string> screens;
+    h.terminal.onRead = [&](const MemoryTerminal& t) { screens.push_back(ScreenText(t)); };
+    // Without a mask, then with one: the stop band from 20 kHz at most -24 dB,
+    // which the nominal circuit (-23.98 dB at 25.1 kHz) just fails.
+    h.terminal.pushKey(keys::kEsc);
+    PlotViewCommand(p);
+    testing::WriteBytes(dir.path() / "STOP.TOML",
+                        "[[gain]]\nfrom = \"20k\"\nto = \"100k\"\nmax = -24\n");
+    p.maskFile = (dir.path() / "STOP.TOML").string();
+    h.terminal.pushKey(keys::kEsc);
+    PlotViewCommand(p);
+    ASSERT_EQ(screens.size(), 2u);
+    const auto plain = Lines(screens[0]), masked = Lines(screens[1]);
+    ASSERT_EQ(masked.size(), 40u);
+    const auto mask = ReadMaskFile(p.maskFile);
+    const int met =
+        RunYield(p.circuit, p.sweep, p.choices.models, std::get<Mask>(mask), 0).metCount();
+    EXPECT_GT(met, 0);
+    EXPECT_LT(met, 5);
+    EXPECT_NE(screens[1].find("RC low-pass 1k6 Hz  ·  yield " + std::to_string(met * 20) +
+                              ".0 % against STOP.TOML (" + std::to_string(met) + " of 5 passes)"),
+              std::string::npos)
+        << screens[1];
+    EXPECT_NE(screens[1].find("outside STOP.TOML"), std::string::npos) << screens[1];
+    // The region hatched at the right of the gain panel, above -24 dB: rows
+    // there differ from the plot without the mask only right of 10 kHz.
+    int changedRows = 0;
+    const int column10k = static_cast<int>(DecodeUtf8(plain[plain.size() - 7]).find(U"10k"));
+    ASSERT_GT(column10k, 0) << screens[0];
+    for (std::size_t row = 4; row < 20; ++row) {
+        const std::u32string a = DecodeUtf8(plain[row]), b = DecodeUtf8(masked[row]);
+        ASSERT_EQ(a.size(), b.size());
+        bool changed = false;
+        for (std::size_t col = 0; col < a.size(); ++col)
+            if (a[col] != b[col]) {
+                EXPECT_GT(static_cast<int>(col), column10k) << row << "\n" << screens[1];
+                changed = true;
+            }
+        changedRows += changed;
+    }
+    EXPECT_GE(changedRows, 3) << screens[1];
+
+    // A mask that cannot be read: the plot without it, and the reason.
+    testing::WriteBytes(dir.path() / "STOP.TOML", "[[gain]]\nfrom = 1\nto = 2\nlimit = 3\n");
+    h.terminal.pushKey(keys::kEsc);
+    PlotViewCommand(p);
+    ASSERT_EQ(screens.size(), 3u);
+    EXPECT_EQ(screens[2].find("STOP.TOML ("), std::string::npos) << screens[2];
+    EXPECT_TRUE(h.terminal.rowContains(25, "STOP.TOML line 4")) << h.terminal.rowText(25);
 }
 
 TEST(PlotView, WritesThePlotToTheFileAskedFor) {
