@@ -27,7 +27,8 @@ constexpr OptionDeclaration kOptions[] = {
     {kOutputOption, "CIRCUIT.CIR", "the circuit file to write", true},
     {kInputOption, "NODE", "the netlist's input node (the AC source's positive node if left out)",
      false},
-    {kOutputNodeOption, "NODE", "the output node (else .print ac v(NODE), .plot or .probe)", false},
+    {kOutputNodeOption, "NODE",
+     "the output node (else the first .print, .plot, .probe or .meas node)", false},
     {kLoadOption, "R", "the load reference resistance (else RLOADREF, else the largest held)",
      false},
     {kSourceOption, "R", "the generator reference resistance (else nodlux_source, else 50)", false},
@@ -151,7 +152,8 @@ int ImportBatchCommand(const std::vector<std::string>& args) {
     std::cout << "Imported " << arguments.operand << " into " << file << ": "
               << circuit.componentCount << " components, " << circuit.nodeCount
               << " nodes, output node " << circuit.outputNode << " ("
-              << QuotedNetlistText(imported.outputNodeName) << ")\n";
+              << QuotedNetlistText(imported.outputNodeName)
+              << (imported.outputFrom.empty() ? "" : ", from " + imported.outputFrom) << ")\n";
     std::cout << "Nodes:";
     for (std::size_t i = 0; i < imported.nodes.size(); ++i)
         std::cout << (i == 0 ? " " : ", ") << QuotedNetlistText(imported.nodes[i].first) << " "

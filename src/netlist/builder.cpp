@@ -105,23 +105,84 @@ Input ChooseInput(const std::vector<Element>& elements, const NetlistImportOptio
     return input;
 }
 
-std::string ChooseOutput(const std::vector<Element>& elements, const NetlistImportOptions& options,
-                         const std::optional<std::string>& printed, Messages& messages) {
-    std::string output;
-    if (options.outputNode) {
-        output = Lower(*options.outputNode);
-    } else if (printed) {
-        output = *printed;
-    } else {
-        for (const Element& element : elements)
-            if (output.empty() && IsLoadReference(element))
-                output = IsGround(element.nodes[0]) ? element.nodes[1] : element.nodes[0];
+namespace {
+
+// The first output asked for that is not the input; an error for a
+// difference of two nodes.
+OutputChoice PrintedOutput(const std::vector<FlatNetlist::Printed>& printed, const Input& input,
+                           Messages& messages) {
+    for (const FlatNetlist::Printed& line : printed) {
+        const AskedOutput& asked = line.asked;
+        if (asked.reference.empty() && (IsGround(asked.node) || asked.node == input.node)) continue;
+        if (!asked.reference.empty() && !IsGround(asked.node)) {
+            messages.error(line.where + ": " + Quoted(asked.form) +
+                           " is the difference of two nodes; the output is one node's voltage "
+                           "to ground (--output-node names it)");
+            return {};
+        }
+        // v(0,n) is the voltage of n turned round: its magnitude is the same.
+        const std::string node = asked.reference.empty() ? asked.node : asked.reference;
+        if (node == input.node) continue;
+        return {node, Quoted(asked.form) + " at " + line.where, {}};
     }
-    if (output.empty())
-        messages.error("no output node: --output-node names it, or a .print ac v(NODE) line");
-    else if (IsGround(output))
+    return {};
+}
+
+// The nodes that could be the output: joined by an element, not ground, not
+// the input, not inside a subcircuit and not driven by a source.
+std::vector<std::string> OutputCandidates(const std::vector<Element>& elements,
+                                          const Input& input) {
+    std::set<std::string> driven{input.node};
+    for (const Element& element : elements)
+        if (IsSource(element) && !element.nodes.empty()) driven.insert(element.nodes[0]);
+    std::vector<std::string> candidates;
+    std::set<std::string> seen;
+    for (const Element& element : elements)
+        for (const std::string& node : element.nodes)
+            if (!IsGround(node) && !driven.contains(node) && node.find('.') == std::string::npos &&
+                seen.insert(node).second)
+                candidates.push_back(node);
+    return candidates;
+}
+
+std::string CandidateText(const std::vector<std::string>& candidates) {
+    constexpr std::size_t kNamed = 20;
+    std::string text;
+    for (std::size_t i = 0; i < candidates.size() && i < kNamed; ++i)
+        text += (i == 0 ? "" : ", ") + Quoted(candidates[i]);
+    if (candidates.size() > kNamed)
+        text += " and " + std::to_string(candidates.size() - kNamed) + " more";
+    return text;
+}
+
+} // namespace
+
+OutputChoice ChooseOutput(const std::vector<Element>& elements, const NetlistImportOptions& options,
+                          const std::vector<FlatNetlist::Printed>& printed, const Input& input,
+                          Messages& messages) {
+    OutputChoice choice;
+    if (options.outputNode) {
+        choice.node = Lower(*options.outputNode);
+    } else {
+        const std::size_t before = messages.errorCount();
+        choice = PrintedOutput(printed, input, messages);
+        if (messages.errorCount() != before) return choice;
+    }
+    std::string& output = choice.node;
+    for (const Element& element : elements)
+        if (output.empty() && IsLoadReference(element))
+            output = IsGround(element.nodes[0]) ? element.nodes[1] : element.nodes[0];
+    if (output.empty()) {
+        const std::vector<std::string>& candidates = choice.candidates =
+            OutputCandidates(elements, input);
+        messages.error(candidates.empty()
+                           ? std::string("no output node: --output-node NODE names it")
+                           : "no output node: --output-node NODE picks one of " +
+                                 CandidateText(candidates));
+    } else if (IsGround(output)) {
         messages.error("the output node " + Quoted(output) + " is ground");
-    return output;
+    }
+    return choice;
 }
 
 bool IsOwnDeck(const std::vector<Element>& elements) {
@@ -260,7 +321,10 @@ Records BuildRecords(const std::vector<Element>& components, const NodeNumbers& 
 void BuildCircuit(FlatNetlist flat, const std::string& title, const NetlistImportOptions& options,
                   Messages& messages, NetlistImport& result) {
     const Input input = ChooseInput(flat.elements, options, messages);
-    const std::string output = ChooseOutput(flat.elements, options, flat.printed, messages);
+    OutputChoice choice = ChooseOutput(flat.elements, options, flat.printed, input, messages);
+    result.outputCandidates = std::move(choice.candidates);
+    result.outputFrom = std::move(choice.from);
+    const std::string output = choice.node;
     result.outputNodeName = output;
     const bool ownDeck = IsOwnDeck(flat.elements);
     LoadReference load = TakeLoadReference(std::move(flat.elements), options, output);

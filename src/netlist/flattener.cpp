@@ -30,18 +30,16 @@ struct Subcircuit {
 // The flattened name of a node as a statement writes it.
 using NodeName = std::function<std::string(const std::string&)>;
 
-// The node that .print ac, .plot ac or .probe asks for: v(x), vdb(x), vm(x).
-std::optional<std::string> PrintedNode(const std::vector<std::string>& words) {
-    for (std::size_t i = 1; i < words.size(); ++i) {
-        const std::string& word = words[i];
-        for (const std::string_view function : {"vdb(", "vm(", "v("}) {
-            if (!word.starts_with(function) || !word.ends_with(")")) continue;
-            const std::string node =
-                word.substr(function.size(), word.size() - function.size() - 1);
-            if (!node.empty()) return node;
-        }
-    }
-    return std::nullopt;
+// The dot-commands that mean nothing in an AC analysis of a circuit: they
+// are ignored with one note.
+bool MeansNothingHere(std::string_view word) {
+    static constexpr std::string_view kIgnored[] = {
+        ".options", ".option", ".opt",      ".op",      ".tran",  ".dc",    ".noise",
+        ".four",    ".ic",     ".nodeset",  ".global",  ".width", ".disto", ".pz",
+        ".tf",      ".sens",   ".symbolic", ".csparam", ".save"};
+    for (const std::string_view ignored : kIgnored)
+        if (word == ignored) return true;
+    return false;
 }
 
 // A .subckt line as a definition with no body yet.
@@ -101,7 +99,9 @@ class Flattener {
             const std::string word = FirstWord(statement.text);
             const std::vector<std::string> words =
                 word.front() == '.' ? LowerWords(statement.text) : std::vector<std::string>{word};
-            if (word == ".subckt")
+            if (statement.control)
+                outputs(statement);
+            else if (word == ".subckt")
                 open.push_back(Definition(statement, words, messages_));
             else if (word == ".ends")
                 close(statement, open);
@@ -155,7 +155,28 @@ class Flattener {
         }
     }
 
+    // The one note that names the dot-commands ignored.
+    void noteIgnored() const {
+        if (ignored_.empty()) return;
+        std::string text;
+        for (const auto& [word, where] : ignored_)
+            text += (text.empty() ? "" : ", ") + word + " (" + where + ")";
+        messages_.warning("ignored, with no meaning in an AC analysis: " + text);
+    }
+
   private:
+    void ignored(const std::string& word, const Statement& statement) {
+        ignored_.try_emplace(word, statement.where());
+    }
+
+    void outputs(const Statement& statement) {
+        const std::string_view text = statement.text;
+        const std::size_t first = text.find_first_of(" \t(");
+        if (first == std::string_view::npos) return;
+        for (AskedOutput& asked : AskedOutputs(text.substr(first)))
+            flat_.printed.push_back({std::move(asked), statement.where()});
+    }
+
     void close(const Statement& statement, std::vector<Subcircuit>& open) {
         if (open.empty()) {
             messages_.error(statement.where() + ": .ends without .subckt");
@@ -180,12 +201,11 @@ class Flattener {
             parameters(statement, words, flat_.parameters);
         } else if (word == ".ac") {
             flat_.sweeps.emplace_back(statement, words);
-        } else if (word == ".print" || word == ".plot" || word == ".probe") {
-            const bool ac = word == ".probe" || (words.size() > 1 && words[1] == "ac");
-            if (!ac)
-                messages_.warning(statement.where() + ": " + word + " ignored: not of .ac");
-            else if (!flat_.printed)
-                flat_.printed = PrintedNode(words);
+        } else if (AsksForOutputs(word, false)) {
+            if (word == ".save") ignored(word, statement);
+            outputs(statement);
+        } else if (MeansNothingHere(word)) {
+            ignored(word, statement);
         } else {
             messages_.warning(statement.where() + ": " + Quoted(word) +
                               " ignored: it carries no element");
@@ -314,6 +334,8 @@ class Flattener {
     Messages& messages_;
     FlatNetlist& flat_;
     std::map<std::string, Subcircuit, std::less<>> subcircuits_;
+    // The dot-commands ignored, each with where it is first.
+    std::map<std::string, std::string, std::less<>> ignored_;
     int expanded_ = 0;              // element lines read, with those of every instance
     std::size_t expandedBytes_ = 0; // their text, in instances
 };
@@ -329,6 +351,7 @@ FlatNetlist Flatten(std::vector<Statement> statements, bool skipUnsupported, Mes
     };
     for (const Statement& statement : topLevel)
         flattener.elementStatement(statement, flat.parameters, topNode, "", 0);
+    flattener.noteIgnored();
     return flat;
 }
 

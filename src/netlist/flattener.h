@@ -3,12 +3,14 @@
 // of one flat circuit. .subckt ... .ends definitions (nested ones known
 // everywhere) are gathered, every X instance is replaced by the elements of
 // its subcircuit, with its parameters and its nodes ("X1.mid" for a node
-// inside X1), and .param, .print ac, .plot ac, .probe and .ac are taken.
+// inside X1), and .param, the output lines and .ac are taken; the
+// dot-commands with no meaning in an AC analysis are named in one note.
 // Takes the statements, gives the elements in order and what the builder
 // reads besides; every fault goes to the messages.
 #include "netlist/element_kinds.h"
 #include "netlist/expression.h"
 #include "netlist/messages.h"
+#include "netlist/output_forms.h"
 #include "netlist/statements.h"
 
 #include <optional>
@@ -23,8 +25,12 @@ struct FlatNetlist {
     std::vector<Element> elements;
     // The netlist's own .param values, outside every subcircuit.
     Scope parameters;
-    // The node the first .print ac, .plot ac or .probe asks for.
-    std::optional<std::string> printed;
+    // The node voltages the output lines ask for, in the netlist's order.
+    struct Printed {
+        AskedOutput asked;
+        std::string where; // "line 5"
+    };
+    std::vector<Printed> printed;
     // The .ac lines with their words in lower case.
     std::vector<std::pair<Statement, std::vector<std::string>>> sweeps;
 };

@@ -67,6 +67,11 @@ struct NetlistImport {
     // Node names of the netlist with their numbers, in number order.
     std::vector<std::pair<std::string, int>> nodes;
     std::string outputNodeName;
+    // The output line that named it ("vdb(out) at line 8"), if one did.
+    std::string outputFrom;
+    // When no output is named: the nodes that could be it, one of which
+    // outputNode picks.
+    std::vector<std::string> outputCandidates;
     TerminationOrigin loadOrigin = TerminationOrigin::Default;
     TerminationOrigin sourceOrigin = TerminationOrigin::Default;
     // The files read, each once: the netlist (when read from its file), then

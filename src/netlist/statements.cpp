@@ -2,6 +2,7 @@
 
 #include "model/file_io.h"
 #include "netlist/netlist_text.h"
+#include "netlist/output_forms.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -210,6 +211,10 @@ class Reader {
         const std::string& word = words.front();
         if (file.inControl) {
             if (word == ".endc") file.inControl = false;
+            if (AsksForOutputs(word, true) && read_.statements.size() < kMaxStatements) {
+                statement.control = true;
+                read_.statements.push_back(std::move(statement));
+            }
             return true;
         }
         if (word == ".control") {

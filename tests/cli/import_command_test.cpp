@@ -36,7 +36,7 @@ TEST(ImportCommand, WritesTheCircuitAndPrintsTerminationsAndSweepWords) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out, "Imported " + (dir / "rc.cir").string() + " into " + circuitFile +
-                           ": 3 components, 3 nodes, output node 3 (out)\n"
+                           ": 3 components, 3 nodes, output node 3 (out, from vdb(out) at line 8)\n"
                            "Nodes: in 1, tap 2, out 3\n"
                            "Generator reference 75 ohms (--source)\n"
                            "Load reference 600 ohms (RLOADREF, from the output node to ground)\n"
@@ -114,14 +114,15 @@ TEST(ImportCommand, RefusedNetlistGetsEveryErrorAndWritesNothing) {
         {"import", (dir / "bad.cir").string(), "--output", circuitFile, "--output-node", "2"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err,
-              "nodlux import: warning: line 7: .options ignored: it carries no element\n"
-              "nodlux import: line 3: D1: a diode, a nonlinear device: no kind here takes it\n"
-              "nodlux import: line 4: R1: value 0 is not above 0, as a circuit's values are\n"
-              "nodlux import: line 5: Q1: a bipolar transistor with a model, a nonlinear device: "
-              "no kind here takes it\n"
-              "nodlux import: " +
-                  (dir / "bad.cir").string() + " not imported (3 errors); nothing written\n");
+    EXPECT_EQ(
+        run.err,
+        "nodlux import: warning: ignored, with no meaning in an AC analysis: .options (line 7)\n"
+        "nodlux import: line 3: D1: a diode, a nonlinear device: no kind here takes it\n"
+        "nodlux import: line 4: R1: value 0 is not above 0, as a circuit's values are\n"
+        "nodlux import: line 5: Q1: a bipolar transistor with a model, a nonlinear device: "
+        "no kind here takes it\n"
+        "nodlux import: " +
+            (dir / "bad.cir").string() + " not imported (3 errors); nothing written\n");
     EXPECT_EQ(ReadBytes(circuitFile), "an older circuit, kept");
 
     // Beyond 50 errors, their count.

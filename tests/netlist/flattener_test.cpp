@@ -44,7 +44,9 @@ TEST(NetlistFlattener, InstancesBecomeElementsWithTheirOwnNodesAndValues) {
                             "V1 () a 0: 0\n");
     EXPECT_TRUE(flat.elements[4].hasAc);
     EXPECT_EQ(flat.elements[1].kind->record, ComponentKind::Capacitor);
-    EXPECT_EQ(flat.printed, "b");
+    ASSERT_EQ(flat.printed.size(), 1u);
+    EXPECT_EQ(flat.printed[0].asked.node, "b");
+    EXPECT_EQ(flat.printed[0].where, "line 13");
     ASSERT_EQ(flat.sweeps.size(), 2u);
     EXPECT_EQ(flat.sweeps[1].second, (std::vector<std::string>{".ac", "lin", "3", "1", "2"}));
     EXPECT_TRUE(flat.parameters.entries.contains("g"));

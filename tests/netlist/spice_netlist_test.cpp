@@ -159,6 +159,62 @@ TEST(NetlistImport, SnippetsGiveTheirRecordsOrRefusals) {
          OutputAt("4"),
          "T1 T z0=50 cm=30 er=1 1 2; T2 T z0=75 cm=150 er=1 2 3; T3 T z0=100 cm=7.5 er=1 3 4; "
          "R1 R 50 4 0; out 4 of 4"},
+        {"output from plot without ac",
+         "t\nV1 1 0 AC 1\nR1 1 3 1k\nR2 3 0 1k\n.plot v(3)\n",
+         {},
+         "R1 R 1000 1 2; R2 R 1000 2 0; out 2 of 2"},
+        {"output from print ac of v(n,0)",
+         "t\nV1 1 0 AC 1\nR1 1 3 1k\nR2 3 0 1k\n.print ac v(1) v(3,0)\n",
+         {},
+         "R1 R 1000 1 2; R2 R 1000 2 0; out 2 of 2"},
+        {"output from v(n,gnd) and vm",
+         "t\nV1 1 0 AC 1\nR1 1 3 1k\nR2 3 0 1k\n.print vm(3,gnd)\n",
+         {},
+         "R1 R 1000 1 2; R2 R 1000 2 0; out 2 of 2"},
+        {"output from |v(n)|",
+         "t\nV1 1 0 AC 1\nR1 1 3 1k\nR2 3 0 1k\n.plot ac |v(3)|\n",
+         {},
+         "R1 R 1000 1 2; R2 R 1000 2 0; out 2 of 2"},
+        {"output from vp vr vi vph",
+         "t\nV1 1 0 AC 1\nR1 1 3 1k\nR2 3 0 1k\n.print ac vp(1) vr(3) vi(3) vph(3)\n",
+         {},
+         "R1 R 1000 1 2; R2 R 1000 2 0; out 2 of 2"},
+        {"output from probe",
+         "t\nV1 1 0 AC 1\nR1 1 3 1k\nR2 3 0 1k\n.probe v(3)\n",
+         {},
+         "R1 R 1000 1 2; R2 R 1000 2 0; out 2 of 2"},
+        {"output from .save",
+         "t\nV1 1 0 AC 1\nR1 1 3 1k\nR2 3 0 1k\n.save v(3)\n",
+         {},
+         "R1 R 1000 1 2; R2 R 1000 2 0; out 2 of 2"},
+        {"output from .meas",
+         "t\nV1 1 0 AC 1\nR1 1 3 1k\nR2 3 0 1k\n.meas ac peak max vdb(3)\n",
+         {},
+         "R1 R 1000 1 2; R2 R 1000 2 0; out 2 of 2"},
+        {"output from .graph",
+         "t\nV1 1 0 AC 1\nR1 1 3 1k\nR2 3 0 1k\n.graph ac vdb(3)\n",
+         {},
+         "R1 R 1000 1 2; R2 R 1000 2 0; out 2 of 2"},
+        {"output from control plot db()",
+         "t\nV1 1 0 AC 1\nR1 1 3 1k\nR2 3 0 1k\n.control\nrun\nplot db(3)\n.endc\n",
+         {},
+         "R1 R 1000 1 2; R2 R 1000 2 0; out 2 of 2"},
+        {"output from control plot log()",
+         "t\nV1 1 0 AC 1\nR1 1 3 1k\nR2 3 0 1k\n.control\nplot log(3)\n.endc\n",
+         {},
+         "R1 R 1000 1 2; R2 R 1000 2 0; out 2 of 2"},
+        {"output from control print",
+         "t\nV1 1 0 AC 1\nR1 1 3 1k\nR2 3 0 1k\n.control\nprint v(1) v(3)\n.endc\n",
+         {},
+         "R1 R 1000 1 2; R2 R 1000 2 0; out 2 of 2"},
+        {"output from wrdata",
+         "t\nV1 1 0 AC 1\nR1 1 3 1k\nR2 3 0 1k\n.control\nwrdata out.txt vdb(3)\n.endc\n",
+         {},
+         "R1 R 1000 1 2; R2 R 1000 2 0; out 2 of 2"},
+        {"output from print tran",
+         "t\nV1 1 0 AC 1\nR1 1 3 1k\nR2 3 0 1k\n.print tran v(3)\n",
+         {},
+         "R1 R 1000 1 2; R2 R 1000 2 0; out 2 of 2"},
         {"names cut to five characters and kept unique",
          "t\nV1 1 0 AC 1\nRLONGNAME 1 2 1k\nRLONGER 2 0 1k\nRLONG 2 0 1k\nr1 2 0 1k\nR1 2 0 1k\n",
          OutputAt("2"),
@@ -228,10 +284,17 @@ TEST(NetlistImport, SnippetsGiveTheirRecordsOrRefusals) {
         {"no input source", "t\nV1 1 0 DC 5\nR1 1 2 1k\n", OutputAt("2"),
          "no AC voltage source (V... AC 1) drives an input; --input names the input node\n"
          "line 2: V1: a source other than the input source\n"},
-        {"no output node",
-         "t\nV1 1 0 AC 1\nR1 1 2 1k\n.print tran v(2)\n",
+        {"no output node: the candidates are named",
+         "t\nV1 1 0 AC 1\nR1 1 2 1k\nX1 2 3 s\n.subckt s a b\nR1 a m 1\nR2 m b 1\n.ends\n"
+         ".print i(v1) v(1)\n",
          {},
-         "no output node: --output-node names it, or a .print ac v(NODE) line\n"},
+         "no output node: --output-node NODE picks one of 2, 3\n"},
+        {"a difference of two nodes is refused",
+         "t\nV1 1 0 AC 1\nR1 1 2 1k\nR2 2 3 1k\n"
+         "R3 3 0 1k\n.print ac v(1) vdb(2,3)\n",
+         {},
+         "line 6: vdb(2,3) is the difference of two nodes; the output is one node's voltage to "
+         "ground (--output-node names it)\n"},
         {"an output node that joins nothing", "t\nV1 1 0 AC 1\nR1 1 2 1k\n", OutputAt("9"),
          "the output node 9 joins no component\n"},
     };
@@ -276,16 +339,16 @@ TEST(NetlistImport, WarningsNameWhatWasLeftOutOrIgnored) {
     options.skipUnsupported = true;
     const NetlistImport imported =
         Import("t\n.options reltol=1e-4\n.tran 1n 1u\nV1 1 0 AC 1\nR1 1 2 1k\nD1 2 0 dmod\n"
-               ".print tran v(2)\n.print ac v(2)\n.model dmod d\nG1 1 0 2 0 0\n",
+               ".print tran v(2)\n.print ac v(2)\n.model dmod d\nG1 1 0 2 0 0\n.op\n.options x=1\n"
+               ".four 1k v(2)\n.ic v(2)=0\n",
                options);
     ASSERT_TRUE(imported.imported()) << Joined(imported.errors);
     EXPECT_EQ(Joined(imported.warnings),
-              "line 2: .options ignored: it carries no element\n"
-              "line 3: .tran ignored: it carries no element\n"
-              "line 7: .print ignored: not of .ac\n"
               "line 9: .model ignored: it carries no element\n"
               "line 6: D1: left out: a diode, a nonlinear device: no kind here takes it\n"
-              "line 10: G1: left out: a transconductance of 0 gives no current\n");
+              "line 10: G1: left out: a transconductance of 0 gives no current\n"
+              "ignored, with no meaning in an AC analysis: .four (line 13), .ic (line 14), "
+              ".op (line 11), .options (line 2), .tran (line 3)\n");
 }
 
 TEST(NetlistImport, AcLineGivesTheSweepKindAndTheSweepFormsValues) {
