@@ -2,6 +2,7 @@
 
 #include "model/kind_constants.h"
 #include "model/real6.h"
+#include "netlist/equivalents.h"
 #include "netlist/netlist_text.h"
 
 #include <algorithm>
@@ -96,13 +97,8 @@ Input DrivenInput(const std::vector<Element>& elements, Messages& messages) {
 
 Input ChooseInput(const std::vector<Element>& elements, const NetlistImportOptions& options,
                   Messages& messages) {
-    const Input input = options.inputNode ? NamedInput(elements, *options.inputNode, messages)
-                                          : DrivenInput(elements, messages);
-    for (const Element& element : elements)
-        if (IsSource(element) && &element != input.source)
-            Unsupported(messages, options.skipUnsupported, element.subject,
-                        "a source other than the input source");
-    return input;
+    return options.inputNode ? NamedInput(elements, *options.inputNode, messages)
+                             : DrivenInput(elements, messages);
 }
 
 namespace {
@@ -301,8 +297,11 @@ Records BuildRecords(const std::vector<Element>& components, const NodeNumbers& 
                 IsGround(element.nodes[i]) ? 0 : nodes.numbers.find(element.nodes[i])->second);
         };
         element.kind->fill(element, number, record);
-        record.setFromNode(number(0));
-        record.setToNode(number(1));
+        // A transformer's fill sets its four nodes, where the others' from and to would be.
+        if (element.kind->record != ComponentKind::Transformer) {
+            record.setFromNode(number(0));
+            record.setToNode(number(1));
+        }
         ++index;
         circuit.entry(index) = record;
         const std::string name = UniqueName(element.name, taken);
@@ -326,6 +325,7 @@ void BuildCircuit(FlatNetlist flat, const std::string& title, const NetlistImpor
     result.outputFrom = std::move(choice.from);
     const std::string output = choice.node;
     result.outputNodeName = output;
+    flat.elements = Equivalents(flat.elements, input.source, options.skipUnsupported, messages);
     const bool ownDeck = IsOwnDeck(flat.elements);
     LoadReference load = TakeLoadReference(std::move(flat.elements), options, output);
     result.loadOrigin = load.reference.origin;

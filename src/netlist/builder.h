@@ -23,8 +23,8 @@ struct Input {
     const Element* source = nullptr;
 };
 
-// The node --input names, else the first AC voltage source's; every other
-// voltage source is refused (or left out when asked).
+// The node --input names, else the first AC voltage source's; the other
+// sources are the equivalents' (netlist/equivalents.h).
 Input ChooseInput(const std::vector<Element>& elements, const NetlistImportOptions& options,
                   Messages& messages);
 

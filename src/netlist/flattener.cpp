@@ -132,6 +132,7 @@ class Flattener {
         Element element;
         element.name = Upper(words.front());
         element.topLevel = path.empty();
+        element.scope = path;
         element.subject = {statement.where(), Quoted(element.name), Quoted(Upper(path))};
         element.tolerance = CommentedTolerance(statement.comments).value_or(0);
         ElementReading reading(scope, messages_, skipUnsupported_, flat_.elements);
@@ -143,6 +144,7 @@ class Flattener {
         switch (element.kind->role) {
         case ElementRole::Record:
         case ElementRole::InputSource:
+        case ElementRole::Mapped:
             element.kind->read(words, std::move(element), reading);
             return;
         case ElementRole::Instance:
