@@ -7,6 +7,7 @@
 #include "output/touchstone_writer.h"
 #include "text/number_text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <iostream>
@@ -22,6 +23,8 @@ constexpr char kOutputNodeOption[] = "--output-node";
 constexpr char kLoadOption[] = "--load";
 constexpr char kSourceOption[] = "--source";
 constexpr char kSkipOption[] = "--skip-unsupported";
+constexpr char kSubcircuitOption[] = "--subckt";
+constexpr char kPinsOption[] = "--pins";
 
 constexpr OptionDeclaration kOptions[] = {
     {kOutputOption, "CIRCUIT.CIR", "the circuit file to write", true},
@@ -33,6 +36,10 @@ constexpr OptionDeclaration kOptions[] = {
      false},
     {kSourceOption, "R", "the generator reference resistance (else nodlux_source, else 50)", false},
     {kSkipOption, "", "leave out elements that have no kind here, with a warning", false},
+    {kSubcircuitOption, "NAME", "of a filter library, the subcircuit imported as a two-port",
+     false},
+    {kPinsOption, "IN,OUT[,GND]", "the two-port's pins (else its first, second and third of three)",
+     false},
 };
 
 // A frequency as nodlux analyse reads it back: the number without the plus
@@ -87,8 +94,8 @@ std::string SourceText(const NetlistImport& imported) {
 
 const CommandDeclaration kImportCommand{
     "import",
-    "Reads the SPICE netlist NETLIST (R, C, L, G and T elements, one AC voltage\n"
-    "source as the input, .param, .subckt, .include, .ac) and writes it as a\n"
+    "Reads the SPICE netlist NETLIST (R, C, L, G, E, F, H, K and T elements, one AC\n"
+    "voltage source as the input, .param, .subckt, .include, .ac) and writes it as a\n"
     "circuit file. Every element that cannot be imported is named with its line.",
     "NETLIST",
     "netlist",
@@ -106,6 +113,22 @@ int ImportBatchCommand(const std::vector<std::string>& args) {
     options.inputNode = arguments.value(kInputOption);
     options.outputNode = arguments.value(kOutputNodeOption);
     options.skipUnsupported = arguments.given(kSkipOption);
+    options.subcircuit = arguments.value(kSubcircuitOption);
+    if (const auto pins = arguments.value(kPinsOption)) {
+        std::string pin;
+        for (const char c : *pins + ",") {
+            if (c != ',') {
+                pin += c;
+                continue;
+            }
+            options.pins.push_back(pin);
+            pin.clear();
+        }
+        if (options.pins.size() < 2 || options.pins.size() > 3 ||
+            std::find(options.pins.begin(), options.pins.end(), "") != options.pins.end())
+            return RefuseArguments(kImportCommand,
+                                   "--pins " + *pins + " is not IN,OUT or IN,OUT,GND", std::cerr);
+    }
     for (const auto& [option, target] :
          {std::pair{kLoadOption, &options.loadR}, std::pair{kSourceOption, &options.sourceR}}) {
         const auto ohms = Ohms(arguments, option);

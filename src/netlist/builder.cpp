@@ -317,8 +317,14 @@ Records BuildRecords(const std::vector<Element>& components, const NodeNumbers& 
     return records;
 }
 
-void BuildCircuit(FlatNetlist flat, const std::string& title, const NetlistImportOptions& options,
+void BuildCircuit(FlatNetlist flat, const std::string& title, const NetlistImportOptions& given,
                   Messages& messages, NetlistImport& result) {
+    // A two-port's pins are its input and output unless the options name others.
+    NetlistImportOptions options = given;
+    if (flat.twoPort) {
+        if (!options.inputNode) options.inputNode = flat.twoPort->input;
+        if (!options.outputNode) options.outputNode = flat.twoPort->output;
+    }
     const Input input = ChooseInput(flat.elements, options, messages);
     OutputChoice choice = ChooseOutput(flat.elements, options, flat.printed, input, messages);
     result.outputCandidates = std::move(choice.candidates);
@@ -340,7 +346,7 @@ void BuildCircuit(FlatNetlist flat, const std::string& title, const NetlistImpor
     CheckLimits(components, nodes, input.node, output, load.reference.ohms, source.ohms, messages);
     if (messages.errorCount() != 0) return;
 
-    Records records = BuildRecords(components, nodes, title);
+    Records records = BuildRecords(components, nodes, flat.twoPort ? flat.twoPort->name : title);
     result.circuit = std::move(records.circuit);
     result.renamed = std::move(records.renamed);
     Circuit& circuit = result.circuit;

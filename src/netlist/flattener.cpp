@@ -2,6 +2,7 @@
 
 #include "netlist/netlist_text.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -157,6 +158,49 @@ class Flattener {
         }
     }
 
+    // The instance of the subcircuit imported as a two-port, when the
+    // netlist defines any; its pins are its nodes, ground's "0".
+    std::optional<Statement> twoPort(const NetlistImportOptions& options) {
+        if (subcircuits_.empty()) {
+            if (options.subcircuit)
+                messages_.error("--subckt " + Quoted(*options.subcircuit) +
+                                ": the netlist defines no subcircuit");
+            return std::nullopt;
+        }
+        const Subcircuit* chosen = chosenSubcircuit(options);
+        if (!chosen) return std::nullopt;
+        const std::vector<std::string>& ports = chosen->ports;
+        std::vector<std::string> pins = options.pins;
+        for (std::string& pin : pins) pin = Lower(pin);
+        if (pins.empty() && ports.size() >= 2) pins = {ports[0], ports[1]};
+        if (options.pins.empty() && ports.size() == 3) pins.push_back(ports[2]);
+        if (pins.size() < 2 || pins.size() > 3) {
+            messages_.error(chosen->header.where() + ": subcircuit " + Quoted(chosen->name) +
+                            " has " + std::to_string(ports.size()) +
+                            " pins: a two-port needs an input and an output (--pins IN,OUT[,GND])");
+            return std::nullopt;
+        }
+        std::string text = "X" + chosen->name;
+        for (const std::string& port : ports) {
+            if (pins.size() == 3 && port == pins[2])
+                text += " 0";
+            else
+                text += " " + port;
+        }
+        for (const std::string& pin : pins)
+            if (std::find(ports.begin(), ports.end(), pin) == ports.end()) {
+                messages_.error("--pins: " + Quoted(pin) + " is no pin of subcircuit " +
+                                Quoted(chosen->name));
+                return std::nullopt;
+            }
+        // The description is the name as the .subckt line writes it.
+        flat_.twoPort = FlatNetlist::TwoPort{Words(chosen->header.text)[1], pins[0], pins[1]};
+        Statement instance = chosen->header;
+        instance.text = text + " " + chosen->name;
+        instance.control = false;
+        return instance;
+    }
+
     // The one note that names the dot-commands ignored.
     void noteIgnored() const {
         if (ignored_.empty()) return;
@@ -167,6 +211,29 @@ class Flattener {
     }
 
   private:
+    // The subcircuit --subckt names, else the only one; null after an error.
+    const Subcircuit* chosenSubcircuit(const NetlistImportOptions& options) {
+        if (options.subcircuit) {
+            const auto found = subcircuits_.find(Lower(*options.subcircuit));
+            if (found != subcircuits_.end()) return &found->second;
+            messages_.error("--subckt " + Quoted(*options.subcircuit) + " is not defined; the " +
+                            "netlist defines " + subcircuitNames());
+            return nullptr;
+        }
+        if (subcircuits_.size() == 1) return &subcircuits_.begin()->second;
+        messages_.error("the netlist defines subcircuits and uses none: --subckt NAME picks one "
+                        "of " +
+                        subcircuitNames());
+        return nullptr;
+    }
+
+    std::string subcircuitNames() const {
+        std::string names;
+        for (const auto& entry : subcircuits_)
+            names += (names.empty() ? "" : ", ") + Quoted(entry.first);
+        return names;
+    }
+
     void ignored(const std::string& word, const Statement& statement) {
         ignored_.try_emplace(word, statement.where());
     }
@@ -344,10 +411,14 @@ class Flattener {
 
 } // namespace
 
-FlatNetlist Flatten(std::vector<Statement> statements, bool skipUnsupported, Messages& messages) {
+FlatNetlist Flatten(std::vector<Statement> statements, const NetlistImportOptions& options,
+                    Messages& messages) {
     FlatNetlist flat;
-    Flattener flattener(skipUnsupported, messages, flat);
-    const std::vector<Statement> topLevel = flattener.gather(std::move(statements));
+    Flattener flattener(options.skipUnsupported, messages, flat);
+    std::vector<Statement> topLevel = flattener.gather(std::move(statements));
+    if (topLevel.empty() || options.subcircuit) {
+        if (const auto instance = flattener.twoPort(options)) topLevel = {*instance};
+    }
     const auto topNode = [](const std::string& word) -> std::string {
         return IsGround(word) ? "0" : word;
     };

@@ -31,6 +31,11 @@ struct FlatNetlist {
         std::string where; // "line 5"
     };
     std::vector<Printed> printed;
+    // A subcircuit imported as a two-port: its name, input and output.
+    struct TwoPort {
+        std::string name, input, output;
+    };
+    std::optional<TwoPort> twoPort;
     // The .ac lines with their words in lower case.
     std::vector<std::pair<Statement, std::vector<std::string>>> sweeps;
 };
@@ -39,7 +44,12 @@ struct FlatNetlist {
 // 20000 element lines (each instance's counted) or 1 MB of statements read in
 // instances, and an instance path ("X1.X3") is at most 256 characters.
 // skipUnsupported: an element that has no kind here is left out with a
-// warning, not refused.
-FlatNetlist Flatten(std::vector<Statement> statements, bool skipUnsupported, Messages& messages);
+// warning, not refused. A netlist that defines subcircuits and has no
+// element of its own (a filter library), or one that options.subcircuit
+// names, is one subcircuit as a two-port: the one named, else the only one;
+// its first pin the input, its second the output and its last, of three,
+// ground, or the pins options.pins names.
+FlatNetlist Flatten(std::vector<Statement> statements, const NetlistImportOptions& options,
+                    Messages& messages);
 
 } // namespace nodlux::netlist

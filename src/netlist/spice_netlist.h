@@ -32,6 +32,10 @@ struct NetlistImportOptions {
     std::optional<double> sourceR;         // generator reference resistance, ohms
     // Elements that have no kind here are left out with a warning, not refused.
     bool skipUnsupported = false;
+    // Of a file that defines subcircuits and instantiates none: the one
+    // imported as a two-port, and its input, output and ground pins.
+    std::optional<std::string> subcircuit;
+    std::vector<std::string> pins;
 };
 
 // The sweep of the netlist's .ac line, as the sweep form holds it.

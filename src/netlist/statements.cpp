@@ -257,6 +257,9 @@ class Reader {
             if (line.find('\0') != std::string_view::npos)
                 return stop(file.refusal + "not a netlist: its line " + std::to_string(number) +
                             " holds a NUL byte");
+            // A filter library starts with its .subckt line: a statement, no title.
+            if (file.titleFirst && number == 1 && Lower(Trim(line).substr(0, 7)) == ".subckt")
+                file.titleFirst = false;
             if (file.titleFirst && number == 1) {
                 const std::string_view trimmed = Trim(line);
                 read_.title = Lower(trimmed.substr(0, 6)) == ".title"

@@ -26,7 +26,7 @@ std::string Listed(const netlist::FlatNetlist& flat) {
 
 netlist::FlatNetlist FlattenText(const std::string& text, Messages& messages) {
     netlist::NetlistStatements read = netlist::ReadStatements(text, "deck.cir", messages);
-    return Flatten(std::move(read.statements), false, messages);
+    return Flatten(std::move(read.statements), {}, messages);
 }
 
 TEST(NetlistFlattener, InstancesBecomeElementsWithTheirOwnNodesAndValues) {
@@ -60,7 +60,9 @@ TEST(NetlistFlattener, ElementsLeftOutOrRefusedAreNamed) {
         netlist::NetlistStatements read = netlist::ReadStatements(
             "t\n.subckt s a\nD1 a 0 dmod\nW1 a 0 x\n.ends\nX1 1 s\nX2 2 s\nR1 1 2 1k\n", "deck.cir",
             messages);
-        const netlist::FlatNetlist flat = Flatten(std::move(read.statements), skip, messages);
+        NetlistImportOptions options;
+        options.skipUnsupported = skip;
+        const netlist::FlatNetlist flat = Flatten(std::move(read.statements), options, messages);
         EXPECT_EQ(Listed(flat), "R1 () 1 2: 1000\n");
         NetlistImport result;
         messages.finish(result);
