@@ -124,7 +124,7 @@ class Flattener {
         if (!withinLimits(statement, path)) return;
         const std::string first = FirstWord(statement.text);
         if (first.front() == '.') {
-            if (first != ".param" && !path.empty())
+            if (first != ".param" && first != ".func" && !path.empty())
                 messages_.warning(statement.where() + ": " + Quoted(first) +
                                   " ignored: it is inside a subcircuit");
             return;
@@ -268,6 +268,8 @@ class Flattener {
         const std::string& word = words.front();
         if (word == ".param") {
             parameters(statement, words, flat_.parameters);
+        } else if (word == ".func") {
+            function(statement, flat_.parameters);
         } else if (word == ".ac") {
             flat_.sweeps.emplace_back(statement, words);
         } else if (AsksForOutputs(word, false)) {
@@ -291,6 +293,29 @@ class Flattener {
             else
                 scope.set(key, text);
         }
+    }
+
+    // .func NAME(A, B) {BODY}, or = BODY, or BODY.
+    void function(const Statement& statement, Scope& scope) {
+        const std::string text = Lower(statement.text);
+        const std::size_t open = text.find('('), close = text.find(')');
+        const std::string name(Trim(std::string_view(text).substr(5, open - 5)));
+        if (open == std::string::npos || close == std::string::npos || close < open ||
+            name.empty()) {
+            messages_.error(statement.where() + ": .func is .func NAME(ARGS) {EXPRESSION}");
+            return;
+        }
+        Scope::Function function;
+        for (std::string argument : Words(text.substr(open + 1, close - open - 1)))
+            function.parameters.push_back(std::move(argument));
+        std::string_view body = Trim(std::string_view(text).substr(close + 1));
+        if (!body.empty() && body.front() == '=') body = Trim(body.substr(1));
+        if (body.empty()) {
+            messages_.error(statement.where() + ": .func " + Quoted(name) + " has no body");
+            return;
+        }
+        function.body = std::string(body);
+        scope.functions[name] = std::move(function);
     }
 
     // Counts the statement against the limits of the flattening; false
@@ -365,6 +390,8 @@ class Flattener {
         for (const Statement& statement : definition.body)
             if (FirstWord(statement.text) == ".param")
                 parameters(statement, LowerWords(statement.text), inner);
+            else if (FirstWord(statement.text) == ".func")
+                function(statement, inner);
         for (const auto& [key, text] : split.given) {
             if (!inner.entries.contains(key))
                 messages_.warning(element.subject, Quoted(definition.name) + " has no parameter " +

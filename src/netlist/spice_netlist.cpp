@@ -50,7 +50,9 @@ NetlistImport ImportNetlistText(std::string_view text, const fs::path& path,
     if (!read.stopped) {
         netlist::FlatNetlist flat = netlist::Flatten(std::move(read.statements), options, messages);
         ReadSweeps(flat, messages, result);
-        netlist::BuildCircuit(std::move(flat), read.title, options, messages, result);
+        // With errors and no element, there is nothing to build a circuit of.
+        if (!flat.elements.empty() || messages.errorCount() == 0)
+            netlist::BuildCircuit(std::move(flat), read.title, options, messages, result);
     }
     messages.finish(result);
     return result;

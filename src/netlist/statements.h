@@ -2,7 +2,9 @@
 // The statement reader: a netlist's text and the files it includes, read as
 // statements. Lines are joined with their "+" continuations and lose their
 // comments ("*" lines, ";" and " $" to the end of a line); .include reads a
-// file in place, .control blocks are skipped but for the commands that name
+// file in place, .lib FILE SECTION one section of a library file (.lib
+// SECTION ... .endl) and a section not asked for is passed over, .control
+// blocks are skipped but for the commands that name
 // outputs, .end ends a file, the first
 // line of the netlist is its title. Takes the text, gives the statements in
 // order, the title and the files read; every fault goes to the messages.

@@ -97,6 +97,12 @@ TEST(NetlistImport, SnippetsGiveTheirRecordsOrRefusals) {
     NetlistImportOptions skip;
     skip.skipUnsupported = true;
     skip.outputNode = "2";
+    NetlistImportOptions libraryB;
+    libraryB.subcircuit = "B";
+    NetlistImportOptions pinsTurned = libraryB;
+    pinsTurned.pins = {"OUT", "in", "g"};
+    const char* kLibrary = ".SUBCKT A 1 2\nR1 1 2 1k\n.ENDS\n.subckt b in out g\nR1 in out 1k\n"
+                           "C1 out g 1n\n.ends\n";
     NetlistImportOptions inputNamed;
     inputNamed.inputNode = "a";
     inputNamed.outputNode = "b";
@@ -256,6 +262,47 @@ TEST(NetlistImport, SnippetsGiveTheirRecordsOrRefusals) {
          "t\nV1 1 0 AC 1\nR1 1 2 10\nL1 2 0 1m\nL2 3 0 4m\nK1 L2 L1 k=-1\nR2 3 0 100\n",
          OutputAt("3"),
          "R1 R 10 1 2; K1LM L 0.004 3 0; K1T X n=0.5 3 0 0 2; R2 R 100 3 0; out 3 of 3"},
+        {".lib FILE SECTION reads one section, and the sections it names",
+         "t\n.lib models.lib typ\nV1 1 0 AC 1\nR1 1 2 {rv}\nC1 2 0 {cv}\n",
+         OutputAt("2"),
+         "R1 R 1000 1 2; C1 C 1e-09 2 0; out 2 of 2",
+         {{"models.lib", "* corners\n.lib fast\n.param rv=100\n.endl fast\n.lib typ\n"
+                         ".param rv=1k\n.lib models.lib common\n.endl typ\n.lib common\n"
+                         ".param cv=1n\n.endl\n"}}},
+        {"a .lib section of the netlist itself is passed over",
+         "t\nV1 1 0 AC 1\nR1 1 2 1k\n.lib unused\nR9 1 2 5\n.endl\nR2 2 0 1k\n", OutputAt("2"),
+         "R1 R 1000 1 2; R2 R 1000 2 0; out 2 of 2"},
+        {".lib of a section the file does not have",
+         "t\n.lib models.lib slow\nV1 1 0 AC 1\nR1 1 2 1k\n",
+         OutputAt("2"),
+         "line 2: .lib models.lib slow: it has no section slow\n",
+         {{"models.lib", ".lib typ\n.param rv=1k\n.endl\n"}}},
+        {".func with parameters, nested",
+         "t\n.func par(a,b) {a*b/(a+b)}\n.func twice(x) = 2*x\n.param r=2k\nV1 1 0 AC 1\n"
+         "R1 1 2 {par(r, twice(1k))}\nR2 2 0 {twice(par(1k,1k))}\n",
+         OutputAt("2"), "R1 R 1000 1 2; R2 R 1000 2 0; out 2 of 2"},
+        {".func faults",
+         "t\n.func twice(x) {2*x}\n.func loop(x) {loop(x)}\nV1 1 0 AC 1\nR1 1 2 {nosuch(1)}\n"
+         "R2 1 2 {twice(1,2)}\nR3 1 2 {loop(1)}\nR4 2 0 1k\n",
+         OutputAt("2"),
+         "line 5: R1: value {nosuch(1)}: function nosuch() is not defined\n"
+         "line 6: R2: value {twice(1,2)}: function twice() takes 1 arguments, not 2\n"
+         "line 7: R3: value {loop(1)}: the expression nests too deep\n"},
+        {"a filter library: --subckt picks its subcircuit", kLibrary, libraryB,
+         "R1 R 1000 1 2; C1 C 1e-09 2 0; out 2 of 2"},
+        {"a filter library: --pins names other pins", kLibrary, pinsTurned,
+         "R1 R 1000 2 1; C1 C 1e-09 1 0; out 2 of 2"},
+        {"a filter library of several subcircuits needs --subckt",
+         kLibrary,
+         {},
+         "the netlist defines subcircuits and uses none: --subckt NAME picks one of a, b\n"},
+        {"--pins that the subcircuit does not have", ".subckt f a b\nR1 a b 1\n.ends\n",
+         [] {
+             NetlistImportOptions o;
+             o.pins = {"a", "z"};
+             return o;
+         }(),
+         "--pins: z is no pin of subcircuit f\n"},
         {"names cut to five characters and kept unique",
          "t\nV1 1 0 AC 1\nRLONGNAME 1 2 1k\nRLONGER 2 0 1k\nRLONG 2 0 1k\nr1 2 0 1k\nR1 2 0 1k\n",
          OutputAt("2"),
