@@ -1,7 +1,8 @@
 #pragma once
 // SPICE netlists read as circuits: the linear elements that have a kind here
-// (R, C, L, G, T) become records, the AC voltage source names the input, and
-// every element that cannot be imported is named with its line and the reason.
+// (R, C, L, G, T) become records, E, F, H and K equivalents of those kinds
+// (netlist/equivalents.h), the AC voltage source names the input, and every
+// element that cannot be imported is named with its line and the reason.
 // The import is the statement reader (netlist/statements.h), the subcircuit
 // flattener (netlist/flattener.h) with the table of element kinds
 // (netlist/element_kinds.h) and the builder (netlist/builder.h), one after
