@@ -7,7 +7,6 @@
 #include "output/touchstone_writer.h"
 #include "text/number_text.h"
 
-#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <iostream>
@@ -61,6 +60,43 @@ std::variant<std::optional<double>, std::string> Ohms(const ParsedArguments& arg
     return ohms;
 }
 
+// The pins of --pins IN,OUT[,GND], or empty when they are not two or three names.
+std::vector<std::string> Pins(const std::string& text) {
+    std::vector<std::string> pins;
+    std::string pin;
+    for (const char c : text + ",") {
+        if (c != ',') {
+            pin += c;
+            continue;
+        }
+        if (pin.empty()) return {};
+        pins.push_back(pin);
+        pin.clear();
+    }
+    if (pins.size() < 2 || pins.size() > 3) return {};
+    return pins;
+}
+
+// The import's options, or the refusal of a bad one.
+std::variant<NetlistImportOptions, std::string> ReadOptions(const ParsedArguments& arguments) {
+    NetlistImportOptions options;
+    options.inputNode = arguments.value(kInputOption);
+    options.outputNode = arguments.value(kOutputNodeOption);
+    options.skipUnsupported = arguments.given(kSkipOption);
+    options.subcircuit = arguments.value(kSubcircuitOption);
+    if (const auto pins = arguments.value(kPinsOption)) {
+        options.pins = Pins(*pins);
+        if (options.pins.empty()) return "--pins " + *pins + " is not IN,OUT or IN,OUT,GND";
+    }
+    for (const auto& [option, target] :
+         {std::pair{kLoadOption, &options.loadR}, std::pair{kSourceOption, &options.sourceR}}) {
+        const auto ohms = Ohms(arguments, option);
+        if (const auto* refusal = std::get_if<std::string>(&ohms)) return *refusal;
+        *target = std::get<std::optional<double>>(ohms);
+    }
+    return options;
+}
+
 std::string LoadText(const NetlistImport& imported) {
     const std::string ohms = MessageNumber(imported.circuit.references.loadR) + " ohms";
     switch (imported.loadOrigin) {
@@ -109,33 +145,10 @@ int ImportBatchCommand(const std::vector<std::string>& args) {
     const auto& arguments = std::get<ParsedArguments>(parsed);
     const std::string prefix = MessagePrefix(kImportCommand);
 
-    NetlistImportOptions options;
-    options.inputNode = arguments.value(kInputOption);
-    options.outputNode = arguments.value(kOutputNodeOption);
-    options.skipUnsupported = arguments.given(kSkipOption);
-    options.subcircuit = arguments.value(kSubcircuitOption);
-    if (const auto pins = arguments.value(kPinsOption)) {
-        std::string pin;
-        for (const char c : *pins + ",") {
-            if (c != ',') {
-                pin += c;
-                continue;
-            }
-            options.pins.push_back(pin);
-            pin.clear();
-        }
-        if (options.pins.size() < 2 || options.pins.size() > 3 ||
-            std::find(options.pins.begin(), options.pins.end(), "") != options.pins.end())
-            return RefuseArguments(kImportCommand,
-                                   "--pins " + *pins + " is not IN,OUT or IN,OUT,GND", std::cerr);
-    }
-    for (const auto& [option, target] :
-         {std::pair{kLoadOption, &options.loadR}, std::pair{kSourceOption, &options.sourceR}}) {
-        const auto ohms = Ohms(arguments, option);
-        if (const auto* refusal = std::get_if<std::string>(&ohms))
-            return RefuseArguments(kImportCommand, *refusal, std::cerr);
-        *target = std::get<std::optional<double>>(ohms);
-    }
+    const auto read = ReadOptions(arguments);
+    if (const auto* refusal = std::get_if<std::string>(&read))
+        return RefuseArguments(kImportCommand, *refusal, std::cerr);
+    const NetlistImportOptions& options = std::get<NetlistImportOptions>(read);
 
     const std::string file = *arguments.value(kOutputOption);
     // Netlists are often named .cir too: the circuit file must not replace one.

@@ -308,7 +308,7 @@ Records BuildRecords(const std::vector<Element>& components, const NodeNumbers& 
         circuit.setName(index, name);
         if (name != element.name) {
             const Subject& subject = element.subject;
-            records.renamed.push_back(subject.name + " (" + subject.where +
+            records.renamed.push_back(Quoted(element.name) + " (" + subject.where +
                                       (subject.path.empty() ? "" : " in " + subject.path) +
                                       ") as " + Quoted(name));
         }

@@ -164,6 +164,30 @@ TEST(ImportCommand, SkipUnsupportedImportsTheRestWithWarnings) {
     EXPECT_TRUE(std::filesystem::exists(circuitFile));
 }
 
+// A filter library's subcircuit as a two-port: --subckt picks it, --pins
+// turns it round; --pins that are not two or three names are refused.
+TEST(ImportCommand, SubcktAndPinsChooseTheTwoPort) {
+    const TempDir dir;
+    WriteBytes(dir / "filters.lib", ".SUBCKT LP1 in out 0\nR1 in out 1k\nC1 out 0 1n\n.ENDS\n"
+                                    ".SUBCKT HP1 a b c\nC1 a b 1n\nR1 b c 1k\n.ENDS\n");
+    const std::string netlist = (dir / "filters.lib").string();
+    const std::string circuitFile = (dir / "LP.CIR").string();
+    const auto run = RunNodlux(
+        {"import", netlist, "--output", circuitFile, "--subckt", "lp1", "--pins", "out,in"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("output node 2 (in)\nNodes: out 1, in 2\n"), std::string::npos)
+        << run.out;
+    const auto several = RunNodlux({"import", netlist, "--output", circuitFile});
+    EXPECT_EQ(several.exitCode, 1);
+    EXPECT_NE(several.err.find("--subckt NAME picks one of hp1, lp1"), std::string::npos)
+        << several.err;
+    for (const char* pins : {"in", "a,b,c,d", "a,,b"}) {
+        const auto bad = RunNodlux({"import", netlist, "--output", circuitFile, "--pins", pins});
+        EXPECT_EQ(bad.exitCode, 2) << pins;
+        EXPECT_NE(bad.err.find("is not IN,OUT or IN,OUT,GND"), std::string::npos) << bad.err;
+    }
+}
+
 TEST(ImportCommand, NamesTheCircuitCouldNotKeepAreSaid) {
     const TempDir dir;
     WriteBytes(dir / "names.cir", "Names\nV1 1 0 AC 1\nRLONGNAME1 1 2 1k\nRLONGNAME2 2 0 1k\n"

@@ -422,6 +422,10 @@ TEST(NetlistImport, NamesCutOrNumberedApartAreListed) {
                                         "R1 (line 10) as R12\n"
                                         "R1 (line 3 in X2) as R13\n");
     EXPECT_TRUE(Import("t\nV1 1 0 AC 1\nr1 1 2 1k\n", OutputAt("2")).renamed.empty());
+    // The parts of an equivalent under their own names.
+    EXPECT_EQ(
+        Joined(Import("t\nV1 1 0 AC 1\nELONGNAME 2 0 1 0 2\nR1 2 0 1k\n", OutputAt("2")).renamed),
+        "ELONGNAME (line 3) as ELONG\nELONGNAMER (line 3) as ELON2\n");
 }
 
 TEST(NetlistImport, EveryErrorOfAFaultyNetlistIsReported) {
