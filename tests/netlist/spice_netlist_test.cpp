@@ -222,6 +222,11 @@ TEST(NetlistImport, SnippetsGiveTheirRecordsOrRefusals) {
          "t\nV1 1 0 AC 1\nR1 1 3 1k\nR2 3 0 1k\n.control\nwrdata out.txt vdb(3)\n.endc\n",
          {},
          "R1 R 1000 1 2; R2 R 1000 2 0; out 2 of 2"},
+        {"output from db(v(n)) after db() of two vectors and a current",
+         "t\nV1 1 0 AC 1\nR1 1 3 1k\nR2 3 0 1k\n.control\nplot db(a, b) i(v1) xdb(v1) db(v(3))\n"
+         ".endc\n",
+         {},
+         "R1 R 1000 1 2; R2 R 1000 2 0; out 2 of 2"},
         {"output from print tran",
          "t\nV1 1 0 AC 1\nR1 1 3 1k\nR2 3 0 1k\n.print tran v(3)\n",
          {},
