@@ -79,7 +79,7 @@ class ElementReading {
 // What an element becomes.
 enum class ElementRole {
     Record,      // a component record of its kind
-    InputSource, // the input's source, or an element refused
+    InputSource, // the input's source, else a short or a sensing element
     Instance,    // a subcircuit's elements
     Mapped,      // an equivalent of elements of other kinds (map)
     Refused,     // nothing: no kind here takes it
