@@ -238,12 +238,15 @@ class Flattener {
         ignored_.try_emplace(word, statement.where());
     }
 
-    void outputs(const Statement& statement) {
+    // The outputs a statement asks for, taken; how many.
+    std::size_t outputs(const Statement& statement) {
         const std::string_view text = statement.text;
         const std::size_t first = text.find_first_of(" \t(");
-        if (first == std::string_view::npos) return;
-        for (AskedOutput& asked : AskedOutputs(text.substr(first)))
-            flat_.printed.push_back({std::move(asked), statement.where()});
+        if (first == std::string_view::npos) return 0;
+        std::vector<AskedOutput> asked = AskedOutputs(text.substr(first));
+        for (AskedOutput& output : asked)
+            flat_.printed.push_back({std::move(output), statement.where()});
+        return asked.size();
     }
 
     void close(const Statement& statement, std::vector<Subcircuit>& open) {
@@ -273,8 +276,8 @@ class Flattener {
         } else if (word == ".ac") {
             flat_.sweeps.emplace_back(statement, words);
         } else if (AsksForOutputs(word, false)) {
-            if (word == ".save") ignored(word, statement);
-            outputs(statement);
+            // .save names outputs, or has no meaning here.
+            if (outputs(statement) == 0 && word == ".save") ignored(word, statement);
         } else if (MeansNothingHere(word)) {
             ignored(word, statement);
         } else {

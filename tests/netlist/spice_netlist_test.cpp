@@ -450,7 +450,7 @@ TEST(NetlistImport, WarningsNameWhatWasLeftOutOrIgnored) {
     const NetlistImport imported =
         Import("t\n.options reltol=1e-4\n.tran 1n 1u\nV1 1 0 AC 1\nR1 1 2 1k\nD1 2 0 dmod\n"
                ".print tran v(2)\n.print ac v(2)\n.model dmod d\nG1 1 0 2 0 0\n.op\n.options x=1\n"
-               ".four 1k v(2)\n.ic v(2)=0\n",
+               ".four 1k v(2)\n.ic v(2)=0\n.save all\n.save v(2)\n",
                options);
     ASSERT_TRUE(imported.imported()) << Joined(imported.errors);
     EXPECT_EQ(Joined(imported.warnings),
@@ -458,7 +458,7 @@ TEST(NetlistImport, WarningsNameWhatWasLeftOutOrIgnored) {
               "line 6: D1: left out: a diode, a nonlinear device: no kind here takes it\n"
               "line 10: G1: left out: a transconductance of 0 gives no current\n"
               "ignored, with no meaning in an AC analysis: .four (line 13), .ic (line 14), "
-              ".op (line 11), .options (line 2), .tran (line 3)\n");
+              ".op (line 11), .options (line 2), .save (line 15), .tran (line 3)\n");
 }
 
 TEST(NetlistImport, AcLineGivesTheSweepKindAndTheSweepFormsValues) {
