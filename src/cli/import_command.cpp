@@ -22,16 +22,23 @@ constexpr char kOutputNodeOption[] = "--output-node";
 constexpr char kLoadOption[] = "--load";
 constexpr char kSourceOption[] = "--source";
 constexpr char kSkipOption[] = "--skip-unsupported";
+constexpr char kSubcircuitOption[] = "--subckt";
+constexpr char kPinsOption[] = "--pins";
 
 constexpr OptionDeclaration kOptions[] = {
     {kOutputOption, "CIRCUIT.CIR", "the circuit file to write", true},
     {kInputOption, "NODE", "the netlist's input node (the AC source's positive node if left out)",
      false},
-    {kOutputNodeOption, "NODE", "the output node (else .print ac v(NODE), .plot or .probe)", false},
+    {kOutputNodeOption, "NODE",
+     "the output node (else the first .print, .plot, .probe or .meas node)", false},
     {kLoadOption, "R", "the load reference resistance (else RLOADREF, else the largest held)",
      false},
     {kSourceOption, "R", "the generator reference resistance (else nodlux_source, else 50)", false},
     {kSkipOption, "", "leave out elements that have no kind here, with a warning", false},
+    {kSubcircuitOption, "NAME", "of a filter library, the subcircuit imported as a two-port",
+     false},
+    {kPinsOption, "IN,OUT[,GND]", "the two-port's pins (else its first, second and third of three)",
+     false},
 };
 
 // A frequency as nodlux analyse reads it back: the number without the plus
@@ -51,6 +58,43 @@ std::variant<std::optional<double>, std::string> Ohms(const ParsedArguments& arg
     if (!ohms || !(*ohms > 0) || !std::isfinite(*ohms))
         return std::string(option) + " " + *text + " is not a resistance above 0 ohms (50, 1K)";
     return ohms;
+}
+
+// The pins of --pins IN,OUT[,GND], or empty when they are not two or three names.
+std::vector<std::string> Pins(const std::string& text) {
+    std::vector<std::string> pins;
+    std::string pin;
+    for (const char c : text + ",") {
+        if (c != ',') {
+            pin += c;
+            continue;
+        }
+        if (pin.empty()) return {};
+        pins.push_back(pin);
+        pin.clear();
+    }
+    if (pins.size() < 2 || pins.size() > 3) return {};
+    return pins;
+}
+
+// The import's options, or the refusal of a bad one.
+std::variant<NetlistImportOptions, std::string> ReadOptions(const ParsedArguments& arguments) {
+    NetlistImportOptions options;
+    options.inputNode = arguments.value(kInputOption);
+    options.outputNode = arguments.value(kOutputNodeOption);
+    options.skipUnsupported = arguments.given(kSkipOption);
+    options.subcircuit = arguments.value(kSubcircuitOption);
+    if (const auto pins = arguments.value(kPinsOption)) {
+        options.pins = Pins(*pins);
+        if (options.pins.empty()) return "--pins " + *pins + " is not IN,OUT or IN,OUT,GND";
+    }
+    for (const auto& [option, target] :
+         {std::pair{kLoadOption, &options.loadR}, std::pair{kSourceOption, &options.sourceR}}) {
+        const auto ohms = Ohms(arguments, option);
+        if (const auto* refusal = std::get_if<std::string>(&ohms)) return *refusal;
+        *target = std::get<std::optional<double>>(ohms);
+    }
+    return options;
 }
 
 std::string LoadText(const NetlistImport& imported) {
@@ -86,8 +130,8 @@ std::string SourceText(const NetlistImport& imported) {
 
 const CommandDeclaration kImportCommand{
     "import",
-    "Reads the SPICE netlist NETLIST (R, C, L, G and T elements, one AC voltage\n"
-    "source as the input, .param, .subckt, .include, .ac) and writes it as a\n"
+    "Reads the SPICE netlist NETLIST (R, C, L, G, E, F, H, K and T elements, one AC\n"
+    "voltage source as the input, .param, .subckt, .include, .ac) and writes it as a\n"
     "circuit file. Every element that cannot be imported is named with its line.",
     "NETLIST",
     "netlist",
@@ -101,17 +145,10 @@ int ImportBatchCommand(const std::vector<std::string>& args) {
     const auto& arguments = std::get<ParsedArguments>(parsed);
     const std::string prefix = MessagePrefix(kImportCommand);
 
-    NetlistImportOptions options;
-    options.inputNode = arguments.value(kInputOption);
-    options.outputNode = arguments.value(kOutputNodeOption);
-    options.skipUnsupported = arguments.given(kSkipOption);
-    for (const auto& [option, target] :
-         {std::pair{kLoadOption, &options.loadR}, std::pair{kSourceOption, &options.sourceR}}) {
-        const auto ohms = Ohms(arguments, option);
-        if (const auto* refusal = std::get_if<std::string>(&ohms))
-            return RefuseArguments(kImportCommand, *refusal, std::cerr);
-        *target = std::get<std::optional<double>>(ohms);
-    }
+    const auto read = ReadOptions(arguments);
+    if (const auto* refusal = std::get_if<std::string>(&read))
+        return RefuseArguments(kImportCommand, *refusal, std::cerr);
+    const NetlistImportOptions& options = std::get<NetlistImportOptions>(read);
 
     const std::string file = *arguments.value(kOutputOption);
     // Netlists are often named .cir too: the circuit file must not replace one.
@@ -151,7 +188,8 @@ int ImportBatchCommand(const std::vector<std::string>& args) {
     std::cout << "Imported " << arguments.operand << " into " << file << ": "
               << circuit.componentCount << " components, " << circuit.nodeCount
               << " nodes, output node " << circuit.outputNode << " ("
-              << QuotedNetlistText(imported.outputNodeName) << ")\n";
+              << QuotedNetlistText(imported.outputNodeName)
+              << (imported.outputFrom.empty() ? "" : ", from " + imported.outputFrom) << ")\n";
     std::cout << "Nodes:";
     for (std::size_t i = 0; i < imported.nodes.size(); ++i)
         std::cout << (i == 0 ? " " : ", ") << QuotedNetlistText(imported.nodes[i].first) << " "

@@ -52,8 +52,7 @@ class LineSink : public TextSink {
 // The yield report, with the sensitivity ranking at each range's worst
 // frequency when asked for.
 std::string YieldReportText(const YieldResult& result, const Mask& mask, const Circuit& circuit,
-                            DeviceModels models, const YieldReportNames& names,
-                            bool sensitivity) {
+                            DeviceModels models, const YieldReportNames& names, bool sensitivity) {
     std::ostringstream text;
     LineSink sink(text);
     WriteYieldReport(sink, result, mask, names);

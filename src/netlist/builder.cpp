@@ -2,6 +2,7 @@
 
 #include "model/kind_constants.h"
 #include "model/real6.h"
+#include "netlist/equivalents.h"
 #include "netlist/netlist_text.h"
 
 #include <algorithm>
@@ -96,32 +97,88 @@ Input DrivenInput(const std::vector<Element>& elements, Messages& messages) {
 
 Input ChooseInput(const std::vector<Element>& elements, const NetlistImportOptions& options,
                   Messages& messages) {
-    const Input input = options.inputNode ? NamedInput(elements, *options.inputNode, messages)
-                                          : DrivenInput(elements, messages);
-    for (const Element& element : elements)
-        if (IsSource(element) && &element != input.source)
-            Unsupported(messages, options.skipUnsupported, element.subject,
-                        "a source other than the input source");
-    return input;
+    return options.inputNode ? NamedInput(elements, *options.inputNode, messages)
+                             : DrivenInput(elements, messages);
 }
 
-std::string ChooseOutput(const std::vector<Element>& elements, const NetlistImportOptions& options,
-                         const std::optional<std::string>& printed, Messages& messages) {
-    std::string output;
-    if (options.outputNode) {
-        output = Lower(*options.outputNode);
-    } else if (printed) {
-        output = *printed;
-    } else {
-        for (const Element& element : elements)
-            if (output.empty() && IsLoadReference(element))
-                output = IsGround(element.nodes[0]) ? element.nodes[1] : element.nodes[0];
+namespace {
+
+// The first output asked for that is not the input; an error for a
+// difference of two nodes.
+OutputChoice PrintedOutput(const std::vector<FlatNetlist::Printed>& printed, const Input& input,
+                           Messages& messages) {
+    for (const FlatNetlist::Printed& line : printed) {
+        const AskedOutput& asked = line.asked;
+        if (asked.reference.empty() && (IsGround(asked.node) || asked.node == input.node)) continue;
+        if (!asked.reference.empty() && !IsGround(asked.node)) {
+            messages.error(line.where + ": " + Quoted(asked.form) +
+                           " is the difference of two nodes; the output is one node's voltage "
+                           "to ground (--output-node names it)");
+            return {};
+        }
+        // v(0,n) is the voltage of n turned round: its magnitude is the same.
+        const std::string node = asked.reference.empty() ? asked.node : asked.reference;
+        if (node == input.node) continue;
+        return {node, Quoted(asked.form) + " at " + line.where, {}};
     }
-    if (output.empty())
-        messages.error("no output node: --output-node names it, or a .print ac v(NODE) line");
-    else if (IsGround(output))
+    return {};
+}
+
+// The nodes that could be the output: joined by an element, not ground, not
+// the input, not inside a subcircuit and not driven by a source.
+std::vector<std::string> OutputCandidates(const std::vector<Element>& elements,
+                                          const Input& input) {
+    std::set<std::string> driven{input.node};
+    for (const Element& element : elements)
+        if (IsSource(element) && !element.nodes.empty()) driven.insert(element.nodes[0]);
+    std::vector<std::string> candidates;
+    std::set<std::string> seen;
+    for (const Element& element : elements)
+        for (const std::string& node : element.nodes)
+            if (!IsGround(node) && !driven.contains(node) && node.find('.') == std::string::npos &&
+                seen.insert(node).second)
+                candidates.push_back(node);
+    return candidates;
+}
+
+std::string CandidateText(const std::vector<std::string>& candidates) {
+    constexpr std::size_t kNamed = 20;
+    std::string text;
+    for (std::size_t i = 0; i < candidates.size() && i < kNamed; ++i)
+        text += (i == 0 ? "" : ", ") + Quoted(candidates[i]);
+    if (candidates.size() > kNamed)
+        text += " and " + std::to_string(candidates.size() - kNamed) + " more";
+    return text;
+}
+
+} // namespace
+
+OutputChoice ChooseOutput(const std::vector<Element>& elements, const NetlistImportOptions& options,
+                          const std::vector<FlatNetlist::Printed>& printed, const Input& input,
+                          Messages& messages) {
+    OutputChoice choice;
+    if (options.outputNode) {
+        choice.node = Lower(*options.outputNode);
+    } else {
+        const std::size_t before = messages.errorCount();
+        choice = PrintedOutput(printed, input, messages);
+        if (messages.errorCount() != before) return choice;
+    }
+    std::string& output = choice.node;
+    for (const Element& element : elements)
+        if (output.empty() && IsLoadReference(element))
+            output = IsGround(element.nodes[0]) ? element.nodes[1] : element.nodes[0];
+    if (output.empty()) {
+        const std::vector<std::string>& candidates = choice.candidates =
+            OutputCandidates(elements, input);
+        messages.error(candidates.empty()
+                           ? std::string("no output node: --output-node NODE names it")
+                           : "no output node: --output-node NODE picks one of " +
+                                 CandidateText(candidates));
+    } else if (IsGround(output)) {
         messages.error("the output node " + Quoted(output) + " is ground");
-    return output;
+    }
+    return choice;
 }
 
 bool IsOwnDeck(const std::vector<Element>& elements) {
@@ -240,15 +297,18 @@ Records BuildRecords(const std::vector<Element>& components, const NodeNumbers& 
                 IsGround(element.nodes[i]) ? 0 : nodes.numbers.find(element.nodes[i])->second);
         };
         element.kind->fill(element, number, record);
-        record.setFromNode(number(0));
-        record.setToNode(number(1));
+        // A transformer's fill sets its four nodes, where the others' from and to would be.
+        if (element.kind->record != ComponentKind::Transformer) {
+            record.setFromNode(number(0));
+            record.setToNode(number(1));
+        }
         ++index;
         circuit.entry(index) = record;
         const std::string name = UniqueName(element.name, taken);
         circuit.setName(index, name);
         if (name != element.name) {
             const Subject& subject = element.subject;
-            records.renamed.push_back(subject.name + " (" + subject.where +
+            records.renamed.push_back(Quoted(element.name) + " (" + subject.where +
                                       (subject.path.empty() ? "" : " in " + subject.path) +
                                       ") as " + Quoted(name));
         }
@@ -257,11 +317,21 @@ Records BuildRecords(const std::vector<Element>& components, const NodeNumbers& 
     return records;
 }
 
-void BuildCircuit(FlatNetlist flat, const std::string& title, const NetlistImportOptions& options,
+void BuildCircuit(FlatNetlist flat, const std::string& title, const NetlistImportOptions& given,
                   Messages& messages, NetlistImport& result) {
+    // A two-port's pins are its input and output unless the options name others.
+    NetlistImportOptions options = given;
+    if (flat.twoPort) {
+        if (!options.inputNode) options.inputNode = flat.twoPort->input;
+        if (!options.outputNode) options.outputNode = flat.twoPort->output;
+    }
     const Input input = ChooseInput(flat.elements, options, messages);
-    const std::string output = ChooseOutput(flat.elements, options, flat.printed, messages);
+    OutputChoice choice = ChooseOutput(flat.elements, options, flat.printed, input, messages);
+    result.outputCandidates = std::move(choice.candidates);
+    result.outputFrom = std::move(choice.from);
+    const std::string output = choice.node;
     result.outputNodeName = output;
+    flat.elements = Equivalents(flat.elements, input.source, options.skipUnsupported, messages);
     const bool ownDeck = IsOwnDeck(flat.elements);
     LoadReference load = TakeLoadReference(std::move(flat.elements), options, output);
     result.loadOrigin = load.reference.origin;
@@ -276,7 +346,7 @@ void BuildCircuit(FlatNetlist flat, const std::string& title, const NetlistImpor
     CheckLimits(components, nodes, input.node, output, load.reference.ohms, source.ohms, messages);
     if (messages.errorCount() != 0) return;
 
-    Records records = BuildRecords(components, nodes, title);
+    Records records = BuildRecords(components, nodes, flat.twoPort ? flat.twoPort->name : title);
     result.circuit = std::move(records.circuit);
     result.renamed = std::move(records.renamed);
     Circuit& circuit = result.circuit;

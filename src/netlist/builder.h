@@ -23,15 +23,24 @@ struct Input {
     const Element* source = nullptr;
 };
 
-// The node --input names, else the first AC voltage source's; every other
-// voltage source is refused (or left out when asked).
+// The node --input names, else the first AC voltage source's; the other
+// sources are the equivalents' (netlist/equivalents.h).
 Input ChooseInput(const std::vector<Element>& elements, const NetlistImportOptions& options,
                   Messages& messages);
 
-// The output node: --output-node, else the node .print ac, .plot ac or
-// .probe asks for, else the node of the load reference resistor.
-std::string ChooseOutput(const std::vector<Element>& elements, const NetlistImportOptions& options,
-                         const std::optional<std::string>& printed, Messages& messages);
+// The output node: --output-node, else the first node an output line asks
+// for that is not the input (from says which), else the node of the load
+// reference resistor. With none, the error names the candidates, which go to
+// candidates: the nodes that no source drives, the input and those inside
+// subcircuits aside.
+struct OutputChoice {
+    std::string node;
+    std::string from; // "vdb(out) at line 8", when an output line named it
+    std::vector<std::string> candidates;
+};
+OutputChoice ChooseOutput(const std::vector<Element>& elements, const NetlistImportOptions& options,
+                          const std::vector<FlatNetlist::Printed>& printed, const Input& input,
+                          Messages& messages);
 
 // Whether the elements are those of a deck this program wrote: it holds the
 // load reference resistor at the top level.

@@ -2,6 +2,7 @@
 
 #include "model/kind_constants.h"
 #include "model/real6.h"
+#include "netlist/equivalents.h"
 #include "netlist/netlist_text.h"
 
 #include <cmath>
@@ -126,8 +127,31 @@ void FillPassive(const Element& element, const NodeNumber&, ComponentRecord& rec
     record.setTolerance(element.tolerance);
 }
 
-// G: two output nodes, two control nodes and a transconductance.
-void ReadVccs(const std::vector<std::string>& words, Element element, ElementReading& reading) {
+// The gain at words[index], by value, value= or gain=, with nothing after
+// it; empty after a message.
+std::optional<double> ReadGain(const std::vector<std::string>& words, std::size_t index,
+                               const Element& element, ElementReading& reading,
+                               const std::string& what) {
+    auto [key, text] = KeyValue(words[index]);
+    if (!key.empty() && key != "value" && key != "gain") {
+        reading.error(element.subject, Quoted(words[index]) + " is not a " + what);
+        return std::nullopt;
+    }
+    const auto gain = reading.valueOf(text, element.subject, what);
+    if (!gain) return std::nullopt;
+    for (std::size_t i = index + 1; i < words.size(); ++i) {
+        reading.unsupported(element.subject,
+                            "'" + Quoted(words[i]) + "' after the " + what + " is not read");
+        return std::nullopt;
+    }
+    return gain;
+}
+
+// The gain of a G or E: two output nodes, two control nodes and the gain
+// (by value, value= or gain=); empty after a message.
+std::optional<double> ReadFourNodeGain(const std::vector<std::string>& words,
+                                       const Element& element, ElementReading& reading,
+                                       const std::string& what) {
     // Where the control nodes would be, a behavioural form instead.
     static const std::string kBehavioural[] = {"poly", "value", "table", "laplace",
                                                "cur",  "vol",   "freq"};
@@ -135,28 +159,23 @@ void ReadVccs(const std::vector<std::string>& words, Element element, ElementRea
         for (const std::string& word : kBehavioural)
             if (words[3] == word || words[3].starts_with(word + "=") ||
                 words[3].starts_with(word + "(") || words[3].starts_with(word + "{")) {
-                reading.unsupported(element.subject,
-                                    "a behavioural source (" + word +
-                                        ") has no kind here; a VCCS with two control nodes and "
-                                        "a transconductance has");
-                return;
+                reading.unsupported(element.subject, "a behavioural source (" + word +
+                                                         ") has no kind here; one "
+                                                         "with two control nodes and a " +
+                                                         what + " has");
+                return std::nullopt;
             }
     if (words.size() < 6) {
-        reading.error(element.subject, "four nodes and a transconductance are needed");
-        return;
+        reading.error(element.subject, "four nodes and a " + what + " are needed");
+        return std::nullopt;
     }
-    auto [key, text] = KeyValue(words[5]);
-    if (!key.empty() && key != "value" && key != "gain") {
-        reading.error(element.subject, Quoted(words[5]) + " is not a transconductance");
-        return;
-    }
-    const auto gm = reading.valueOf(text, element.subject, "transconductance");
+    return ReadGain(words, 5, element, reading, what);
+}
+
+// G: two output nodes, two control nodes and a transconductance.
+void ReadVccs(const std::vector<std::string>& words, Element element, ElementReading& reading) {
+    const auto gm = ReadFourNodeGain(words, element, reading, "transconductance");
     if (!gm) return;
-    for (std::size_t i = 6; i < words.size(); ++i) {
-        reading.unsupported(element.subject,
-                            "'" + Quoted(words[i]) + "' after the transconductance is not read");
-        return;
-    }
     // A source of no current changes nothing.
     if (*gm == 0) {
         reading.warning(element.subject, "left out: a transconductance of 0 gives no current");
@@ -168,6 +187,116 @@ void ReadVccs(const std::vector<std::string>& words, Element element, ElementRea
     if (!stored) return;
     element.value = *stored;
     reading.add(std::move(element));
+}
+
+// E: two output nodes, two control nodes and a voltage gain.
+void ReadVcvs(const std::vector<std::string>& words, Element element, ElementReading& reading) {
+    const auto gain = ReadFourNodeGain(words, element, reading, "gain");
+    if (!gain) return;
+    element.value = *gain;
+    reading.add(std::move(element));
+}
+
+// F and H: two output nodes, the voltage source whose current they read,
+// and the gain.
+void ReadCurrentControlled(const std::vector<std::string>& words, Element element,
+                           ElementReading& reading) {
+    if (words.size() < 5 || KeyValue(words[3]).first.size() > 0) {
+        reading.unsupported(element.subject,
+                            "two nodes, a voltage source and a gain are needed (a polynomial "
+                            "or behavioural form has no kind here)");
+        return;
+    }
+    const auto gain = ReadGain(words, 4, element, reading, "gain");
+    if (!gain) return;
+    element.control = words[3];
+    element.value = *gain;
+    reading.add(std::move(element));
+}
+
+// K: two inductors and the coupling factor.
+void ReadCoupling(const std::vector<std::string>& words, Element element, ElementReading& reading) {
+    if (words.size() != 4) {
+        reading.error(element.subject, "two inductors and a coupling factor are needed");
+        return;
+    }
+    const auto [key, text] = KeyValue(words[3]);
+    const auto k = reading.valueOf(text, element.subject, "coupling factor");
+    if (!k) return;
+    if (!(std::fabs(*k) <= 1) || (!key.empty() && key != "k")) {
+        reading.error(element.subject,
+                      "coupling factor " + Quoted(words[3]) + " is not from -1 to 1");
+        return;
+    }
+    element.control = words[1];
+    element.control2 = words[2];
+    element.value = *k;
+    reading.add(std::move(element));
+}
+
+// V(out+) - V(out-) = gain (V(control+) - V(control-)): a transconductance
+// of gain / kShortOhms into a resistance of kShortOhms.
+void AddVoltageSource(const Element& element, const std::vector<std::string>& nodes, double gain,
+                      Mapping& mapping) {
+    if (gain != 0) {
+        std::vector<std::string> into = {nodes[1], nodes[0], nodes[2], nodes[3]};
+        if (gain < 0) std::swap(into[0], into[1]);
+        mapping.add(mapping.part(element, 'g', "", into, std::fabs(gain) / kShortOhms));
+    }
+    mapping.add(mapping.part(element, 'r', "R", {nodes[0], nodes[1]}, kShortOhms));
+}
+
+void MapVcvs(const Element& element, Mapping& mapping) {
+    AddVoltageSource(element, element.nodes, element.value, mapping);
+}
+
+// The current of F's or H's source as the voltage across its sensing
+// resistor, from its positive node to its negative.
+const Element* Sensing(const Element& element, Mapping& mapping) {
+    return mapping.named(element, element.control, 'v');
+}
+
+void MapCccs(const Element& element, Mapping& mapping) {
+    const Element* source = Sensing(element, mapping);
+    if (!source || element.value == 0) return;
+    std::vector<std::string> nodes = {element.nodes[0], element.nodes[1], source->nodes[0],
+                                      source->nodes[1]};
+    if (element.value < 0) std::swap(nodes[0], nodes[1]);
+    mapping.add(mapping.part(element, 'g', "", nodes, std::fabs(element.value) / kShortOhms));
+}
+
+void MapCcvs(const Element& element, Mapping& mapping) {
+    const Element* source = Sensing(element, mapping);
+    if (!source) return;
+    AddVoltageSource(element,
+                     {element.nodes[0], element.nodes[1], source->nodes[0], source->nodes[1]},
+                     element.value / kShortOhms, mapping);
+}
+
+// Two coupled inductors: the leakage L1 (1 - k^2) in series, the
+// magnetizing inductance k^2 L1 across an ideal transformer's primary, and
+// its secondary at sqrt(L2 / L1) / k times the primary's voltage.
+void MapCoupling(const Element& element, Mapping& mapping) {
+    const Element* first = mapping.named(element, element.control, 'l');
+    const Element* second = mapping.named(element, element.control2, 'l');
+    if (!first || !second) return;
+    if (element.value == 0) {
+        mapping.add(*first);
+        mapping.add(*second);
+        return;
+    }
+    const double k = std::fabs(element.value);
+    std::vector<std::string> secondary = second->nodes;
+    if (element.value < 0) std::swap(secondary[0], secondary[1]);
+    std::string primary = first->nodes[0];
+    if (k < 1) {
+        primary = Mapping::node(element, "m");
+        mapping.add(mapping.part(element, 'l', "LL", {first->nodes[0], primary},
+                                 first->value * (1 - k * k)));
+    }
+    mapping.add(mapping.part(element, 'l', "LM", {primary, first->nodes[1]}, first->value * k * k));
+    mapping.transformer(element, {primary, first->nodes[1], secondary[0], secondary[1]},
+                        std::sqrt(second->value / first->value) / k);
 }
 
 void FillVccs(const Element& element, const NodeNumber& number, ComponentRecord& record) {
@@ -253,19 +382,30 @@ void FillLine(const Element& element, const NodeNumber&, ComponentRecord& record
     record.setEr(1.0);
 }
 
-// V: two nodes; the input's source when it has an AC value.
+// V and I: two nodes; an AC value other than 0 ("AC", "AC 1", "AC=1",
+// "vac=1") makes a V the input's source. Other values are of no analysis here.
 void ReadSource(const std::vector<std::string>& words, Element element, ElementReading& reading) {
     if (words.size() < 3) {
         reading.error(element.subject, "two nodes are needed");
         return;
     }
-    for (std::size_t i = 3; i < words.size(); ++i)
-        if (words[i] == "ac" || words[i].starts_with("ac=")) element.hasAc = true;
+    for (std::size_t i = 3; i < words.size(); ++i) {
+        const auto [key, text] = KeyValue(words[i]);
+        std::optional<double> magnitude;
+        if (key == "ac" || key == "vac" || key == "iac")
+            magnitude = reading.valueOf(text, element.subject, "AC value");
+        else if (words[i] == "ac" && i + 1 < words.size() &&
+                 (ParseSpiceNumber(words[i + 1]) || words[i + 1].front() == '{'))
+            magnitude = reading.valueOf(words[i + 1], element.subject, "AC value");
+        else if (words[i] == "ac")
+            magnitude = 1;
+        if (magnitude) element.hasAc = *magnitude != 0;
+    }
     reading.add(std::move(element));
 }
 
 constexpr ElementKind Refused(char letter, std::string_view refusal) {
-    return {letter, 0, "", ElementRole::Refused, std::nullopt, refusal, nullptr, nullptr};
+    return {letter, 0, "", ElementRole::Refused, std::nullopt, refusal, nullptr, nullptr, nullptr};
 }
 
 constexpr ElementKind kKinds[] = {
@@ -279,20 +419,26 @@ constexpr ElementKind kKinds[] = {
      "", ReadVccs, FillVccs},
     {'t', 4, "T n1 0 n2 0 Z0= TD= (or F= NL=)", ElementRole::Record,
      ComponentKind::TransmissionLine, "", ReadLine, FillLine},
-    {'v', 2, "V n+ 0 AC 1", ElementRole::InputSource, std::nullopt, "", ReadSource, nullptr},
+    {'v', 2, "V n+ 0 AC 1 (no AC value: a short)", ElementRole::InputSource, std::nullopt, "",
+     ReadSource, nullptr},
     {'x', 0, "X nodes... subcircuit [params]", ElementRole::Instance, std::nullopt, "", nullptr,
      nullptr},
-    Refused('i', "a current source: the only source imported is the input's AC voltage source"),
+    {'e', 4, "E n+ n- nc+ nc- gain (or value=)", ElementRole::Mapped, std::nullopt, "", ReadVcvs,
+     nullptr, MapVcvs},
+    {'f', 2, "F n+ n- Vsense gain", ElementRole::Mapped, std::nullopt, "", ReadCurrentControlled,
+     nullptr, MapCccs},
+    {'h', 2, "H n+ n- Vsense transresistance", ElementRole::Mapped, std::nullopt, "",
+     ReadCurrentControlled, nullptr, MapCcvs},
+    {'k', 0, "K L1 L2 coupling", ElementRole::Mapped, std::nullopt, "", ReadCoupling, nullptr,
+     MapCoupling},
+    {'i', 2, "I n+ n- (no AC value: open)", ElementRole::Mapped, std::nullopt, "", ReadSource,
+     nullptr, nullptr},
     Refused('d', "a diode, a nonlinear device"),
     Refused('q', "a bipolar transistor with a model, a nonlinear device"),
     Refused('j', "a JFET with a model, a nonlinear device"),
     Refused('m', "a MOSFET with a model, a nonlinear device"),
     Refused('z', "a MESFET with a model, a nonlinear device"),
-    Refused('e', "a voltage-controlled voltage source (E)"),
-    Refused('f', "a current-controlled current source (F)"),
-    Refused('h', "a current-controlled voltage source (H)"),
     Refused('b', "a behavioural source (B)"),
-    Refused('k', "coupled inductors (K): this program's transformer is ideal"),
 };
 
 } // namespace

@@ -18,6 +18,7 @@
 namespace nodlux::netlist {
 
 struct ElementKind;
+class Mapping;
 
 // An element as its statement gives it, nodes flattened.
 struct Element {
@@ -25,12 +26,16 @@ struct Element {
     std::string name; // as written, upper case
     Subject subject;  // where and which, for messages: "line 7: R2 in X1"
     bool topLevel = true;
-    // R C L T: from, to; G: out+, out-, control+, control-; V: +, -.
+    // R C L T: from, to; G E: out+, out-, control+, control-; V I F H: +, -;
+    // the transformer of a K's equivalent: primary from, to, secondary from, to.
     std::vector<std::string> nodes;
-    double value = 0;     // ohms, farads, henries, A/V; Z0 of a line
+    std::string scope;    // the instance path in lower case ("x1.x3"), empty at the top
+    std::string control;  // F H: the sensing source; K: the first inductor (lower case)
+    std::string control2; // K: the second inductor
+    double value = 0;     // ohms, farads, henries, A/V; Z0 of a line; gains; K's coupling
     double delay = 0;     // a line's TD, seconds
     double tolerance = 0; // percent, of R, C and L
-    bool hasAc = false;   // a V source with an AC value
+    bool hasAc = false;   // a V or I source with an AC value other than 0
 };
 
 // An element that has no kind here: refused, or left out with a warning when
@@ -74,8 +79,9 @@ class ElementReading {
 // What an element becomes.
 enum class ElementRole {
     Record,      // a component record of its kind
-    InputSource, // the input's source, or an element refused
+    InputSource, // the input's source, else a short or a sensing element
     Instance,    // a subcircuit's elements
+    Mapped,      // an equivalent of elements of other kinds (map)
     Refused,     // nothing: no kind here takes it
 };
 
@@ -95,6 +101,8 @@ struct ElementKind {
     void (*read)(const std::vector<std::string>& words, Element element, ElementReading& reading);
     // The record it becomes, but for its from and to nodes.
     void (*fill)(const Element& element, const NodeNumber& number, ComponentRecord& record);
+    // Of a Mapped kind: adds the element's equivalent.
+    void (*map)(const Element& element, Mapping& mapping) = nullptr;
 };
 
 // Every kind, in the order of the table.

@@ -197,8 +197,7 @@ class ExpressionParser {
             ++position_;
         const std::string written = Lower(text_.substr(start, position_ - start));
         skipBlanks();
-        if (position_ < text_.size() && text_[position_] == '(')
-            return fail("function " + Quoted(written) + "() is not read");
+        if (position_ < text_.size() && text_[position_] == '(') return call(written);
         for (const Scope* scope = &scope_; scope; scope = scope->parent) {
             const auto found = scope->entries.find(written);
             if (found == scope->entries.end()) continue;
@@ -217,6 +216,37 @@ class ExpressionParser {
         return fail("parameter " + Quoted(written) + " is not defined");
     }
 
+    // A .func called with its arguments, the '(' next.
+    double call(const std::string& written) {
+        ++position_;
+        std::vector<double> arguments;
+        if (!take(')')) {
+            do arguments.push_back(sum());
+            while (error_.empty() && take(','));
+            if (error_.empty() && !take(')')) return fail("a ')' is missing");
+        }
+        if (!error_.empty()) return 0;
+        for (const Scope* scope = &scope_; scope; scope = scope->parent) {
+            const auto found = scope->functions.find(written);
+            if (found == scope->functions.end()) continue;
+            const Scope::Function& function = found->second;
+            if (function.parameters.size() != arguments.size())
+                return fail("function " + Quoted(written) + "() takes " +
+                            std::to_string(function.parameters.size()) + " arguments, not " +
+                            std::to_string(arguments.size()));
+            Scope inner;
+            inner.parent = scope;
+            for (std::size_t i = 0; i < arguments.size(); ++i)
+                inner.entries[function.parameters[i]] =
+                    Scope::Entry{"", nullptr, arguments[i], false};
+            std::string reason;
+            const double value = Evaluate(function.body, inner, reason, depth_ + 1);
+            if (!reason.empty()) return fail(reason);
+            return value;
+        }
+        return fail("function " + Quoted(written) + "() is not defined");
+    }
+
     std::string_view text_;
     std::size_t position_ = 0;
     const Scope& scope_;
@@ -227,6 +257,10 @@ class ExpressionParser {
 } // namespace
 
 double Evaluate(std::string_view text, const Scope& scope, std::string& error, int depth) {
+    if (depth > kMaxExpressionDepth) {
+        error = "the expression nests too deep";
+        return 0;
+    }
     text = Trim(text);
     if (text.size() >= 2 && ((text.front() == '{' && text.back() == '}') ||
                              (text.front() == '\'' && text.back() == '\'')))

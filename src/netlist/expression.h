@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace nodlux {
 
@@ -28,8 +29,15 @@ struct Scope {
         mutable std::optional<double> value;
         mutable bool busy = false;
     };
+    // A .func: its parameters' names and its body, evaluated where it was
+    // defined with the parameters set to the arguments.
+    struct Function {
+        std::vector<std::string> parameters;
+        std::string body;
+    };
     const Scope* parent = nullptr;
     std::map<std::string, Entry, std::less<>> entries;
+    std::map<std::string, Function, std::less<>> functions;
 
     void set(std::string name, std::string text, const Scope* evaluatedIn = nullptr) {
         entries[std::move(name)] = Entry{std::move(text), evaluatedIn, std::nullopt, false};
@@ -37,11 +45,11 @@ struct Scope {
 };
 
 // A value as an element or a parameter writes it: a number, a parameter
-// name, or an expression of + - * / and parentheses over them in braces or
-// quotes, in scope and the scopes around it. error gets the reason when there
-// is no value (a name not defined, one that depends on itself, a division by
-// zero, nesting deeper than 100, a value not finite); depth is how deep the
-// evaluation that asks already is.
+// name, or an expression of + - * /, parentheses and calls of .func
+// functions over them in braces or quotes, in scope and the scopes around it. error gets the reason
+// when there is no value (a name not defined, one that depends on itself, a division by zero,
+// nesting deeper than 100, a value not finite); depth is how deep the evaluation that asks already
+// is.
 double Evaluate(std::string_view text, const Scope& scope, std::string& error, int depth = 0);
 
 } // namespace nodlux::netlist

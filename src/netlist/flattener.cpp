@@ -2,6 +2,7 @@
 
 #include "netlist/netlist_text.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -30,18 +31,16 @@ struct Subcircuit {
 // The flattened name of a node as a statement writes it.
 using NodeName = std::function<std::string(const std::string&)>;
 
-// The node that .print ac, .plot ac or .probe asks for: v(x), vdb(x), vm(x).
-std::optional<std::string> PrintedNode(const std::vector<std::string>& words) {
-    for (std::size_t i = 1; i < words.size(); ++i) {
-        const std::string& word = words[i];
-        for (const std::string_view function : {"vdb(", "vm(", "v("}) {
-            if (!word.starts_with(function) || !word.ends_with(")")) continue;
-            const std::string node =
-                word.substr(function.size(), word.size() - function.size() - 1);
-            if (!node.empty()) return node;
-        }
-    }
-    return std::nullopt;
+// The dot-commands that mean nothing in an AC analysis of a circuit: they
+// are ignored with one note.
+bool MeansNothingHere(std::string_view word) {
+    static constexpr std::string_view kIgnored[] = {
+        ".options", ".option", ".opt",      ".op",      ".tran",  ".dc",    ".noise",
+        ".four",    ".ic",     ".nodeset",  ".global",  ".width", ".disto", ".pz",
+        ".tf",      ".sens",   ".symbolic", ".csparam", ".save"};
+    for (const std::string_view ignored : kIgnored)
+        if (word == ignored) return true;
+    return false;
 }
 
 // A .subckt line as a definition with no body yet.
@@ -101,7 +100,9 @@ class Flattener {
             const std::string word = FirstWord(statement.text);
             const std::vector<std::string> words =
                 word.front() == '.' ? LowerWords(statement.text) : std::vector<std::string>{word};
-            if (word == ".subckt")
+            if (statement.control)
+                outputs(statement);
+            else if (word == ".subckt")
                 open.push_back(Definition(statement, words, messages_));
             else if (word == ".ends")
                 close(statement, open);
@@ -123,7 +124,7 @@ class Flattener {
         if (!withinLimits(statement, path)) return;
         const std::string first = FirstWord(statement.text);
         if (first.front() == '.') {
-            if (first != ".param" && !path.empty())
+            if (first != ".param" && first != ".func" && !path.empty())
                 messages_.warning(statement.where() + ": " + Quoted(first) +
                                   " ignored: it is inside a subcircuit");
             return;
@@ -132,6 +133,7 @@ class Flattener {
         Element element;
         element.name = Upper(words.front());
         element.topLevel = path.empty();
+        element.scope = path;
         element.subject = {statement.where(), Quoted(element.name), Quoted(Upper(path))};
         element.tolerance = CommentedTolerance(statement.comments).value_or(0);
         ElementReading reading(scope, messages_, skipUnsupported_, flat_.elements);
@@ -143,6 +145,7 @@ class Flattener {
         switch (element.kind->role) {
         case ElementRole::Record:
         case ElementRole::InputSource:
+        case ElementRole::Mapped:
             element.kind->read(words, std::move(element), reading);
             return;
         case ElementRole::Instance:
@@ -155,7 +158,97 @@ class Flattener {
         }
     }
 
+    // The instance of the subcircuit imported as a two-port, when the
+    // netlist defines any; its pins are its nodes, ground's "0".
+    std::optional<Statement> twoPort(const NetlistImportOptions& options) {
+        if (subcircuits_.empty()) {
+            if (options.subcircuit)
+                messages_.error("--subckt " + Quoted(*options.subcircuit) +
+                                ": the netlist defines no subcircuit");
+            return std::nullopt;
+        }
+        const Subcircuit* chosen = chosenSubcircuit(options);
+        if (!chosen) return std::nullopt;
+        const std::vector<std::string>& ports = chosen->ports;
+        std::vector<std::string> pins = options.pins;
+        for (std::string& pin : pins) pin = Lower(pin);
+        if (pins.empty() && ports.size() >= 2) pins = {ports[0], ports[1]};
+        if (options.pins.empty() && ports.size() == 3) pins.push_back(ports[2]);
+        if (pins.size() < 2 || pins.size() > 3) {
+            messages_.error(chosen->header.where() + ": subcircuit " + Quoted(chosen->name) +
+                            " has " + std::to_string(ports.size()) +
+                            " pins: a two-port needs an input and an output (--pins IN,OUT[,GND])");
+            return std::nullopt;
+        }
+        std::string text = "X" + chosen->name;
+        for (const std::string& port : ports) {
+            if (pins.size() == 3 && port == pins[2])
+                text += " 0";
+            else
+                text += " " + port;
+        }
+        for (const std::string& pin : pins)
+            if (std::find(ports.begin(), ports.end(), pin) == ports.end()) {
+                messages_.error("--pins: " + Quoted(pin) + " is no pin of subcircuit " +
+                                Quoted(chosen->name));
+                return std::nullopt;
+            }
+        // The description is the name as the .subckt line writes it.
+        flat_.twoPort = FlatNetlist::TwoPort{Words(chosen->header.text)[1], pins[0], pins[1]};
+        Statement instance = chosen->header;
+        instance.text = text + " " + chosen->name;
+        instance.control = false;
+        return instance;
+    }
+
+    // The one note that names the dot-commands ignored.
+    void noteIgnored() const {
+        if (ignored_.empty()) return;
+        std::string text;
+        for (const auto& [word, where] : ignored_)
+            text += (text.empty() ? "" : ", ") + word + " (" + where + ")";
+        messages_.warning("ignored, with no meaning in an AC analysis: " + text);
+    }
+
   private:
+    // The subcircuit --subckt names, else the only one; null after an error.
+    const Subcircuit* chosenSubcircuit(const NetlistImportOptions& options) {
+        if (options.subcircuit) {
+            const auto found = subcircuits_.find(Lower(*options.subcircuit));
+            if (found != subcircuits_.end()) return &found->second;
+            messages_.error("--subckt " + Quoted(*options.subcircuit) + " is not defined; the " +
+                            "netlist defines " + subcircuitNames());
+            return nullptr;
+        }
+        if (subcircuits_.size() == 1) return &subcircuits_.begin()->second;
+        messages_.error("the netlist defines subcircuits and uses none: --subckt NAME picks one "
+                        "of " +
+                        subcircuitNames());
+        return nullptr;
+    }
+
+    std::string subcircuitNames() const {
+        std::string names;
+        for (const auto& entry : subcircuits_)
+            names += (names.empty() ? "" : ", ") + Quoted(entry.first);
+        return names;
+    }
+
+    void ignored(const std::string& word, const Statement& statement) {
+        ignored_.try_emplace(word, statement.where());
+    }
+
+    // The outputs a statement asks for, taken; how many.
+    std::size_t outputs(const Statement& statement) {
+        const std::string_view text = statement.text;
+        const std::size_t first = text.find_first_of(" \t(");
+        if (first == std::string_view::npos) return 0;
+        std::vector<AskedOutput> asked = AskedOutputs(text.substr(first));
+        for (AskedOutput& output : asked)
+            flat_.printed.push_back({std::move(output), statement.where()});
+        return asked.size();
+    }
+
     void close(const Statement& statement, std::vector<Subcircuit>& open) {
         if (open.empty()) {
             messages_.error(statement.where() + ": .ends without .subckt");
@@ -178,14 +271,15 @@ class Flattener {
         const std::string& word = words.front();
         if (word == ".param") {
             parameters(statement, words, flat_.parameters);
+        } else if (word == ".func") {
+            function(statement, flat_.parameters);
         } else if (word == ".ac") {
             flat_.sweeps.emplace_back(statement, words);
-        } else if (word == ".print" || word == ".plot" || word == ".probe") {
-            const bool ac = word == ".probe" || (words.size() > 1 && words[1] == "ac");
-            if (!ac)
-                messages_.warning(statement.where() + ": " + word + " ignored: not of .ac");
-            else if (!flat_.printed)
-                flat_.printed = PrintedNode(words);
+        } else if (AsksForOutputs(word, false)) {
+            // .save names outputs, or has no meaning here.
+            if (outputs(statement) == 0 && word == ".save") ignored(word, statement);
+        } else if (MeansNothingHere(word)) {
+            ignored(word, statement);
         } else {
             messages_.warning(statement.where() + ": " + Quoted(word) +
                               " ignored: it carries no element");
@@ -202,6 +296,29 @@ class Flattener {
             else
                 scope.set(key, text);
         }
+    }
+
+    // .func NAME(A, B) {BODY}, or = BODY, or BODY.
+    void function(const Statement& statement, Scope& scope) {
+        const std::string text = Lower(statement.text);
+        const std::size_t open = text.find('('), close = text.find(')');
+        const std::string name(Trim(std::string_view(text).substr(5, open - 5)));
+        if (open == std::string::npos || close == std::string::npos || close < open ||
+            name.empty()) {
+            messages_.error(statement.where() + ": .func is .func NAME(ARGS) {EXPRESSION}");
+            return;
+        }
+        Scope::Function function;
+        for (std::string argument : Words(text.substr(open + 1, close - open - 1)))
+            function.parameters.push_back(std::move(argument));
+        std::string_view body = Trim(std::string_view(text).substr(close + 1));
+        if (!body.empty() && body.front() == '=') body = Trim(body.substr(1));
+        if (body.empty()) {
+            messages_.error(statement.where() + ": .func " + Quoted(name) + " has no body");
+            return;
+        }
+        function.body = std::string(body);
+        scope.functions[name] = std::move(function);
     }
 
     // Counts the statement against the limits of the flattening; false
@@ -276,6 +393,8 @@ class Flattener {
         for (const Statement& statement : definition.body)
             if (FirstWord(statement.text) == ".param")
                 parameters(statement, LowerWords(statement.text), inner);
+            else if (FirstWord(statement.text) == ".func")
+                function(statement, inner);
         for (const auto& [key, text] : split.given) {
             if (!inner.entries.contains(key))
                 messages_.warning(element.subject, Quoted(definition.name) + " has no parameter " +
@@ -314,21 +433,28 @@ class Flattener {
     Messages& messages_;
     FlatNetlist& flat_;
     std::map<std::string, Subcircuit, std::less<>> subcircuits_;
+    // The dot-commands ignored, each with where it is first.
+    std::map<std::string, std::string, std::less<>> ignored_;
     int expanded_ = 0;              // element lines read, with those of every instance
     std::size_t expandedBytes_ = 0; // their text, in instances
 };
 
 } // namespace
 
-FlatNetlist Flatten(std::vector<Statement> statements, bool skipUnsupported, Messages& messages) {
+FlatNetlist Flatten(std::vector<Statement> statements, const NetlistImportOptions& options,
+                    Messages& messages) {
     FlatNetlist flat;
-    Flattener flattener(skipUnsupported, messages, flat);
-    const std::vector<Statement> topLevel = flattener.gather(std::move(statements));
+    Flattener flattener(options.skipUnsupported, messages, flat);
+    std::vector<Statement> topLevel = flattener.gather(std::move(statements));
+    if (topLevel.empty() || options.subcircuit) {
+        if (const auto instance = flattener.twoPort(options)) topLevel = {*instance};
+    }
     const auto topNode = [](const std::string& word) -> std::string {
         return IsGround(word) ? "0" : word;
     };
     for (const Statement& statement : topLevel)
         flattener.elementStatement(statement, flat.parameters, topNode, "", 0);
+    flattener.noteIgnored();
     return flat;
 }
 

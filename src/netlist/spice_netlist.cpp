@@ -48,10 +48,11 @@ NetlistImport ImportNetlistText(std::string_view text, const fs::path& path,
     result.files = std::move(read.files);
     // An include loop or a limit leaves nothing whole to import.
     if (!read.stopped) {
-        netlist::FlatNetlist flat =
-            netlist::Flatten(std::move(read.statements), options.skipUnsupported, messages);
+        netlist::FlatNetlist flat = netlist::Flatten(std::move(read.statements), options, messages);
         ReadSweeps(flat, messages, result);
-        netlist::BuildCircuit(std::move(flat), read.title, options, messages, result);
+        // With errors and no element, there is nothing to build a circuit of.
+        if (!flat.elements.empty() || messages.errorCount() == 0)
+            netlist::BuildCircuit(std::move(flat), read.title, options, messages, result);
     }
     messages.finish(result);
     return result;

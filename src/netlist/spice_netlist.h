@@ -1,7 +1,8 @@
 #pragma once
 // SPICE netlists read as circuits: the linear elements that have a kind here
-// (R, C, L, G, T) become records, the AC voltage source names the input, and
-// every element that cannot be imported is named with its line and the reason.
+// (R, C, L, G, T) become records, E, F, H and K equivalents of those kinds
+// (netlist/equivalents.h), the AC voltage source names the input, and every
+// element that cannot be imported is named with its line and the reason.
 // The import is the statement reader (netlist/statements.h), the subcircuit
 // flattener (netlist/flattener.h) with the table of element kinds
 // (netlist/element_kinds.h) and the builder (netlist/builder.h), one after
@@ -32,6 +33,10 @@ struct NetlistImportOptions {
     std::optional<double> sourceR;         // generator reference resistance, ohms
     // Elements that have no kind here are left out with a warning, not refused.
     bool skipUnsupported = false;
+    // Of a file that defines subcircuits and instantiates none: the one
+    // imported as a two-port, and its input, output and ground pins.
+    std::optional<std::string> subcircuit;
+    std::vector<std::string> pins;
 };
 
 // The sweep of the netlist's .ac line, as the sweep form holds it.
@@ -67,6 +72,11 @@ struct NetlistImport {
     // Node names of the netlist with their numbers, in number order.
     std::vector<std::pair<std::string, int>> nodes;
     std::string outputNodeName;
+    // The output line that named it ("vdb(out) at line 8"), if one did.
+    std::string outputFrom;
+    // When no output is named: the nodes that could be it, one of which
+    // outputNode picks.
+    std::vector<std::string> outputCandidates;
     TerminationOrigin loadOrigin = TerminationOrigin::Default;
     TerminationOrigin sourceOrigin = TerminationOrigin::Default;
     // The files read, each once: the netlist (when read from its file), then

@@ -2,6 +2,7 @@
 
 #include "model/file_io.h"
 #include "netlist/netlist_text.h"
+#include "netlist/output_forms.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -82,8 +83,14 @@ struct FileReading {
     bool titleFirst = false;
     std::string refusal; // before the reason the file is refused for
     bool inControl = false;
-    bool ended = false;   // by .end
-    bool started = false; // its first statement is read
+    // The .lib section wanted (lower case), empty for the whole file; the
+    // section being read, and whether its statements are taken.
+    std::string section = {};
+    bool inSection = false;
+    bool taking = false;
+    bool sectionSeen = false; // the section wanted was found
+    bool ended = false;       // by .end
+    bool started = false;     // its first statement is read
 };
 
 class Reader {
@@ -96,7 +103,7 @@ class Reader {
                         std::to_string(kMaxNetlistBytes / (1024 * 1024)) + " MB");
         bytes_ = text.size();
         const std::string name = Quoted(path.filename().string());
-        chain_.push_back({IdentityOf(path), name});
+        chain_.push_back({IdentityOf(path), {}, name});
         FileReading file{path, std::make_shared<const std::string>(), 0, 0, true, name + ": "};
         readText(text, file);
         chain_.pop_back();
@@ -105,7 +112,8 @@ class Reader {
   private:
     struct Open {
         std::optional<FileIdentity> identity;
-        std::string name; // as messages name it
+        std::string section; // of a .lib FILE SECTION
+        std::string name;    // as messages name it
     };
     struct Done {
         std::size_t first = 0, last = 0; // its statements, those of its includes too
@@ -143,13 +151,16 @@ class Reader {
     }
 
     void readFile(const fs::path& path, const std::string& label, const Statement& includedBy,
-                  int depth) {
-        const std::string where = includedBy.where() + ": .include " + Quoted(label) + ": ";
+                  int depth, const std::string& section = {}) {
+        const std::string where = includedBy.where() +
+                                  (section.empty() ? ": .include " : ": .lib ") + Quoted(label) +
+                                  (section.empty() ? "" : " " + Quoted(section)) + ": ";
         const std::optional<FileIdentity> identity = IdentityOf(path);
         if (identity) {
             for (std::size_t i = 0; i < chain_.size(); ++i)
-                if (chain_[i].identity == identity) return stop(where + loopText(i));
-            const auto found = done_.find(*identity);
+                if (chain_[i].identity == identity && chain_[i].section == section)
+                    return stop(where + loopText(i));
+            const auto found = done_.find({*identity, section});
             if (found != done_.end()) return useAgain(found->second, where);
         }
         if (depth > kMaxIncludeDepth) {
@@ -168,17 +179,20 @@ class Reader {
         const std::size_t first = read_.statements.size();
         const std::size_t before = bytes_;
         bytes_ += read.bytes.size();
-        chain_.push_back({identity, Quoted(label)});
+        chain_.push_back({identity, section, Quoted(label)});
         FileReading file{path,
                          std::make_shared<const std::string>(Quoted(label)),
                          static_cast<int>(read_.files.size()),
                          depth,
                          false,
                          where};
+        file.section = section;
         readText(read.bytes, file);
         chain_.pop_back();
+        if (!section.empty() && !file.sectionSeen && !read_.stopped)
+            messages_.error(where + "it has no section " + Quoted(section));
         if (identity && !read_.stopped)
-            done_[*identity] = Done{first, read_.statements.size(), bytes_ - before};
+            done_[{*identity, section}] = Done{first, read_.statements.size(), bytes_ - before};
     }
 
     void include(const Statement& statement, std::string_view word, const FileReading& file) {
@@ -196,6 +210,38 @@ class Reader {
         readFile(included, name, statement, file.depth + 1);
     }
 
+    // .lib FILE SECTION reads the section of a library file; .lib SECTION
+    // starts one, whose statements are taken only when it is the one wanted.
+    void library(const Statement& statement, FileReading& file) {
+        const std::vector<std::string> words = Words(statement.text);
+        if (words.size() == 2) {
+            file.inSection = true;
+            file.taking = Lower(words[1]) == file.section;
+            file.sectionSeen = file.sectionSeen || file.taking;
+            return;
+        }
+        if (words.size() != 3) {
+            messages_.error(statement.where() + ": .lib is .lib FILE SECTION, or .lib SECTION "
+                                                "... .endl in a library");
+            return;
+        }
+        if (file.inSection && !file.taking) return;
+        std::string name = words[1];
+        if (name.size() >= 2 && (name.front() == '"' || name.front() == '\'') &&
+            name.back() == name.front())
+            name = name.substr(1, name.size() - 2);
+        const fs::path included = fs::path(name).is_absolute()
+                                      ? fs::path(name)
+                                      : file.path.parent_path() / fs::path(name);
+        readFile(included, name, statement, file.depth + 1, Lower(words[2]));
+    }
+
+    // Whether a statement is passed over for the .lib sections: one in a
+    // section not wanted, or outside the section of a library read for one.
+    static bool OutsideSection(const FileReading& file) {
+        return file.inSection ? !file.taking : !file.section.empty();
+    }
+
     // A statement of the file: kept, or done (.include, .title, .control).
     // False when it ends the file (.end) or stops the reading.
     bool take(Statement statement, FileReading& file) {
@@ -210,12 +256,25 @@ class Reader {
         const std::string& word = words.front();
         if (file.inControl) {
             if (word == ".endc") file.inControl = false;
+            if (AsksForOutputs(word, true) && read_.statements.size() < kMaxStatements) {
+                statement.control = true;
+                read_.statements.push_back(std::move(statement));
+            }
             return true;
         }
         if (word == ".control") {
             file.inControl = true;
             return true;
         }
+        if (word == ".lib") {
+            library(statement, file);
+            return true;
+        }
+        if (word == ".endl") {
+            file.inSection = false;
+            return true;
+        }
+        if (OutsideSection(file)) return true;
         if (word == ".end") return false;
         if (word == ".title") {
             read_.title = std::string(Trim(std::string_view(statement.text).substr(6)));
@@ -252,6 +311,9 @@ class Reader {
             if (line.find('\0') != std::string_view::npos)
                 return stop(file.refusal + "not a netlist: its line " + std::to_string(number) +
                             " holds a NUL byte");
+            // A filter library starts with its .subckt line: a statement, no title.
+            if (file.titleFirst && number == 1 && Lower(Trim(line).substr(0, 7)) == ".subckt")
+                file.titleFirst = false;
             if (file.titleFirst && number == 1) {
                 const std::string_view trimmed = Trim(line);
                 read_.title = Lower(trimmed.substr(0, 6)) == ".title"
@@ -282,7 +344,7 @@ class Reader {
     NetlistStatements& read_;
     std::size_t bytes_ = 0;   // read so far, those of a file used again too
     std::vector<Open> chain_; // the netlist first, the file being read last
-    std::map<FileIdentity, Done> done_;
+    std::map<std::pair<FileIdentity, std::string>, Done> done_; // by file and section
 };
 
 } // namespace

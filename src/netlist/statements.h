@@ -2,7 +2,10 @@
 // The statement reader: a netlist's text and the files it includes, read as
 // statements. Lines are joined with their "+" continuations and lose their
 // comments ("*" lines, ";" and " $" to the end of a line); .include reads a
-// file in place, .control blocks are skipped, .end ends a file, the first
+// file in place, .lib FILE SECTION one section of a library file (.lib
+// SECTION ... .endl) and a section not asked for is passed over, .control
+// blocks are skipped but for the commands that name
+// outputs, .end ends a file, the first
 // line of the netlist is its title. Takes the text, gives the statements in
 // order, the title and the files read; every fault goes to the messages.
 #include "netlist/messages.h"
@@ -27,6 +30,9 @@ struct Statement {
     std::shared_ptr<const std::string> file;
     std::string comments; // the text after ";" or "$" on its lines
     int source = 0;       // which file: 0 the netlist, n the nth file included
+    // A plot, print or wrdata command of a .control block, kept for the
+    // output it names; the block's other commands are not kept.
+    bool control = false;
 
     // "line 7", "line 7 of parts.lib"
     std::string where() const {

@@ -10,6 +10,8 @@
 #include "shell/commands.h"
 #include "text/letter_case.h"
 #include "text/number_text.h"
+#include "ui/keys.h"
+#include "ui/pick_list.h"
 
 #include <algorithm>
 #include <cctype>
@@ -26,6 +28,8 @@ using namespace colour;
 // The errors that fit the output window with the heading and the last line.
 constexpr std::size_t kErrorsShown = 12;
 constexpr char kLeaveOutQuestion[] = "Leave Them Out And Import The Rest? ";
+// The characters of a node name that the pick list shows.
+constexpr int kOutputNodeSlot = 30;
 // The output window's width.
 constexpr std::size_t kWindowWidth = 78;
 
@@ -66,8 +70,8 @@ std::optional<NetlistName> AskNetlistName(Program& program) {
     std::string typed;
     program.toolkit.OpenWindow(15, 9, 62, 13, kWhite, program.screen.statusColour,
                                FrameStyle::DoubleSides);
-    const bool entered =
-        program.toolkit.AskPathTextUpper(17, 11, 28, "Enter FileName: ", FrameStyle::None, text, 80, &typed);
+    const bool entered = program.toolkit.AskPathTextUpper(
+        17, 11, 28, "Enter FileName: ", FrameStyle::None, text, 80, &typed);
     program.toolkit.CloseWindow();
     if (!entered || text.empty() || text.back() == '/' || text.back() == '\\') return std::nullopt;
     std::error_code ec;
@@ -100,8 +104,9 @@ void ShowSummary(Program& program, const NetlistImport& imported) {
     out.line(PrintableText(circuit.description));
     out.line("No of nodes " + std::to_string(circuit.nodeCount));
     out.line("No of components " + std::to_string(circuit.componentCount));
-    out.line("Output node " + std::to_string(circuit.outputNode) + " (" +
-             PrintableText(imported.outputNodeName) + ")");
+    WriteWrapped(
+        out, "Output node " + std::to_string(circuit.outputNode) + " (" + imported.outputNodeName +
+                 (imported.outputFrom.empty() ? "" : ", from " + imported.outputFrom) + ")");
     out.line("Generator reference " + Ohms(circuit.references.generatorR) +
              (imported.sourceOrigin == TerminationOrigin::Netlist ? " (.param nodlux_source)"
                                                                   : ", the default"));
@@ -142,6 +147,66 @@ bool IsCircuitExtension(const std::filesystem::path& path) {
     return Upper(path.extension().string()) == ".CIR";
 }
 
+// The output node picked from the candidates, or none when Esc leaves the list.
+std::optional<std::string> PickOutputNode(Program& program,
+                                          const std::vector<std::string>& candidates) {
+    StatusHint(program, "Pick The Output Node, Esc To Cancel");
+    std::vector<std::string> texts;
+    for (const std::string& node : candidates) texts.push_back(PrintableText(node));
+    PickListOptions list;
+    list.title = "Output Node";
+    const PickListResult picked =
+        PickFromList(program.toolkit, texts, kOutputNodeSlot, static_cast<int>(texts.size()), list);
+    ClearStatusLine(program);
+    if (picked.key != keys::kEnter || picked.entry == 0) return std::nullopt;
+    return candidates[static_cast<std::size_t>(picked.entry - 1)];
+}
+
+// Where only the output is missing, the import again with the node picked
+// from the candidates (the errors shown first); else the import as it was.
+NetlistImport WithOutputPicked(Program& program, const NetlistName& name,
+                               NetlistImportOptions& options, NetlistImport imported) {
+    if (imported.imported() || imported.errorCount() != 1 || imported.outputCandidates.empty())
+        return imported;
+    ShowErrors(program, name.shown, imported);
+    options.outputNode = PickOutputNode(program, imported.outputCandidates);
+    if (!options.outputNode) return imported;
+    StatusHint(program, "Please Wait. Importing netlist...");
+    imported = ImportNetlist(name.path, options);
+    ClearStatusLine(program);
+    return imported;
+}
+
+// The netlist imported with the user's answers: the output node picked
+// where it must be chosen, the elements without a kind left out when asked.
+NetlistImport ImportWithAnswers(Program& program, const NetlistName& name) {
+    const std::filesystem::path& path = name.path;
+    StatusHint(program, "Please Wait. Importing netlist...");
+    NetlistImportOptions options;
+    NetlistImport imported = ImportNetlist(path, options);
+    ClearStatusLine(program);
+    imported = WithOutputPicked(program, name, options, std::move(imported));
+    if (imported.imported()) return imported;
+    ShowErrors(program, name.shown, imported);
+    // When only elements without a kind stop it, the rest may come in.
+    bool leaveOut = false;
+    if (imported.unsupportedCount == imported.errorCount()) {
+        ClearStatusLine(program);
+        program.toolkit.AskYesNo(1, 25, kLeaveOutQuestion, FrameStyle::None, leaveOut);
+        ClearStatusLine(program);
+    } else {
+        PressAnyKeyPause(program);
+    }
+    if (!leaveOut) return imported;
+    options.skipUnsupported = true;
+    imported = WithOutputPicked(program, name, options, ImportNetlist(path, options));
+    if (!imported.imported()) {
+        ShowErrors(program, name.shown, imported);
+        PressAnyKeyPause(program);
+    }
+    return imported;
+}
+
 } // namespace
 
 void ImportNetlistCommand(Program& program) {
@@ -149,30 +214,7 @@ void ImportNetlistCommand(Program& program) {
     const std::optional<NetlistName> name = AskNetlistName(program);
     if (name) {
         const std::filesystem::path& path = name->path;
-        StatusHint(program, "Please Wait. Importing netlist...");
-        NetlistImportOptions options;
-        NetlistImport imported = ImportNetlist(path, options);
-        ClearStatusLine(program);
-        if (!imported.imported()) {
-            ShowErrors(program, name->shown, imported);
-            // When only elements without a kind stop it, the rest may come in.
-            bool leaveOut = false;
-            if (imported.unsupportedCount == imported.errorCount()) {
-                ClearStatusLine(program);
-                program.toolkit.AskYesNo(1, 25, kLeaveOutQuestion, FrameStyle::None, leaveOut);
-                ClearStatusLine(program);
-            } else {
-                PressAnyKeyPause(program);
-            }
-            if (leaveOut) {
-                options.skipUnsupported = true;
-                imported = ImportNetlist(path, options);
-                if (!imported.imported()) {
-                    ShowErrors(program, name->shown, imported);
-                    PressAnyKeyPause(program);
-                }
-            }
-        }
+        const NetlistImport imported = ImportWithAnswers(program, *name);
         if (imported.imported()) {
             const Settings kept = program.circuit.settings;
             ResetCircuit(program);

@@ -59,5 +59,76 @@ TEST(ImportedNetlist, AnalysedAsNgspiceRunsIt) {
     }
 }
 
+// Compares the analysis of an imported circuit with ngspice's points.
+void ExpectNgspicePoints(const Circuit& circuit, const SweepSettings& sweep,
+                         const std::vector<ReferencePoint>& reference) {
+    ASSERT_EQ(reference.size(), static_cast<std::size_t>(sweep.stepCount + 1));
+    RandomStream stream;
+    ResultStore store;
+    ASSERT_TRUE(RunAnalysis(circuit, sweep, stream, store));
+    for (std::size_t k = 1; k <= reference.size(); ++k) {
+        const ReferencePoint& ref = reference[k - 1];
+        ASSERT_NEAR(store.frequency[k], ref.frequency, 1e-9 * ref.frequency) << k;
+        EXPECT_NEAR(store.magnitude.upper[k], ref.magnitudeDb, 0.001)
+            << "point " << k << " at " << ref.frequency << " Hz";
+        EXPECT_NEAR(std::remainder(store.phase.upper[k] - ref.phaseDeg, 360.0), 0, 0.01)
+            << "point " << k << " at " << ref.frequency << " Hz";
+    }
+}
+
+// Netlists in the styles engineers write (tests/data/netlists, with the
+// script that runs ngspice on them), each imported with no option.
+TEST(ImportedNetlist, NetlistsAsEngineersWriteThemAgreeWithNgspice) {
+    const struct {
+        const char* name;
+        const char* file;
+        const char* output;
+        std::string from; // the output line the import says it took
+    } cases[] = {
+        {"a symbolic test deck: .plot v(8) after the input's", "rc_ladder.sp", "8",
+         "v(8) at line 14"},
+        {"E sources as ideal op-amps in a subcircuit", "sallen_key.sp", "out",
+         "vdb(out) at line 19"},
+        {"F and H through a 0 V sensing source", "current_controlled.cir", "out",
+         "v(out) at line 17"},
+        {"coupled inductors", "coupled_tank.cir", "s", "db(s) at line 13"},
+    };
+    const std::string dir = std::string(NODLUX_TEST_DATA) + "/netlists/";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const NetlistImport imported = ImportNetlist(dir + c.file, {});
+        for (const std::string& error : imported.errors) ADD_FAILURE() << error;
+        ASSERT_TRUE(imported.imported());
+        EXPECT_EQ(imported.outputNodeName, c.output);
+        EXPECT_EQ(imported.outputFrom, c.from);
+        ASSERT_TRUE(imported.sweep.has_value());
+        SweepSettings sweep;
+        sweep.startFrequency = imported.sweep->startFrequency;
+        sweep.endFrequency = imported.sweep->endFrequency;
+        sweep.stepCount = static_cast<std::int16_t>(imported.sweep->stepCount);
+        const std::string data = std::string(c.file).substr(0, std::string(c.file).find('.'));
+        ExpectNgspicePoints(imported.circuit, sweep, ReadReference(dir + data + ".data"));
+    }
+}
+
+// A filter library: one .SUBCKT and nothing else, its first pin the input,
+// its second the output and its third ground; the description its name.
+TEST(ImportedNetlist, AFilterLibraryIsItsSubcircuitAsATwoPort) {
+    const std::string dir = std::string(NODLUX_TEST_DATA) + "/netlists/";
+    const NetlistImport imported = ImportNetlist(dir + "bandpass_library.cir", {});
+    for (const std::string& error : imported.errors) ADD_FAILURE() << error;
+    ASSERT_TRUE(imported.imported());
+    EXPECT_EQ(imported.circuit.description, "BP1");
+    EXPECT_EQ(imported.outputNodeName, "3");
+    EXPECT_FALSE(imported.sweep.has_value());
+    Circuit circuit = imported.circuit;
+    circuit.settings.sweep = SweepKind::Linear;
+    SweepSettings sweep;
+    sweep.startFrequency = 500e3;
+    sweep.endFrequency = 1.5e6;
+    sweep.stepCount = 99;
+    ExpectNgspicePoints(circuit, sweep, ReadReference(dir + "bandpass_library.data"));
+}
+
 } // namespace
 } // namespace nodlux

@@ -162,7 +162,8 @@ TEST(CommandLine, TheProgramsHelpShowsEveryCommandsUsage) {
                            "       nodlux list CIRCUIT [--output FILE]\n" + "       " +
                            kGraphUsage.substr(7) + "       " + kPlotUsage.substr(7) +
                            "       nodlux import NETLIST --output CIRCUIT.CIR [--input NODE] "
-                           "[--output-node NODE] [--load R] [--source R] [--skip-unsupported]\n"
+                           "[--output-node NODE] [--load R] [--source R] [--skip-unsupported] "
+               "[--subckt NAME] [--pins IN,OUT[,GND]]\n"
                            "       nodlux spice CIRCUIT --start F --end F --steps N "
                            "[--models stored|single-pole] [--output FILE]\n"
                            "       " +

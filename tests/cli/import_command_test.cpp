@@ -36,7 +36,7 @@ TEST(ImportCommand, WritesTheCircuitAndPrintsTerminationsAndSweepWords) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out, "Imported " + (dir / "rc.cir").string() + " into " + circuitFile +
-                           ": 3 components, 3 nodes, output node 3 (out)\n"
+                           ": 3 components, 3 nodes, output node 3 (out, from vdb(out) at line 8)\n"
                            "Nodes: in 1, tap 2, out 3\n"
                            "Generator reference 75 ohms (--source)\n"
                            "Load reference 600 ohms (RLOADREF, from the output node to ground)\n"
@@ -114,14 +114,15 @@ TEST(ImportCommand, RefusedNetlistGetsEveryErrorAndWritesNothing) {
         {"import", (dir / "bad.cir").string(), "--output", circuitFile, "--output-node", "2"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err,
-              "nodlux import: warning: line 7: .options ignored: it carries no element\n"
-              "nodlux import: line 3: D1: a diode, a nonlinear device: no kind here takes it\n"
-              "nodlux import: line 4: R1: value 0 is not above 0, as a circuit's values are\n"
-              "nodlux import: line 5: Q1: a bipolar transistor with a model, a nonlinear device: "
-              "no kind here takes it\n"
-              "nodlux import: " +
-                  (dir / "bad.cir").string() + " not imported (3 errors); nothing written\n");
+    EXPECT_EQ(
+        run.err,
+        "nodlux import: warning: ignored, with no meaning in an AC analysis: .options (line 7)\n"
+        "nodlux import: line 3: D1: a diode, a nonlinear device: no kind here takes it\n"
+        "nodlux import: line 4: R1: value 0 is not above 0, as a circuit's values are\n"
+        "nodlux import: line 5: Q1: a bipolar transistor with a model, a nonlinear device: "
+        "no kind here takes it\n"
+        "nodlux import: " +
+            (dir / "bad.cir").string() + " not imported (3 errors); nothing written\n");
     EXPECT_EQ(ReadBytes(circuitFile), "an older circuit, kept");
 
     // Beyond 50 errors, their count.
@@ -161,6 +162,30 @@ TEST(ImportCommand, SkipUnsupportedImportsTheRestWithWarnings) {
     EXPECT_NE(run.out.find("Generator reference 50 ohms, the default"), std::string::npos);
     EXPECT_NE(run.out.find("Load reference 1.7014118346e+38 ohms, the largest"), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(circuitFile));
+}
+
+// A filter library's subcircuit as a two-port: --subckt picks it, --pins
+// turns it round; --pins that are not two or three names are refused.
+TEST(ImportCommand, SubcktAndPinsChooseTheTwoPort) {
+    const TempDir dir;
+    WriteBytes(dir / "filters.lib", ".SUBCKT LP1 in out 0\nR1 in out 1k\nC1 out 0 1n\n.ENDS\n"
+                                    ".SUBCKT HP1 a b c\nC1 a b 1n\nR1 b c 1k\n.ENDS\n");
+    const std::string netlist = (dir / "filters.lib").string();
+    const std::string circuitFile = (dir / "LP.CIR").string();
+    const auto run = RunNodlux(
+        {"import", netlist, "--output", circuitFile, "--subckt", "lp1", "--pins", "out,in"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("output node 2 (in)\nNodes: out 1, in 2\n"), std::string::npos)
+        << run.out;
+    const auto several = RunNodlux({"import", netlist, "--output", circuitFile});
+    EXPECT_EQ(several.exitCode, 1);
+    EXPECT_NE(several.err.find("--subckt NAME picks one of hp1, lp1"), std::string::npos)
+        << several.err;
+    for (const char* pins : {"in", "a,b,c,d", "a,,b"}) {
+        const auto bad = RunNodlux({"import", netlist, "--output", circuitFile, "--pins", pins});
+        EXPECT_EQ(bad.exitCode, 2) << pins;
+        EXPECT_NE(bad.err.find("is not IN,OUT or IN,OUT,GND"), std::string::npos) << bad.err;
+    }
 }
 
 TEST(ImportCommand, NamesTheCircuitCouldNotKeepAreSaid) {

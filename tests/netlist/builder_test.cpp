@@ -44,8 +44,13 @@ TEST(NetlistBuilder, EachPhaseGivesItsPiece) {
     const netlist::Input input = netlist::ChooseInput(elements, {}, messages);
     EXPECT_EQ(input.node, "1");
     EXPECT_EQ(input.source, &elements[0]);
-    EXPECT_EQ(netlist::ChooseOutput(elements, {}, std::nullopt, messages), "2");
-    EXPECT_EQ(netlist::ChooseOutput(elements, {}, "3", messages), "3");
+    EXPECT_EQ(netlist::ChooseOutput(elements, {}, {}, input, messages).node, "2");
+    const std::vector<netlist::FlatNetlist::Printed> lines = {{{"1", "", "v(1)"}, "line 4"},
+                                                              {{"3", "", "vdb(3)"}, "line 5"}};
+    const netlist::OutputChoice printed =
+        netlist::ChooseOutput(elements, {}, lines, input, messages);
+    EXPECT_EQ(printed.node, "3");
+    EXPECT_EQ(printed.from, "vdb(3) at line 5");
     EXPECT_TRUE(netlist::IsOwnDeck(elements));
 
     netlist::LoadReference load = netlist::TakeLoadReference(elements, {}, "2");

@@ -25,6 +25,11 @@ TEST(NetlistElementKinds, EachLetterHasOneEntryThatSaysWhatItBecomes) {
         {'t', ElementRole::Record, ComponentKind::TransmissionLine, 4},
         {'v', ElementRole::InputSource, std::nullopt, 2},
         {'x', ElementRole::Instance, std::nullopt, 0},
+        {'e', ElementRole::Mapped, std::nullopt, 4},
+        {'f', ElementRole::Mapped, std::nullopt, 2},
+        {'h', ElementRole::Mapped, std::nullopt, 2},
+        {'k', ElementRole::Mapped, std::nullopt, 0},
+        {'i', ElementRole::Mapped, std::nullopt, 2},
     };
     for (const auto& c : expected) {
         SCOPED_TRACE(std::string(1, c.letter));
@@ -43,8 +48,12 @@ TEST(NetlistElementKinds, EachLetterHasOneEntryThatSaysWhatItBecomes) {
         // A record needs its value rules and its filling; a refusal its reason.
         EXPECT_EQ(kind.record.has_value(), kind.role == ElementRole::Record);
         EXPECT_EQ(kind.fill != nullptr, kind.role == ElementRole::Record);
-        EXPECT_EQ(kind.read != nullptr,
-                  kind.role == ElementRole::Record || kind.role == ElementRole::InputSource);
+        EXPECT_EQ(kind.read != nullptr, kind.role == ElementRole::Record ||
+                                            kind.role == ElementRole::InputSource ||
+                                            kind.role == ElementRole::Mapped);
+        // An equivalent of other kinds has its mapping, but for a current
+        // source, which is open or refused.
+        EXPECT_EQ(kind.map != nullptr, kind.role == ElementRole::Mapped && kind.letter != 'i');
         EXPECT_EQ(!kind.refusal.empty(), kind.role == ElementRole::Refused);
     }
     EXPECT_EQ(letters, (std::set<char>{'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm',

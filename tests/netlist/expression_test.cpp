@@ -58,7 +58,7 @@ TEST(NetlistExpression, ValuesAreEvaluatedWhereTheirTextWasWritten) {
         {"{RV + 1}", inner, 11, ""},
         {"{1/0}", outer, 0, "division by zero"},
         {"nope", outer, 0, "parameter nope is not defined"},
-        {"{sqrt(4)}", outer, 0, "function sqrt() is not read"},
+        {"{sqrt(4)}", outer, 0, "function sqrt() is not defined"},
         {"{1 2}", outer, 0, "'2' is not read"},
         {"{(1}", outer, 0, "a ')' is missing"},
         {"{}", outer, 0, "a value is missing"},

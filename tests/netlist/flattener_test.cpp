@@ -26,7 +26,7 @@ std::string Listed(const netlist::FlatNetlist& flat) {
 
 netlist::FlatNetlist FlattenText(const std::string& text, Messages& messages) {
     netlist::NetlistStatements read = netlist::ReadStatements(text, "deck.cir", messages);
-    return Flatten(std::move(read.statements), false, messages);
+    return Flatten(std::move(read.statements), {}, messages);
 }
 
 TEST(NetlistFlattener, InstancesBecomeElementsWithTheirOwnNodesAndValues) {
@@ -44,7 +44,9 @@ TEST(NetlistFlattener, InstancesBecomeElementsWithTheirOwnNodesAndValues) {
                             "V1 () a 0: 0\n");
     EXPECT_TRUE(flat.elements[4].hasAc);
     EXPECT_EQ(flat.elements[1].kind->record, ComponentKind::Capacitor);
-    EXPECT_EQ(flat.printed, "b");
+    ASSERT_EQ(flat.printed.size(), 1u);
+    EXPECT_EQ(flat.printed[0].asked.node, "b");
+    EXPECT_EQ(flat.printed[0].where, "line 13");
     ASSERT_EQ(flat.sweeps.size(), 2u);
     EXPECT_EQ(flat.sweeps[1].second, (std::vector<std::string>{".ac", "lin", "3", "1", "2"}));
     EXPECT_TRUE(flat.parameters.entries.contains("g"));
@@ -58,7 +60,9 @@ TEST(NetlistFlattener, ElementsLeftOutOrRefusedAreNamed) {
         netlist::NetlistStatements read = netlist::ReadStatements(
             "t\n.subckt s a\nD1 a 0 dmod\nW1 a 0 x\n.ends\nX1 1 s\nX2 2 s\nR1 1 2 1k\n", "deck.cir",
             messages);
-        const netlist::FlatNetlist flat = Flatten(std::move(read.statements), skip, messages);
+        NetlistImportOptions options;
+        options.skipUnsupported = skip;
+        const netlist::FlatNetlist flat = Flatten(std::move(read.statements), options, messages);
         EXPECT_EQ(Listed(flat), "R1 () 1 2: 1000\n");
         NetlistImport result;
         messages.finish(result);

@@ -44,6 +44,11 @@ std::string Records(const Circuit& circuit) {
             text += " G " + Number(record.current()) + node(record.controlPlusNode()) +
                     node(record.controlMinusNode()) + " ->";
             break;
+        case ComponentKind::Transformer:
+            text += " X n=" + Number(record.turnsRatio()) + node(record.primaryFromNode()) +
+                    node(record.primaryToNode()) + node(record.secondaryFromNode()) +
+                    node(record.secondaryToNode()) + "; ";
+            continue;
         case ComponentKind::TransmissionLine:
             text += " T z0=" + Number(record.z0()) + " cm=" + Number(record.length()) +
                     " er=" + Number(record.er());
@@ -92,6 +97,12 @@ TEST(NetlistImport, SnippetsGiveTheirRecordsOrRefusals) {
     NetlistImportOptions skip;
     skip.skipUnsupported = true;
     skip.outputNode = "2";
+    NetlistImportOptions libraryB;
+    libraryB.subcircuit = "B";
+    NetlistImportOptions pinsTurned = libraryB;
+    pinsTurned.pins = {"OUT", "in", "g"};
+    const char* kLibrary = ".SUBCKT A 1 2\nR1 1 2 1k\n.ENDS\n.subckt b in out g\nR1 in out 1k\n"
+                           "C1 out g 1n\n.ends\n";
     NetlistImportOptions inputNamed;
     inputNamed.inputNode = "a";
     inputNamed.outputNode = "b";
@@ -159,6 +170,144 @@ TEST(NetlistImport, SnippetsGiveTheirRecordsOrRefusals) {
          OutputAt("4"),
          "T1 T z0=50 cm=30 er=1 1 2; T2 T z0=75 cm=150 er=1 2 3; T3 T z0=100 cm=7.5 er=1 3 4; "
          "R1 R 50 4 0; out 4 of 4"},
+        {"output from plot without ac",
+         "t\nV1 1 0 AC 1\nR1 1 3 1k\nR2 3 0 1k\n.plot v(3)\n",
+         {},
+         "R1 R 1000 1 2; R2 R 1000 2 0; out 2 of 2"},
+        {"output from print ac of v(n,0)",
+         "t\nV1 1 0 AC 1\nR1 1 3 1k\nR2 3 0 1k\n.print ac v(1) v(3,0)\n",
+         {},
+         "R1 R 1000 1 2; R2 R 1000 2 0; out 2 of 2"},
+        {"output from v(n,gnd) and vm",
+         "t\nV1 1 0 AC 1\nR1 1 3 1k\nR2 3 0 1k\n.print vm(3,gnd)\n",
+         {},
+         "R1 R 1000 1 2; R2 R 1000 2 0; out 2 of 2"},
+        {"output from |v(n)|",
+         "t\nV1 1 0 AC 1\nR1 1 3 1k\nR2 3 0 1k\n.plot ac |v(3)|\n",
+         {},
+         "R1 R 1000 1 2; R2 R 1000 2 0; out 2 of 2"},
+        {"output from vp vr vi vph",
+         "t\nV1 1 0 AC 1\nR1 1 3 1k\nR2 3 0 1k\n.print ac vp(1) vr(3) vi(3) vph(3)\n",
+         {},
+         "R1 R 1000 1 2; R2 R 1000 2 0; out 2 of 2"},
+        {"output from probe",
+         "t\nV1 1 0 AC 1\nR1 1 3 1k\nR2 3 0 1k\n.probe v(3)\n",
+         {},
+         "R1 R 1000 1 2; R2 R 1000 2 0; out 2 of 2"},
+        {"output from .save",
+         "t\nV1 1 0 AC 1\nR1 1 3 1k\nR2 3 0 1k\n.save v(3)\n",
+         {},
+         "R1 R 1000 1 2; R2 R 1000 2 0; out 2 of 2"},
+        {"output from .meas",
+         "t\nV1 1 0 AC 1\nR1 1 3 1k\nR2 3 0 1k\n.meas ac peak max vdb(3)\n",
+         {},
+         "R1 R 1000 1 2; R2 R 1000 2 0; out 2 of 2"},
+        {"output from .graph",
+         "t\nV1 1 0 AC 1\nR1 1 3 1k\nR2 3 0 1k\n.graph ac vdb(3)\n",
+         {},
+         "R1 R 1000 1 2; R2 R 1000 2 0; out 2 of 2"},
+        {"output from control plot db()",
+         "t\nV1 1 0 AC 1\nR1 1 3 1k\nR2 3 0 1k\n.control\nrun\nplot db(3)\n.endc\n",
+         {},
+         "R1 R 1000 1 2; R2 R 1000 2 0; out 2 of 2"},
+        {"output from control plot log()",
+         "t\nV1 1 0 AC 1\nR1 1 3 1k\nR2 3 0 1k\n.control\nplot log(3)\n.endc\n",
+         {},
+         "R1 R 1000 1 2; R2 R 1000 2 0; out 2 of 2"},
+        {"output from control print",
+         "t\nV1 1 0 AC 1\nR1 1 3 1k\nR2 3 0 1k\n.control\nprint v(1) v(3)\n.endc\n",
+         {},
+         "R1 R 1000 1 2; R2 R 1000 2 0; out 2 of 2"},
+        {"output from wrdata",
+         "t\nV1 1 0 AC 1\nR1 1 3 1k\nR2 3 0 1k\n.control\nwrdata out.txt vdb(3)\n.endc\n",
+         {},
+         "R1 R 1000 1 2; R2 R 1000 2 0; out 2 of 2"},
+        {"output from db(v(n)) after db() of two vectors and a current",
+         "t\nV1 1 0 AC 1\nR1 1 3 1k\nR2 3 0 1k\n.control\nplot db(a, b) i(v1) xdb(v1) db(v(3))\n"
+         ".endc\n",
+         {},
+         "R1 R 1000 1 2; R2 R 1000 2 0; out 2 of 2"},
+        {"output from print tran",
+         "t\nV1 1 0 AC 1\nR1 1 3 1k\nR2 3 0 1k\n.print tran v(3)\n",
+         {},
+         "R1 R 1000 1 2; R2 R 1000 2 0; out 2 of 2"},
+        {"sources: no AC value or AC 0 a short, a current source with none open",
+         "t\nV1 1 0 DC 0 AC 1 SIN(0 1 1k)\nV2 2 0 DC 5\nV3 3 0 AC 0\nI1 2 0 DC 1m\n"
+         "R1 1 2 1k\nR2 2 3 1k\nR3 3 4 1k\nR4 4 0 1k\n",
+         OutputAt("4"),
+         "V2 R 1e-06 2 0; V3 R 1e-06 3 0; R1 R 1000 1 2; R2 R 1000 2 3; R3 R 1000 3 4; "
+         "R4 R 1000 4 0; out 4 of 4"},
+        {"ahkab's vac= is the input's AC value",
+         "t\nv1 1 0 type=vdc vdc=0 type=vac vac=1\nR1 1 2 1k\nR2 2 0 1k\n.plot ac v(2)\n",
+         {},
+         "R1 R 1000 1 2; R2 R 1000 2 0; out 2 of 2"},
+        {"E by value and value=, negative and 0",
+         "t\nV1 1 0 AC 1\nR1 1 0 1k\nE1 2 0 1 0 10\nE2 3 2 1 0 value=-2\nE3 4 0 1 0 0\n"
+         "R2 3 4 1k\n",
+         OutputAt("3"),
+         "R1 R 1000 1 0; E1 G 1e+07 1 0 -> 0 2; E1R R 1e-06 2 0; E2 G 2e+06 1 0 -> 3 2; "
+         "E2R R 1e-06 3 2; E3R R 1e-06 4 0; R2 R 1000 3 4; out 3 of 4"},
+        {"F and H read a 0 V source, which becomes a sensing element",
+         "t\nV1 1 0 AC 1\nR1 1 2 1k\nVS 2 3 0\nR2 3 0 1k\nF1 0 4 VS 2\nR3 4 0 1k\n"
+         "H1 5 0 VS -100\nR4 5 0 1k\n",
+         OutputAt("5"),
+         "R1 R 1000 1 2; VS R 1e-06 2 3; R2 R 1000 3 0; F1 G 2e+06 2 3 -> 0 4; "
+         "R3 R 1000 4 0; H1 G 1e+14 2 3 -> 5 0; H1R R 1e-06 5 0; R4 R 1000 5 0; out 5 of 5"},
+        {"F and H in a subcircuit read its own source",
+         "t\n.subckt amp a b\nVS a m 0\nR1 m 0 1k\nF1 0 b VS 3\n.ends\nV1 1 0 AC 1\n"
+         "X1 1 2 amp\nR2 2 0 1k\n",
+         OutputAt("2"),
+         "VS R 1e-06 1 2; R1 R 1000 2 0; F1 G 3e+06 1 2 -> 0 3; R2 R 1000 3 0; out 3 of 3"},
+        {"K: leakage, magnetizing inductance and an ideal transformer",
+         "t\nV1 1 0 AC 1\nR1 1 2 10\nL1 2 0 1m\nL2 3 0 4m\nK1 L1 L2 0.5\nR2 3 0 100\n",
+         OutputAt("3"),
+         "R1 R 10 1 2; K1LL L 0.00075 2 3; K1LM L 0.00025 3 0; K1T X n=4 3 0 4 0; "
+         "R2 R 100 4 0; out 4 of 4"},
+        {"K of 1 needs no leakage; a negative factor turns the secondary round",
+         "t\nV1 1 0 AC 1\nR1 1 2 10\nL1 2 0 1m\nL2 3 0 4m\nK1 L2 L1 k=-1\nR2 3 0 100\n",
+         OutputAt("3"),
+         "R1 R 10 1 2; K1LM L 0.004 3 0; K1T X n=0.5 3 0 0 2; R2 R 100 3 0; out 3 of 3"},
+        {".lib FILE SECTION reads one section, and the sections it names",
+         "t\n.lib models.lib typ\nV1 1 0 AC 1\nR1 1 2 {rv}\nC1 2 0 {cv}\n",
+         OutputAt("2"),
+         "R1 R 1000 1 2; C1 C 1e-09 2 0; out 2 of 2",
+         {{"models.lib", "* corners\n.lib fast\n.param rv=100\n.endl fast\n.lib typ\n"
+                         ".param rv=1k\n.lib models.lib common\n.endl typ\n.lib common\n"
+                         ".param cv=1n\n.endl\n"}}},
+        {"a .lib section of the netlist itself is passed over",
+         "t\nV1 1 0 AC 1\nR1 1 2 1k\n.lib unused\nR9 1 2 5\n.endl\nR2 2 0 1k\n", OutputAt("2"),
+         "R1 R 1000 1 2; R2 R 1000 2 0; out 2 of 2"},
+        {".lib of a section the file does not have",
+         "t\n.lib models.lib slow\nV1 1 0 AC 1\nR1 1 2 1k\n",
+         OutputAt("2"),
+         "line 2: .lib models.lib slow: it has no section slow\n",
+         {{"models.lib", ".lib typ\n.param rv=1k\n.endl\n"}}},
+        {".func with parameters, nested",
+         "t\n.func par(a,b) {a*b/(a+b)}\n.func twice(x) = 2*x\n.param r=2k\nV1 1 0 AC 1\n"
+         "R1 1 2 {par(r, twice(1k))}\nR2 2 0 {twice(par(1k,1k))}\n",
+         OutputAt("2"), "R1 R 1000 1 2; R2 R 1000 2 0; out 2 of 2"},
+        {".func faults",
+         "t\n.func twice(x) {2*x}\n.func loop(x) {loop(x)}\nV1 1 0 AC 1\nR1 1 2 {nosuch(1)}\n"
+         "R2 1 2 {twice(1,2)}\nR3 1 2 {loop(1)}\nR4 2 0 1k\n",
+         OutputAt("2"),
+         "line 5: R1: value {nosuch(1)}: function nosuch() is not defined\n"
+         "line 6: R2: value {twice(1,2)}: function twice() takes 1 arguments, not 2\n"
+         "line 7: R3: value {loop(1)}: the expression nests too deep\n"},
+        {"a filter library: --subckt picks its subcircuit", kLibrary, libraryB,
+         "R1 R 1000 1 2; C1 C 1e-09 2 0; out 2 of 2"},
+        {"a filter library: --pins names other pins", kLibrary, pinsTurned,
+         "R1 R 1000 2 1; C1 C 1e-09 1 0; out 2 of 2"},
+        {"a filter library of several subcircuits needs --subckt",
+         kLibrary,
+         {},
+         "the netlist defines subcircuits and uses none: --subckt NAME picks one of a, b\n"},
+        {"--pins that the subcircuit does not have", ".subckt f a b\nR1 a b 1\n.ends\n",
+         [] {
+             NetlistImportOptions o;
+             o.pins = {"a", "z"};
+             return o;
+         }(),
+         "--pins: z is no pin of subcircuit f\n"},
         {"names cut to five characters and kept unique",
          "t\nV1 1 0 AC 1\nRLONGNAME 1 2 1k\nRLONGER 2 0 1k\nRLONG 2 0 1k\nr1 2 0 1k\nR1 2 0 1k\n",
          OutputAt("2"),
@@ -169,34 +318,48 @@ TEST(NetlistImport, SnippetsGiveTheirRecordsOrRefusals) {
          "D1 1 2 dmod\ngarbage ]]\n",
          OutputAt("2"), "R1 R 1000 1 2; R2 R 1000 2 0; out 2 of 2"},
         {"unsupported elements left out when asked",
-         "t\nV1 1 0 AC 1\nR1 1 2 1k\nD1 2 0 dmod\nK1 L1 L2 0.9\nR2 2 0 1k\n", skip,
+         "t\nV1 1 0 AC 1\nR1 1 2 1k\nD1 2 0 dmod\nW1 1 2 V1 wmod\nR2 2 0 1k\n", skip,
          "R1 R 1000 1 2; R2 R 1000 2 0; out 2 of 2"},
         {"each unsupported element with its line",
          "t\nV1 1 0 AC 1\nD1 1 2 dmod\nQ1 2 1 0 npn\nJ1 2 1 0 jmod\nM1 2 1 0 0 nmos\n"
-         "E1 2 0 1 0 10\nF1 2 0 V1 2\nH1 2 0 V1 2\nB1 2 0 V=V(1)\nK1 L1 L2 0.9\nI1 2 0 AC 1\n"
-         "V2 2 0 AC 1\nG1 2 0 poly(1) 1 0 0 1m\nT1 1 3 2 0 Z0=50 TD=1n\nR1 1 2 1k tc3=1\n"
-         "W1 1 2 V1 wmod\nR2 2 0 1k\n",
+         "E1 2 0 poly(1) 1 0 0 10\nF1 2 0 V1 2\nH1 2 0 VX 2\nB1 2 0 V=V(1)\nK1 L1 L2 0.9\n"
+         "I1 2 0 AC 1\nV2 2 0 AC 1\nG1 2 0 poly(1) 1 0 0 1m\nT1 1 3 2 0 Z0=50 TD=1n\n"
+         "R1 1 2 1k tc3=1\nW1 1 2 V1 wmod\nR2 2 0 1k\nA1 1 2 amod\nS1 1 2 3 0 smod\n"
+         "U1 1 2 0 umod\nO1 1 0 2 0 omod\nN1 1 2 nmod\nP1 1 0 2 0 pmod\nY1 1 2 ymod\n"
+         "K2 R1 R2 0.5\nK3 L9 L9 1.5\n",
          OutputAt("2"),
          "line 3: D1: a diode, a nonlinear device: no kind here takes it\n"
          "line 4: Q1: a bipolar transistor with a model, a nonlinear device: no kind here takes "
          "it\n"
          "line 5: J1: a JFET with a model, a nonlinear device: no kind here takes it\n"
          "line 6: M1: a MOSFET with a model, a nonlinear device: no kind here takes it\n"
-         "line 7: E1: a voltage-controlled voltage source (E): no kind here takes it\n"
-         "line 8: F1: a current-controlled current source (F): no kind here takes it\n"
-         "line 9: H1: a current-controlled voltage source (H): no kind here takes it\n"
+         "line 7: E1: a behavioural source (poly) has no kind here; one with two control nodes "
+         "and a gain has\n"
          "line 10: B1: a behavioural source (B): no kind here takes it\n"
-         "line 11: K1: coupled inductors (K): this program's transformer is ideal: no kind here "
-         "takes it\n"
-         "line 12: I1: a current source: the only source imported is the input's AC voltage "
-         "source: no kind here takes it\n"
-         "line 14: G1: a behavioural source (poly) has no kind here; a VCCS with two control "
-         "nodes and a transconductance has\n"
+         "line 14: G1: a behavioural source (poly) has no kind here; one with two control nodes "
+         "and a transconductance has\n"
          "line 15: T1: a line whose return nodes are not ground: this program's line is "
          "referred to ground\n"
          "line 16: R1: parameter tc3 is not read\n"
          "line 17: W1: element kind W has no kind here\n"
-         "line 13: V2: a source other than the input source\n"},
+         "line 19: A1: element kind A has no kind here\n"
+         "line 20: S1: element kind S has no kind here\n"
+         "line 21: U1: element kind U has no kind here\n"
+         "line 22: O1: element kind O has no kind here\n"
+         "line 23: N1: element kind N has no kind here\n"
+         "line 24: P1: element kind P has no kind here\n"
+         "line 25: Y1: element kind Y has no kind here\n"
+         "line 27: K3: coupling factor 1.5 is not from -1 to 1\n"
+         "line 8: F1: it reads the current of the input's source, which a circuit's generator "
+         "does not give\n"
+         "line 9: H1: VX is no voltage source of the netlist\n"
+         "line 11: K1: L1 is no inductor of the netlist\n"
+         "line 11: K1: L2 is no inductor of the netlist\n"
+         "line 26: K2: R1 is no inductor of the netlist\n"
+         "line 26: K2: R2 is no inductor of the netlist\n"
+         "line 12: I1: a current source with an AC value: a circuit's one generator is the "
+         "input's voltage source\n"
+         "line 13: V2: a second source with an AC value: a circuit has one generator\n"},
         {"values that a record cannot hold, and values that do not read",
          "t\nV1 1 0 AC 1\nR1 1 2 0\nR2 1 2 -1k\nC1 2 0 1e-40\nL1 2 0 1e39\nR3 1 2 4r7\n"
          "R4 1 2 {undefined*2}\nR5 1 2 {1/0}\nR6 1 2\nR7 1 2 1k\n",
@@ -226,12 +389,18 @@ TEST(NetlistImport, SnippetsGiveTheirRecordsOrRefusals) {
         {"the input source must drive a node against ground", "t\nV1 1 2 AC 1\nR1 1 2 1k\n",
          OutputAt("2"), "line 2: V1: the input source's negative node must be ground, not 2\n"},
         {"no input source", "t\nV1 1 0 DC 5\nR1 1 2 1k\n", OutputAt("2"),
-         "no AC voltage source (V... AC 1) drives an input; --input names the input node\n"
-         "line 2: V1: a source other than the input source\n"},
-        {"no output node",
-         "t\nV1 1 0 AC 1\nR1 1 2 1k\n.print tran v(2)\n",
+         "no AC voltage source (V... AC 1) drives an input; --input names the input node\n"},
+        {"no output node: the candidates are named",
+         "t\nV1 1 0 AC 1\nR1 1 2 1k\nX1 2 3 s\n.subckt s a b\nR1 a m 1\nR2 m b 1\n.ends\n"
+         ".print i(v1) v(1)\n",
          {},
-         "no output node: --output-node names it, or a .print ac v(NODE) line\n"},
+         "no output node: --output-node NODE picks one of 2, 3\n"},
+        {"a difference of two nodes is refused",
+         "t\nV1 1 0 AC 1\nR1 1 2 1k\nR2 2 3 1k\n"
+         "R3 3 0 1k\n.print ac v(1) vdb(2,3)\n",
+         {},
+         "line 6: vdb(2,3) is the difference of two nodes; the output is one node's voltage to "
+         "ground (--output-node names it)\n"},
         {"an output node that joins nothing", "t\nV1 1 0 AC 1\nR1 1 2 1k\n", OutputAt("9"),
          "the output node 9 joins no component\n"},
     };
@@ -258,6 +427,10 @@ TEST(NetlistImport, NamesCutOrNumberedApartAreListed) {
                                         "R1 (line 10) as R12\n"
                                         "R1 (line 3 in X2) as R13\n");
     EXPECT_TRUE(Import("t\nV1 1 0 AC 1\nr1 1 2 1k\n", OutputAt("2")).renamed.empty());
+    // The parts of an equivalent under their own names.
+    EXPECT_EQ(
+        Joined(Import("t\nV1 1 0 AC 1\nELONGNAME 2 0 1 0 2\nR1 2 0 1k\n", OutputAt("2")).renamed),
+        "ELONGNAME (line 3) as ELONG\nELONGNAMER (line 3) as ELON2\n");
 }
 
 TEST(NetlistImport, EveryErrorOfAFaultyNetlistIsReported) {
@@ -276,16 +449,16 @@ TEST(NetlistImport, WarningsNameWhatWasLeftOutOrIgnored) {
     options.skipUnsupported = true;
     const NetlistImport imported =
         Import("t\n.options reltol=1e-4\n.tran 1n 1u\nV1 1 0 AC 1\nR1 1 2 1k\nD1 2 0 dmod\n"
-               ".print tran v(2)\n.print ac v(2)\n.model dmod d\nG1 1 0 2 0 0\n",
+               ".print tran v(2)\n.print ac v(2)\n.model dmod d\nG1 1 0 2 0 0\n.op\n.options x=1\n"
+               ".four 1k v(2)\n.ic v(2)=0\n.save all\n.save v(2)\n",
                options);
     ASSERT_TRUE(imported.imported()) << Joined(imported.errors);
     EXPECT_EQ(Joined(imported.warnings),
-              "line 2: .options ignored: it carries no element\n"
-              "line 3: .tran ignored: it carries no element\n"
-              "line 7: .print ignored: not of .ac\n"
               "line 9: .model ignored: it carries no element\n"
               "line 6: D1: left out: a diode, a nonlinear device: no kind here takes it\n"
-              "line 10: G1: left out: a transconductance of 0 gives no current\n");
+              "line 10: G1: left out: a transconductance of 0 gives no current\n"
+              "ignored, with no meaning in an AC analysis: .four (line 13), .ic (line 14), "
+              ".op (line 11), .options (line 2), .save (line 15), .tran (line 3)\n");
 }
 
 TEST(NetlistImport, AcLineGivesTheSweepKindAndTheSweepFormsValues) {

@@ -77,13 +77,47 @@ TEST(ImportNetlist, TheNetlistBecomesTheCircuitAndTheSweepFormsStart) {
     const char* summary[] = {"Imported low-pass",
                              "No of nodes 2",
                              "No of components 2",
-                             "Output node 2 (out)",
+                             "Output node 2 (out, from v(out) at line 6)",
                              "Generator reference 50 ohms, the default",
                              "Load reference 1.7014118346e+38 ohms: the netlist's own load alone",
                              "Linear sweep from the .ac line"};
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ(scene.h.terminal.columnOf(3 + i, summary[i]), 2) << summary[i];
     EXPECT_TRUE(QuitAsks(scene.h)); // held in no circuit file yet
+}
+
+// With no output named, a pick list of the candidate nodes asks for it;
+// Esc leaves the circuit in memory as it was.
+TEST(ImportNetlist, AMissingOutputIsPickedFromTheCandidates) {
+    for (const bool pick : {true, false}) {
+        SCOPED_TRACE(pick ? "picked" : "Esc");
+        ImportScene scene;
+        WriteBytes(scene.dir / "ladder.sp", "* ladder\nvin 1 0 ac 1\nr1 1 2 1k\nc1 2 0 1n\n"
+                                            "r2 2 3 1k\nc2 3 0 1n\n.ac dec 10 1k 1meg\n");
+        const Circuit before = scene.h.program->circuit;
+        bool listed = false;
+        scene.h.terminal.onRead = [&](const MemoryTerminal& terminal) {
+            bool titled = false;
+            for (int row = 1; row <= 24; ++row)
+                titled = titled || terminal.rowContains(row, "Output Node");
+            listed = listed || (titled && terminal.rowContains(25, "Pick The Output Node"));
+        };
+        scene.typeName("ladder.sp");
+        // The second candidate, 3.
+        if (pick)
+            scene.h.terminal.pushKeys({keys::kDown, keys::kEnter});
+        else
+            scene.h.terminal.pushKeys({keys::kEsc, ' '});
+        ImportNetlistCommand(*scene.h.program);
+        EXPECT_TRUE(listed);
+        const Circuit& circuit = scene.h.program->circuit;
+        if (pick) {
+            EXPECT_EQ(circuit.componentCount, 4);
+            EXPECT_EQ(circuit.outputNode, 3);
+        } else {
+            EXPECT_EQ(circuit.table, before.table);
+        }
+    }
 }
 
 TEST(ImportNetlist, ALongerSweepIsProposedCutTo100StepsAndSaysSo) {

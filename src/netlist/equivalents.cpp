@@ -1,0 +1,158 @@
+#include "netlist/equivalents.h"
+
+#include "netlist/netlist_text.h"
+
+#include <set>
+
+namespace nodlux::netlist {
+
+namespace {
+
+std::string Key(const std::string& scope, const std::string& name) {
+    return scope + "/" + Lower(name);
+}
+
+// A transformer of a K's equivalent: no letter of a netlist names it.
+void FillTransformer(const Element& element, const NodeNumber& number, ComponentRecord& record) {
+    record.setKind(ComponentKind::Transformer);
+    record.setPrimaryFromNode(number(0));
+    record.setPrimaryToNode(number(1));
+    record.setSecondaryFromNode(number(2));
+    record.setSecondaryToNode(number(3));
+    record.setTurnsRatio(element.value);
+}
+
+constexpr ElementKind kTransformer{
+    '\0', 4, "", ElementRole::Record, ComponentKind::Transformer, "", nullptr, FillTransformer};
+
+} // namespace
+
+Mapping::Mapping(const std::vector<Element>& elements, Messages& messages,
+                 std::vector<Element>& out)
+    : messages_(messages), out_(out) {
+    for (const Element& element : elements)
+        byName_.try_emplace(Key(element.scope, element.name), &element);
+}
+
+const Element* Mapping::named(const Element& element, const std::string& name, char letter) {
+    const auto found = byName_.find(Key(element.scope, name));
+    const std::string what = letter == 'v' ? "voltage source" : "inductor";
+    if (found == byName_.end() || Lower(name).front() != letter) {
+        error(element, Quoted(Upper(name)) + " is no " + what + " of the netlist" +
+                           (element.scope.empty() ? "" : " in its subcircuit"));
+        return nullptr;
+    }
+    return found->second;
+}
+
+Element Mapping::part(const Element& element, char letter, const std::string& suffix,
+                      std::vector<std::string> nodes, double value) const {
+    Element part;
+    part.kind = FindElementKind(letter);
+    part.name = element.name + suffix;
+    part.subject = element.subject;
+    part.topLevel = element.topLevel;
+    part.scope = element.scope;
+    part.nodes = std::move(nodes);
+    part.value = value;
+    return part;
+}
+
+std::string Mapping::node(const Element& element, const std::string& suffix) {
+    return (element.scope.empty() ? "" : element.scope + ".") + Lower(element.name) + "." + suffix;
+}
+
+void Mapping::transformer(const Element& element, std::vector<std::string> nodes, double ratio) {
+    Element part = this->part(element, 'l', "T", std::move(nodes), ratio);
+    part.kind = &kTransformer;
+    add(std::move(part));
+}
+
+namespace {
+
+// The sources that F and H read and the inductors that K couples, each
+// found once; a K on an inductor coupled before is refused.
+struct Controls {
+    std::set<const Element*> sensed, coupled, refused;
+};
+
+Controls FindControls(const std::vector<Element>& elements, const Element* input,
+                      Mapping& mapping) {
+    Controls controls;
+    for (const Element& element : elements) {
+        const char letter = element.kind->letter;
+        if (letter == 'f' || letter == 'h') {
+            const Element* source = mapping.named(element, element.control, 'v');
+            if (source && source == input)
+                mapping.error(element, "it reads the current of the input's source, which a "
+                                       "circuit's generator does not give");
+            if (source && source != input)
+                controls.sensed.insert(source);
+            else
+                controls.refused.insert(&element);
+        }
+        if (letter != 'k') continue;
+        const Element* first = mapping.named(element, element.control, 'l');
+        const Element* second = mapping.named(element, element.control2, 'l');
+        if (!first || !second) {
+            controls.refused.insert(&element);
+        } else if (first == second || controls.coupled.contains(first) ||
+                   controls.coupled.contains(second)) {
+            mapping.error(element, "an inductor coupled twice: K couples pairs of inductors here");
+            controls.refused.insert(&element);
+        } else {
+            controls.coupled.insert({first, second});
+        }
+    }
+    return controls;
+}
+
+// A voltage source other than the input's: a sensing resistor, a short, or
+// refused when it has an AC value.
+void OtherVoltageSource(const Element& source, const Controls& controls, bool skipUnsupported,
+                        Mapping& mapping, Messages& messages) {
+    if (controls.sensed.contains(&source)) {
+        mapping.add(mapping.part(source, 'r', "", source.nodes, kShortOhms));
+        return;
+    }
+    if (source.hasAc) {
+        Unsupported(messages, skipUnsupported, source.subject,
+                    "a second source with an AC value: a circuit has one generator");
+        return;
+    }
+    messages.warning(source.subject, "a short in the analysis: a voltage source with no AC value");
+    mapping.add(mapping.part(source, 'r', "", source.nodes, kShortOhms));
+}
+
+} // namespace
+
+std::vector<Element> Equivalents(const std::vector<Element>& elements, const Element* input,
+                                 bool skipUnsupported, Messages& messages) {
+    std::vector<Element> out;
+    Mapping mapping(elements, messages, out);
+    const Controls controls = FindControls(elements, input, mapping);
+    for (const Element& element : elements) {
+        const char letter = element.kind->letter;
+        if (&element == input) {
+            out.push_back(element);
+        } else if (letter == 'v') {
+            OtherVoltageSource(element, controls, skipUnsupported, mapping, messages);
+        } else if (letter == 'i' && element.hasAc) {
+            Unsupported(messages, skipUnsupported, element.subject,
+                        "a current source with an AC value: a circuit's one generator is the "
+                        "input's voltage source");
+        } else if (letter == 'i') {
+            messages.warning(element.subject,
+                             "left out: a current source with no AC value is open in the analysis");
+        } else if (controls.coupled.contains(&element) || controls.refused.contains(&element)) {
+            continue;
+        } else if (element.kind->map) {
+            element.kind->map(element, mapping);
+        } else {
+            out.push_back(element);
+        }
+    }
+    return out;
+}
+
+} // namespace nodlux::netlist
