@@ -115,12 +115,16 @@ class PortResponse {
                    static_cast<std::size_t>(column)];
     }
     bool factor();
+    void index();
     std::vector<Complex> solve(std::vector<Complex> rhs, bool transposed);
 
     int size_, inner_ = 0;
-    std::vector<int> nodes_;                           // the inner nodes the ports reach
-    std::vector<Complex> lu_;                          // of Y_ii, with row exchanges
-    std::vector<int> order_;                           // the row of Y_ii at each row of lu_
+    std::vector<int> nodes_;  // the inner nodes the ports reach
+    std::vector<Complex> lu_; // of Y_ii, with row exchanges
+    std::vector<int> order_;  // the row of Y_ii at each row of lu_
+    // The columns of each row's entries off the diagonal, and the rows of
+    // each column's, in order.
+    std::vector<std::vector<int>> rows_, columns_;
     std::array<std::vector<Complex>, 2> left_, right_; // by port, nodes 0 to size
     TwoPort twoPort_;
     bool defined_ = false;
@@ -139,6 +143,7 @@ PortResponse::PortResponse(const std::vector<Complex>& matrix, int size)
     for (int r = 0; r < inner_; ++r)
         for (int c = 0; c < inner_; ++c) lu(r, c) = y(node(r), node(c));
     if (!factor()) return;
+    index();
     for (int port = 0; port < 2; ++port) {
         std::vector<Complex> column(nodes_.size()), row(column);
         for (int i = 0; i < inner_; ++i) {
@@ -177,8 +182,8 @@ bool PortResponse::factor() {
     for (int k = 0; k < inner_; ++k) {
         int pivot = k;
         for (int i = k + 1; i < inner_; ++i)
-            if (std::abs(lu(i, k)) > std::abs(lu(pivot, k))) pivot = i;
-        if (lu(pivot, k) == Complex(0) || !std::isfinite(std::abs(lu(pivot, k)))) return false;
+            if (std::norm(lu(i, k)) > std::norm(lu(pivot, k))) pivot = i;
+        if (lu(pivot, k) == Complex(0) || !std::isfinite(std::norm(lu(pivot, k)))) return false;
         if (pivot != k) {
             for (int c = 0; c < inner_; ++c) std::swap(lu(k, c), lu(pivot, c));
             std::swap(order_[static_cast<std::size_t>(k)], order_[static_cast<std::size_t>(pivot)]);
@@ -196,19 +201,40 @@ bool PortResponse::factor() {
     return true;
 }
 
-// Y_ii z = rhs, or Y_ii^T z = rhs, from the factors (P Y_ii = L U).
+// The factors' entries off the diagonal, by row and by column, in order.
+void PortResponse::index() {
+    const auto n = static_cast<std::size_t>(inner_);
+    rows_.assign(n, {});
+    columns_.assign(n, {});
+    for (int r = 0; r < inner_; ++r)
+        for (int c = 0; c < inner_; ++c)
+            if (r != c && lu(r, c) != Complex(0)) {
+                rows_[static_cast<std::size_t>(r)].push_back(c);
+                columns_[static_cast<std::size_t>(c)].push_back(r);
+            }
+}
+
+// Y_ii z = rhs, or Y_ii^T z = rhs, from the factors (P Y_ii = L U), over
+// their entries alone.
 std::vector<Complex> PortResponse::solve(std::vector<Complex> rhs, bool transposed) {
     const int n = inner_;
     std::vector<Complex> z(static_cast<std::size_t>(n));
     const auto at = [](std::vector<Complex>& v, int i) -> Complex& {
         return v[static_cast<std::size_t>(i)];
     };
+    const auto of = [](const std::vector<std::vector<int>>& lists, int i) -> const auto& {
+        return lists[static_cast<std::size_t>(i)];
+    };
     if (!transposed) {
         for (int i = 0; i < n; ++i) at(z, i) = at(rhs, order_[static_cast<std::size_t>(i)]);
         for (int i = 0; i < n; ++i)
-            for (int c = 0; c < i; ++c) at(z, i) -= lu(i, c) * at(z, c);
+            for (const int c : of(rows_, i)) {
+                if (c >= i) break;
+                at(z, i) -= lu(i, c) * at(z, c);
+            }
         for (int i = n - 1; i >= 0; --i) {
-            for (int c = i + 1; c < n; ++c) at(z, i) -= lu(i, c) * at(z, c);
+            for (const int c : of(rows_, i))
+                if (c > i) at(z, i) -= lu(i, c) * at(z, c);
             at(z, i) /= lu(i, i);
         }
         return z;
@@ -216,11 +242,15 @@ std::vector<Complex> PortResponse::solve(std::vector<Complex> rhs, bool transpos
     // U^T L^T P z = rhs: forward through U^T, back through L^T, then P^T.
     std::vector<Complex> u = std::move(rhs);
     for (int i = 0; i < n; ++i) {
-        for (int r = 0; r < i; ++r) at(u, i) -= lu(r, i) * at(u, r);
+        for (const int r : of(columns_, i)) {
+            if (r >= i) break;
+            at(u, i) -= lu(r, i) * at(u, r);
+        }
         at(u, i) /= lu(i, i);
     }
     for (int i = n - 1; i >= 0; --i)
-        for (int r = i + 1; r < n; ++r) at(u, i) -= lu(r, i) * at(u, r);
+        for (const int r : of(columns_, i))
+            if (r > i) at(u, i) -= lu(r, i) * at(u, r);
     for (int i = 0; i < n; ++i) at(z, order_[static_cast<std::size_t>(i)]) = at(u, i);
     return z;
 }
