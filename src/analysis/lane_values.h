@@ -44,22 +44,21 @@ template <int width> struct GroupOf {
     Part part[kParts];
 };
 
-// The lanes' arithmetic, part by part.
-template <int width, class F> [[gnu::always_inline]] inline GroupOf<width> EachPart(const F& f) {
-    GroupOf<width> g;
-    for (int i = 0; i < GroupOf<width>::kParts; ++i) g.part[i] = f(i);
-    return g;
-}
+// The lanes' arithmetic, part by part (plain loops: the sanitizers take a
+// closure inlined into the stamps of a wider target for a null pointer).
+#define NODLUX_EACH_PART(w, expression)                                                            \
+    GroupOf<w> g;                                                                                  \
+    for (int i = 0; i < GroupOf<w>::kParts; ++i) g.part[i] = (expression);                         \
+    return g
 
 template <int width> [[gnu::always_inline]] inline GroupOf<width> Broadcast(double v) {
-    return EachPart<width>([&](int) { return typename GroupOf<width>::Part{} + v; });
+    NODLUX_EACH_PART(width, typename GroupOf<width>::Part{} + v);
 }
 template <int width> [[gnu::always_inline]] inline GroupOf<width> LoadGroup(const double* at) {
-    return EachPart<width>([&](int i) {
-        typename GroupOf<width>::Part p;
-        std::memcpy(&p, at + i * width, sizeof p);
-        return p;
-    });
+    GroupOf<width> g;
+    for (int i = 0; i < GroupOf<width>::kParts; ++i)
+        std::memcpy(&g.part[i], at + i * width, sizeof g.part[i]);
+    return g;
 }
 template <int width>
 [[gnu::always_inline]] inline void StoreGroup(double* at, const GroupOf<width>& g) {
@@ -69,22 +68,22 @@ template <int width>
 
 template <int w>
 [[gnu::always_inline]] inline GroupOf<w> operator+(const GroupOf<w>& a, const GroupOf<w>& b) {
-    return EachPart<w>([&](int i) { return a.part[i] + b.part[i]; });
+    NODLUX_EACH_PART(w, a.part[i] + b.part[i]);
 }
 template <int w>
 [[gnu::always_inline]] inline GroupOf<w> operator-(const GroupOf<w>& a, const GroupOf<w>& b) {
-    return EachPart<w>([&](int i) { return a.part[i] - b.part[i]; });
+    NODLUX_EACH_PART(w, a.part[i] - b.part[i]);
 }
 template <int w>
 [[gnu::always_inline]] inline GroupOf<w> operator*(const GroupOf<w>& a, const GroupOf<w>& b) {
-    return EachPart<w>([&](int i) { return a.part[i] * b.part[i]; });
+    NODLUX_EACH_PART(w, a.part[i] * b.part[i]);
 }
 template <int w>
 [[gnu::always_inline]] inline GroupOf<w> operator/(const GroupOf<w>& a, const GroupOf<w>& b) {
-    return EachPart<w>([&](int i) { return a.part[i] / b.part[i]; });
+    NODLUX_EACH_PART(w, a.part[i] / b.part[i]);
 }
 template <int w> [[gnu::always_inline]] inline GroupOf<w> operator-(const GroupOf<w>& a) {
-    return EachPart<w>([&](int i) { return -a.part[i]; });
+    NODLUX_EACH_PART(w, -a.part[i]);
 }
 // A double with the lanes: as if broadcast to every lane first.
 template <int w> [[gnu::always_inline]] inline GroupOf<w> operator+(double a, const GroupOf<w>& b) {
@@ -103,8 +102,9 @@ template <int w> [[gnu::always_inline]] inline GroupOf<w> operator/(double a, co
 template <int w>
 [[gnu::always_inline]] inline GroupOf<w> SelectWhereZero(const GroupOf<w>& test,
                                                          const GroupOf<w>& a, const GroupOf<w>& b) {
-    return EachPart<w>([&](int i) { return test.part[i] == 0 ? a.part[i] : b.part[i]; });
+    NODLUX_EACH_PART(w, test.part[i] == 0 ? a.part[i] : b.part[i]);
 }
+#undef NODLUX_EACH_PART
 // The seeds of the lanes' streams, lane by lane.
 using Seeds = std::uint32_t __attribute__((vector_size(kSolverLanes * sizeof(std::uint32_t))));
 using Draws = std::int32_t __attribute__((vector_size(kSolverLanes * sizeof(std::int32_t))));
@@ -149,11 +149,10 @@ template <int width>
             {__builtin_ia32_gathersiv8df(typename GroupOf<8>::Part{}, values, indices, 0xFF, 8)}};
     }
 #endif
-    return EachPart<width>([&](int i) {
-        typename GroupOf<width>::Part p;
-        for (int l = 0; l < width; ++l) p[l] = values[draws[i * width + l]];
-        return p;
-    });
+    GroupOf<width> g;
+    for (int i = 0; i < GroupOf<width>::kParts; ++i)
+        for (int l = 0; l < width; ++l) g.part[i][l] = values[draws[i * width + l]];
+    return g;
 }
 
 // WhereZero of the stamps, lane by lane.
