@@ -1,6 +1,7 @@
 // Writes the files the whole-process benchmarks run (and the yield run's mask): the circuit file of
 // the 100-node RC ladder and ngspice netlists of the same circuit, one for a single sweep and one
-// for a tolerance run that alters every value in each pass.
+// for a tolerance run that alters every value in each pass; and the 500-element grid mesh as a
+// netlist to import.
 //   nodlux_bench_files DIRECTORY
 #include "bench_circuits.h"
 #include "model/circuit_file.h"
@@ -25,8 +26,9 @@ std::string Number(double value) {
 }
 
 // The ladder's elements as netlist lines: node 1 driven by 1 V, the output
-// loaded by the load reference resistance.
-std::string NetlistBody(const Circuit& circuit) {
+// loaded by the load reference resistance (or, without load, left to the
+// importer's reference impedance).
+std::string NetlistBody(const Circuit& circuit, bool load = true) {
     std::ostringstream out;
     out << circuit.description << "\nV1 1 0 DC 0 AC 1\n";
     for (int i = 1; i <= circuit.componentCount; ++i) {
@@ -35,12 +37,20 @@ std::string NetlistBody(const Circuit& circuit) {
         out << letter << i << ' ' << record.fromNode() << ' ' << record.toNode() << ' '
             << Number(record.value()) << '\n';
     }
-    out << "RLOAD " << circuit.outputNode << " 0 " << Number(circuit.references.loadR) << '\n';
+    if (load)
+        out << "RLOAD " << circuit.outputNode << " 0 " << Number(circuit.references.loadR) << '\n';
     return out.str();
 }
 
 std::string SweepNetlist(const Circuit& circuit) {
     return NetlistBody(circuit) + ".control\n" + kNgspiceSweep + "\nquit\n.endc\n.end\n";
+}
+
+// A netlist for the import: the elements, the output and an .ac line of
+// the sweep.
+std::string ImportNetlist(const Circuit& circuit) {
+    return NetlistBody(circuit, false) + ".print ac v(" + std::to_string(circuit.outputNode) +
+           ")\n.ac dec 25 1 10k\n.end\n";
 }
 
 // Every pass alters every value within its tolerance, uniformly, and sweeps.
@@ -92,7 +102,8 @@ int main(int argc, char** argv) {
     }
     if (!bench::WriteText(dir / "ladder100_sweep.cir", bench::SweepNetlist(ladder)) ||
         !bench::WriteText(dir / "ladder100_mc1000.cir", bench::ToleranceNetlist(ladder, 1000)) ||
-        !bench::WriteText(dir / "ladder100_mask.toml", bench::kLadderMask)) {
+        !bench::WriteText(dir / "ladder100_mask.toml", bench::kLadderMask) ||
+        !bench::WriteText(dir / "grid500.cir", bench::ImportNetlist(bench::GridMesh()))) {
         std::fprintf(stderr, "nodlux_bench_files: cannot write the netlists in %s\n", argv[1]);
         return 1;
     }

@@ -24,11 +24,15 @@ constexpr int kDensePasses = 2;
 constexpr int kSparsePasses = 32;
 constexpr int kPoints = 101;
 
-SweepSettings BenchSweep(int passes) {
+// A single sweep of the same span with this many points: a long sweep has
+// no passes to fill the lanes, its frequency points fill them.
+constexpr int kLongPoints = 10001;
+
+SweepSettings BenchSweep(int passes, int points = kPoints) {
     SweepSettings sweep;
     sweep.startFrequency = 1; // the sweep of the whole-process benchmarks
     sweep.endFrequency = 10e3;
-    sweep.stepCount = kPoints - 1;
+    sweep.stepCount = points - 1;
     sweep.tolerancePasses = static_cast<std::int16_t>(passes);
     return sweep;
 }
@@ -100,8 +104,9 @@ void Divider(benchmark::State& state, int width) {
     state.counters["divisions"] = 0;
 }
 
-void Run(benchmark::State& state, const Circuit& circuit, const RunOptions& options, int passes) {
-    const SweepSettings sweep = BenchSweep(passes);
+void Run(benchmark::State& state, const Circuit& circuit, const RunOptions& options, int passes,
+         int points = kPoints) {
+    const SweepSettings sweep = BenchSweep(passes, points);
     RandomStream stream;
     ResultStore store;
     for (auto _ : state) {
@@ -112,8 +117,8 @@ void Run(benchmark::State& state, const Circuit& circuit, const RunOptions& opti
         benchmark::DoNotOptimize(store.magnitude.upper[1]);
     }
     state.counters["per_point"] =
-        benchmark::Counter(passes * kPoints, benchmark::Counter::kIsIterationInvariantRate |
-                                                 benchmark::Counter::kInvert);
+        benchmark::Counter(passes * points, benchmark::Counter::kIsIterationInvariantRate |
+                                                benchmark::Counter::kInvert);
     // The CSV report wants every counter in every row; the sparse benchmarks
     // set their divisions.
     state.counters["divisions"] = 0;
@@ -139,6 +144,13 @@ const int kRegistered = [] {
             state.counters["divisions"] = divisions;
         })->Unit(benchmark::kMillisecond);
         if (named.name != "rc_ladder_100") continue;
+        benchmark::RegisterBenchmark(("single/" + named.name).c_str(),
+                                     [circuit](benchmark::State& state) {
+                                         RunOptions options;
+                                         options.threads = 1;
+                                         Run(state, *circuit, options, 1, kLongPoints);
+                                     })
+            ->Unit(benchmark::kMillisecond);
         for (const int width : AvailableVectorWidths()) {
             benchmark::RegisterBenchmark(
                 ("fast_w" + std::to_string(width) + "/" + named.name).c_str(),

@@ -13,8 +13,6 @@ namespace nodlux {
 
 namespace {
 
-using lanes::Group;
-
 // The values a discrete variation of v can take, by its draw: worked out
 // once per run with the arithmetic of PerturbDiscrete, so that a draw is a
 // look-up. For a resistance, its conductances are looked up instead, which
@@ -67,6 +65,8 @@ class DiscreteArguments {
 // for; the discrete variations from the item's values by draw. width: of the
 // vectors the stamps are compiled for.
 template <class Entries, int width> class AllLanes {
+    using Group = lanes::GroupOf<width>;
+
   public:
     // The entries are those of the kind's two nodes, from and to.
     // seeds: the lanes' streams, which the variations advance.
@@ -81,11 +81,11 @@ template <class Entries, int width> class AllLanes {
         // 8 wide, a look-up is a gather, which costs more than DiscreteStep's
         // arithmetic on the lanes (one division); narrower, it costs less.
         if constexpr (width == 8) {
-            if (!varied_) return lanes::Broadcast(v);
+            if (!varied_) return lanes::Broadcast<width>(v);
             ++tables_;
             const lanes::Draws draws = lanes::DrawHundred(seeds_);
-            return DiscreteStep(v, tol,
-                                Group{__builtin_convertvector(draws, lanes::GroupValues) * 2.0});
+            return DiscreteStep(
+                v, tol, Group{{__builtin_convertvector(draws, typename Group::Part) * 2.0}});
         }
         return lookUp(v, tol, false);
     }
@@ -97,7 +97,7 @@ template <class Entries, int width> class AllLanes {
   private:
     Group lookUp([[maybe_unused]] double v, [[maybe_unused]] double tol,
                  [[maybe_unused]] bool conductance) {
-        if (!varied_) return lanes::Broadcast(conductance ? ConductanceOf(v) : v);
+        if (!varied_) return lanes::Broadcast<width>(conductance ? ConductanceOf(v) : v);
         const double* values = discreteValues_ + *tables_++;
         [[maybe_unused]] const double middle = DiscreteStep(v, tol, 2.0 * (kDiscreteDraws / 2));
         assert(values[kDiscreteDraws / 2] == (conductance ? ConductanceOf(middle) : middle));
@@ -109,17 +109,17 @@ template <class Entries, int width> class AllLanes {
         assert(a == from_ && b == to_);
         const unsigned first = entries_.first[part] & ~written_[part];
         written_[part] = 0xF;
-        const Group zero = lanes::Broadcast(0);
+        const Group zero = lanes::Broadcast<width>(0);
         for (int i = 0; i < entries_.addedCount; ++i) {
             double* at =
                 solver_.lanesAt(entries_.added[static_cast<std::size_t>(i)]) + part * kSolverLanes;
-            const Group x = (first >> i & 1) != 0 ? zero : lanes::LoadGroup(at);
+            const Group x = (first >> i & 1) != 0 ? zero : lanes::LoadGroup<width>(at);
             lanes::StoreGroup(at, x + v);
         }
         for (int i = 0; i < entries_.subtractedCount; ++i) {
             double* at = solver_.lanesAt(entries_.subtracted[static_cast<std::size_t>(i)]) +
                          part * kSolverLanes;
-            const Group x = (first >> (2 + i) & 1) != 0 ? zero : lanes::LoadGroup(at);
+            const Group x = (first >> (2 + i) & 1) != 0 ? zero : lanes::LoadGroup<width>(at);
             lanes::StoreGroup(at, x - v);
         }
     }
@@ -279,7 +279,8 @@ template <std::size_t I = 0, class F>
 template <class Tag>
 [[gnu::always_inline]] inline void LaneStamps::stampWith(LanePoints& points,
                                                          SparseSolver& solver) const {
-    const Group omega = lanes::LoadGroup(points.omega.data());
+    using Group = lanes::GroupOf<Tag::kWidth>;
+    const Group omega = lanes::LoadGroup<Tag::kWidth>(points.omega.data());
     const std::vector<DecodedRecord>& records = circuit_->records();
     // The streams as a vector while the kinds on all lanes draw, in the
     // points between the other kinds.
@@ -293,7 +294,7 @@ template <class Tag>
             points.streams[static_cast<std::size_t>(l)] = RandomStream(seeds[l]);
     };
     double* const values = solver.lanesAt(0);
-    const Group zero = lanes::Broadcast(0);
+    const Group zero = lanes::Broadcast<Tag::kWidth>(0);
     for (const std::uint32_t at : cleared_) lanes::StoreGroup(values + at, zero);
     loadSeeds();
     for (const Item& item : items_) {

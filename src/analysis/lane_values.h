@@ -22,60 +22,89 @@
 
 namespace nodlux::lanes {
 
-// One number on every lane of a group: a vector of kSolverLanes doubles. In
-// the portable form GCC works on it a pair at a time; where the stamps are
-// compiled for wider vectors (LaneStamps), four or eight at a time.
+// One number on every lane of a group, kSolverLanes doubles, as vectors of
+// width doubles (the widest the stamps are compiled for): one of AVX-512's,
+// two of AVX2's, four of SSE2's. Each part is a vector the target holds in a
+// register, so that the compiler keeps a group in registers (a vector wider
+// than the target's lives in memory, passed through the stack in halves).
 static_assert(kSolverLanes == 8);
-using GroupValues = double __attribute__((vector_size(8 * sizeof(double))));
-struct Group {
-    GroupValues v;
+template <int width> struct PartOf;
+template <> struct PartOf<2> {
+    using type = double __attribute__((vector_size(2 * sizeof(double))));
+};
+template <> struct PartOf<4> {
+    using type = double __attribute__((vector_size(4 * sizeof(double))));
+};
+template <> struct PartOf<8> {
+    using type = double __attribute__((vector_size(8 * sizeof(double))));
+};
+template <int width> struct GroupOf {
+    static constexpr int kParts = kSolverLanes / width;
+    using Part = typename PartOf<width>::type;
+    Part part[kParts];
 };
 
-[[gnu::always_inline]] inline Group Broadcast(double v) {
-    return {GroupValues{} + v};
+// The lanes' arithmetic, part by part (plain loops: the sanitizers take a
+// closure inlined into the stamps of a wider target for a null pointer).
+#define NODLUX_EACH_PART(w, expression)                                                            \
+    GroupOf<w> g;                                                                                  \
+    for (int i = 0; i < GroupOf<w>::kParts; ++i) g.part[i] = (expression);                         \
+    return g
+
+template <int width> [[gnu::always_inline]] inline GroupOf<width> Broadcast(double v) {
+    NODLUX_EACH_PART(width, typename GroupOf<width>::Part{} + v);
 }
-[[gnu::always_inline]] inline Group LoadGroup(const double* at) {
-    Group g;
-    std::memcpy(&g.v, at, sizeof g.v);
+template <int width> [[gnu::always_inline]] inline GroupOf<width> LoadGroup(const double* at) {
+    GroupOf<width> g;
+    for (int i = 0; i < GroupOf<width>::kParts; ++i)
+        std::memcpy(&g.part[i], at + i * width, sizeof g.part[i]);
     return g;
 }
-[[gnu::always_inline]] inline void StoreGroup(double* at, const Group& g) {
-    std::memcpy(at, &g.v, sizeof g.v);
+template <int width>
+[[gnu::always_inline]] inline void StoreGroup(double* at, const GroupOf<width>& g) {
+    for (int i = 0; i < GroupOf<width>::kParts; ++i)
+        std::memcpy(at + i * width, &g.part[i], sizeof g.part[i]);
 }
 
-[[gnu::always_inline]] inline Group operator+(const Group& a, const Group& b) {
-    return {a.v + b.v};
+template <int w>
+[[gnu::always_inline]] inline GroupOf<w> operator+(const GroupOf<w>& a, const GroupOf<w>& b) {
+    NODLUX_EACH_PART(w, a.part[i] + b.part[i]);
 }
-[[gnu::always_inline]] inline Group operator-(const Group& a, const Group& b) {
-    return {a.v - b.v};
+template <int w>
+[[gnu::always_inline]] inline GroupOf<w> operator-(const GroupOf<w>& a, const GroupOf<w>& b) {
+    NODLUX_EACH_PART(w, a.part[i] - b.part[i]);
 }
-[[gnu::always_inline]] inline Group operator*(const Group& a, const Group& b) {
-    return {a.v * b.v};
+template <int w>
+[[gnu::always_inline]] inline GroupOf<w> operator*(const GroupOf<w>& a, const GroupOf<w>& b) {
+    NODLUX_EACH_PART(w, a.part[i] * b.part[i]);
 }
-[[gnu::always_inline]] inline Group operator/(const Group& a, const Group& b) {
-    return {a.v / b.v};
+template <int w>
+[[gnu::always_inline]] inline GroupOf<w> operator/(const GroupOf<w>& a, const GroupOf<w>& b) {
+    NODLUX_EACH_PART(w, a.part[i] / b.part[i]);
 }
-[[gnu::always_inline]] inline Group operator-(const Group& a) {
-    return {-a.v};
+template <int w> [[gnu::always_inline]] inline GroupOf<w> operator-(const GroupOf<w>& a) {
+    NODLUX_EACH_PART(w, -a.part[i]);
 }
 // A double with the lanes: as if broadcast to every lane first.
-[[gnu::always_inline]] inline Group operator+(double a, const Group& b) {
-    return Broadcast(a) + b;
+template <int w> [[gnu::always_inline]] inline GroupOf<w> operator+(double a, const GroupOf<w>& b) {
+    return Broadcast<w>(a) + b;
 }
-[[gnu::always_inline]] inline Group operator*(const Group& a, double b) {
-    return a * Broadcast(b);
+template <int w> [[gnu::always_inline]] inline GroupOf<w> operator*(const GroupOf<w>& a, double b) {
+    return a * Broadcast<w>(b);
 }
-[[gnu::always_inline]] inline Group operator/(const Group& a, double b) {
-    return a / Broadcast(b);
+template <int w> [[gnu::always_inline]] inline GroupOf<w> operator/(const GroupOf<w>& a, double b) {
+    return a / Broadcast<w>(b);
 }
-[[gnu::always_inline]] inline Group operator/(double a, const Group& b) {
-    return Broadcast(a) / b;
+template <int w> [[gnu::always_inline]] inline GroupOf<w> operator/(double a, const GroupOf<w>& b) {
+    return Broadcast<w>(a) / b;
 }
 // Where a lane of test is zero (either sign) a, elsewhere b.
-[[gnu::always_inline]] inline Group SelectWhereZero(const Group& test, const Group& a,
-                                                    const Group& b) {
-    return {test.v == 0 ? a.v : b.v};
+template <int w>
+[[gnu::always_inline]] inline GroupOf<w> SelectWhereZero(const GroupOf<w>& test,
+                                                         const GroupOf<w>& a, const GroupOf<w>& b) {
+    NODLUX_EACH_PART(w, test.part[i] == 0 ? a.part[i] : b.part[i]);
 }
+#undef NODLUX_EACH_PART
 // The seeds of the lanes' streams, lane by lane.
 using Seeds = std::uint32_t __attribute__((vector_size(kSolverLanes * sizeof(std::uint32_t))));
 using Draws = std::int32_t __attribute__((vector_size(kSolverLanes * sizeof(std::int32_t))));
@@ -99,33 +128,38 @@ constexpr bool QuotientsByHundredAreExact() {
 static_assert(QuotientsByHundredAreExact());
 
 // values[draws[l]] on every lane l, in stamps compiled for vectors of width
-// doubles: one gather instruction where that width is AVX-512's, else a
-// look-up a lane. Either loads the same doubles. The gather's builtin must
-// end up in the AVX-512 stamps, where GCC's optimiser inlines it (flatten);
-// unoptimised, or with Clang (which checks it where it is written), every
-// width looks up lane by lane.
+// doubles: one gather instruction where that width is AVX-512's, two of
+// AVX2's where it is four, else the doubles put together in registers (not
+// through memory, whose eight stores a wide load could not take from the
+// store buffer). Each loads the same doubles. The gathers' builtins must end
+// up in the stamps of their width, where GCC's optimiser inlines them
+// (flatten); unoptimised, or with Clang (which checks them where they are
+// written), every width puts the doubles together.
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__OPTIMIZE__) && !defined(__clang__)
 #define NODLUX_GATHER 1
 #endif
 template <int width>
-[[gnu::always_inline]] inline Group LookUp(const double* values, const Draws& draws) {
+[[gnu::always_inline]] inline GroupOf<width> LookUp(const double* values, const Draws& draws) {
 #ifdef NODLUX_GATHER
     if constexpr (width == 8) {
         using Indices = int __attribute__((vector_size(8 * sizeof(int))));
         Indices indices;
         std::memcpy(&indices, &draws, sizeof indices);
-        return {__builtin_ia32_gathersiv8df(GroupValues{}, values, indices, 0xFF, 8)};
+        return {
+            {__builtin_ia32_gathersiv8df(typename GroupOf<8>::Part{}, values, indices, 0xFF, 8)}};
     }
 #endif
-    double looked[kSolverLanes];
-    for (int l = 0; l < kSolverLanes; ++l) looked[l] = values[draws[l]];
-    return LoadGroup(looked);
+    GroupOf<width> g;
+    for (int i = 0; i < GroupOf<width>::kParts; ++i)
+        for (int l = 0; l < width; ++l) g.part[i][l] = values[draws[i * width + l]];
+    return g;
 }
 
 // WhereZero of the stamps, lane by lane.
-[[gnu::always_inline]] inline Group WhereZero(const Group& test, double atZero,
-                                              const Group& otherwise) {
-    return SelectWhereZero(test, Broadcast(atZero), otherwise);
+template <int w>
+[[gnu::always_inline]] inline GroupOf<w> WhereZero(const GroupOf<w>& test, double atZero,
+                                                   const GroupOf<w>& otherwise) {
+    return SelectWhereZero(test, Broadcast<w>(atZero), otherwise);
 }
 
 } // namespace nodlux::lanes

@@ -1,8 +1,10 @@
 #pragma once
 // Which part drives the spread. Deterministic: how far the gain (dB) and the
 // phase (degrees) move for a 1 % change of each value of each component, from
-// the circuit without tolerances, by central differences of a relative step
-// small enough to give the derivative to many more digits than are shown.
+// the circuit without tolerances: the change of each value's stamps over a
+// small relative step (a central difference), carried to the transfer to
+// first order through one factorisation of the nodal matrix a point (the
+// adjoint form), in place of two whole reductions a value.
 // Statistical: how much of the spread of a yield run's worst margins each
 // drawn value explains across the passes.
 #include "analysis/model_choices.h"

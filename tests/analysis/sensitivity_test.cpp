@@ -1,4 +1,5 @@
 // Value sensitivities of the gain and the phase against closed forms.
+#include "analysis/analysis_run.h"
 #include "analysis/sensitivity.h"
 #include "support/circuit_builder.h"
 
@@ -7,6 +8,7 @@
 #include <cmath>
 #include <complex>
 #include <fstream>
+#include <map>
 #include <numbers>
 #include <sstream>
 #include <string>
@@ -82,6 +84,166 @@ TEST(ValueSensitivities, LcLowPassAgreesWithItsClosedForm) {
             SCOPED_TRACE(rows[i].label);
             ExpectAgrees(rows[i].gainDb, GainPerPercent(expected[i]));
             ExpectAgrees(rows[i].phaseDeg, PhasePerPercent(expected[i]));
+        }
+    }
+}
+
+// Every value of every kind, against central differences of whole
+// reductions of the circuit with the value's record stepped: a circuit of
+// every kind, its output inside it, under both device models. The record
+// keeps values to about 12 digits, so the reference steps by 1e-4 and
+// is good to some 1e-8 dB or degree per %, far below the digits shown.
+using Getter = double (ComponentRecord::*)() const;
+using Setter = bool (ComponentRecord::*)(double);
+const std::map<std::string, std::pair<Getter, Setter>>& FieldsByLabel() {
+    static const std::map<std::string, std::pair<Getter, Setter>> fields = {
+        {"", {&ComponentRecord::value, &ComponentRecord::setValue}},
+        {"gm", {&ComponentRecord::current, &ComponentRecord::setCurrent}},
+        {"fet gm", {&ComponentRecord::gm, &ComponentRecord::setGm}},
+        {"hfe", {&ComponentRecord::hfe, &ComponentRecord::setHfe}},
+        {"hie", {&ComponentRecord::hie, &ComponentRecord::setHie}},
+        {"hoe", {&ComponentRecord::hoe, &ComponentRecord::setHoe}},
+        {"fT", {&ComponentRecord::omegaT, &ComponentRecord::setOmegaT}},
+        {"Ic", {&ComponentRecord::ic, &ComponentRecord::setIc}},
+        {"A0", {&ComponentRecord::openLoopGain, &ComponentRecord::setOpenLoopGain}},
+        {"GBW", {&ComponentRecord::omegaGbw, &ComponentRecord::setOmegaGbw}},
+        {"Rin", {&ComponentRecord::rin, &ComponentRecord::setRin}},
+        {"Rout", {&ComponentRecord::rout, &ComponentRecord::setRout}},
+        {"n", {&ComponentRecord::turnsRatio, &ComponentRecord::setTurnsRatio}},
+        {"Cgs", {&ComponentRecord::cgs, &ComponentRecord::setCgs}},
+        {"Cgd", {&ComponentRecord::cgd, &ComponentRecord::setCgd}},
+        {"length", {&ComponentRecord::length, &ComponentRecord::setLength}},
+        {"Z0", {&ComponentRecord::z0, &ComponentRecord::setZ0}},
+        {"Er", {&ComponentRecord::er, &ComponentRecord::setEr}},
+    };
+    return fields;
+}
+
+Transfer WholeTransfer(const Circuit& circuit, double hertz, DeviceModels models) {
+    AdmittanceMatrix matrix;
+    RunState state;
+    RandomStream stream;
+    AnalysePoint(circuit, 2 * kPi * hertz, ComputeReferenceAdmittances(circuit.references),
+                 Variation{stream, false}, matrix, state, models);
+    return ComputeTransfer(state.twoPort, ComputeReferenceAdmittances(circuit.references));
+}
+
+TEST(ValueSensitivities, EveryKindAgreesWithWholeReductions) {
+    // Nodes: 1 in, a transistor stage (3, 4, 5) with a FET and a controlled
+    // source beside it, an opamp (7, 6), a transformer onto 8, a line into
+    // 9, and an LC branch at 10; the output, node 8, is renumbered 2.
+    const Circuit circuit = CircuitBuilder()
+                                .resistor("R1", 1e3, 1, 3)
+                                .transistor("Q1", 150, 2e3, 2e-5, 2 * kPi * 250e6, 1.5, 3, 4, 5)
+                                .fet("J1", 4e-3, 4e-12, 1e-12, 3, 4, 5)
+                                .source("G1", 1e-3, 4, 0, 3, 5)
+                                .resistor("RE", 220, 5, 0)
+                                .capacitor("CE", 10e-9, 5, 0)
+                                .resistor("RC", 2.2e3, 4, 0)
+                                .inductor("L1", 1e-3, 4, 10)
+                                .capacitor("C1", 1e-9, 10, 0)
+                                .opamp("U1", 1e6, 75, 1e5, 2 * kPi * 1e6, 7, 4, 6)
+                                .resistor("RF", 10e3, 6, 7)
+                                .resistor("RG", 1e3, 7, 0)
+                                .transformer("T1", 2, 6, 0, 8, 0)
+                                .line("TL1", 30, 50, 2.2, 8, 9)
+                                .resistor("RT", 75, 9, 0)
+                                .resistor("RL", 1e3, 8, 0)
+                                .output(8)
+                                .load(600)
+                                .build();
+    constexpr double kReferenceStep = 1e-4;
+    for (const DeviceModels models : {DeviceModels::Stored, DeviceModels::SinglePole})
+        for (const double hertz : {100.0, 2e5, 40e6}) {
+            SCOPED_TRACE(hertz);
+            const auto rows = ValueSensitivities(circuit, models, hertz);
+            ASSERT_EQ(rows.size(), 27u);
+            for (const auto& row : rows) {
+                SCOPED_TRACE(row.label);
+                const std::size_t space = row.label.find(' ');
+                const std::string suffix =
+                    space == std::string::npos ? "" : row.label.substr(space + 1);
+                const bool fet = circuit.entry(row.index).kind() == ComponentKind::Fet;
+                const auto [get, set] =
+                    FieldsByLabel().at(fet && suffix == "gm" ? "fet gm" : suffix);
+                Circuit up = circuit, down = circuit;
+                const double value = (circuit.entry(row.index).*get)();
+                (up.entry(row.index).*set)(value * (1 + kReferenceStep));
+                (down.entry(row.index).*set)(value * (1 - kReferenceStep));
+                const double step = (up.entry(row.index).*get)() - (down.entry(row.index).*get)();
+                const Transfer a = WholeTransfer(up, hertz, models);
+                const Transfer b = WholeTransfer(down, hertz, models);
+                ASSERT_TRUE(a.defined && b.defined);
+                const double scale = value / step / 100;
+                const double gain = 20 * std::log10(a.magnitude / b.magnitude) * scale;
+                const double phase =
+                    std::atan2(a.y * b.x - a.x * b.y, a.x * b.x + a.y * b.y) * 180 / kPi * scale;
+                EXPECT_NEAR(row.gainDb, gain, 1e-4 * std::abs(gain) + 1e-6);
+                EXPECT_NEAR(row.phaseDeg, phase, 1e-4 * std::abs(phase) + 1e-6);
+            }
+        }
+}
+
+// A part the ports do not reach (a capacitor between nodes of its own) and
+// a node number nothing uses change nothing: the divider's rows as its
+// closed form, d ln H / d ln R = -R1 / (R1 + R2) and R1 / (R1 + R2), and 0
+// for the capacitor.
+TEST(ValueSensitivities, APartTheSignalDoesNotReachGivesZeros) {
+    const Circuit circuit = CircuitBuilder()
+                                .resistor("R1", 1e3, 1, 2)
+                                .resistor("R2", 3e3, 2, 0)
+                                .capacitor("C1", 1e-9, 4, 5)
+                                .load(1e30)
+                                .build();
+    const auto rows = ValueSensitivities(circuit, DeviceModels::Stored, 1e3);
+    ASSERT_EQ(rows.size(), 3u);
+    ExpectAgrees(rows[0].gainDb, GainPerPercent(-0.25));
+    ExpectAgrees(rows[1].gainDb, GainPerPercent(0.25));
+    for (const auto& row : rows) EXPECT_NEAR(row.phaseDeg, 0, 1e-12) << row.label;
+    EXPECT_EQ(rows[2].gainDb, 0);
+}
+
+// d ln H / d ln Rm of a ladder of n nodes (Rk from node k to k + 1, Ck from
+// k + 1 to ground, the load at node n), from the output back: H is the
+// product of Zk / (R(k-1) + Zk), Zk the impedance at node k looking out,
+// each carried with its derivative, in long double.
+std::complex<long double> LadderLogDerivative(int n, int m, long double r, long double c,
+                                              long double load, long double hertz) {
+    using Long = std::complex<long double>;
+    const Long jwc(0, 2 * std::numbers::pi_v<long double> * hertz * c);
+    Long z = 1.0L / (1.0L / load + jwc), dz = 0, result = 0;
+    for (int k = n; k >= 2; --k) {
+        const long double dr = k - 1 == m ? r : 0;
+        result += dz / z - (dr + dz) / (r + z);
+        const Long next = 1.0L / (jwc + 1.0L / (r + z));
+        dz = next * next * (dr + dz) / ((r + z) * (r + z));
+        z = next;
+    }
+    return result;
+}
+
+// A long resistive ladder is ill-conditioned: a difference of two whole
+// transfers lost the fourth digit of the small gain sensitivities near its
+// output (R84 gave -8.2133e-06 dB/% for -8.2124e-06).
+TEST(ValueSensitivities, ALongLadderKeepsItsDigits) {
+    constexpr int kNodes = 100;
+    CircuitBuilder builder;
+    for (int i = 1; i < kNodes; ++i)
+        builder.resistor("R" + std::to_string(i), 1e3, i, i + 1)
+            .capacitor("C" + std::to_string(i), 10e-9, i + 1, 0);
+    const Circuit circuit = builder.output(kNodes).load(1e8).build();
+    for (const double hertz : {1.0, 300.0}) {
+        SCOPED_TRACE(hertz);
+        const auto rows = ValueSensitivities(circuit, DeviceModels::Stored, hertz);
+        for (const int m : {1, 50, 84, 98}) {
+            SCOPED_TRACE(m);
+            const auto& row = rows[static_cast<std::size_t>(2 * (m - 1))];
+            ASSERT_EQ(row.label, "R" + std::to_string(m));
+            const auto expected = LadderLogDerivative(kNodes, m, 1e3, 10e-9, 1e8, hertz);
+            const Complex logDerivative(static_cast<double>(expected.real()),
+                                        static_cast<double>(expected.imag()));
+            ExpectAgrees(row.gainDb, GainPerPercent(logDerivative));
+            ExpectAgrees(row.phaseDeg, PhasePerPercent(logDerivative));
         }
     }
 }
