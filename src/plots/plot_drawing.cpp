@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <numbers>
 
 namespace nodlux {
@@ -84,6 +85,25 @@ std::vector<std::vector<PlotPoint>> Pieces(const std::vector<PlotPoint>& points,
     }
     if (pieces.back().empty()) pieces.pop_back();
     return pieces;
+}
+
+// Whether a wrapped phase's limits lie on either side of the wrap at their
+// frequency: some passes have wrapped and some not, so the limits stand near
+// +180 and -180 and say nothing of the spread between them.
+bool Straddles(const PlotPoint& upper, const PlotPoint& lower, double breakJump) {
+    return breakJump > 0 && std::fabs(upper.y - lower.y) > breakJump;
+}
+
+// The curve as drawn: a limit breaks where a band of the panel straddles the wrap.
+std::vector<PlotPoint> DrawnPoints(const PlotPanel& panel, const PlotCurve& curve) {
+    std::vector<PlotPoint> points = curve.points;
+    if (curve.role != CurveRole::Limit) return points;
+    for (const PlotBand& band : panel.bands)
+        for (std::size_t i = 0; i < band.upper.size() && i < band.lower.size(); ++i)
+            if (Straddles(band.upper[i], band.lower[i], panel.breakJump))
+                for (PlotPoint& p : points)
+                    if (p.x == band.upper[i].x) p.y = std::numeric_limits<double>::quiet_NaN();
+    return points;
 }
 
 // A mark's label beside its point, on a white ground.
@@ -292,7 +312,8 @@ DrawnPath Painter::region(const PlotPanel& panel, const PanelFrame& frame,
     return shape;
 }
 
-// One shape per stretch where both limits are defined.
+// One shape per stretch where both limits are defined and on the same side
+// of a phase's wrap.
 std::vector<DrawnPath> Painter::band(const PlotPanel& panel, const PanelFrame& frame,
                                      const PlotBand& band) const {
     std::vector<DrawnPath> shapes;
@@ -312,7 +333,8 @@ std::vector<DrawnPath> Painter::band(const PlotPanel& panel, const PanelFrame& f
         lower.clear();
     };
     for (std::size_t i = 0; i < band.upper.size() && i < band.lower.size(); ++i) {
-        if (std::isfinite(band.upper[i].y) && std::isfinite(band.lower[i].y)) {
+        if (std::isfinite(band.upper[i].y) && std::isfinite(band.lower[i].y) &&
+            !Straddles(band.upper[i], band.lower[i], panel.breakJump)) {
             if (!upper.empty() && (Jumps(upper.back(), band.upper[i], panel.breakJump) ||
                                    Jumps(lower.back(), band.lower[i], panel.breakJump)))
                 flush();
@@ -363,7 +385,7 @@ std::vector<DrawnPath> Painter::curves(const PlotPanel& panel, const PanelFrame&
     for (const bool limits : {true, false})
         for (const PlotCurve& curve : panel.curves) {
             if ((curve.role == CurveRole::Limit) != limits) continue;
-            for (const auto& piece : Pieces(curve.points, panel.breakJump)) {
+            for (const auto& piece : Pieces(DrawnPoints(panel, curve), panel.breakJump)) {
                 DrawnPath line;
                 line.role = limits ? DrawnRole::LimitCurve : DrawnRole::Curve;
                 line.stroke = limits ? kLimit : kNominal;
