@@ -16,6 +16,7 @@ constexpr Colour kMajorGrid{0xb4, 0xb4, 0xb4};
 constexpr Colour kMinorGrid{0xe2, 0xe2, 0xe2};
 constexpr Colour kNominal{0x10, 0x3c, 0x8c};
 constexpr Colour kLimit{0x4a, 0x86, 0xd0};
+constexpr double kLegendRow = 1.6; // the legend's rows apart, in fonts
 constexpr Colour kBandFill{0xcf, 0xe0, 0xf6};
 constexpr Colour kRegionFill{0xe0, 0x50, 0x40};
 constexpr double kRegionOpacity = 0.3;
@@ -105,6 +106,12 @@ std::vector<PlotPoint> DrawnPoints(const PlotPanel& panel, const PlotCurve& curv
                     if (p.x == band.upper[i].x) p.y = std::numeric_limits<double>::quiet_NaN();
     return points;
 }
+
+// Where a legend entry starts: its x and its row, the first row 0.
+struct LegendPlace {
+    double x = 0;
+    int row = 0;
+};
 
 // A mark's label beside its point, on a white ground.
 struct MarkLabel {
@@ -250,7 +257,8 @@ class Painter {
     void panel(const PlotPanel& panel, const PanelFrame& frame, double font, bool bottom,
                std::optional<double> cursor);
     void smith(const SmithChart& chart, const PanelFrame& frame, double font);
-    void legend(double x, double y, double font);
+    std::vector<LegendPlace> legendPlaces(double left, double right, double font) const;
+    void legend(const std::vector<LegendPlace>& places, double y, double font);
 
   private:
     DrawnPoint at(const PlotPanel& panel, const PanelFrame& frame, const PlotPoint& p) const {
@@ -454,8 +462,31 @@ void Painter::smith(const SmithChart& chart, const PanelFrame& frame, double fon
     add(SmithMarkers(chart, map, font, characterWidth_));
 }
 
-void Painter::legend(double x, double y, double font) {
+// The entries side by side from left, a gap between them; one that would
+// pass right starts a new row.
+std::vector<LegendPlace> Painter::legendPlaces(double left, double right, double font) const {
+    std::vector<LegendPlace> places;
+    double x = left;
+    int row = 0;
     for (const LegendEntry& entry : plot_.legend) {
+        const double end = x + font * 2.6 + textWidth(entry.label, font);
+        if (x > left && end > right) {
+            x = left;
+            ++row;
+        }
+        places.push_back({x, row});
+        x += font * 3.8 + textWidth(entry.label, font);
+    }
+    return places;
+}
+
+// The entries at their places, the last row's baseline at y.
+void Painter::legend(const std::vector<LegendPlace>& places, double bottomY, double font) {
+    const int rows = places.empty() ? 0 : places.back().row + 1;
+    for (std::size_t i = 0; i < plot_.legend.size() && i < places.size(); ++i) {
+        const LegendEntry& entry = plot_.legend[i];
+        const double x = places[i].x;
+        const double y = bottomY - kLegendRow * font * (rows - 1 - places[i].row);
         const double sample = font * 2.2;
         if (entry.symbol == LegendSymbol::Fill || entry.symbol == LegendSymbol::Region) {
             const bool region = entry.symbol == LegendSymbol::Region;
@@ -478,7 +509,6 @@ void Painter::legend(double x, double y, double font) {
             path(std::move(line));
         }
         text(Text({x + sample + font * 0.4, y}, entry.label, font, TextAnchor::Start, "legend"));
-        x += sample + font * 1.6 + textWidth(entry.label, font);
     }
 }
 
@@ -530,8 +560,11 @@ Drawing DrawPlot(const Plot& plot, double width, double height, std::optional<do
         for (const Tick& tick : panel.y.ticks.ticks)
             widest = std::max(widest, painter.textWidth(tick.label, font));
     const double top = font * 4.6;
-    const double bottom = height - font * (plot.legend.empty() ? 3.6 : 5.4);
     const double left = plot.panels.empty() ? font : std::max(widest, font * 2) + font * 4.4;
+    const std::vector<LegendPlace> legend = painter.legendPlaces(left, width - font * 0.5, font);
+    const int legendRows = legend.empty() ? 0 : legend.back().row + 1;
+    const double bottom =
+        height - font * (plot.legend.empty() ? 3.6 : 5.4 + kLegendRow * (legendRows - 1));
     double right = width - font * 1.5;
     if (plot.smith) {
         // The chart to the right of the panels, or alone.
@@ -562,7 +595,7 @@ Drawing DrawPlot(const Plot& plot, double width, double height, std::optional<do
                           TextAnchor::Middle, "axis"));
     }
     if (plot.smith) painter.smith(*plot.smith, *drawing.smith, font);
-    if (!plot.legend.empty()) painter.legend(left, height - font * 1.2, font);
+    if (!plot.legend.empty()) painter.legend(legend, height - font * 1.2, font);
     return drawing;
 }
 
