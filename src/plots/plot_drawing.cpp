@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <numbers>
 
 namespace nodlux {
@@ -15,6 +16,7 @@ constexpr Colour kMajorGrid{0xb4, 0xb4, 0xb4};
 constexpr Colour kMinorGrid{0xe2, 0xe2, 0xe2};
 constexpr Colour kNominal{0x10, 0x3c, 0x8c};
 constexpr Colour kLimit{0x4a, 0x86, 0xd0};
+constexpr double kLegendRow = 1.6; // the legend's rows apart, in fonts
 constexpr Colour kBandFill{0xcf, 0xe0, 0xf6};
 constexpr Colour kRegionFill{0xe0, 0x50, 0x40};
 constexpr double kRegionOpacity = 0.3;
@@ -85,6 +87,31 @@ std::vector<std::vector<PlotPoint>> Pieces(const std::vector<PlotPoint>& points,
     if (pieces.back().empty()) pieces.pop_back();
     return pieces;
 }
+
+// Whether a wrapped phase's limits lie on either side of the wrap at their
+// frequency: some passes have wrapped and some not, so the limits stand near
+// +180 and -180 and say nothing of the spread between them.
+bool Straddles(const PlotPoint& upper, const PlotPoint& lower, double breakJump) {
+    return breakJump > 0 && std::fabs(upper.y - lower.y) > breakJump;
+}
+
+// The curve as drawn: a limit breaks where a band of the panel straddles the wrap.
+std::vector<PlotPoint> DrawnPoints(const PlotPanel& panel, const PlotCurve& curve) {
+    std::vector<PlotPoint> points = curve.points;
+    if (curve.role != CurveRole::Limit) return points;
+    for (const PlotBand& band : panel.bands)
+        for (std::size_t i = 0; i < band.upper.size() && i < band.lower.size(); ++i)
+            if (Straddles(band.upper[i], band.lower[i], panel.breakJump))
+                for (PlotPoint& p : points)
+                    if (p.x == band.upper[i].x) p.y = std::numeric_limits<double>::quiet_NaN();
+    return points;
+}
+
+// Where a legend entry starts: its x and its row, the first row 0.
+struct LegendPlace {
+    double x = 0;
+    int row = 0;
+};
 
 // A mark's label beside its point, on a white ground.
 struct MarkLabel {
@@ -230,7 +257,8 @@ class Painter {
     void panel(const PlotPanel& panel, const PanelFrame& frame, double font, bool bottom,
                std::optional<double> cursor);
     void smith(const SmithChart& chart, const PanelFrame& frame, double font);
-    void legend(double x, double y, double font);
+    std::vector<LegendPlace> legendPlaces(double left, double right, double font) const;
+    void legend(const std::vector<LegendPlace>& places, double y, double font);
 
   private:
     DrawnPoint at(const PlotPanel& panel, const PanelFrame& frame, const PlotPoint& p) const {
@@ -292,7 +320,8 @@ DrawnPath Painter::region(const PlotPanel& panel, const PanelFrame& frame,
     return shape;
 }
 
-// One shape per stretch where both limits are defined.
+// One shape per stretch where both limits are defined and on the same side
+// of a phase's wrap.
 std::vector<DrawnPath> Painter::band(const PlotPanel& panel, const PanelFrame& frame,
                                      const PlotBand& band) const {
     std::vector<DrawnPath> shapes;
@@ -312,7 +341,8 @@ std::vector<DrawnPath> Painter::band(const PlotPanel& panel, const PanelFrame& f
         lower.clear();
     };
     for (std::size_t i = 0; i < band.upper.size() && i < band.lower.size(); ++i) {
-        if (std::isfinite(band.upper[i].y) && std::isfinite(band.lower[i].y)) {
+        if (std::isfinite(band.upper[i].y) && std::isfinite(band.lower[i].y) &&
+            !Straddles(band.upper[i], band.lower[i], panel.breakJump)) {
             if (!upper.empty() && (Jumps(upper.back(), band.upper[i], panel.breakJump) ||
                                    Jumps(lower.back(), band.lower[i], panel.breakJump)))
                 flush();
@@ -363,7 +393,7 @@ std::vector<DrawnPath> Painter::curves(const PlotPanel& panel, const PanelFrame&
     for (const bool limits : {true, false})
         for (const PlotCurve& curve : panel.curves) {
             if ((curve.role == CurveRole::Limit) != limits) continue;
-            for (const auto& piece : Pieces(curve.points, panel.breakJump)) {
+            for (const auto& piece : Pieces(DrawnPoints(panel, curve), panel.breakJump)) {
                 DrawnPath line;
                 line.role = limits ? DrawnRole::LimitCurve : DrawnRole::Curve;
                 line.stroke = limits ? kLimit : kNominal;
@@ -432,8 +462,31 @@ void Painter::smith(const SmithChart& chart, const PanelFrame& frame, double fon
     add(SmithMarkers(chart, map, font, characterWidth_));
 }
 
-void Painter::legend(double x, double y, double font) {
+// The entries side by side from left, a gap between them; one that would
+// pass right starts a new row.
+std::vector<LegendPlace> Painter::legendPlaces(double left, double right, double font) const {
+    std::vector<LegendPlace> places;
+    double x = left;
+    int row = 0;
     for (const LegendEntry& entry : plot_.legend) {
+        const double end = x + font * 2.6 + textWidth(entry.label, font);
+        if (x > left && end > right) {
+            x = left;
+            ++row;
+        }
+        places.push_back({x, row});
+        x += font * 3.8 + textWidth(entry.label, font);
+    }
+    return places;
+}
+
+// The entries at their places, the last row's baseline at y.
+void Painter::legend(const std::vector<LegendPlace>& places, double bottomY, double font) {
+    const int rows = places.empty() ? 0 : places.back().row + 1;
+    for (std::size_t i = 0; i < plot_.legend.size() && i < places.size(); ++i) {
+        const LegendEntry& entry = plot_.legend[i];
+        const double x = places[i].x;
+        const double y = bottomY - kLegendRow * font * (rows - 1 - places[i].row);
         const double sample = font * 2.2;
         if (entry.symbol == LegendSymbol::Fill || entry.symbol == LegendSymbol::Region) {
             const bool region = entry.symbol == LegendSymbol::Region;
@@ -456,7 +509,6 @@ void Painter::legend(double x, double y, double font) {
             path(std::move(line));
         }
         text(Text({x + sample + font * 0.4, y}, entry.label, font, TextAnchor::Start, "legend"));
-        x += sample + font * 1.6 + textWidth(entry.label, font);
     }
 }
 
@@ -508,8 +560,11 @@ Drawing DrawPlot(const Plot& plot, double width, double height, std::optional<do
         for (const Tick& tick : panel.y.ticks.ticks)
             widest = std::max(widest, painter.textWidth(tick.label, font));
     const double top = font * 4.6;
-    const double bottom = height - font * (plot.legend.empty() ? 3.6 : 5.4);
     const double left = plot.panels.empty() ? font : std::max(widest, font * 2) + font * 4.4;
+    const std::vector<LegendPlace> legend = painter.legendPlaces(left, width - font * 0.5, font);
+    const int legendRows = legend.empty() ? 0 : legend.back().row + 1;
+    const double bottom =
+        height - font * (plot.legend.empty() ? 3.6 : 5.4 + kLegendRow * (legendRows - 1));
     double right = width - font * 1.5;
     if (plot.smith) {
         // The chart to the right of the panels, or alone.
@@ -540,7 +595,7 @@ Drawing DrawPlot(const Plot& plot, double width, double height, std::optional<do
                           TextAnchor::Middle, "axis"));
     }
     if (plot.smith) painter.smith(*plot.smith, *drawing.smith, font);
-    if (!plot.legend.empty()) painter.legend(left, height - font * 1.2, font);
+    if (!plot.legend.empty()) painter.legend(legend, height - font * 1.2, font);
     return drawing;
 }
 

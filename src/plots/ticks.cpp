@@ -35,6 +35,12 @@ double Snapped(double value, double step) {
     return std::fabs(value - whole) < step * 1e-9 ? whole : value;
 }
 
+// The leading digit of a 1-2-5 step: 1, 2 or 5.
+int Mantissa(double step) {
+    return static_cast<int>(
+        std::lround(step / std::pow(10.0, std::floor(std::log10(step) + 1e-9))));
+}
+
 } // namespace
 
 std::string DecimalLabel(double value, int decimals) {
@@ -98,6 +104,19 @@ AxisTicks LinearTicks(double low, double high, bool engineering, int targetCount
             step = factor * power;
             break;
         }
+    // The next finer step where its whole steps hold the range in no more
+    // intervals than a step above the rough one may give (one more than the
+    // target), and nearer the target: a range just past a multiple of the
+    // finer step keeps that step rather than jumping to one twice as coarse
+    // over the same axis.
+    const auto intervals = [&](double s) {
+        return std::ceil(high / s - 1e-9) - std::floor(low / s + 1e-9);
+    };
+    const double target = std::max(targetCount, 1);
+    const double finer = step * (Mantissa(step) == 5 ? 0.4 : 0.5);
+    if (intervals(finer) <= target + 1 &&
+        std::fabs(intervals(finer) - target) < std::fabs(intervals(step) - target))
+        step = finer;
     AxisTicks axis;
     axis.low = Snapped(std::floor(low / step + 1e-9) * step, step);
     axis.high = Snapped(std::ceil(high / step - 1e-9) * step, step);

@@ -1,10 +1,14 @@
 #include "plots/bode_plot.h"
 #include "plots/plot_drawing.h"
+#include "plots/plot_svg.h"
+#include "support/svg_document.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -57,6 +61,81 @@ TEST(BodePlot, WrappedPhaseBreaksAtTheJumpAndUnwrappedRunsOn) {
         EXPECT_LE(plot.panels[0].y.ticks.low, *std::min_element(c.phases.begin(), c.phases.end()));
         EXPECT_EQ(Drawn(DrawPlot(plot, 800, 500), DrawnRole::Curve), c.pieces) << c.unwrap;
     }
+}
+
+// A tolerance run whose passes wrap across +-180 degrees one by one: at the
+// middle points some have wrapped and some not, so the upper limit is near
+// +180 and the lower near -180 although the spread is a few degrees.
+ResultStore StraddlingRun() {
+    ResultStore store;
+    store.pointCount = 6;
+    store.tolerancePasses = 50;
+    const double upper[] = {160, 175, 179, 178, -170, -160};
+    const double lower[] = {150, 165, -178, -176, -178, -170};
+    for (int k = 1; k <= 6; ++k) {
+        const auto i = static_cast<std::size_t>(k);
+        store.frequency[i] = 1e6 * std::pow(10.0, (k - 1) / 5.0);
+        store.magnitude.upper[i] = store.magnitude.lower[i] = -static_cast<double>(k);
+        store.phase.upper[i] = upper[k - 1];
+        store.phase.lower[i] = lower[k - 1];
+    }
+    store.resultsAvailable = true;
+    return store;
+}
+
+// The points of an SVG path's d attribute ("M x,y L x,y ... Z").
+std::vector<DrawnPoint> PathPoints(const std::string& d) {
+    std::string text = d;
+    std::replace_if(
+        text.begin(), text.end(),
+        [](char ch) { return ch == 'M' || ch == 'L' || ch == 'Z' || ch == ','; }, ' ');
+    std::istringstream in(text);
+    std::vector<DrawnPoint> points;
+    DrawnPoint p;
+    while (in >> p.x >> p.y) points.push_back(p);
+    return points;
+}
+
+TEST(BodePlot, ABandWhoseLimitsStraddleTheWrapBreaksThereAndNeverFillsAcrossIt) {
+    PlotRequest request;
+    request.panels = {"phase"};
+    const ResultStore run = StraddlingRun();
+    const Plot plot = BuildPlot(request, {run, &run, "Wraps", SweepKind::Logarithmic, ""});
+    const Drawing drawing = DrawPlot(plot, 1000, 625);
+    const PanelFrame& frame = drawing.panels.at(0);
+    const double degreesPerPixel =
+        (plot.panels[0].y.ticks.high - plot.panels[0].y.ticks.low) / (frame.bottom - frame.top);
+    const testing::ParsedSvg svg = testing::ParseSvg(PlotSvg(drawing, 160));
+    ASSERT_TRUE(svg.wellFormed) << svg.error;
+    int bands = 0;
+    for (const testing::Element& element : svg.elements) {
+        const auto kind = element.attributes.find("class");
+        if (element.name != "path" || kind == element.attributes.end()) continue;
+        const auto label = element.attributes.find("data-label");
+        const std::string name = label == element.attributes.end() ? "" : label->second;
+        const std::vector<DrawnPoint> points = PathPoints(element.attributes.at("d"));
+        if (kind->second == "band" && name == "tolerance band") {
+            ++bands;
+            // The band's extent at each of its frequencies.
+            std::map<long, std::pair<double, double>> extent;
+            for (const DrawnPoint& p : points) {
+                auto [at, added] = extent.try_emplace(std::lround(p.x * 100), p.y, p.y);
+                at->second = {std::min(at->second.first, p.y), std::max(at->second.second, p.y)};
+            }
+            for (const auto& [x, span] : extent)
+                EXPECT_LE((span.second - span.first) * degreesPerPixel, 180)
+                    << "at x " << x / 100.0;
+        }
+        // No limit line runs from one limit's side of the wrap to the other's.
+        if (kind->second != "limit") continue;
+        for (const DrawnPoint& p : points) {
+            EXPECT_FALSE(std::fabs(p.x - drawing.xOf(run.frequency[3])) < 0.01 ||
+                         std::fabs(p.x - drawing.xOf(run.frequency[4])) < 0.01)
+                << name << " drawn where the limits straddle the wrap";
+        }
+    }
+    // The stretches on either side of the wrap.
+    EXPECT_EQ(bands, 2);
 }
 
 TEST(BodePlot, UndefinedValuesBreakTheCurveAndTheGroupDelayIsTheDelaysNegative) {

@@ -108,6 +108,28 @@ TEST(PlotCells, TheBodePlotInBrailleAndAsciiCellsAtTwoSizes) {
     }
 }
 
+TEST(PlotCells, TheLegendsEntriesKeepAGapOrWrapToANewRowInEveryCellSize) {
+    const auto runs = LowPassRuns();
+    ASSERT_TRUE(runs);
+    Plot plot = LowPassPlot(*runs);
+    // A mask's entry too, as a run against a mask has.
+    plot.legend.push_back({"outside LOWPASS_SPEC", LegendSymbol::Region});
+    for (const int columns : {50, 60, 80, 100, 200})
+        for (const PlotCellDots dots : {PlotCellDots::Braille, PlotCellDots::Ascii}) {
+            SCOPED_TRACE(std::to_string(columns) +
+                         (dots == PlotCellDots::Braille ? " braille" : " ascii"));
+            const std::string text = DrawPlotCells(plot, columns, 25, dots).text();
+            for (const LegendEntry& entry : plot.legend) {
+                const std::string label = AsciiText(entry.label);
+                const auto at = text.find(label);
+                ASSERT_NE(at, std::string::npos) << label << " in\n" << text;
+                // A blank or the row's end after it, so that it reads apart from the next.
+                const char after = text[at + label.size()];
+                EXPECT_TRUE(after == ' ' || after == '\n') << label << " in\n" << text;
+            }
+        }
+}
+
 TEST(PlotCells, TheCursorReadsOutTheCsvValuesAtItsFrequency) {
     const auto runs = LowPassRuns();
     ASSERT_TRUE(runs);
