@@ -2,6 +2,7 @@
 
 #include "model/kind_constants.h"
 #include "model/real6.h"
+#include "netlist/device_expansion.h"
 #include "netlist/netlist_text.h"
 
 #include <algorithm>
@@ -259,6 +260,9 @@ Records BuildRecords(const std::vector<Element>& components, const NodeNumbers& 
 
 void BuildCircuit(FlatNetlist flat, const std::string& title, const NetlistImportOptions& options,
                   Messages& messages, NetlistImport& result) {
+    std::optional<std::vector<Element>> expanded = ExpandDevices(flat, options, messages, result);
+    if (!expanded) return;
+    flat.elements = std::move(*expanded);
     const Input input = ChooseInput(flat.elements, options, messages);
     const std::string output = ChooseOutput(flat.elements, options, flat.printed, messages);
     result.outputNodeName = output;

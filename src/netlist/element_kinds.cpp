@@ -2,9 +2,11 @@
 
 #include "model/kind_constants.h"
 #include "model/real6.h"
+#include "netlist/device_elements.h"
 #include "netlist/netlist_text.h"
 
 #include <cmath>
+#include <limits>
 #include <set>
 
 namespace nodlux::netlist {
@@ -261,6 +263,11 @@ void ReadSource(const std::vector<std::string>& words, Element element, ElementR
     }
     for (std::size_t i = 3; i < words.size(); ++i)
         if (words[i] == "ac" || words[i].starts_with("ac=")) element.hasAc = true;
+    // Read only for the operating point of a netlist with devices, which
+    // refuses a source whose DC value is not a value.
+    std::string reason;
+    element.dcValue = SourceDcValue(words, reading.scope(), reason);
+    if (!reason.empty()) element.dcValue = std::numeric_limits<double>::quiet_NaN();
     reading.add(std::move(element));
 }
 
@@ -282,11 +289,16 @@ constexpr ElementKind kKinds[] = {
     {'v', 2, "V n+ 0 AC 1", ElementRole::InputSource, std::nullopt, "", ReadSource, nullptr},
     {'x', 0, "X nodes... subcircuit [params]", ElementRole::Instance, std::nullopt, "", nullptr,
      nullptr},
-    Refused('i', "a current source: the only source imported is the input's AC voltage source"),
-    Refused('d', "a diode, a nonlinear device"),
-    Refused('q', "a bipolar transistor with a model, a nonlinear device"),
-    Refused('j', "a JFET with a model, a nonlinear device"),
-    Refused('m', "a MOSFET with a model, a nonlinear device"),
+    {'i', 2, "I n+ n- [DC] value", ElementRole::BiasSource, std::nullopt,
+     "a current source: the only source imported is the input's AC voltage source",
+     ReadCurrentSource, nullptr},
+    {'d', 2, "D anode cathode model [area]", ElementRole::Device, std::nullopt, "", ReadDevice,
+     nullptr},
+    {'q', 3, "Q c b e [substrate] model [area]", ElementRole::Device, std::nullopt, "", ReadDevice,
+     nullptr},
+    {'j', 3, "J d g s model [area]", ElementRole::Device, std::nullopt, "", ReadDevice, nullptr},
+    {'m', 4, "M d g s b model [w= l= ...]", ElementRole::Device, std::nullopt, "", ReadDevice,
+     nullptr},
     Refused('z', "a MESFET with a model, a nonlinear device"),
     Refused('e', "a voltage-controlled voltage source (E)"),
     Refused('f', "a current-controlled current source (F)"),

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,6 +19,7 @@
 namespace nodlux::netlist {
 
 struct ElementKind;
+struct DeviceInstance;
 
 // An element as its statement gives it, nodes flattened.
 struct Element {
@@ -27,10 +29,12 @@ struct Element {
     bool topLevel = true;
     // R C L T: from, to; G: out+, out-, control+, control-; V: +, -.
     std::vector<std::string> nodes;
-    double value = 0;     // ohms, farads, henries, A/V; Z0 of a line
-    double delay = 0;     // a line's TD, seconds
-    double tolerance = 0; // percent, of R, C and L
-    bool hasAc = false;   // a V source with an AC value
+    double value = 0;                             // ohms, farads, henries, A/V; Z0 of a line
+    double delay = 0;                             // a line's TD, seconds
+    double tolerance = 0;                         // percent, of R, C and L
+    bool hasAc = false;                           // a V source with an AC value
+    double dcValue = 0;                           // a V or I source's DC value, volts or amperes
+    std::shared_ptr<const DeviceInstance> device; // of D, Q, M, J
 };
 
 // An element that has no kind here: refused, or left out with a warning when
@@ -61,6 +65,7 @@ class ElementReading {
                                   std::string_view what);
     // A positive value that a record holds, or empty after an error.
     std::optional<double> recordValue(double value, const Subject& subject, std::string_view what);
+    const Scope& scope() const { return scope_; }
     // The element read.
     void add(Element element) { elements_.push_back(std::move(element)); }
 
@@ -77,6 +82,9 @@ enum class ElementRole {
     InputSource, // the input's source, or an element refused
     Instance,    // a subcircuit's elements
     Refused,     // nothing: no kind here takes it
+    Device,      // a semiconductor device: its small-signal equivalent at the operating point
+    BiasSource,  // a DC source of the operating point, open for the analysis; refused
+                 // (its refusal) in a netlist without devices
 };
 
 // The number of an element's node in the circuit, by its index in nodes.

@@ -1,5 +1,7 @@
 #include "netlist/flattener.h"
 
+#include "netlist/device_elements.h"
+#include "netlist/model_cards.h"
 #include "netlist/netlist_text.h"
 
 #include <functional>
@@ -111,6 +113,7 @@ class Flattener {
                 dotCommand(statement, words);
             else
                 topLevel.push_back(std::move(statement));
+            if (IsDeviceLetter(word.front())) flat_.hasDevices = true;
         }
         for (const Subcircuit& definition : open)
             messages_.error(definition.header.where() + ": .subckt " + Quoted(definition.name) +
@@ -123,6 +126,7 @@ class Flattener {
         if (!withinLimits(statement, path)) return;
         const std::string first = FirstWord(statement.text);
         if (first.front() == '.') {
+            if (first == ".model") return model(statement, scope, path);
             if (first != ".param" && !path.empty())
                 messages_.warning(statement.where() + ": " + Quoted(first) +
                                   " ignored: it is inside a subcircuit");
@@ -148,6 +152,17 @@ class Flattener {
         case ElementRole::Instance:
             instance(words, element, scope, node, path, depth);
             return;
+        case ElementRole::Device:
+            element.device = std::make_shared<const DeviceInstance>(
+                DeviceWords(words, element.kind->pins, node, Lower(path)));
+            element.kind->read(words, std::move(element), reading);
+            return;
+        case ElementRole::BiasSource:
+            if (flat_.hasDevices) {
+                element.kind->read(words, std::move(element), reading);
+                return;
+            }
+            [[fallthrough]];
         case ElementRole::Refused:
             reading.unsupported(element.subject,
                                 std::string(element.kind->refusal) + ": no kind here takes it");
@@ -178,6 +193,11 @@ class Flattener {
         const std::string& word = words.front();
         if (word == ".param") {
             parameters(statement, words, flat_.parameters);
+        } else if (word == ".model") {
+            model(statement, flat_.parameters, "");
+        } else if (word == ".temp") {
+            if (const auto celsius = ReadTemperature(statement, flat_.parameters, messages_))
+                flat_.temperature = celsius;
         } else if (word == ".ac") {
             flat_.sweeps.emplace_back(statement, words);
         } else if (word == ".print" || word == ".plot" || word == ".probe") {
@@ -190,6 +210,11 @@ class Flattener {
             messages_.warning(statement.where() + ": " + Quoted(word) +
                               " ignored: it carries no element");
         }
+    }
+
+    void model(const Statement& statement, const Scope& scope, const std::string& path) {
+        if (auto card = ReadModelCard(statement, scope, Lower(path), messages_))
+            flat_.models.push_back(std::move(*card));
     }
 
     void parameters(const Statement& statement, const std::vector<std::string>& words,

@@ -9,6 +9,7 @@
 #include "netlist/element_kinds.h"
 #include "netlist/expression.h"
 #include "netlist/messages.h"
+#include "netlist/model_cards.h"
 #include "netlist/statements.h"
 
 #include <optional>
@@ -27,6 +28,13 @@ struct FlatNetlist {
     std::optional<std::string> printed;
     // The .ac lines with their words in lower case.
     std::vector<std::pair<Statement, std::vector<std::string>>> sweeps;
+    // The .model cards, those inside subcircuits once per instance.
+    std::vector<NetlistModel> models;
+    // The .temp, degrees Celsius.
+    std::optional<double> temperature;
+    // A D, Q, M or J line is anywhere in the netlist: current sources are
+    // then read as its bias.
+    bool hasDevices = false;
 };
 
 // Instances nest at most 16 deep; the flattening stops, with an error, after

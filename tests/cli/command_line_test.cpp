@@ -162,6 +162,7 @@ TEST(CommandLine, TheProgramsHelpShowsEveryCommandsUsage) {
                            kGraphUsage.substr(7) + "       " + kPlotUsage.substr(7) +
                            "       nodlux import NETLIST --output CIRCUIT.CIR [--input NODE] "
                            "[--output-node NODE] [--load R] [--source R] [--skip-unsupported]\n"
+                           "       nodlux op NETLIST [--format text|csv]\n"
                            "       nodlux spice CIRCUIT --start F --end F --steps N "
                            "[--models stored|single-pole] [--output FILE]\n"
                            "       " +

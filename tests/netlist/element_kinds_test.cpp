@@ -25,6 +25,11 @@ TEST(NetlistElementKinds, EachLetterHasOneEntryThatSaysWhatItBecomes) {
         {'t', ElementRole::Record, ComponentKind::TransmissionLine, 4},
         {'v', ElementRole::InputSource, std::nullopt, 2},
         {'x', ElementRole::Instance, std::nullopt, 0},
+        {'i', ElementRole::BiasSource, std::nullopt, 2},
+        {'d', ElementRole::Device, std::nullopt, 2},
+        {'q', ElementRole::Device, std::nullopt, 3},
+        {'m', ElementRole::Device, std::nullopt, 4},
+        {'j', ElementRole::Device, std::nullopt, 3},
     };
     for (const auto& c : expected) {
         SCOPED_TRACE(std::string(1, c.letter));
@@ -44,8 +49,10 @@ TEST(NetlistElementKinds, EachLetterHasOneEntryThatSaysWhatItBecomes) {
         EXPECT_EQ(kind.record.has_value(), kind.role == ElementRole::Record);
         EXPECT_EQ(kind.fill != nullptr, kind.role == ElementRole::Record);
         EXPECT_EQ(kind.read != nullptr,
-                  kind.role == ElementRole::Record || kind.role == ElementRole::InputSource);
-        EXPECT_EQ(!kind.refusal.empty(), kind.role == ElementRole::Refused);
+                  kind.role != ElementRole::Refused && kind.role != ElementRole::Instance);
+        // A bias source is refused in a netlist without devices.
+        EXPECT_EQ(!kind.refusal.empty(),
+                  kind.role == ElementRole::Refused || kind.role == ElementRole::BiasSource);
     }
     EXPECT_EQ(letters, (std::set<char>{'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm',
                                        'q', 'r', 't', 'v', 'x', 'z'}));
