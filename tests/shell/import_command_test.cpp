@@ -332,3 +332,48 @@ TEST(ImportNetlist, FileImportFromTheMenuAsksBeforeAnUnsavedCircuitGoes) {
 
 } // namespace
 } // namespace nodlux
+
+namespace nodlux {
+namespace {
+
+constexpr char kDiodeNetlist[] = "Diode-loaded stage\n"
+                                 "VIN in 0 DC 0 AC 1\n"
+                                 "VCC vcc 0 5\n"
+                                 "R1 vcc out 10k\n"
+                                 "C1 in out 1u\n"
+                                 "D1 out 0 dd\n"
+                                 ".model dd d (is=1e-14 n=1\n"
+                                 "+ cjo=2p)\n"
+                                 ".print ac v(out)\n";
+
+// A netlist with devices shows its operating point first, then the summary
+// with what each device became; Esc at the pause stops the point's pages.
+TEST(ImportNetlist, ANetlistWithDevicesShowsItsOperatingPointFirst) {
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Esc" : "a key");
+        ImportScene scene;
+        WriteBytes(scene.dir / "diode.cir", kDiodeNetlist);
+        bool pointShown = false;
+        scene.h.terminal.onRead = [&](const MemoryTerminal& terminal) {
+            pointShown = pointShown || (terminal.textAt(2, 3, "DC operating point") &&
+                                        terminal.columnOf(25, "Press Any Key") != 0);
+        };
+        scene.typeName("diode.cir");
+        scene.h.terminal.pushKey(escape ? keys::kEsc : ' ');
+        ImportNetlistCommand(*scene.h.program);
+        EXPECT_TRUE(pointShown);
+        const Circuit& circuit = scene.h.program->circuit;
+        EXPECT_EQ(circuit.description, "Diode-loaded stage");
+        // R1 (VCC a short), C1, and the diode's conductance and capacitance.
+        EXPECT_EQ(circuit.componentCount, 4);
+        EXPECT_TRUE(scene.h.terminal.textAt(2, 3, "Diode-loaded stage"));
+        bool device = false;
+        for (int row = 3; row <= 20; ++row)
+            device = device ||
+                     scene.h.terminal.rowText(row).find("Device line 6: D1:") != std::string::npos;
+        EXPECT_TRUE(device);
+    }
+}
+
+} // namespace
+} // namespace nodlux
