@@ -65,6 +65,24 @@ std::optional<std::string> TransientStart(const std::vector<std::string>& words,
 
 } // namespace
 
+bool HasAcValue(const std::vector<std::string>& words, const Scope& scope) {
+    for (std::size_t i = 3; i < words.size(); ++i) {
+        const auto [key, value] = KeyValue(words[i]);
+        std::string text;
+        if (key == "ac")
+            text = value;
+        else if (words[i] == "ac")
+            text = i + 1 < words.size() ? words[i + 1] : "1";
+        else
+            continue;
+        // "AC 0" drives nothing; a magnitude that does not read is left to the analysis.
+        std::string reason;
+        const double magnitude = Evaluate(text, scope, reason);
+        return !reason.empty() || magnitude != 0;
+    }
+    return false;
+}
+
 double SourceDcValue(const std::vector<std::string>& words, const Scope& scope,
                      std::string& reason) {
     std::optional<std::string> text;
@@ -90,8 +108,7 @@ void ReadCurrentSource(const std::vector<std::string>& words, Element element,
         reading.error(element.subject, "two nodes are needed");
         return;
     }
-    for (std::size_t i = 3; i < words.size(); ++i)
-        if (words[i] == "ac" || words[i].starts_with("ac=")) element.hasAc = true;
+    element.hasAc = HasAcValue(words, reading.scope());
     std::string reason;
     element.dcValue = SourceDcValue(words, reading.scope(), reason);
     if (!reason.empty()) return reading.error(element.subject, reason);

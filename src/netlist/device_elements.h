@@ -35,6 +35,9 @@ void ReadDevice(const std::vector<std::string>& words, Element element, ElementR
 void ReadCurrentSource(const std::vector<std::string>& words, Element element,
                        ElementReading& reading);
 
+// Whether a V or I source has an AC value other than 0 ("AC", "AC 1", "ac=2").
+bool HasAcValue(const std::vector<std::string>& words, const Scope& scope);
+
 // A V or I source's DC value: "DC x", or a value before "AC", or the first
 // value of a transient function (pulse(v1 ...), sin(vo ...)); 0 without one;
 // reason gets why there is none.

@@ -261,8 +261,7 @@ void ReadSource(const std::vector<std::string>& words, Element element, ElementR
         reading.error(element.subject, "two nodes are needed");
         return;
     }
-    for (std::size_t i = 3; i < words.size(); ++i)
-        if (words[i] == "ac" || words[i].starts_with("ac=")) element.hasAc = true;
+    element.hasAc = HasAcValue(words, reading.scope());
     // Read only for the operating point of a netlist with devices, which
     // refuses a source whose DC value is not a value.
     std::string reason;

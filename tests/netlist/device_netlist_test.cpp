@@ -213,3 +213,49 @@ TEST(DeviceNetlist, ABjtTakesASubstrateNodeBeforeItsModel) {
 
 } // namespace
 } // namespace nodlux
+
+namespace nodlux {
+namespace {
+
+NetlistImport ImportText(const std::string& netlist) {
+    const testing::TempDir dir;
+    testing::WriteBytes(dir / "deck.cir", netlist);
+    return ImportNetlist(dir / "deck.cir", {});
+}
+
+// A supply written "AC 0" drives nothing: the input is the source with an
+// AC value, and the supply a short.
+TEST(DeviceImportRules, ASupplyWithAc0IsAShortAndNotTheInput) {
+    const NetlistImport imported =
+        ImportText("t\nVCC vcc 0 DC 5 AC 0\nVIN in 0 DC 0 AC 1\nC1 in out 1u\nR1 vcc out 10k\n"
+                   "D1 out 0 dd\n.model dd d cjo=1p\n.print ac v(out)\n");
+    ASSERT_TRUE(imported.imported()) << Joined(imported.errors);
+    EXPECT_EQ(imported.nodes, (std::vector<std::pair<std::string, int>>{{"in", 1}, {"out", 2}}));
+    // C1, R1 to ground, the diode's conductance and capacitance.
+    EXPECT_EQ(imported.circuit.componentCount, 4);
+    ASSERT_EQ(imported.devices.size(), 1u);
+    EXPECT_TRUE(imported.devices[0].starts_with("line 6: D1: forward, id ")) << imported.devices[0];
+    EXPECT_TRUE(imported.devices[0].ends_with("; as D1g D1c")) << imported.devices[0];
+}
+
+// The limits hold for the expanded circuit, and the refusal names the devices.
+TEST(DeviceImportRules, TheLimitsHoldForTheExpandedCircuit) {
+    std::string netlist = "t\nVIN in 0 DC 0.65 AC 1\nVCC vcc 0 5\n";
+    for (int i = 1; i <= 30; ++i) {
+        const std::string n = std::to_string(i);
+        netlist += "R" + n + " vcc c" + n + " 10k\nQ" + n + " c" + n + " in 0 qq\n";
+    }
+    netlist += ".model qq npn is=1e-16 rb=10 rc=1 re=0.5\n.print ac v(c1)\n";
+    const NetlistImport imported = ImportText(netlist);
+    ASSERT_FALSE(imported.imported());
+    ASSERT_FALSE(imported.errors.empty());
+    const std::string& refusal = imported.errors.front();
+    EXPECT_TRUE(refusal.starts_with("with the devices' equivalents the circuit has 240 components "
+                                    "and 121 nodes (at most 500 and 100); the devices: line 5: "
+                                    "Q1: forward active"))
+        << refusal;
+    EXPECT_NE(refusal.find("line 63: Q30: "), std::string::npos) << refusal;
+}
+
+} // namespace
+} // namespace nodlux
