@@ -82,7 +82,10 @@ TEST_P(DeviceImport, AnalysedAsNgspiceRunsTheNetlist) {
 INSTANTIATE_TEST_SUITE_P(Circuits, DeviceImport,
                          ::testing::Values(AcCase{"ce_stage", "3"}, AcCase{"emitter_follower", "4"},
                                            AcCase{"jfet_follower", "4"},
-                                           AcCase{"mos_resistive", "3"}),
+                                           AcCase{"mos_resistive", "3"}, AcCase{"cascode", "6"},
+                                           AcCase{"diff_pair", "4"}, AcCase{"mos_active", "3"},
+                                           AcCase{"cmos_inverter", "2"},
+                                           AcCase{"diode_biased", "4"}),
                          [](const auto& info) { return std::string(info.param.netlist); });
 
 } // namespace
