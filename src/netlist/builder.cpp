@@ -3,6 +3,7 @@
 #include "model/kind_constants.h"
 #include "model/real6.h"
 #include "netlist/device_expansion.h"
+#include "netlist/model_cards.h"
 #include "netlist/netlist_text.h"
 
 #include <algorithm>
@@ -260,6 +261,7 @@ Records BuildRecords(const std::vector<Element>& components, const NodeNumbers& 
 
 void BuildCircuit(FlatNetlist flat, const std::string& title, const NetlistImportOptions& options,
                   Messages& messages, NetlistImport& result) {
+    ApplyPassiveModels(flat.elements, flat.models, messages);
     std::optional<std::vector<Element>> expanded = ExpandDevices(flat, options, messages, result);
     if (!expanded) return;
     flat.elements = std::move(*expanded);

@@ -50,11 +50,16 @@ namespace {
 
 // The words after a passive element's value: m= and those without effect in
 // a small-signal analysis. The multiplier, or empty after a message.
-std::optional<double> Multiplier(const std::vector<std::string>& words, const Element& element,
+std::optional<double> Multiplier(const std::vector<std::string>& words, Element& element,
                                  ElementReading& reading) {
     double multiplier = 1;
     for (std::size_t i = 4; i < words.size(); ++i) {
         const auto [name, setting] = KeyValue(words[i]);
+        // The word after the value names a .model card (netlist/model_cards.h).
+        if (i == 4 && name.empty() && IsLetter(words[i].front())) {
+            element.model = words[i];
+            continue;
+        }
         static const std::set<std::string, std::less<>> kNoAcEffect = {
             "ic", "tc", "tc1", "tc2", "temp", "dtemp", "tnom", "noisy"};
         if (kNoAcEffect.contains(name)) continue;

@@ -32,6 +32,7 @@ struct Element {
     double value = 0;                             // ohms, farads, henries, A/V; Z0 of a line
     double delay = 0;                             // a line's TD, seconds
     double tolerance = 0;                         // percent, of R, C and L
+    std::string model;                            // the .model an R, C or L names, lower case
     bool hasAc = false;                           // a V source with an AC value
     double dcValue = 0;                           // a V or I source's DC value, volts or amperes
     std::shared_ptr<const DeviceInstance> device; // of D, Q, M, J

@@ -1,5 +1,6 @@
 #include "netlist/model_cards.h"
 
+#include "model/real6.h"
 #include "netlist/netlist_text.h"
 
 namespace nodlux::netlist {
@@ -69,6 +70,47 @@ const NetlistModel* FindModel(const std::vector<NetlistModel>& models, const std
         if (scope.empty()) return nullptr;
         const auto dot = scope.rfind('.');
         scope = dot == std::string::npos ? "" : scope.substr(0, dot);
+    }
+}
+
+void ApplyPassiveModels(std::vector<Element>& elements, const std::vector<NetlistModel>& models,
+                        Messages& messages) {
+    for (Element& element : elements) {
+        if (element.model.empty()) continue;
+        const std::string scale(1, element.kind->letter); // r, c or l
+        const std::string type = scale == "r" ? "res" : scale == "c" ? "cap" : "ind";
+        const NetlistModel* model = FindModel(models, element.model, Lower(element.subject.path));
+        if (!model) {
+            messages.error(element.subject, "model " + Quoted(element.model) + " is not defined");
+            continue;
+        }
+        if (model->card.type != scale && model->card.type != type) {
+            messages.error(element.subject, "model " + Quoted(element.model) + " (" + model->where +
+                                                ") is of type " + Quoted(model->card.type) +
+                                                ", not " + Upper(type));
+            continue;
+        }
+        std::string others;
+        double factor = 1;
+        for (const auto& [name, value] : model->card.parameters) {
+            if (name == scale)
+                factor = value;
+            else
+                others += (others.empty() ? "" : ", ") + Upper(name);
+        }
+        if (!others.empty())
+            messages.warning(element.subject, "model " + Quoted(element.model) + ": " + others +
+                                                  " not read; only its scale factor " +
+                                                  Upper(scale) + " is");
+        const auto scaled = RoundToReal6(element.value * factor);
+        if (!(factor > 0) || !scaled || *scaled == 0) {
+            messages.error(element.subject, "value " + NumberText(element.value) + " times " +
+                                                Upper(scale) + "=" + NumberText(factor) +
+                                                " of model " + Quoted(element.model) +
+                                                " is not a value a record holds");
+            continue;
+        }
+        element.value = *scaled;
     }
 }
 

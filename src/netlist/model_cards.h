@@ -5,6 +5,7 @@
 // them), kept with the subcircuit instance that defines it; the devices find
 // their models here (netlist/device_expansion.h).
 #include "devices/dc_circuit.h"
+#include "netlist/element_kinds.h"
 #include "netlist/expression.h"
 #include "netlist/messages.h"
 #include "netlist/statements.h"
@@ -32,6 +33,13 @@ std::optional<NetlistModel> ReadModelCard(const Statement& statement, const Scop
 // those around it; null when none is defined.
 const NetlistModel* FindModel(const std::vector<NetlistModel>& models, const std::string& name,
                               const std::string& path);
+
+// R, C and L elements that name a model (R, RES; C, CAP; L, IND) take its
+// scale factor (R, C or L, 1 when not given); a model not defined, of another
+// type, or that the value times its factor does not fit a record is an
+// error, and its other parameters are named in a warning.
+void ApplyPassiveModels(std::vector<Element>& elements, const std::vector<NetlistModel>& models,
+                        Messages& messages);
 
 // A .temp line's temperature in degrees Celsius, or empty after an error.
 std::optional<double> ReadTemperature(const Statement& statement, const Scope& scope,

@@ -6,6 +6,7 @@
 #include "netlist/device_expansion.h"
 #include "netlist/flattener.h"
 #include "netlist/messages.h"
+#include "netlist/model_cards.h"
 #include "netlist/netlist_text.h"
 #include "netlist/operating_point_text.h"
 #include "netlist/statements.h"
@@ -70,8 +71,9 @@ NetlistOperatingPoint OperatingPointOfNetlist(const fs::path& path) {
     }
     netlist::NetlistStatements statements = netlist::ReadStatements(read.bytes, path, messages);
     if (!statements.stopped) {
-        const netlist::FlatNetlist flat =
+        netlist::FlatNetlist flat =
             netlist::Flatten(std::move(statements.statements), false, messages);
+        netlist::ApplyPassiveModels(flat.elements, flat.models, messages);
         if (messages.errorCount() == 0) {
             if (const auto circuit = netlist::BuildDcCircuit(flat, messages)) {
                 OperatingPointResult solved = SolveOperatingPoint(*circuit);

@@ -259,3 +259,34 @@ TEST(DeviceImportRules, TheLimitsHoldForTheExpandedCircuit) {
 
 } // namespace
 } // namespace nodlux
+
+namespace nodlux {
+namespace {
+
+// R, C and L take the scale factor of the model they name.
+TEST(PassiveModels, TheirScaleFactorIsApplied) {
+    const NetlistImport imported =
+        ImportText("t\nV1 1 0 AC 1\nR1 1 2 1k rmod\nR2 2 0 1k rmod m=2\nC1 2 0 1n cmod\n"
+                   "L1 2 3 1u lmod\nR3 3 0 50\n.model rmod res (r=1.5 tc1=0.01)\n"
+                   ".model cmod c c=0.5\n.model lmod l\n.print ac v(2)\n");
+    ASSERT_TRUE(imported.imported()) << Joined(imported.errors);
+    const Circuit& circuit = imported.circuit;
+    EXPECT_EQ(circuit.entry(1).value(), 1500);
+    EXPECT_EQ(circuit.entry(2).value(), 750); // two in parallel, each 1.5k
+    EXPECT_NEAR(circuit.entry(3).value(), 0.5e-9, 1e-20);
+    EXPECT_NEAR(circuit.entry(4).value(), 1e-6, 1e-17);
+    EXPECT_EQ(Joined(imported.warnings),
+              "line 3: R1: model rmod: TC1 not read; only its scale factor R is\n"
+              "line 4: R2: model rmod: TC1 not read; only its scale factor R is\n");
+
+    const NetlistImport faults =
+        ImportText("t\nV1 1 0 AC 1\nR1 1 2 1k nosuch\nC1 2 0 1n rmod\nR2 2 0 1k zero\n"
+                   ".model rmod r r=2\n.model zero r r=0\n.print ac v(2)\n");
+    EXPECT_EQ(Joined(faults.errors),
+              "line 3: R1: model nosuch is not defined\n"
+              "line 4: C1: model rmod (line 6) is of type r, not CAP\n"
+              "line 5: R2: value 1000 times R=0 of model zero is not a value a record holds\n");
+}
+
+} // namespace
+} // namespace nodlux
