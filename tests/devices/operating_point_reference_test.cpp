@@ -5,7 +5,7 @@
 #include "netlist/device_expansion.h"
 #include "netlist/flattener.h"
 #include "netlist/statements.h"
-#include "support/spice_model_cards.h"
+#include "text/letter_case.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,6 @@
 namespace nodlux {
 namespace {
 
-using testing::LowerCase;
 using K = DcElementKind;
 
 const std::string kData = std::string(NODLUX_TEST_DATA) + "/devices/";
@@ -101,7 +100,7 @@ TEST_P(OperatingPointReference, MatchesNgspice) {
         EXPECT_NEAR(point.voltages[node], want, std::max(1e-4, 1e-4 * std::fabs(want))) << name;
     }
     for (const SourceCurrent& source : point.sourceCurrents) {
-        const double want = expected.at("i(" + LowerCase(source.name) + ")");
+        const double want = expected.at("i(" + Lower(source.name) + ")");
         EXPECT_NEAR(source.current, want, 1e-4 * std::fabs(want) + 1e-11) << source.name;
     }
     int compared = 0;
@@ -110,7 +109,7 @@ TEST_P(OperatingPointReference, MatchesNgspice) {
         // ngspice prints a PMOS's terminal currents in the NMOS frame.
         const bool pmos = DeviceCard(circuit, device.name).type == "pmos";
         auto compare = [&](const NamedValue& value) {
-            const auto found = expected.find("@" + LowerCase(device.name) + "[" + value.name + "]");
+            const auto found = expected.find("@" + Lower(device.name) + "[" + value.name + "]");
             if (found == expected.end()) return;
             ++compared;
             const double sign = pmos && value.unit == "A" ? -1 : 1;
