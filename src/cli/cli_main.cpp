@@ -29,8 +29,8 @@ struct BatchCommand {
 const BatchCommand kBatchCommands[] = {
     {kAnalyseCommand, AnalyseBatchCommand}, {kListCommand, ListBatchCommand},
     {kGraphCommand, GraphBatchCommand},     {kPlotCommand, PlotBatchCommand},
-    {kImportCommand, ImportBatchCommand},   {kSpiceCommand, SpiceBatchCommand},
-    {kYieldCommand, YieldBatchCommand},
+    {kImportCommand, ImportBatchCommand},   {kOpCommand, OpBatchCommand},
+    {kSpiceCommand, SpiceBatchCommand},     {kYieldCommand, YieldBatchCommand},
 };
 
 void PrintUsage(std::ostream& out) {

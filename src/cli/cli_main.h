@@ -6,7 +6,7 @@
 
 namespace nodlux {
 
-// The command line: a batch command word (analyse, list, graph, import, spice, yield), --help,
+// The command line: a batch command word (analyse, list, graph, import, op, spice, yield), --help,
 // --version, --printer PATH, or nothing for the interactive program.
 int CliMain(int argc, char** argv);
 
@@ -19,6 +19,8 @@ int PlotBatchCommand(const std::vector<std::string>& args);
 // A SPICE netlist written as a circuit file.
 int ImportBatchCommand(const std::vector<std::string>& args);
 int SpiceBatchCommand(const std::vector<std::string>& args);
+// The DC operating point of a SPICE netlist with devices.
+int OpBatchCommand(const std::vector<std::string>& args);
 // The yield against a mask, and which part drives the spread.
 int YieldBatchCommand(const std::vector<std::string>& args);
 
@@ -29,6 +31,7 @@ extern const CommandDeclaration kGraphCommand;
 extern const CommandDeclaration kPlotCommand;
 extern const CommandDeclaration kImportCommand;
 extern const CommandDeclaration kSpiceCommand;
+extern const CommandDeclaration kOpCommand;
 extern const CommandDeclaration kYieldCommand;
 
 } // namespace nodlux

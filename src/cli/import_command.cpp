@@ -132,7 +132,9 @@ const CommandDeclaration kImportCommand{
     "import",
     "Reads the SPICE netlist NETLIST (R, C, L, G, E, F, H, K and T elements, one AC\n"
     "voltage source as the input, .param, .subckt, .include, .ac) and writes it as a\n"
-    "circuit file. Every element that cannot be imported is named with its line.",
+    "circuit file. D, Q, M and J devices become their small-signal equivalents\n"
+    "at the DC operating point. Every element that cannot be imported is named\n"
+    "with its line.",
     "NETLIST",
     "netlist",
     "the SPICE netlist",
@@ -195,6 +197,7 @@ int ImportBatchCommand(const std::vector<std::string>& args) {
         std::cout << (i == 0 ? " " : ", ") << QuotedNetlistText(imported.nodes[i].first) << " "
                   << imported.nodes[i].second;
     std::cout << '\n';
+    for (const std::string& device : imported.devices) std::cout << "Device " << device << '\n';
     for (std::size_t i = 0; i < imported.renamed.size(); ++i)
         std::cout << (i == 0 ? "Renamed: " : ", ") << imported.renamed[i]
                   << (i + 1 == imported.renamed.size() ? "\n" : "");

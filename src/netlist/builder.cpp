@@ -2,7 +2,9 @@
 
 #include "model/kind_constants.h"
 #include "model/real6.h"
+#include "netlist/device_expansion.h"
 #include "netlist/equivalents.h"
+#include "netlist/model_cards.h"
 #include "netlist/netlist_text.h"
 
 #include <algorithm>
@@ -125,7 +127,8 @@ OutputChoice PrintedOutput(const std::vector<FlatNetlist::Printed>& printed, con
 }
 
 // The nodes that could be the output: joined by an element, not ground, not
-// the input, not inside a subcircuit and not driven by a source.
+// the input, not inside a subcircuit or a device ("q1#base") and not driven
+// by a source.
 std::vector<std::string> OutputCandidates(const std::vector<Element>& elements,
                                           const Input& input) {
     std::set<std::string> driven{input.node};
@@ -135,8 +138,8 @@ std::vector<std::string> OutputCandidates(const std::vector<Element>& elements,
     std::set<std::string> seen;
     for (const Element& element : elements)
         for (const std::string& node : element.nodes)
-            if (!IsGround(node) && !driven.contains(node) && node.find('.') == std::string::npos &&
-                seen.insert(node).second)
+            if (!IsGround(node) && !driven.contains(node) &&
+                node.find_first_of(".#") == std::string::npos && seen.insert(node).second)
                 candidates.push_back(node);
     return candidates;
 }
@@ -238,7 +241,8 @@ Reference ChooseSourceReference(const NetlistImportOptions& options, const Scope
         return fallback;
     }
     if (!(value > 0) || !RoundToReal6(value)) {
-        messages.error(".param " + name + "=" + MessageNumber(value) + " is not a resistance above 0");
+        messages.error(".param " + name + "=" + MessageNumber(value) +
+                       " is not a resistance above 0");
         return fallback;
     }
     return {value, TerminationOrigin::Netlist};
@@ -325,6 +329,10 @@ void BuildCircuit(FlatNetlist flat, const std::string& title, const NetlistImpor
         if (!options.inputNode) options.inputNode = flat.twoPort->input;
         if (!options.outputNode) options.outputNode = flat.twoPort->output;
     }
+    ApplyPassiveModels(flat.elements, flat.models, messages);
+    std::optional<std::vector<Element>> expanded = ExpandDevices(flat, options, messages, result);
+    if (!expanded) return;
+    flat.elements = std::move(*expanded);
     const Input input = ChooseInput(flat.elements, options, messages);
     OutputChoice choice = ChooseOutput(flat.elements, options, flat.printed, input, messages);
     result.outputCandidates = std::move(choice.candidates);

@@ -1,11 +1,11 @@
 #pragma once
 // The builder: a flat netlist made a circuit. In its phases, each a function
-// that returns its piece: choose the input (node 1) and the output, take the
-// load reference and the generator reference, fold back the shunts that a
-// deck of this program's writes beside its inductors and lines, number the
-// nodes, check the limits of a circuit, and build the records. Takes the
-// flat netlist with its title and the options; gives the circuit, its nodes,
-// references and renamed elements in the import; every fault goes to the
+// that returns its piece: make each semiconductor device its small-signal
+// equivalent at the operating point (netlist/device_expansion.h), choose the input (node 1) and the
+// output, take the load reference and the generator reference, fold back the shunts that a deck of
+// this program's writes beside its inductors and lines, number the nodes, check the limits of a
+// circuit, and build the records. Takes the flat netlist with its title and the options; gives the
+// circuit, its nodes, references and renamed elements in the import; every fault goes to the
 // messages, and a circuit is built only when there is none.
 #include "netlist/flattener.h"
 #include "netlist/messages.h"

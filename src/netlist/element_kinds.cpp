@@ -2,10 +2,12 @@
 
 #include "model/kind_constants.h"
 #include "model/real6.h"
+#include "netlist/device_elements.h"
 #include "netlist/equivalents.h"
 #include "netlist/netlist_text.h"
 
 #include <cmath>
+#include <limits>
 #include <set>
 
 namespace nodlux::netlist {
@@ -49,11 +51,16 @@ namespace {
 
 // The words after a passive element's value: m= and those without effect in
 // a small-signal analysis. The multiplier, or empty after a message.
-std::optional<double> Multiplier(const std::vector<std::string>& words, const Element& element,
+std::optional<double> Multiplier(const std::vector<std::string>& words, Element& element,
                                  ElementReading& reading) {
     double multiplier = 1;
     for (std::size_t i = 4; i < words.size(); ++i) {
         const auto [name, setting] = KeyValue(words[i]);
+        // The word after the value names a .model card (netlist/model_cards.h).
+        if (i == 4 && name.empty() && IsLetter(words[i].front())) {
+            element.model = words[i];
+            continue;
+        }
         static const std::set<std::string, std::less<>> kNoAcEffect = {
             "ic", "tc", "tc1", "tc2", "temp", "dtemp", "tnom", "noisy"};
         if (kNoAcEffect.contains(name)) continue;
@@ -401,6 +408,11 @@ void ReadSource(const std::vector<std::string>& words, Element element, ElementR
             magnitude = 1;
         if (magnitude) element.hasAc = *magnitude != 0;
     }
+    // Read only for the operating point of a netlist with devices, which
+    // refuses a source whose DC value is not a value.
+    std::string reason;
+    element.dcValue = SourceDcValue(words, reading.scope(), reason);
+    if (!reason.empty()) element.dcValue = std::numeric_limits<double>::quiet_NaN();
     reading.add(std::move(element));
 }
 
@@ -433,10 +445,13 @@ constexpr ElementKind kKinds[] = {
      MapCoupling},
     {'i', 2, "I n+ n- (no AC value: open)", ElementRole::Mapped, std::nullopt, "", ReadSource,
      nullptr, nullptr},
-    Refused('d', "a diode, a nonlinear device"),
-    Refused('q', "a bipolar transistor with a model, a nonlinear device"),
-    Refused('j', "a JFET with a model, a nonlinear device"),
-    Refused('m', "a MOSFET with a model, a nonlinear device"),
+    {'d', 2, "D anode cathode model [area]", ElementRole::Device, std::nullopt, "", ReadDevice,
+     nullptr},
+    {'q', 3, "Q c b e [substrate] model [area]", ElementRole::Device, std::nullopt, "", ReadDevice,
+     nullptr},
+    {'j', 3, "J d g s model [area]", ElementRole::Device, std::nullopt, "", ReadDevice, nullptr},
+    {'m', 4, "M d g s b model [w= l= ...]", ElementRole::Device, std::nullopt, "", ReadDevice,
+     nullptr},
     Refused('z', "a MESFET with a model, a nonlinear device"),
     Refused('b', "a behavioural source (B)"),
 };

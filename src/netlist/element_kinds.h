@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -19,6 +20,7 @@ namespace nodlux::netlist {
 
 struct ElementKind;
 class Mapping;
+struct DeviceInstance;
 
 // An element as its statement gives it, nodes flattened.
 struct Element {
@@ -35,7 +37,10 @@ struct Element {
     double value = 0;     // ohms, farads, henries, A/V; Z0 of a line; gains; K's coupling
     double delay = 0;     // a line's TD, seconds
     double tolerance = 0; // percent, of R, C and L
+    std::string model;    // the .model an R, C or L names, lower case
     bool hasAc = false;   // a V or I source with an AC value other than 0
+    double dcValue = 0;   // a V or I source's DC value, volts or amperes (NaN: not a value)
+    std::shared_ptr<const DeviceInstance> device; // of D, Q, M, J
 };
 
 // An element that has no kind here: refused, or left out with a warning when
@@ -66,6 +71,7 @@ class ElementReading {
                                   std::string_view what);
     // A positive value that a record holds, or empty after an error.
     std::optional<double> recordValue(double value, const Subject& subject, std::string_view what);
+    const Scope& scope() const { return scope_; }
     // The element read.
     void add(Element element) { elements_.push_back(std::move(element)); }
 
@@ -83,6 +89,7 @@ enum class ElementRole {
     Instance,    // a subcircuit's elements
     Mapped,      // an equivalent of elements of other kinds (map)
     Refused,     // nothing: no kind here takes it
+    Device,      // a semiconductor device: its small-signal equivalent at the operating point
 };
 
 // The number of an element's node in the circuit, by its index in nodes.

@@ -1,5 +1,7 @@
 #include "netlist/flattener.h"
 
+#include "netlist/device_elements.h"
+#include "netlist/model_cards.h"
 #include "netlist/netlist_text.h"
 
 #include <algorithm>
@@ -124,6 +126,7 @@ class Flattener {
         if (!withinLimits(statement, path)) return;
         const std::string first = FirstWord(statement.text);
         if (first.front() == '.') {
+            if (first == ".model") return model(statement, scope, path);
             if (first != ".param" && first != ".func" && !path.empty())
                 messages_.warning(statement.where() + ": " + Quoted(first) +
                                   " ignored: it is inside a subcircuit");
@@ -150,6 +153,11 @@ class Flattener {
             return;
         case ElementRole::Instance:
             instance(words, element, scope, node, path, depth);
+            return;
+        case ElementRole::Device:
+            element.device = std::make_shared<const DeviceInstance>(
+                DeviceWords(words, element.kind->pins, node, Lower(path)));
+            element.kind->read(words, std::move(element), reading);
             return;
         case ElementRole::Refused:
             reading.unsupported(element.subject,
@@ -273,6 +281,11 @@ class Flattener {
             parameters(statement, words, flat_.parameters);
         } else if (word == ".func") {
             function(statement, flat_.parameters);
+        } else if (word == ".model") {
+            model(statement, flat_.parameters, "");
+        } else if (word == ".temp") {
+            if (const auto celsius = ReadTemperature(statement, flat_.parameters, messages_))
+                flat_.temperature = celsius;
         } else if (word == ".ac") {
             flat_.sweeps.emplace_back(statement, words);
         } else if (AsksForOutputs(word, false)) {
@@ -284,6 +297,11 @@ class Flattener {
             messages_.warning(statement.where() + ": " + Quoted(word) +
                               " ignored: it carries no element");
         }
+    }
+
+    void model(const Statement& statement, const Scope& scope, const std::string& path) {
+        if (auto card = ReadModelCard(statement, scope, Lower(path), messages_))
+            flat_.models.push_back(std::move(*card));
     }
 
     void parameters(const Statement& statement, const std::vector<std::string>& words,

@@ -10,6 +10,7 @@
 #include "netlist/element_kinds.h"
 #include "netlist/expression.h"
 #include "netlist/messages.h"
+#include "netlist/model_cards.h"
 #include "netlist/output_forms.h"
 #include "netlist/statements.h"
 
@@ -38,6 +39,10 @@ struct FlatNetlist {
     std::optional<TwoPort> twoPort;
     // The .ac lines with their words in lower case.
     std::vector<std::pair<Statement, std::vector<std::string>>> sweeps;
+    // The .model cards, those inside subcircuits once per instance.
+    std::vector<NetlistModel> models;
+    // The .temp, degrees Celsius.
+    std::optional<double> temperature;
 };
 
 // Instances nest at most 16 deep; the flattening stops, with an error, after

@@ -3,9 +3,12 @@
 #include "model/file_io.h"
 #include "netlist/ac_sweep.h"
 #include "netlist/builder.h"
+#include "netlist/device_expansion.h"
 #include "netlist/flattener.h"
 #include "netlist/messages.h"
+#include "netlist/model_cards.h"
 #include "netlist/netlist_text.h"
+#include "netlist/operating_point_text.h"
 #include "netlist/statements.h"
 
 namespace nodlux {
@@ -56,6 +59,47 @@ NetlistImport ImportNetlistText(std::string_view text, const fs::path& path,
     }
     messages.finish(result);
     return result;
+}
+
+NetlistOperatingPoint OperatingPointOfNetlist(const fs::path& path) {
+    NetlistOperatingPoint result;
+    NetlistImport messagesOut;
+    netlist::Messages messages;
+    const FilePrefix read = ReadFilePrefix(path, netlist::kMaxNetlistBytes + 1);
+    if (!read.error.empty()) {
+        result.errors.push_back(read.error);
+        return result;
+    }
+    netlist::NetlistStatements statements = netlist::ReadStatements(read.bytes, path, messages);
+    if (!statements.stopped) {
+        netlist::FlatNetlist flat =
+            netlist::Flatten(std::move(statements.statements), NetlistImportOptions{}, messages);
+        netlist::ApplyPassiveModels(flat.elements, flat.models, messages);
+        if (messages.errorCount() == 0) {
+            if (const auto circuit = netlist::BuildDcCircuit(flat, messages)) {
+                OperatingPointResult solved = SolveOperatingPoint(*circuit);
+                for (const ParameterWarning& warning : solved.warnings)
+                    messages.warning(netlist::ParameterWarningText(warning));
+                if (!solved.point) messages.error(solved.failure);
+                result.point = std::move(solved.point);
+            }
+        }
+    }
+    messages.finish(messagesOut);
+    result.errors = std::move(messagesOut.errors);
+    result.warnings = std::move(messagesOut.warnings);
+    result.errorsLeftOff = messagesOut.errorsLeftOff;
+    result.warningsLeftOff = messagesOut.warningsLeftOff;
+    if (!result.errors.empty()) result.point.reset();
+    return result;
+}
+
+std::vector<std::string> OperatingPointTable(const OperatingPoint& point) {
+    return netlist::OperatingPointLines(point);
+}
+
+std::string OperatingPointCsvText(const OperatingPoint& point) {
+    return netlist::OperatingPointCsv(point);
 }
 
 std::string QuotedNetlistText(std::string_view text) {

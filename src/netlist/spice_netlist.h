@@ -1,12 +1,15 @@
 #pragma once
 // SPICE netlists read as circuits: the linear elements that have a kind here
 // (R, C, L, G, T) become records, E, F, H and K equivalents of those kinds
-// (netlist/equivalents.h), the AC voltage source names the input, and every
-// element that cannot be imported is named with its line and the reason.
-// The import is the statement reader (netlist/statements.h), the subcircuit
-// flattener (netlist/flattener.h) with the table of element kinds
-// (netlist/element_kinds.h) and the builder (netlist/builder.h), one after
-// the other; values are read by netlist/expression.h.
+// (netlist/equivalents.h), the semiconductor devices (D, Q, M, J) their
+// small-signal equivalents at the DC operating point, the AC voltage source
+// names the input, and every element that cannot be imported is named with
+// its line and the reason. The import is the statement reader
+// (netlist/statements.h), the subcircuit flattener (netlist/flattener.h) with
+// the table of element kinds (netlist/element_kinds.h) and the builder
+// (netlist/builder.h), one after the other; values are read by
+// netlist/expression.h.
+#include "devices/operating_point.h"
 #include "model/circuit.h"
 #include "netlist/expression.h"
 
@@ -82,6 +85,10 @@ struct NetlistImport {
     // The files read, each once: the netlist (when read from its file), then
     // the files it includes, as they were opened.
     std::vector<std::filesystem::path> files;
+    // Of a netlist with semiconductor devices: the DC operating point, and
+    // for each device its point and the elements it became, one line each.
+    std::optional<OperatingPoint> operatingPoint;
+    std::vector<std::string> devices;
 
     bool imported() const { return errors.empty(); }
     std::size_t errorCount() const { return errors.size() + errorsLeftOff; }
@@ -95,6 +102,22 @@ NetlistImport ImportNetlist(const std::filesystem::path& path, const NetlistImpo
 // .include files are looked for.
 NetlistImport ImportNetlistText(std::string_view text, const std::filesystem::path& path,
                                 const NetlistImportOptions& options);
+
+// The DC operating point of the netlist at path: its DC circuit solved, as
+// the import solves it. errors and warnings are the import's; point is set
+// when there is one (errors then empty).
+struct NetlistOperatingPoint {
+    std::optional<OperatingPoint> point;
+    std::vector<std::string> errors;
+    std::vector<std::string> warnings;
+    std::size_t errorsLeftOff = 0;
+    std::size_t warningsLeftOff = 0;
+};
+NetlistOperatingPoint OperatingPointOfNetlist(const std::filesystem::path& path);
+
+// The operating point's table and CSV, as `nodlux op` prints them.
+std::vector<std::string> OperatingPointTable(const OperatingPoint& point);
+std::string OperatingPointCsvText(const OperatingPoint& point);
 
 // Netlist text as the import's messages quote it: at most 60 characters,
 // "..." after a longer text, control characters as PrintableText writes them.

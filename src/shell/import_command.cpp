@@ -122,6 +122,7 @@ void ShowSummary(Program& program, const NetlistImport& imported) {
                                   std::to_string(kSweepFormMaxSteps) +
                                   ", the most the screen shows (nodlux analyse runs them all)");
     }
+    for (const std::string& device : imported.devices) WriteWrapped(out, "Device " + device);
     std::string renamed;
     for (const std::string& name : imported.renamed)
         renamed += (renamed.empty() ? "Renamed: " : ", ") + name;
@@ -129,6 +130,18 @@ void ShowSummary(Program& program, const NetlistImport& imported) {
     for (const std::string& warning : imported.warnings) WriteWrapped(out, warning);
     if (imported.warningsLeftOff > 0)
         out.line("... and " + std::to_string(imported.warningsLeftOff) + " more warnings");
+}
+
+// A netlist's operating point, page by page (Esc stops it), before its summary.
+void ShowOperatingPoint(Program& program, const OperatingPoint& point) {
+    DrawWorkArea(program);
+    ClearOutputWindow(program);
+    TextSink& out = program.outputWindow;
+    for (const std::string& line : OperatingPointTable(point)) {
+        if (out.stopped()) return;
+        out.line(line);
+    }
+    PressAnyKeyPause(program);
 }
 
 // Whether Save, proposing text, would write over one of the files.
@@ -239,6 +252,7 @@ void ImportNetlistCommand(Program& program) {
             // Held in no circuit file yet: Quit, New and Load ask before it goes.
             program.flags.circuitChanged = true;
             SetTitle(program, kProgramTitle);
+            if (imported.operatingPoint) ShowOperatingPoint(program, *imported.operatingPoint);
             ShowSummary(program, imported);
             return;
         }

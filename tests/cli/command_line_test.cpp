@@ -163,7 +163,8 @@ TEST(CommandLine, TheProgramsHelpShowsEveryCommandsUsage) {
                            kGraphUsage.substr(7) + "       " + kPlotUsage.substr(7) +
                            "       nodlux import NETLIST --output CIRCUIT.CIR [--input NODE] "
                            "[--output-node NODE] [--load R] [--source R] [--skip-unsupported] "
-               "[--subckt NAME] [--pins IN,OUT[,GND]]\n"
+                           "[--subckt NAME] [--pins IN,OUT[,GND]]\n"
+                           "       nodlux op NETLIST [--format text|csv]\n"
                            "       nodlux spice CIRCUIT --start F --end F --steps N "
                            "[--models stored|single-pole] [--output FILE]\n"
                            "       " +

@@ -117,10 +117,9 @@ TEST(ImportCommand, RefusedNetlistGetsEveryErrorAndWritesNothing) {
     EXPECT_EQ(
         run.err,
         "nodlux import: warning: ignored, with no meaning in an AC analysis: .options (line 7)\n"
-        "nodlux import: line 3: D1: a diode, a nonlinear device: no kind here takes it\n"
         "nodlux import: line 4: R1: value 0 is not above 0, as a circuit's values are\n"
-        "nodlux import: line 5: Q1: a bipolar transistor with a model, a nonlinear device: "
-        "no kind here takes it\n"
+        "nodlux import: line 3: D1: model dmod is not defined\n"
+        "nodlux import: line 5: Q1: model npn is not defined\n"
         "nodlux import: " +
             (dir / "bad.cir").string() + " not imported (3 errors); nothing written\n");
     EXPECT_EQ(ReadBytes(circuitFile), "an older circuit, kept");
@@ -133,8 +132,7 @@ TEST(ImportCommand, RefusedNetlistGetsEveryErrorAndWritesNothing) {
         {"import", (dir / "many.cir").string(), "--output", circuitFile, "--output-node", "2"});
     EXPECT_EQ(flood.exitCode, 1);
     EXPECT_EQ(std::count(flood.err.begin(), flood.err.end(), '\n'), 52) << flood.err;
-    EXPECT_TRUE(flood.err.ends_with("nodlux import: line 53: D50: a diode, a nonlinear device: no "
-                                    "kind here takes it\n"
+    EXPECT_TRUE(flood.err.ends_with("nodlux import: line 53: D50: model dmod is not defined\n"
                                     "nodlux import: and 10 more\n"
                                     "nodlux import: " +
                                     (dir / "many.cir").string() +
@@ -149,13 +147,13 @@ TEST(ImportCommand, RefusedNetlistGetsEveryErrorAndWritesNothing) {
 
 TEST(ImportCommand, SkipUnsupportedImportsTheRestWithWarnings) {
     const TempDir dir;
-    WriteBytes(dir / "amp.cir", "Amp\nV1 1 0 AC 1\nR1 1 2 1k\nQ1 2 1 0 npn\n.print ac v(2)\n");
+    WriteBytes(dir / "amp.cir", "Amp\nV1 1 0 AC 1\nR1 1 2 1k\nZ1 2 1 0 zmod\n.print ac v(2)\n");
     const std::string circuitFile = (dir / "AMP.CIR").string();
     const auto run = RunNodlux(
         {"import", (dir / "amp.cir").string(), "--output", circuitFile, "--skip-unsupported"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.err, "nodlux import: warning: line 4: Q1: left out: a bipolar transistor with "
-                       "a model, a nonlinear device: no kind here takes it\n");
+    EXPECT_EQ(run.err, "nodlux import: warning: line 4: Z1: left out: a MESFET with a model, a "
+                       "nonlinear device: no kind here takes it\n");
     EXPECT_NE(run.out.find("No .ac line: give --start, --end and --steps to nodlux analyse\n"),
               std::string::npos)
         << run.out;

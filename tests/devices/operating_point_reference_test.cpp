@@ -1,8 +1,11 @@
 // Operating points against ngspice 39's .op: each circuit of
-// tests/data/devices as its netlist NAME.cir has it, built here element by
-// element beside the netlist's name (regenerate.sh writes NAME.data).
+// tests/data/devices as the netlist reader reads NAME.cir (regenerate.sh
+// writes NAME.data).
 #include "devices/operating_point.h"
-#include "support/spice_model_cards.h"
+#include "netlist/device_expansion.h"
+#include "netlist/flattener.h"
+#include "netlist/statements.h"
+#include "text/letter_case.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +15,9 @@
 #include <functional>
 #include <map>
 #include <numbers>
+#include <optional>
 #include <ostream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -20,17 +25,23 @@
 namespace nodlux {
 namespace {
 
-using testing::LowerCase;
 using K = DcElementKind;
 
 const std::string kData = std::string(NODLUX_TEST_DATA) + "/devices/";
 
-const std::map<std::string, ModelCard>& Cards() {
-    static const auto kCards = testing::ReadModelCards(kData + "models.inc");
-    return kCards;
-}
-ModelCard Card(const std::string& name) {
-    return Cards().at(name);
+// A circuit of this folder as the netlist reader reads NAME.cir.
+DcCircuit NetlistCircuit(const std::string& name) {
+    const std::string path = kData + name + ".cir";
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    netlist::Messages messages;
+    netlist::NetlistStatements read = netlist::ReadStatements(text.str(), path, messages);
+    const netlist::FlatNetlist flat =
+        netlist::Flatten(std::move(read.statements), NetlistImportOptions{}, messages);
+    const std::optional<DcCircuit> circuit = netlist::BuildDcCircuit(flat, messages);
+    if (!circuit || messages.errorCount() != 0) throw std::runtime_error(name + " does not read");
+    return *circuit;
 }
 
 std::map<std::string, double> ReadReference(const std::string& name) {
@@ -42,281 +53,20 @@ std::map<std::string, double> ReadReference(const std::string& name) {
 }
 
 struct ReferenceCase {
-    const char* netlist; // NAME of NAME.cir and NAME.data
-    std::function<DcCircuit()> build;
+    const char* netlist;        // NAME of NAME.cir and NAME.data
     bool needsStepping = false; // plain Newton fails on it, as it does in ngspice
+    DcCircuit build() const { return NetlistCircuit(netlist); }
 };
 
 void PrintTo(const ReferenceCase& reference, std::ostream* out) {
     *out << reference.netlist;
 }
 
-// Each builder follows its netlist line by line.
 const ReferenceCase kCases[] = {
-    {"ce_stage",
-     [] {
-         DcCircuit c;
-         c.add(K::VoltageSource, "VCC", {1, 0}, 12)
-             .add(K::VoltageSource, "VIN", {5, 0}, 0)
-             .add(K::Capacitor, "CIN", {5, 2}, 10e-6)
-             .add(K::Resistor, "R1", {1, 2}, 47e3)
-             .add(K::Resistor, "R2", {2, 0}, 10e3)
-             .add(K::Resistor, "RC", {1, 3}, 4.7e3)
-             .add(K::Resistor, "RE", {4, 0}, 1e3)
-             .add(K::Capacitor, "CE", {4, 0}, 100e-6)
-             .addDevice(K::Bjt, "Q1", {3, 2, 4}, Card("nbjt"));
-         return c;
-     }},
-    {"emitter_follower",
-     [] {
-         DcCircuit c;
-         c.add(K::VoltageSource, "VCC", {1, 0}, 10)
-             .add(K::VoltageSource, "VIN", {5, 0}, 0)
-             .add(K::Capacitor, "CIN", {5, 2}, 1e-6)
-             .add(K::Resistor, "R1", {1, 2}, 22e3)
-             .add(K::Resistor, "R2", {2, 0}, 27e3)
-             .addDevice(K::Bjt, "Q1", {1, 2, 3}, Card("nbjt"), {{"area", 2}})
-             .add(K::Resistor, "RE", {3, 0}, 2.2e3)
-             .add(K::Capacitor, "COUT", {3, 4}, 10e-6)
-             .add(K::Resistor, "RL", {4, 0}, 1e3);
-         return c;
-     }},
-    {"cascode",
-     [] {
-         DcCircuit c;
-         c.add(K::VoltageSource, "VCC", {1, 0}, 15)
-             .add(K::Resistor, "R1", {1, 2}, 33e3)
-             .add(K::Resistor, "R2", {2, 3}, 10e3)
-             .add(K::Resistor, "R3", {3, 0}, 8.2e3)
-             .addDevice(K::Bjt, "Q1", {4, 3, 5}, Card("nbjt"))
-             .addDevice(K::Bjt, "Q2", {6, 2, 4}, Card("nbjt"))
-             .add(K::Resistor, "RC", {1, 6}, 5.6e3)
-             .add(K::Resistor, "RE", {5, 0}, 1.5e3);
-         return c;
-     }},
-    {"diff_pair",
-     [] {
-         DcCircuit c;
-         c.add(K::VoltageSource, "VCC", {1, 0}, 10)
-             .add(K::VoltageSource, "VEE", {8, 0}, -10)
-             .add(K::Resistor, "RB1", {2, 0}, 10e3)
-             .add(K::Resistor, "RB2", {6, 0}, 10e3)
-             .addDevice(K::Bjt, "Q1", {3, 2, 5}, Card("nbjt"))
-             .addDevice(K::Bjt, "Q2", {4, 6, 5}, Card("nbjt"))
-             .addDevice(K::Bjt, "Q3", {5, 7, 8}, Card("nbjt"))
-             .addDevice(K::Bjt, "Q4", {7, 7, 8}, Card("nbjt"))
-             .add(K::Resistor, "RREF", {0, 7}, 9.3e3)
-             .addDevice(K::Bjt, "Q5", {3, 3, 1}, Card("pbjt"))
-             .addDevice(K::Bjt, "Q6", {4, 3, 1}, Card("pbjt"))
-             .add(K::Resistor, "RL", {4, 0}, 100e3);
-         return c;
-     }},
-    {"mos_resistive",
-     [] {
-         DcCircuit c;
-         c.add(K::VoltageSource, "VDD", {1, 0}, 5)
-             .add(K::VoltageSource, "VIN", {5, 0}, 0)
-             .add(K::Capacitor, "CIN", {5, 2}, 1e-6)
-             .add(K::Resistor, "R1", {1, 2}, 1.5e6)
-             .add(K::Resistor, "R2", {2, 0}, 1e6)
-             .add(K::Resistor, "RD", {1, 3}, 10e3)
-             .add(K::Resistor, "RS", {4, 0}, 1e3)
-             .addDevice(K::Mosfet, "M1", {3, 2, 4, 0}, Card("nmos1"),
-                        {{"W", 20e-6},
-                         {"L", 2e-6},
-                         {"AD", 60e-12},
-                         {"AS", 60e-12},
-                         {"PD", 26e-6},
-                         {"PS", 26e-6}});
-         return c;
-     }},
-    {"mos_active",
-     [] {
-         DcCircuit c;
-         c.add(K::VoltageSource, "VDD", {1, 0}, 5)
-             .addDevice(K::Mosfet, "M1", {3, 2, 0, 0}, Card("nmos1"),
-                        {{"W", 10e-6},
-                         {"L", 2e-6},
-                         {"AD", 30e-12},
-                         {"AS", 30e-12},
-                         {"PD", 16e-6},
-                         {"PS", 16e-6}})
-             .addDevice(K::Mosfet, "M2", {3, 4, 1, 1}, Card("pmos1"),
-                        {{"W", 30e-6},
-                         {"L", 2e-6},
-                         {"AD", 90e-12},
-                         {"AS", 90e-12},
-                         {"PD", 36e-6},
-                         {"PS", 36e-6}})
-             .addDevice(K::Mosfet, "M3", {4, 4, 1, 1}, Card("pmos1"), {{"W", 30e-6}, {"L", 2e-6}})
-             .add(K::Resistor, "RREF", {4, 0}, 100e3)
-             .add(K::Resistor, "RF", {3, 2}, 1e6);
-         return c;
-     }},
-    {"cmos_inverter",
-     [] {
-         DcCircuit c;
-         c.add(K::VoltageSource, "VDD", {3, 0}, 5)
-             .addDevice(K::Mosfet, "M1", {2, 1, 0, 0}, Card("nmos1"),
-                        {{"W", 4e-6}, {"L", 2e-6}, {"M", 2}})
-             .addDevice(K::Mosfet, "M2", {2, 1, 3, 3}, Card("pmos1"),
-                        {{"W", 10e-6}, {"L", 2e-6}, {"NRD", 2}, {"NRS", 2}})
-             .add(K::Resistor, "RF", {2, 1}, 10e6);
-         return c;
-     }},
-    {"jfet_follower",
-     [] {
-         DcCircuit c;
-         c.add(K::VoltageSource, "VDD", {1, 0}, 15)
-             .add(K::VoltageSource, "VIN", {5, 0}, 0)
-             .add(K::Capacitor, "CIN", {5, 2}, 100e-9)
-             .add(K::Resistor, "RG", {2, 0}, 1e6)
-             .addDevice(K::Jfet, "J1", {1, 2, 3}, Card("njf1"))
-             .add(K::Resistor, "RS", {3, 4}, 1.5e3)
-             .add(K::Resistor, "RL", {4, 0}, 2.2e3);
-         return c;
-     }},
-    {"diode_biased",
-     [] {
-         DcCircuit c;
-         c.add(K::VoltageSource, "VCC", {1, 0}, 9)
-             .add(K::Resistor, "R1", {1, 2}, 10e3)
-             .addDevice(K::Diode, "D1", {2, 3}, Card("dsmall"))
-             .addDevice(K::Diode, "D2", {3, 0}, Card("dsmall"), {{"area", 2}})
-             .addDevice(K::Bjt, "Q1", {4, 2, 5}, Card("plain"))
-             .add(K::Resistor, "RC", {1, 4}, 2.2e3)
-             .add(K::Resistor, "RE", {5, 0}, 680);
-         return c;
-     }},
-    {"diode_knee",
-     [] {
-         DcCircuit c;
-         c.add(K::VoltageSource, "V1", {1, 0}, 5)
-             .add(K::Resistor, "R1", {1, 2}, 100)
-             .addDevice(K::Diode, "D1", {2, 0}, Card("dknee"))
-             .add(K::Resistor, "R2", {1, 3}, 100e3)
-             .addDevice(K::Diode, "D2", {3, 0}, Card("dknee"))
-             .add(K::Resistor, "R3", {1, 4}, 10e6)
-             .addDevice(K::Diode, "D3", {4, 0}, Card("dknee"), {{"area", 3}});
-         return c;
-     }},
-    {"warm_mix",
-     [] {
-         DcCircuit c;
-         c.temperature = 60;
-         c.add(K::VoltageSource, "VCC", {1, 0}, 10)
-             .add(K::Resistor, "R1", {1, 2}, 10e3)
-             .addDevice(K::Diode, "D1", {2, 0}, Card("dsmall"))
-             .add(K::Resistor, "RB", {1, 3}, 470e3)
-             .addDevice(K::Bjt, "Q1", {4, 3, 0}, Card("nbjt"))
-             .add(K::Resistor, "RC", {1, 4}, 4.7e3)
-             .add(K::Resistor, "RG1", {1, 5}, 1e6)
-             .add(K::Resistor, "RG2", {5, 0}, 1e6)
-             .addDevice(K::Mosfet, "M1", {6, 5, 7, 0}, Card("nmos1"),
-                        {{"W", 10e-6},
-                         {"L", 2e-6},
-                         {"AD", 30e-12},
-                         {"AS", 30e-12},
-                         {"PD", 16e-6},
-                         {"PS", 16e-6}})
-             .add(K::Resistor, "RD", {1, 6}, 10e3)
-             .add(K::Resistor, "RS", {7, 0}, 2e3)
-             .addDevice(K::Jfet, "J1", {1, 0, 8}, Card("njf1"))
-             .add(K::Resistor, "RSJ", {8, 0}, 1e3);
-         return c;
-     }},
-    {"mos3_mix",
-     [] {
-         DcCircuit c;
-         c.add(K::VoltageSource, "VDD", {1, 0}, 10)
-             .add(K::Resistor, "R1", {1, 2}, 2e6)
-             .add(K::Resistor, "R2", {2, 0}, 1e6)
-             .add(K::Resistor, "RD", {1, 3}, 8e3)
-             .addDevice(K::Mosfet, "M1", {3, 2, 4, 0}, Card("n3short"),
-                        {{"W", 20e-6},
-                         {"L", 2e-6},
-                         {"AD", 40e-12},
-                         {"AS", 40e-12},
-                         {"PD", 24e-6},
-                         {"PS", 24e-6}})
-             .add(K::Resistor, "RS", {4, 0}, 2e3)
-             .add(K::VoltageSource, "VG", {5, 0}, 8)
-             .add(K::Resistor, "RL", {1, 6}, 10e3)
-             .addDevice(K::Mosfet, "M2", {6, 5, 0, 0}, Card("n3power"), {{"W", 0.1}, {"L", 2e-6}})
-             .add(K::VoltageSource, "VW", {7, 0}, 0.6)
-             .add(K::Resistor, "RW", {1, 8}, 1e6)
-             .addDevice(K::Mosfet, "M3", {8, 7, 0, 0}, Card("n3weak"), {{"W", 10e-6}, {"L", 3e-6}})
-             .addDevice(K::Mosfet, "M4", {9, 9, 1, 1}, Card("p3"), {{"W", 30e-6}, {"L", 2e-6}})
-             .add(K::Resistor, "RP", {9, 0}, 50e3);
-         return c;
-     }},
-    {"mos2_mix",
-     [] {
-         DcCircuit c;
-         c.add(K::VoltageSource, "VDD", {1, 0}, 6)
-             .add(K::Resistor, "R1", {1, 2}, 1e6)
-             .add(K::Resistor, "R2", {2, 0}, 500e3)
-             .add(K::Resistor, "RD1", {1, 3}, 20e3)
-             .addDevice(K::Mosfet, "M1", {3, 2, 0, 0}, Card("n2a"), {{"W", 10e-6}, {"L", 4e-6}})
-             .add(K::Resistor, "RD2", {1, 4}, 5e3)
-             .addDevice(K::Mosfet, "M2", {4, 2, 0, 0}, Card("n2b"),
-                        {{"W", 20e-6},
-                         {"L", 3e-6},
-                         {"AD", 40e-12},
-                         {"AS", 40e-12},
-                         {"PD", 24e-6},
-                         {"PS", 24e-6}})
-             .add(K::VoltageSource, "VG", {5, 0}, 5)
-             .add(K::Resistor, "RD3", {1, 6}, 5e3)
-             .addDevice(K::Mosfet, "M3", {6, 5, 0, 0}, Card("n2b"), {{"W", 20e-6}, {"L", 3e-6}})
-             .addDevice(K::Mosfet, "M4", {7, 7, 1, 1}, Card("p2"), {{"W", 40e-6}, {"L", 4e-6}})
-             .add(K::Resistor, "RP", {7, 0}, 100e3)
-             .add(K::VoltageSource, "VW", {8, 0}, 0.8)
-             .add(K::Resistor, "RW", {1, 9}, 1e6)
-             .addDevice(K::Mosfet, "M5", {9, 8, 0, 0}, Card("n2b"), {{"W", 20e-6}, {"L", 3e-6}});
-         return c;
-     }},
-    {"mos_nsub",
-     [] {
-         DcCircuit c;
-         c.add(K::VoltageSource, "VDD", {1, 0}, 5)
-             .add(K::VoltageSource, "VG", {2, 0}, 2.5)
-             .add(K::Resistor, "RD1", {1, 3}, 10e3)
-             .addDevice(K::Mosfet, "M1", {3, 2, 0, 0}, Card("n1sub"), {{"W", 10e-6}, {"L", 2e-6}})
-             .addDevice(K::Mosfet, "M2", {4, 4, 1, 1}, Card("p1sub"), {{"W", 20e-6}, {"L", 2e-6}})
-             .add(K::Resistor, "RP", {4, 0}, 50e3)
-             .add(K::Resistor, "RD3", {1, 5}, 10e3)
-             .addDevice(K::Mosfet, "M3", {5, 2, 0, 0}, Card("n2sub"), {{"W", 10e-6}, {"L", 2e-6}})
-             .add(K::Resistor, "RD4", {1, 6}, 10e3)
-             .addDevice(K::Mosfet, "M4", {6, 2, 0, 0}, Card("n3sub"), {{"W", 10e-6}, {"L", 2e-6}});
-         return c;
-     }},
-    {"schmitt_pair",
-     [] {
-         DcCircuit c;
-         c.add(K::VoltageSource, "VCC", {1, 0}, 12)
-             .add(K::VoltageSource, "VIN", {3, 0}, 1)
-             .add(K::Resistor, "RC1", {1, 2}, 4.7e3)
-             .add(K::Resistor, "RC2", {1, 5}, 2.2e3)
-             .add(K::Resistor, "RE", {4, 0}, 1e3)
-             .add(K::Resistor, "R1", {2, 6}, 10e3)
-             .add(K::Resistor, "R2", {6, 0}, 20e3)
-             .addDevice(K::Bjt, "Q1", {2, 3, 4}, Card("fast"))
-             .addDevice(K::Bjt, "Q2", {5, 6, 4}, Card("fast"));
-         return c;
-     },
-     true},
-    // Plain Newton reaches it, as ngspice's does, only by limiting the
-    // voltage past breakdown rather than the junction voltage.
-    {"zener_stack",
-     [] {
-         DcCircuit c;
-         c.add(K::VoltageSource, "V1", {1, 0}, 1000).add(K::Resistor, "R1", {1, 2}, 1e3);
-         for (int i = 0; i < 20; ++i) // Dk from node k + 2 (ground for the last) to k + 1
-             c.addDevice(K::Diode, "D" + std::to_string(i + 1), {i == 19 ? 0 : i + 3, i + 2},
-                         Card("zener47"));
-         return c;
-     }},
+    {"cascode"},       {"ce_stage"},           {"cmos_inverter"},    {"diff_pair"},
+    {"diode_biased"},  {"diode_knee"},         {"emitter_follower"}, {"jfet_follower"},
+    {"mos2_mix"},      {"mos3_mix"},           {"mos_active"},       {"mos_nsub"},
+    {"mos_resistive"}, {"schmitt_pair", true}, {"warm_mix"},         {"zener_stack"},
 };
 
 // The floor below which two values of this unit count as equal: what
@@ -346,12 +96,12 @@ TEST_P(OperatingPointReference, MatchesNgspice) {
     EXPECT_TRUE(result.warnings.empty());
 
     for (int node = 1; node < circuit.nodeCount; ++node) {
-        const double want = expected.at("v(" + std::to_string(node) + ")");
-        EXPECT_NEAR(point.voltages[node], want, std::max(1e-4, 1e-4 * std::fabs(want)))
-            << "v(" << node << ")";
+        const std::string name = "v(" + circuit.nodeNames[node] + ")";
+        const double want = expected.at(name);
+        EXPECT_NEAR(point.voltages[node], want, std::max(1e-4, 1e-4 * std::fabs(want))) << name;
     }
     for (const SourceCurrent& source : point.sourceCurrents) {
-        const double want = expected.at("i(" + LowerCase(source.name) + ")");
+        const double want = expected.at("i(" + Lower(source.name) + ")");
         EXPECT_NEAR(source.current, want, 1e-4 * std::fabs(want) + 1e-11) << source.name;
     }
     int compared = 0;
@@ -360,7 +110,7 @@ TEST_P(OperatingPointReference, MatchesNgspice) {
         // ngspice prints a PMOS's terminal currents in the NMOS frame.
         const bool pmos = DeviceCard(circuit, device.name).type == "pmos";
         auto compare = [&](const NamedValue& value) {
-            const auto found = expected.find("@" + LowerCase(device.name) + "[" + value.name + "]");
+            const auto found = expected.find("@" + Lower(device.name) + "[" + value.name + "]");
             if (found == expected.end()) return;
             ++compared;
             const double sign = pmos && value.unit == "A" ? -1 : 1;
@@ -508,11 +258,10 @@ TEST_P(SmallSignalReference, MatchesNgspiceAc) {
     const ReferenceCase& reference = GetParam();
     std::ifstream in(kData + reference.netlist + ".ac");
     std::ifstream netlist(kData + reference.netlist + ".cir");
-    std::string line;
-    int output = 0;
+    std::string line, outputName;
     while (std::getline(netlist, line))
-        if (line.rfind("* ac output: ", 0) == 0) output = std::stoi(line.substr(13));
-    ASSERT_TRUE(in && output > 0) << reference.netlist;
+        if (line.rfind("* ac output: ", 0) == 0) outputName = line.substr(13);
+    ASSERT_TRUE(in && !outputName.empty()) << reference.netlist;
     struct Point {
         double frequency;
         std::complex<double> voltage;
@@ -524,6 +273,9 @@ TEST_P(SmallSignalReference, MatchesNgspiceAc) {
     for (const Point& p : expected) peak = std::max(peak, std::abs(p.voltage));
 
     const DcCircuit circuit = reference.build();
+    const auto named = std::find(circuit.nodeNames.begin(), circuit.nodeNames.end(), outputName);
+    ASSERT_NE(named, circuit.nodeNames.end()) << outputName;
+    const int output = static_cast<int>(named - circuit.nodeNames.begin());
     const OperatingPointResult result = SolveOperatingPoint(circuit);
     ASSERT_TRUE(result.point) << result.failure;
     int compared = 0;
@@ -543,7 +295,9 @@ TEST_P(SmallSignalReference, MatchesNgspiceAc) {
 std::vector<ReferenceCase> AcCases() {
     std::vector<ReferenceCase> cases;
     for (const ReferenceCase& reference : kCases)
-        for (const char* name : {"ce_stage", "emitter_follower", "jfet_follower", "mos_resistive"})
+        for (const char* name :
+             {"ce_stage", "emitter_follower", "jfet_follower", "mos_resistive", "cascode",
+              "diff_pair", "mos_active", "cmos_inverter", "diode_biased"})
             if (std::string(reference.netlist) == name) cases.push_back(reference);
     return cases;
 }
@@ -554,13 +308,7 @@ INSTANTIATE_TEST_SUITE_P(Circuits, SmallSignalReference, ::testing::ValuesIn(AcC
 // ngspice's Newton and stepping find no point for this one either.
 TEST(OperatingPointReference, RefusesACircuitWithoutAPoint) {
     EXPECT_EQ(ReadReference("no_dc_path").count("failed"), 1U);
-    DcCircuit c; // no_dc_path.cir
-    c.add(K::VoltageSource, "VCC", {1, 0}, 5)
-        .add(K::Resistor, "R1", {1, 2}, 10e3)
-        .addDevice(K::Diode, "D1", {2, 0}, Card("dsmall"))
-        .add(K::CurrentSource, "I1", {0, 3}, 1e-3)
-        .add(K::Capacitor, "C1", {3, 2}, 1e-9);
-    const OperatingPointResult result = SolveOperatingPoint(c);
+    const OperatingPointResult result = SolveOperatingPoint(NetlistCircuit("no_dc_path"));
     EXPECT_FALSE(result.point);
     EXPECT_EQ(result.failure, "node 3 has no DC path to ground (only capacitors, current sources "
                               "or gates reach it); add a resistance to ground");

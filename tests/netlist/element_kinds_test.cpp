@@ -30,6 +30,10 @@ TEST(NetlistElementKinds, EachLetterHasOneEntryThatSaysWhatItBecomes) {
         {'h', ElementRole::Mapped, std::nullopt, 2},
         {'k', ElementRole::Mapped, std::nullopt, 0},
         {'i', ElementRole::Mapped, std::nullopt, 2},
+        {'d', ElementRole::Device, std::nullopt, 2},
+        {'q', ElementRole::Device, std::nullopt, 3},
+        {'m', ElementRole::Device, std::nullopt, 4},
+        {'j', ElementRole::Device, std::nullopt, 3},
     };
     for (const auto& c : expected) {
         SCOPED_TRACE(std::string(1, c.letter));
@@ -48,9 +52,8 @@ TEST(NetlistElementKinds, EachLetterHasOneEntryThatSaysWhatItBecomes) {
         // A record needs its value rules and its filling; a refusal its reason.
         EXPECT_EQ(kind.record.has_value(), kind.role == ElementRole::Record);
         EXPECT_EQ(kind.fill != nullptr, kind.role == ElementRole::Record);
-        EXPECT_EQ(kind.read != nullptr, kind.role == ElementRole::Record ||
-                                            kind.role == ElementRole::InputSource ||
-                                            kind.role == ElementRole::Mapped);
+        EXPECT_EQ(kind.read != nullptr,
+                  kind.role != ElementRole::Refused && kind.role != ElementRole::Instance);
         // An equivalent of other kinds has its mapping, but for a current
         // source, which is open or refused.
         EXPECT_EQ(kind.map != nullptr, kind.role == ElementRole::Mapped && kind.letter != 'i');

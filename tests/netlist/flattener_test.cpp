@@ -58,8 +58,8 @@ TEST(NetlistFlattener, ElementsLeftOutOrRefusedAreNamed) {
         SCOPED_TRACE(skip ? "left out" : "refused");
         Messages messages;
         netlist::NetlistStatements read = netlist::ReadStatements(
-            "t\n.subckt s a\nD1 a 0 dmod\nW1 a 0 x\n.ends\nX1 1 s\nX2 2 s\nR1 1 2 1k\n", "deck.cir",
-            messages);
+            "t\n.subckt s a\nZ1 a 0 0 zmod\nW1 a 0 x\n.ends\nX1 1 s\nX2 2 s\nR1 1 2 1k\n",
+            "deck.cir", messages);
         NetlistImportOptions options;
         options.skipUnsupported = skip;
         const netlist::FlatNetlist flat = Flatten(std::move(read.statements), options, messages);
@@ -67,8 +67,8 @@ TEST(NetlistFlattener, ElementsLeftOutOrRefusedAreNamed) {
         NetlistImport result;
         messages.finish(result);
         const std::vector<std::string> said = {
-            std::string("line 3: D1 in 2 instances: ") + (skip ? "left out: " : "") +
-                "a diode, a nonlinear device: no kind here takes it",
+            std::string("line 3: Z1 in 2 instances: ") + (skip ? "left out: " : "") +
+                "a MESFET with a model, a nonlinear device: no kind here takes it",
             std::string("line 4: W1 in 2 instances: ") + (skip ? "left out: " : "") +
                 "element kind W has no kind here"};
         EXPECT_EQ(skip ? result.warnings : result.errors, said);

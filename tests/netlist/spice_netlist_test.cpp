@@ -318,21 +318,20 @@ TEST(NetlistImport, SnippetsGiveTheirRecordsOrRefusals) {
          "D1 1 2 dmod\ngarbage ]]\n",
          OutputAt("2"), "R1 R 1000 1 2; R2 R 1000 2 0; out 2 of 2"},
         {"unsupported elements left out when asked",
-         "t\nV1 1 0 AC 1\nR1 1 2 1k\nD1 2 0 dmod\nW1 1 2 V1 wmod\nR2 2 0 1k\n", skip,
+         "t\nV1 1 0 AC 1\nR1 1 2 1k\nZ1 2 0 0 zmod\nW1 1 2 V1 wmod\nR2 2 0 1k\n", skip,
          "R1 R 1000 1 2; R2 R 1000 2 0; out 2 of 2"},
         {"each unsupported element with its line",
-         "t\nV1 1 0 AC 1\nD1 1 2 dmod\nQ1 2 1 0 npn\nJ1 2 1 0 jmod\nM1 2 1 0 0 nmos\n"
+         "t\nV1 1 0 AC 1\nZ1 1 2 0 zmod\nZ2 2 1 0 zmod\nZ3 2 1 0 zmod\nZ4 2 1 0 zmod\n"
          "E1 2 0 poly(1) 1 0 0 10\nF1 2 0 V1 2\nH1 2 0 VX 2\nB1 2 0 V=V(1)\nK1 L1 L2 0.9\n"
          "I1 2 0 AC 1\nV2 2 0 AC 1\nG1 2 0 poly(1) 1 0 0 1m\nT1 1 3 2 0 Z0=50 TD=1n\n"
          "R1 1 2 1k tc3=1\nW1 1 2 V1 wmod\nR2 2 0 1k\nA1 1 2 amod\nS1 1 2 3 0 smod\n"
          "U1 1 2 0 umod\nO1 1 0 2 0 omod\nN1 1 2 nmod\nP1 1 0 2 0 pmod\nY1 1 2 ymod\n"
          "K2 R1 R2 0.5\nK3 L9 L9 1.5\n",
          OutputAt("2"),
-         "line 3: D1: a diode, a nonlinear device: no kind here takes it\n"
-         "line 4: Q1: a bipolar transistor with a model, a nonlinear device: no kind here takes "
-         "it\n"
-         "line 5: J1: a JFET with a model, a nonlinear device: no kind here takes it\n"
-         "line 6: M1: a MOSFET with a model, a nonlinear device: no kind here takes it\n"
+         "line 3: Z1: a MESFET with a model, a nonlinear device: no kind here takes it\n"
+         "line 4: Z2: a MESFET with a model, a nonlinear device: no kind here takes it\n"
+         "line 5: Z3: a MESFET with a model, a nonlinear device: no kind here takes it\n"
+         "line 6: Z4: a MESFET with a model, a nonlinear device: no kind here takes it\n"
          "line 7: E1: a behavioural source (poly) has no kind here; one with two control nodes "
          "and a gain has\n"
          "line 10: B1: a behavioural source (B): no kind here takes it\n"
@@ -360,6 +359,17 @@ TEST(NetlistImport, SnippetsGiveTheirRecordsOrRefusals) {
          "line 12: I1: a current source with an AC value: a circuit's one generator is the "
          "input's voltage source\n"
          "line 13: V2: a second source with an AC value: a circuit has one generator\n"},
+        {"devices whose models are not defined",
+         "t\nV1 1 0 AC 1\nD1 1 2 dmod\nQ1 2 1 0 npn\nJ1 2 1 0 jmod\nM1 2 1 0 0 nmos\n"
+         "I1 2 0 1m\nR2 2 0 1k\n.model jmod d\n",
+         OutputAt("2"),
+         "line 3: D1: model dmod is not defined\n"
+         "line 4: Q1: model npn is not defined\n"
+         "line 5: J1: model jmod (line 9) is of type d, not one of a JFET\n"
+         "line 6: M1: model nmos is not defined\n"},
+        {"a device with name=value words alone after its pins",
+         "t\nV1 1 0 AC 1\nD1 1 2 area=2\nR2 2 0 1k\n", OutputAt("2"),
+         "line 3: D1: 2 nodes and a model are needed: D anode cathode model [area]\n"},
         {"values that a record cannot hold, and values that do not read",
          "t\nV1 1 0 AC 1\nR1 1 2 0\nR2 1 2 -1k\nC1 2 0 1e-40\nL1 2 0 1e39\nR3 1 2 4r7\n"
          "R4 1 2 {undefined*2}\nR5 1 2 {1/0}\nR6 1 2\nR7 1 2 1k\n",
@@ -373,11 +383,11 @@ TEST(NetlistImport, SnippetsGiveTheirRecordsOrRefusals) {
          "line 9: R5: value {1/0}: division by zero\n"
          "line 10: R6: two nodes and a value are needed\n"},
         {"subcircuit faults name the instance",
-         "t\n.subckt amp a b\nR1 a b {gain}\nD1 a b dmod\n.ends\nV1 1 0 AC 1\nX1 1 2 amp\n"
+         "t\n.subckt amp a b\nR1 a b {gain}\nZ1 a b 0 zmod\n.ends\nV1 1 0 AC 1\nX1 1 2 amp\n"
          "X2 1 2 3 amp\nX3 1 2 nosuch\n.param loop={loop+1}\nR9 1 2 {loop}\nR8 2 0 1k\n",
          OutputAt("2"),
          "line 3: R1 in X1: value {gain}: parameter gain is not defined\n"
-         "line 4: D1 in X1: a diode, a nonlinear device: no kind here takes it\n"
+         "line 4: Z1 in X1: a MESFET with a model, a nonlinear device: no kind here takes it\n"
          "line 8: X2: 3 nodes, but amp (line 2) has 2\n"
          "line 9: X3: subcircuit nosuch is not defined\n"
          "line 11: R9: value {loop}: parameter loop depends on itself\n"},
@@ -448,17 +458,17 @@ TEST(NetlistImport, WarningsNameWhatWasLeftOutOrIgnored) {
     NetlistImportOptions options;
     options.skipUnsupported = true;
     const NetlistImport imported =
-        Import("t\n.options reltol=1e-4\n.tran 1n 1u\nV1 1 0 AC 1\nR1 1 2 1k\nD1 2 0 dmod\n"
+        Import("t\n.options reltol=1e-4\n.tran 1n 1u\nV1 1 0 AC 1\nR1 1 2 1k\nZ1 2 0 0 zmod\n"
                ".print tran v(2)\n.print ac v(2)\n.model dmod d\nG1 1 0 2 0 0\n.op\n.options x=1\n"
                ".four 1k v(2)\n.ic v(2)=0\n.save all\n.save v(2)\n",
                options);
     ASSERT_TRUE(imported.imported()) << Joined(imported.errors);
-    EXPECT_EQ(Joined(imported.warnings),
-              "line 9: .model ignored: it carries no element\n"
-              "line 6: D1: left out: a diode, a nonlinear device: no kind here takes it\n"
-              "line 10: G1: left out: a transconductance of 0 gives no current\n"
-              "ignored, with no meaning in an AC analysis: .four (line 13), .ic (line 14), "
-              ".op (line 11), .options (line 2), .save (line 15), .tran (line 3)\n");
+    EXPECT_EQ(
+        Joined(imported.warnings),
+        "line 6: Z1: left out: a MESFET with a model, a nonlinear device: no kind here takes it\n"
+        "line 10: G1: left out: a transconductance of 0 gives no current\n"
+        "ignored, with no meaning in an AC analysis: .four (line 13), .ic (line 14), "
+        ".op (line 11), .options (line 2), .save (line 15), .tran (line 3)\n");
 }
 
 TEST(NetlistImport, AcLineGivesTheSweepKindAndTheSweepFormsValues) {
@@ -763,23 +773,23 @@ TEST(NetlistImport, AMessageOfManyInstancesIsGivenOnceWithTheirCount) {
     // 1024 instances of s0, each with a dot-command and an element that has
     // no kind here.
     std::string tree = "t\nV1 1 0 AC 1\nR9 1 2 1k\n"
-                       ".subckt s0 a b\n.tran 1n 1u\nD1 a b dmod\nR1 a b 1k\n.ends\n";
+                       ".subckt s0 a b\n.tran 1n 1u\nZ1 a b 0 zmod\nR1 a b 1k\n.ends\n";
     for (int i = 1; i <= 10; ++i)
         tree += ".subckt s" + std::to_string(i) + " a b\nX1 a b s" + std::to_string(i - 1) +
                 "\nX2 a b s" + std::to_string(i - 1) + "\n.ends\n";
     NetlistImportOptions options = OutputAt("2");
     const NetlistImport flood = Import(tree + "X1 1 2 s10\n", options);
     EXPECT_EQ(Joined(flood.errors),
-              "line 6: D1 in 1024 instances of X1: a diode, a nonlinear device: no kind here "
-              "takes it\n"
+              "line 6: Z1 in 1024 instances of X1: a MESFET with a model, a nonlinear device: no "
+              "kind here takes it\n"
               "1025 components, more than the 500 a circuit holds\n");
     EXPECT_EQ(Joined(flood.warnings), "line 5: .tran ignored: it is inside a subcircuit\n");
     EXPECT_EQ(flood.unsupportedCount, 1u);
     options.skipUnsupported = true;
     EXPECT_EQ(Joined(Import(tree + "X1 1 2 s10\n", options).warnings),
               "line 5: .tran ignored: it is inside a subcircuit\n"
-              "line 6: D1 in 1024 instances of X1: left out: a diode, a nonlinear device: no kind "
-              "here takes it\n");
+              "line 6: Z1 in 1024 instances of X1: left out: a MESFET with a model, a nonlinear "
+              "device: no kind here takes it\n");
 
     // Instances that share no path, each with a reason of its own: the first
     // reason is kept.
@@ -791,11 +801,11 @@ TEST(NetlistImport, AMessageOfManyInstancesIsGivenOnceWithTheirCount) {
 
     // Beyond 50 errors only the count.
     std::string many = "t\nV1 1 0 AC 1\nR1 1 2 1k\n";
-    for (int i = 1; i <= 60; ++i) many += "D" + std::to_string(i) + " 1 2 dmod\n";
+    for (int i = 1; i <= 60; ++i) many += "Z" + std::to_string(i) + " 1 2 0 zmod\n";
     const NetlistImport counted = Import(many, OutputAt("2"));
     ASSERT_EQ(counted.errors.size(), 50u);
     EXPECT_EQ(counted.errors.back(),
-              "line 53: D50: a diode, a nonlinear device: no kind here takes it");
+              "line 53: Z50: a MESFET with a model, a nonlinear device: no kind here takes it");
     EXPECT_EQ(counted.errorsLeftOff, 10u);
     EXPECT_EQ(counted.errorCount(), 60u);
     EXPECT_EQ(counted.unsupportedCount, 60u);

@@ -27,9 +27,9 @@ constexpr char kGoodNetlist[] = "Imported low-pass\n"
                                 ".print ac v(out)\n";
 constexpr char kBadNetlist[] = "Not imported\n"
                                "V1 in 0 AC 1\n"
-                               "D1 in out dmod\n"
+                               "Z1 in out 0 zmod\n"
                                "R1 out 0 0\n"
-                               "Q1 out in 0 npn\n"
+                               "T1 in 0 out in Z0=50 TD=1n\n"
                                ".print ac v(out)\n";
 
 // A program whose prompts start in dir, holding the divider as if loaded and
@@ -181,15 +181,16 @@ TEST(ImportNetlist, AFailedImportShowsEveryErrorAndLeavesTheCircuitAsItWas) {
     EXPECT_NE(shown[0].find("Netlist Not Imported: " + scene.dir.path().string() + "/bad.cir"),
               std::string::npos)
         << shown[0];
-    EXPECT_NE(shown[1].find("line 3: D1: a diode, a nonlinear device"), std::string::npos)
+    EXPECT_NE(shown[1].find("line 3: Z1: a MESFET with a model, a nonlinear device"),
+              std::string::npos)
         << shown[1];
     EXPECT_NE(shown[2].find("line 4: R1: value 0 is not above 0"), std::string::npos) << shown[2];
     // A long one breaks between words.
-    EXPECT_NE(shown[3].find("line 5: Q1: a bipolar transistor with a model, a nonlinear device: "
-                            "no kind    "),
+    EXPECT_NE(shown[3].find("line 5: T1: a line whose return nodes are not ground: this "
+                            "program's line is  "),
               std::string::npos)
         << shown[3];
-    EXPECT_EQ(shown[4].find("    here takes it "), std::string("│").size()) << shown[4];
+    EXPECT_EQ(shown[4].find("    referred to ground "), std::string("│").size()) << shown[4];
     const Program& program = *scene.h.program;
     EXPECT_EQ(program.circuit.table, before.table);
     EXPECT_EQ(program.circuit.componentCount, before.componentCount);
@@ -205,24 +206,24 @@ TEST(ImportNetlist, AFailedImportShowsEveryErrorAndLeavesTheCircuitAsItWas) {
 TEST(ImportNetlist, ElementsWithoutAKindMayBeLeftOut) {
     // Also when there are more of them than the import lists.
     std::string diodes;
-    for (int i = 2; i <= 60; ++i) diodes += "D" + std::to_string(i) + " out 0 dmod\n";
+    for (int i = 2; i <= 60; ++i) diodes += "Z" + std::to_string(i) + " out 0 0 zmod\n";
     for (const auto& [leaveOut, more] :
          {std::pair{true, ""}, std::pair{false, ""}, std::pair{true, diodes.c_str()}}) {
         SCOPED_TRACE(std::string(leaveOut ? "left out" : "not imported") + (*more ? ", 60" : ""));
         ImportScene scene;
         WriteBytes(scene.dir / "diode.cir", "Clipped low-pass\nV1 in 0 AC 1\nR1 in out 1k\n"
-                                            "D1 out 0 dmod\nC1 out 0 1n\n.print ac v(out)\n" +
+                                            "Z1 out 0 0 zmod\nC1 out 0 1n\n.print ac v(out)\n" +
                                                 std::string(more));
         const Circuit before = scene.h.program->circuit;
         bool asked = false;
         scene.h.terminal.onRead = [&](const MemoryTerminal& terminal) {
             asked = asked || (terminal.textAt(1, 25, "Leave Them Out And Import The Rest? ") &&
-                              terminal.textAt(2, 4, "line 4: D1: a diode"));
+                              terminal.textAt(2, 4, "line 4: Z1: a MESFET"));
         };
         scene.typeName("diode.cir");
         scene.h.terminal.pushKeys({leaveOut ? 'y' : 'n', keys::kEnter});
         // The summary of 60 warnings takes pages.
-        if (*more) scene.h.terminal.pushKeys({' ', ' ', ' '});
+        if (*more) scene.h.terminal.pushKeys({' ', ' ', ' ', ' '});
         ImportNetlistCommand(*scene.h.program);
         EXPECT_TRUE(asked);
         const Circuit& circuit = scene.h.program->circuit;
@@ -231,7 +232,7 @@ TEST(ImportNetlist, ElementsWithoutAKindMayBeLeftOut) {
             EXPECT_EQ(circuit.componentCount, 2);
             // The summary names what was left out.
             if (!*more) {
-                EXPECT_TRUE(scene.h.terminal.textAt(2, 9, "line 4: D1: left out: a diode"));
+                EXPECT_TRUE(scene.h.terminal.textAt(2, 9, "line 4: Z1: left out: a MESFET"));
             }
         } else {
             EXPECT_EQ(circuit.table, before.table);
@@ -360,6 +361,51 @@ TEST(ImportNetlist, FileImportFromTheMenuAsksBeforeAnUnsavedCircuitGoes) {
         EXPECT_TRUE(asked);
         EXPECT_EQ(formShown, discard);
         EXPECT_EQ(h.program->circuit.description, discard ? "Imported low-pass" : "Divider");
+    }
+}
+
+} // namespace
+} // namespace nodlux
+
+namespace nodlux {
+namespace {
+
+constexpr char kDiodeNetlist[] = "Diode-loaded stage\n"
+                                 "VIN in 0 DC 0 AC 1\n"
+                                 "VCC vcc 0 5\n"
+                                 "R1 vcc out 10k\n"
+                                 "C1 in out 1u\n"
+                                 "D1 out 0 dd\n"
+                                 ".model dd d (is=1e-14 n=1\n"
+                                 "+ cjo=2p)\n"
+                                 ".print ac v(out)\n";
+
+// A netlist with devices shows its operating point first, then the summary
+// with what each device became; Esc at the pause stops the point's pages.
+TEST(ImportNetlist, ANetlistWithDevicesShowsItsOperatingPointFirst) {
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Esc" : "a key");
+        ImportScene scene;
+        WriteBytes(scene.dir / "diode.cir", kDiodeNetlist);
+        bool pointShown = false;
+        scene.h.terminal.onRead = [&](const MemoryTerminal& terminal) {
+            pointShown = pointShown || (terminal.textAt(2, 3, "DC operating point") &&
+                                        terminal.columnOf(25, "Press Any Key") != 0);
+        };
+        scene.typeName("diode.cir");
+        scene.h.terminal.pushKey(escape ? keys::kEsc : ' ');
+        ImportNetlistCommand(*scene.h.program);
+        EXPECT_TRUE(pointShown);
+        const Circuit& circuit = scene.h.program->circuit;
+        EXPECT_EQ(circuit.description, "Diode-loaded stage");
+        // R1 (VCC a short), C1, and the diode's conductance and capacitance.
+        EXPECT_EQ(circuit.componentCount, 4);
+        EXPECT_TRUE(scene.h.terminal.textAt(2, 3, "Diode-loaded stage"));
+        bool device = false;
+        for (int row = 3; row <= 20; ++row)
+            device = device ||
+                     scene.h.terminal.rowText(row).find("Device line 6: D1:") != std::string::npos;
+        EXPECT_TRUE(device);
     }
 }
 

@@ -1,0 +1,75 @@
+// nodlux op: the operating point as a table and as CSV, and the exit codes.
+#include "support/run_binary.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace nodlux {
+namespace {
+
+using testing::RunNodlux;
+using testing::TempDir;
+using testing::WriteBytes;
+
+// ngspice 39 finds v(out) = 947.6345 mV, i(v1) = -405.237 uA, gd = 10.44567 mS.
+constexpr char kDiode[] = "Diode from 5 V through 10k\n"
+                          "V1 vcc 0 DC 5\n"
+                          "R1 vcc out 10k\n"
+                          "D1 out 0 dd\n"
+                          ".model dd d is=1e-14 n=1.5\n";
+
+TEST(OpCommand, PrintsThePointAsATableOrAsCsv) {
+    const TempDir dir;
+    WriteBytes(dir / "diode.cir", kDiode);
+    const auto table = RunNodlux({"op", (dir / "diode.cir").string()});
+    EXPECT_EQ(table.exitCode, 0) << table.err;
+    EXPECT_EQ(table.err, "");
+    EXPECT_EQ(table.out, "DC operating point (Newton-Raphson, 9 iterations)\n"
+                         "\n"
+                         "Node voltages\n"
+                         "  vcc                      5 V\n"
+                         "  out                      947.63 mV\n"
+                         "\n"
+                         "Source currents (from + through the source to -)\n"
+                         "  V1                       -405.24 uA\n"
+                         "\n"
+                         "D1: forward\n"
+                         "    id    405.24 uA\n"
+                         "    vd    947.63 mV\n"
+                         "    gd    10.445 mS    cd    0 F\n");
+    const auto csv = RunNodlux({"op", (dir / "diode.cir").string(), "--format", "CSV"});
+    EXPECT_EQ(csv.exitCode, 0) << csv.err;
+    EXPECT_TRUE(csv.out.starts_with("section,name,quantity,value,unit\n"
+                                    "node,vcc,v,5,V\n"
+                                    "node,out,v,0.94763"))
+        << csv.out;
+    EXPECT_NE(csv.out.find("\ndevice,D1,region,forward,\ndevice,D1,id,0.00040523"),
+              std::string::npos)
+        << csv.out;
+}
+
+TEST(OpCommand, ExitsWithOneAndTheReasonWhenThereIsNoPoint) {
+    const TempDir dir;
+    // A current source into a capacitor: no DC path.
+    WriteBytes(dir / "open.cir",
+               "Open\nV1 b 0 1\nD1 b 0 dd\nI1 0 a DC 1m\nC1 a b 1n\n.model dd d\n");
+    const auto run = RunNodlux({"op", (dir / "open.cir").string()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "nodlux op: node a has no DC path to ground (only capacitors, current "
+                       "sources or gates reach it); add a resistance to ground\nnodlux op: " +
+                           (dir / "open.cir").string() + ": no operating point\n");
+
+    const auto format = RunNodlux({"op", (dir / "open.cir").string(), "--format", "json"});
+    EXPECT_EQ(format.exitCode, 2);
+    EXPECT_NE(format.err.find("--format json is neither text nor csv"), std::string::npos)
+        << format.err;
+    const auto missing = RunNodlux({"op", (dir / "none.cir").string()});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.err.find("none.cir"), std::string::npos) << missing.err;
+}
+
+} // namespace
+} // namespace nodlux
