@@ -232,4 +232,37 @@ FilePickerOptions PickerOptions(const Program& program) {
     return options;
 }
 
+PopUpMenuRecord ChoiceMenu(const Program& program, std::vector<std::string> titles,
+                           std::vector<std::string> items, int topRow) {
+    PopUpMenuRecord menu;
+    menu.titles = std::move(titles);
+    menu.items = std::move(items);
+    menu.hotKeyMode = kHotKeysChoose;
+    menu.topRow = topRow;
+    menu.frameStyle = FrameStyle::Heavy;
+    menu.innerMargin = 3;
+    menu.escapeAllowed = true;
+    if (program.screen.statusColour != kBlack) {
+        menu.highlightBg = program.screen.workAreaColour;
+        menu.itemFg = kLightGrey;
+        menu.itemBg = program.screen.statusColour;
+        menu.frameFg = kCyan;
+    } else {
+        menu.itemFg = kWhite;
+        menu.frameFg = kWhite;
+    }
+    return menu;
+}
+
+std::optional<int> Choose(Program& program, const PopUpMenuRecord& menu) {
+    ClearStatusLine(program);
+    StatusHint(program, "Esc To Cancel");
+    int pick = 1;
+    bool escaped = false;
+    PopUpMenu(program.toolkit, menu, true, pick, escaped);
+    ClearStatusLine(program);
+    if (escaped) return std::nullopt;
+    return pick;
+}
+
 } // namespace nodlux

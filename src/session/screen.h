@@ -4,11 +4,13 @@
 // window, and the status line on row 25.
 #include "session/output_window.h"
 #include "ui/file_picker.h"
+#include "ui/popup_menu.h"
 
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace nodlux {
 
@@ -79,5 +81,11 @@ bool ConfirmOverwrite(Program& program, const std::filesystem::path& path);
 std::filesystem::path DirectoryOfPathText(const Program& program);
 // The file picker in the program's colours.
 FilePickerOptions PickerOptions(const Program& program);
+
+// A pop-up menu of choices in the program's colours, its top at topRow; the
+// item chosen (from 1) or none after Esc.
+PopUpMenuRecord ChoiceMenu(const Program& program, std::vector<std::string> titles,
+                           std::vector<std::string> items, int topRow = 7);
+std::optional<int> Choose(Program& program, const PopUpMenuRecord& menu);
 
 } // namespace nodlux

@@ -36,52 +36,20 @@ constexpr int kReferencePromptRow = 12;
 constexpr int kReferenceFieldLength = 12;
 constexpr char kReferencePrompt[] = "Enter Reference z0 In Ohms (Blank For The Run's): ";
 
-PopUpMenuRecord ExportMenu(const Program& program, std::vector<std::string> titles,
-                           std::vector<std::string> items) {
-    PopUpMenuRecord menu;
-    menu.titles = std::move(titles);
-    menu.items = std::move(items);
-    menu.hotKeyMode = kHotKeysChoose;
-    menu.topRow = kFormatMenuRow;
-    menu.frameStyle = FrameStyle::Heavy;
-    menu.innerMargin = 3;
-    menu.escapeAllowed = true;
-    if (program.screen.statusColour != kBlack) {
-        menu.highlightBg = program.screen.workAreaColour;
-        menu.itemFg = kLightGrey;
-        menu.itemBg = program.screen.statusColour;
-        menu.frameFg = kCyan;
-    } else {
-        menu.itemFg = kWhite;
-        menu.frameFg = kWhite;
-    }
-    return menu;
-}
-
-// The item chosen, from 1; none after Esc.
-std::optional<int> Choose(Program& program, const PopUpMenuRecord& menu) {
-    ClearStatusLine(program);
-    StatusHint(program, "Esc To Cancel");
-    int pick = 1;
-    bool escaped = false;
-    PopUpMenu(program.toolkit, menu, true, pick, escaped);
-    ClearStatusLine(program);
-    if (escaped) return std::nullopt;
-    return pick;
-}
-
 std::optional<ExportFormat> AskFormat(Program& program) {
-    const auto pick = Choose(program, ExportMenu(program, {"Export", "Results As"},
+    const auto pick = Choose(program, ChoiceMenu(program, {"Export", "Results As"},
                                                  {"CSV         spreadsheet table (.CSV)",
-                                                  "Touchstone  S-parameters (.S2P)"}));
+                                                  "Touchstone  S-parameters (.S2P)"},
+                                                 kFormatMenuRow));
     if (!pick) return std::nullopt;
     return static_cast<ExportFormat>(*pick);
 }
 
 std::optional<TouchstoneFormat> AskDataFormat(Program& program) {
-    const auto pick = Choose(program, ExportMenu(program, {"Touchstone", "Data Format"},
+    const auto pick = Choose(program, ChoiceMenu(program, {"Touchstone", "Data Format"},
                                                  {"RI  real and imaginary part",
-                                                  "MA  magnitude and angle", "DB  dB and angle"}));
+                                                  "MA  magnitude and angle", "DB  dB and angle"},
+                                                 kFormatMenuRow));
     if (!pick) return std::nullopt;
     constexpr TouchstoneFormat formats[] = {TouchstoneFormat::RealImaginary,
                                             TouchstoneFormat::MagnitudeAngle,

@@ -30,40 +30,6 @@ namespace {
 using namespace colour;
 using namespace keys;
 
-PopUpMenuRecord ChoiceMenu(const Program& program, std::vector<std::string> titles,
-                           std::vector<std::string> items) {
-    PopUpMenuRecord menu;
-    menu.titles = std::move(titles);
-    menu.items = std::move(items);
-    menu.hotKeyMode = kHotKeysChoose;
-    menu.topRow = 7;
-    menu.frameStyle = FrameStyle::Heavy;
-    menu.innerMargin = 3;
-    menu.escapeAllowed = true;
-    if (program.screen.statusColour != kBlack) {
-        menu.highlightBg = program.screen.workAreaColour;
-        menu.itemFg = kLightGrey;
-        menu.itemBg = program.screen.statusColour;
-        menu.frameFg = kCyan;
-    } else {
-        menu.itemFg = kWhite;
-        menu.frameFg = kWhite;
-    }
-    return menu;
-}
-
-// The item chosen, from 1; none after Esc.
-std::optional<int> Choose(Program& program, const PopUpMenuRecord& menu) {
-    ClearStatusLine(program);
-    StatusHint(program, "Esc To Cancel");
-    int pick = 1;
-    bool escaped = false;
-    PopUpMenu(program.toolkit, menu, true, pick, escaped);
-    ClearStatusLine(program);
-    if (escaped) return std::nullopt;
-    return pick;
-}
-
 // The points first to last of a store, renumbered from 1: the zoomed view.
 ResultStore Slice(const ResultStore& store, int first, int last) {
     ResultStore slice = store;
