@@ -1,5 +1,5 @@
 #pragma once
-// A specification mask: limits on the results over frequency ranges, read
+// A mask: the design's limits on the results over frequency ranges, read
 // from a small TOML file, and how far a result is inside them.
 #include <filesystem>
 #include <optional>

@@ -25,17 +25,20 @@ std::string FindCircuitFile(const std::string& typed);
 // writing would replace: "NAMED is WHAT itself; name another file", where
 // named says how the output was given ("--output X.CIR"); none when they
 // differ or the output is not there yet.
-[[nodiscard]] std::optional<std::string> OutputOverInput(std::string_view named, const std::string& output,
-                                           const std::string& input, std::string_view what);
+[[nodiscard]] std::optional<std::string> OutputOverInput(std::string_view named,
+                                                         const std::string& output,
+                                                         const std::string& input,
+                                                         std::string_view what);
 
-[[nodiscard]] int WriteCommandOutput(std::string_view prefix, const std::optional<std::string>& file,
-                       std::string_view text, std::string_view what, std::ostream& out,
-                       std::ostream& err);
+[[nodiscard]] int WriteCommandOutput(std::string_view prefix,
+                                     const std::optional<std::string>& file, std::string_view text,
+                                     std::string_view what, std::ostream& out, std::ostream& err);
 // The same with the text that write writes to the stream it is given, which
 // goes to the file (or out) in parts as it is written: a long sweep's output
 // is never held whole.
-[[nodiscard]] int WriteCommandOutput(std::string_view prefix, const std::optional<std::string>& file,
-                       const std::function<void(std::ostream&)>& write, std::string_view what,
-                       std::ostream& out, std::ostream& err);
+[[nodiscard]] int WriteCommandOutput(std::string_view prefix,
+                                     const std::optional<std::string>& file,
+                                     const std::function<void(std::ostream&)>& write,
+                                     std::string_view what, std::ostream& out, std::ostream& err);
 
 } // namespace nodlux

@@ -48,22 +48,9 @@ int SpiceBatchCommand(const std::vector<std::string>& args) {
         return RefuseArguments(kSpiceCommand, *refusal, std::cerr);
 
     const CircuitFileResult loaded = ReadCircuitFile(arguments.circuit);
-    if (const auto* error = std::get_if<CircuitFileError>(&loaded)) {
-        std::cerr << prefix << ": " << error->message << '\n';
-        return 1;
-    }
+    if (const auto refused = RefuseUnrunnable(arguments, kSpiceCommand, loaded, std::cerr))
+        return *refused;
     const Circuit& circuit = std::get<Circuit>(loaded);
-    if (const auto refusal = AnalysisRefusalText(circuit)) {
-        std::cerr << prefix << ": " << arguments.circuit << ": " << *refusal << '\n';
-        return 1;
-    }
-    if (const auto refusal = SweepCheck(arguments.sweep, circuit.settings.sweep)) {
-        std::cerr << prefix << ": " << *refusal << " ("
-                  << (circuit.settings.sweep == SweepKind::Linear ? "linear" : "logarithmic")
-                  << " sweep)\n"
-                  << UsageLine(kSpiceCommand);
-        return 2;
-    }
     // The settings file is read only for a choice left open: a deck has no
     // use for the tolerance draws.
     const DeviceModels models =

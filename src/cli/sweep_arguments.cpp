@@ -116,10 +116,9 @@ CircuitFileResult ReadArgumentCircuit(const SweepArguments& arguments) {
     return ReadCircuitFile(FindCircuitFile(arguments.circuit));
 }
 
-std::optional<int> AnalyseCircuit(const SweepArguments& arguments,
-                                  const CommandDeclaration& command,
-                                  const CircuitFileResult& loaded, ResultStore& store,
-                                  std::ostream& err) {
+std::optional<int> RefuseUnrunnable(const SweepArguments& arguments,
+                                    const CommandDeclaration& command,
+                                    const CircuitFileResult& loaded, std::ostream& err) {
     const std::string prefix = MessagePrefix(command);
     if (const auto* error = std::get_if<CircuitFileError>(&loaded)) {
         err << prefix << ": " << error->message << '\n';
@@ -137,6 +136,16 @@ std::optional<int> AnalyseCircuit(const SweepArguments& arguments,
             << UsageLine(command);
         return 2;
     }
+    return std::nullopt;
+}
+
+std::optional<int> AnalyseCircuit(const SweepArguments& arguments,
+                                  const CommandDeclaration& command,
+                                  const CircuitFileResult& loaded, ResultStore& store,
+                                  std::ostream& err) {
+    if (const auto refused = RefuseUnrunnable(arguments, command, loaded, err)) return refused;
+    const std::string prefix = MessagePrefix(command);
+    const Circuit& circuit = std::get<Circuit>(loaded);
     RandomStream stream; // a fresh program start
     const ModelChoices choices = RunChoices(arguments, prefix, err);
     ProgressBar progress = StandardErrorProgress();

@@ -67,6 +67,15 @@ ModelChoices RunChoices(const SweepArguments& arguments, std::string_view prefix
 // made once in place rather than copied out.
 CircuitFileResult ReadArgumentCircuit(const SweepArguments& arguments);
 
+// The exit code when the circuit read cannot be swept as the arguments ask,
+// with the reason written to err as "nodlux COMMAND: reason" (and the usage
+// line for a refused sweep): 1 for a file or circuit that cannot be used, 2
+// for a sweep that the circuit's sweep kind refuses; none when it can.
+[[nodiscard]] std::optional<int> RefuseUnrunnable(const SweepArguments& arguments,
+                                                  const CommandDeclaration& command,
+                                                  const CircuitFileResult& loaded,
+                                                  std::ostream& err);
+
 // Runs the sweep of the circuit read into store with a fresh random stream
 // under RunChoices. On failure (a refused file among them) writes "nodlux
 // COMMAND: reason" to err (and the usage line for a refused sweep) and
@@ -74,8 +83,8 @@ CircuitFileResult ReadArgumentCircuit(const SweepArguments& arguments);
 // that the circuit's sweep kind refuses. A run that lasts shows its progress
 // on standard error when that is a terminal.
 [[nodiscard]] std::optional<int> AnalyseCircuit(const SweepArguments& arguments,
-                                  const CommandDeclaration& command,
-                                  const CircuitFileResult& loaded, ResultStore& store,
-                                  std::ostream& err);
+                                                const CommandDeclaration& command,
+                                                const CircuitFileResult& loaded, ResultStore& store,
+                                                std::ostream& err);
 
 } // namespace nodlux

@@ -126,22 +126,9 @@ int YieldBatchCommand(const std::vector<std::string>& args) {
         return 1;
     }
     const CircuitFileResult loaded = ReadArgumentCircuit(arguments);
-    if (const auto* error = std::get_if<CircuitFileError>(&loaded)) {
-        std::cerr << prefix << ": " << error->message << '\n';
-        return 1;
-    }
+    if (const auto refused = RefuseUnrunnable(arguments, kYieldCommand, loaded, std::cerr))
+        return *refused;
     const Circuit& circuit = std::get<Circuit>(loaded);
-    if (const auto refusal = CheckCircuitForAnalysis(circuit)) {
-        std::cerr << prefix << ": " << arguments.circuit << ": " << *refusal << '\n';
-        return 1;
-    }
-    if (const auto refusal = SweepCheck(arguments.sweep, circuit.settings.sweep)) {
-        std::cerr << prefix << ": " << *refusal << " ("
-                  << (circuit.settings.sweep == SweepKind::Linear ? "linear" : "logarithmic")
-                  << " sweep)\n"
-                  << UsageLine(kYieldCommand);
-        return 2;
-    }
     const Mask& maskRead = std::get<Mask>(mask);
     const std::vector<double> frequencies =
         SweepFrequencies(arguments.sweep, circuit.settings.sweep);

@@ -54,7 +54,7 @@ enum : std::size_t {
     Nkf,
 };
 
-constexpr ParameterSpec kParameters[] = {
+constexpr ParameterEntry kParameters[] = {
     {"LEVEL", 1, ""},   {"IS", 1e-16, "A"}, {"BF", 100, ""},    {"NF", 1, ""},     {"VAF", 0, "V"},
     {"IKF", 0, "A"},    {"ISE", 0, "A"},    {"NE", 1.5, ""},    {"BR", 1, ""},     {"NR", 1, ""},
     {"VAR", 0, "V"},    {"IKR", 0, "A"},    {"ISC", 0, "A"},    {"NC", 2, ""},     {"RB", 0, "ohm"},
@@ -69,7 +69,7 @@ constexpr ParameterAlias kAliases[] = {
     {"VA", "VAF"}, {"IK", "IKF"}, {"VB", "VAR"},  {"PE", "VJE"}, {"ME", "MJE"},
     {"PC", "VJC"}, {"MC", "MJC"}, {"CCS", "CJS"}, {"PS", "VJS"}, {"MS", "MJS"},
 };
-constexpr ParameterSpec kInstanceParameters[] = {{"AREA", 1, ""}, {"M", 1, ""}};
+constexpr ParameterEntry kInstanceParameters[] = {{"AREA", 1, ""}, {"M", 1, ""}};
 
 // The model at the device's temperature and area.
 struct BjtValues {
@@ -279,16 +279,17 @@ DeviceReport Bjt::report(std::span<const double> v, const EvaluationContext& con
 
 } // namespace
 
-std::span<const ParameterSpec> BjtParameters() {
+std::span<const ParameterEntry> BjtParameters() {
     return kParameters;
 }
 
 DeviceBuild BuildBjt(const DcElement& element, double kelvin, InternalNodes& nodes) {
     DeviceBuild build;
-    const ParameterValues p(kParameters, kAliases, element.model.parameters);
-    const ParameterValues instance(kInstanceParameters, {}, element.instance);
-    build.unknownParameters = p.unknown();
-    for (const std::string& name : instance.unknown()) build.unknownParameters.push_back(name);
+    const DeviceParameters read(kParameters, kAliases, element.model.parameters,
+                                kInstanceParameters, element.instance);
+    const ParameterValues& p = read.model;
+    const ParameterValues& instance = read.instance;
+    build.unknownParameters = read.unknown();
     if (p[Level] != 1) {
         build.error = "bipolar level " + std::to_string(static_cast<int>(p[Level])) +
                       " is not modelled (only level 1, Gummel-Poon)";

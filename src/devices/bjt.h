@@ -7,7 +7,7 @@
 
 namespace nodlux {
 
-std::span<const ParameterSpec> BjtParameters();
+std::span<const ParameterEntry> BjtParameters();
 DeviceBuild BuildBjt(const DcElement& element, double kelvin, InternalNodes& nodes);
 
 } // namespace nodlux

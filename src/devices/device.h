@@ -13,7 +13,7 @@
 namespace nodlux {
 
 // One row of a model card's parameter table.
-struct ParameterSpec {
+struct ParameterEntry {
     std::string_view name;
     double defaultValue;
     std::string_view unit;

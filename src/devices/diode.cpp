@@ -33,7 +33,7 @@ enum : std::size_t {
     Ikr,
 };
 
-constexpr ParameterSpec kParameters[] = {
+constexpr ParameterEntry kParameters[] = {
     {"LEVEL", 1, ""},   {"IS", 1e-14, "A"},  {"N", 1, ""},       {"RS", 0, "ohm"},
     {"CJO", 0, "F"},    {"VJ", 1, "V"},      {"M", 0.5, ""},     {"TT", 0, "s"},
     {"FC", 0.5, ""},    {"BV", 0, "V"},      {"IBV", 1e-3, "A"}, {"NBV", 1, ""},
@@ -43,7 +43,7 @@ constexpr ParameterSpec kParameters[] = {
 };
 constexpr ParameterAlias kAliases[] = {{"CJ0", "CJO"}, {"CJ", "CJO"}, {"PB", "VJ"}, {"MJ", "M"}};
 
-constexpr ParameterSpec kInstanceParameters[] = {{"AREA", 1, ""}, {"M", 1, ""}};
+constexpr ParameterEntry kInstanceParameters[] = {{"AREA", 1, ""}, {"M", 1, ""}};
 
 struct DiodeValues {
     double saturation, vte, vtBreakdown, breakdown, vcrit, rs, czero, potential, grading, tt, fc;
@@ -178,16 +178,17 @@ double BreakdownVoltage(double bv, double ibv, double saturation, double vt, dou
 
 } // namespace
 
-std::span<const ParameterSpec> DiodeParameters() {
+std::span<const ParameterEntry> DiodeParameters() {
     return kParameters;
 }
 
 DeviceBuild BuildDiode(const DcElement& element, double kelvin, InternalNodes& nodes) {
     DeviceBuild build;
-    const ParameterValues p(kParameters, kAliases, element.model.parameters);
-    const ParameterValues instance(kInstanceParameters, {}, element.instance);
-    build.unknownParameters = p.unknown();
-    for (const std::string& name : instance.unknown()) build.unknownParameters.push_back(name);
+    const DeviceParameters read(kParameters, kAliases, element.model.parameters,
+                                kInstanceParameters, element.instance);
+    const ParameterValues& p = read.model;
+    const ParameterValues& instance = read.instance;
+    build.unknownParameters = read.unknown();
     if (p[Level] != 1) {
         build.error = "diode level " + std::to_string(static_cast<int>(p[Level])) +
                       " is not modelled (only level 1)";

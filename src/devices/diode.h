@@ -6,7 +6,7 @@
 
 namespace nodlux {
 
-std::span<const ParameterSpec> DiodeParameters();
+std::span<const ParameterEntry> DiodeParameters();
 DeviceBuild BuildDiode(const DcElement& element, double kelvin, InternalNodes& nodes);
 
 } // namespace nodlux

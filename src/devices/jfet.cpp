@@ -29,7 +29,7 @@ enum : std::size_t {
     Af,
 };
 
-constexpr ParameterSpec kParameters[] = {
+constexpr ParameterEntry kParameters[] = {
     {"LEVEL", 1, ""},     {"VTO", -2, "V"}, {"BETA", 1e-4, "A/V^2"},
     {"LAMBDA", 0, "1/V"}, {"RD", 0, "ohm"}, {"RS", 0, "ohm"},
     {"CGS", 0, "F"},      {"CGD", 0, "F"},  {"PB", 1, "V"},
@@ -38,7 +38,7 @@ constexpr ParameterSpec kParameters[] = {
     {"TNOM", 27, "C"},    {"KF", 0, ""},    {"AF", 1, ""},
 };
 constexpr ParameterAlias kAliases[] = {{"VT0", "VTO"}};
-constexpr ParameterSpec kInstanceParameters[] = {{"AREA", 1, ""}, {"M", 1, ""}};
+constexpr ParameterEntry kInstanceParameters[] = {{"AREA", 1, ""}, {"M", 1, ""}};
 
 struct JfetValues {
     double type, vt, vte, vcrit, saturation;
@@ -202,16 +202,17 @@ class Jfet final : public Device {
 
 } // namespace
 
-std::span<const ParameterSpec> JfetParameters() {
+std::span<const ParameterEntry> JfetParameters() {
     return kParameters;
 }
 
 DeviceBuild BuildJfet(const DcElement& element, double kelvin, InternalNodes& nodes) {
     DeviceBuild build;
-    const ParameterValues p(kParameters, kAliases, element.model.parameters);
-    const ParameterValues instance(kInstanceParameters, {}, element.instance);
-    build.unknownParameters = p.unknown();
-    for (const std::string& name : instance.unknown()) build.unknownParameters.push_back(name);
+    const DeviceParameters read(kParameters, kAliases, element.model.parameters,
+                                kInstanceParameters, element.instance);
+    const ParameterValues& p = read.model;
+    const ParameterValues& instance = read.instance;
+    build.unknownParameters = read.unknown();
     if (p[Level] != 1) {
         build.error = "JFET level " + std::to_string(static_cast<int>(p[Level])) +
                       " is not modelled (only level 1)";

@@ -7,7 +7,7 @@
 
 namespace nodlux {
 
-std::span<const ParameterSpec> JfetParameters();
+std::span<const ParameterEntry> JfetParameters();
 DeviceBuild BuildJfet(const DcElement& element, double kelvin, InternalNodes& nodes);
 
 } // namespace nodlux

@@ -10,12 +10,12 @@ std::string UpperCase(std::string_view text) {
     return upper;
 }
 
-ParameterValues::ParameterValues(std::span<const ParameterSpec> table,
+ParameterValues::ParameterValues(std::span<const ParameterEntry> table,
                                  std::span<const ParameterAlias> aliases,
                                  const std::map<std::string, double>& given)
     : given_(table.size(), false) {
     values_.reserve(table.size());
-    for (const ParameterSpec& spec : table) values_.push_back(spec.defaultValue);
+    for (const ParameterEntry& entry : table) values_.push_back(entry.defaultValue);
     for (const auto& [rawName, value] : given) {
         std::string name = UpperCase(rawName);
         for (const ParameterAlias& alias : aliases)
@@ -30,6 +30,12 @@ ParameterValues::ParameterValues(std::span<const ParameterSpec> table,
         }
         if (!found) unknown_.push_back(name);
     }
+}
+
+std::vector<std::string> DeviceParameters::unknown() const {
+    std::vector<std::string> names = model.unknown();
+    names.insert(names.end(), instance.unknown().begin(), instance.unknown().end());
+    return names;
 }
 
 } // namespace nodlux

@@ -20,7 +20,7 @@ struct ParameterAlias {
 
 class ParameterValues {
   public:
-    ParameterValues(std::span<const ParameterSpec> table, std::span<const ParameterAlias> aliases,
+    ParameterValues(std::span<const ParameterEntry> table, std::span<const ParameterAlias> aliases,
                     const std::map<std::string, double>& given);
     double operator[](std::size_t index) const { return values_[index]; }
     bool given(std::size_t index) const { return given_[index]; }
@@ -31,6 +31,22 @@ class ParameterValues {
     std::vector<double> values_;
     std::vector<bool> given_;
     std::vector<std::string> unknown_;
+};
+
+// A device element's model card and instance line, each read against its
+// table (the instance line takes no aliases).
+struct DeviceParameters {
+    DeviceParameters(std::span<const ParameterEntry> modelTable,
+                     std::span<const ParameterAlias> aliases,
+                     const std::map<std::string, double>& modelGiven,
+                     std::span<const ParameterEntry> instanceTable,
+                     const std::map<std::string, double>& instanceGiven)
+        : model(modelTable, aliases, modelGiven), instance(instanceTable, {}, instanceGiven) {}
+
+    ParameterValues model;
+    ParameterValues instance;
+    // The names neither table knows: the model's, then the instance's.
+    std::vector<std::string> unknown() const;
 };
 
 std::string UpperCase(std::string_view text);

@@ -63,7 +63,7 @@ enum : std::size_t {
     Neff,
 };
 
-constexpr ParameterSpec kParameters[] = {
+constexpr ParameterEntry kParameters[] = {
     {"LEVEL", 1, ""},   {"VTO", 0, "V"},       {"KP", 2e-5, "A/V^2"},  {"GAMMA", 0, "V^0.5"},
     {"PHI", 0.6, "V"},  {"LAMBDA", 0, "1/V"},  {"RD", 0, "ohm"},       {"RS", 0, "ohm"},
     {"CBD", 0, "F"},    {"CBS", 0, "F"},       {"IS", 1e-14, "A"},     {"PB", 0.8, "V"},
@@ -88,7 +88,7 @@ bool UsedByLevel(std::size_t index, int level) {
 constexpr ParameterAlias kAliases[] = {{"VT0", "VTO"}, {"UO", "U0"}};
 
 enum : std::size_t { W, L, Ad, As, Pd, Ps, Nrd, Nrs, M };
-constexpr ParameterSpec kInstanceParameters[] = {
+constexpr ParameterEntry kInstanceParameters[] = {
     {"W", 100e-6, "m"}, {"L", 100e-6, "m"}, {"AD", 0, "m^2"}, {"AS", 0, "m^2"}, {"PD", 0, "m"},
     {"PS", 0, "m"},     {"NRD", 1, ""},     {"NRS", 1, ""},   {"M", 1, ""},
 };
@@ -1088,7 +1088,7 @@ DeviceReport Mosfet::report(std::span<const double> v, const EvaluationContext& 
 
 } // namespace
 
-std::span<const ParameterSpec> MosfetParameters() {
+std::span<const ParameterEntry> MosfetParameters() {
     return kParameters;
 }
 
@@ -1230,10 +1230,11 @@ std::string MosLevelError(int level) {
 
 DeviceBuild BuildMosfet(const DcElement& element, double kelvin, InternalNodes& nodes) {
     DeviceBuild build;
-    const ParameterValues p(kParameters, kAliases, element.model.parameters);
-    const ParameterValues instance(kInstanceParameters, {}, element.instance);
-    build.unknownParameters = p.unknown();
-    for (const std::string& name : instance.unknown()) build.unknownParameters.push_back(name);
+    const DeviceParameters read(kParameters, kAliases, element.model.parameters,
+                                kInstanceParameters, element.instance);
+    const ParameterValues& p = read.model;
+    const ParameterValues& instance = read.instance;
+    build.unknownParameters = read.unknown();
     const int level = static_cast<int>(p[Level]);
     build.error = MosLevelError(level);
     if (!build.error.empty()) return build;

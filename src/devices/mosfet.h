@@ -8,7 +8,7 @@
 
 namespace nodlux {
 
-std::span<const ParameterSpec> MosfetParameters();
+std::span<const ParameterEntry> MosfetParameters();
 DeviceBuild BuildMosfet(const DcElement& element, double kelvin, InternalNodes& nodes);
 
 } // namespace nodlux

@@ -44,7 +44,7 @@ struct PlotBand {
 };
 
 // A filled region with a label, drawn over the bands and under the curves
-// (a mask's limits, a specification's forbidden area), letting the band
+// (a mask's limits: the design's forbidden area), letting the band
 // show through; its outline in axis values.
 struct ShadedRegion {
     std::string label;

@@ -138,6 +138,7 @@ TEST(AnalyseCommand, BadArgumentsGiveTheReasonAndTheUsage) {
 TEST(AnalyseCommand, CircuitsAndOutputsThatCannotBeUsed) {
     const TempDir dir;
     ASSERT_EQ(WriteCircuitFile(dir / "EMPTY.CIR", Circuit()), "");
+    testing::WriteBytes(dir / "MASK.TOML", "[[gain]]\nfrom = 100\nto = 10000\nmax = 0\n");
     ASSERT_EQ(
         WriteCircuitFile(
             dir / "ZERO.CIR",
@@ -164,6 +165,11 @@ TEST(AnalyseCommand, CircuitsAndOutputsThatCannotBeUsed) {
         {with({"analyse", (dir / "MISSING.CIR").string()}), "MISSING.CIR"},
         {with({"analyse", Fixture("BAD_COUNT501.CIR").string()}), "501"},
         {with({"analyse", (dir / "EMPTY.CIR").string()}), "No circuit Description"},
+        // The other commands that sweep a circuit refuse it in the same words.
+        {with({"spice", (dir / "EMPTY.CIR").string()}), "No circuit Description"},
+        {with({"yield", (dir / "EMPTY.CIR").string(), "--passes", "3", "--mask",
+               (dir / "MASK.TOML").string()}),
+         "No circuit Description"},
         {with({"analyse", (dir / "ZERO.CIR").string()}), "component 2 (RZ) has Value = 0"},
         // The field as the form labels it, not the record's name for it.
         {with({"analyse", (dir / "NOFT.CIR").string()}), "component 1 (Q2) has fT = 0"},
