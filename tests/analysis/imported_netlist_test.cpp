@@ -27,6 +27,24 @@ std::vector<ReferencePoint> ReadReference(const std::string& path) {
     return points;
 }
 
+// Compares the analysis of an imported circuit with ngspice's points.
+void ExpectNgspicePoints(const Circuit& circuit, const SweepSettings& sweep,
+                         const std::vector<ReferencePoint>& reference) {
+    ASSERT_EQ(reference.size(), static_cast<std::size_t>(sweep.stepCount + 1));
+    RandomStream stream;
+    ResultStore store;
+    ASSERT_TRUE(RunAnalysis(circuit, sweep, stream, store));
+    EXPECT_FALSE(store.overflowFlag);
+    for (std::size_t k = 1; k <= reference.size(); ++k) {
+        const ReferencePoint& ref = reference[k - 1];
+        ASSERT_NEAR(store.frequency[k], ref.frequency, 1e-9 * ref.frequency) << k;
+        EXPECT_NEAR(store.magnitude.upper[k], ref.magnitudeDb, 0.001)
+            << "point " << k << " at " << ref.frequency << " Hz";
+        EXPECT_NEAR(std::remainder(store.phase.upper[k] - ref.phaseDeg, 360.0), 0, 0.01)
+            << "point " << k << " at " << ref.frequency << " Hz";
+    }
+}
+
 TEST(ImportedNetlist, AnalysedAsNgspiceRunsIt) {
     const std::string dir = std::string(NODLUX_TEST_DATA) + "/spice/";
     const NetlistImport imported = ImportNetlist(dir + "kicad_filter.cir", {});
@@ -40,40 +58,11 @@ TEST(ImportedNetlist, AnalysedAsNgspiceRunsIt) {
     ASSERT_TRUE(imported.sweep.has_value());
 
     const std::vector<ReferencePoint> reference = ReadReference(dir + "kicad_filter.data");
-    ASSERT_EQ(reference.size(), static_cast<std::size_t>(imported.sweep->stepCount + 1));
     SweepSettings sweep;
     sweep.startFrequency = imported.sweep->startFrequency;
     sweep.endFrequency = imported.sweep->endFrequency;
     sweep.stepCount = static_cast<std::int16_t>(imported.sweep->stepCount);
-    RandomStream stream;
-    ResultStore store;
-    ASSERT_TRUE(RunAnalysis(imported.circuit, sweep, stream, store));
-    EXPECT_FALSE(store.overflowFlag);
-    for (std::size_t k = 1; k <= reference.size(); ++k) {
-        const ReferencePoint& ref = reference[k - 1];
-        ASSERT_NEAR(store.frequency[k], ref.frequency, 1e-9 * ref.frequency) << k;
-        EXPECT_NEAR(store.magnitude.upper[k], ref.magnitudeDb, 0.001)
-            << "point " << k << " at " << ref.frequency << " Hz";
-        EXPECT_NEAR(std::remainder(store.phase.upper[k] - ref.phaseDeg, 360.0), 0, 0.01)
-            << "point " << k << " at " << ref.frequency << " Hz";
-    }
-}
-
-// Compares the analysis of an imported circuit with ngspice's points.
-void ExpectNgspicePoints(const Circuit& circuit, const SweepSettings& sweep,
-                         const std::vector<ReferencePoint>& reference) {
-    ASSERT_EQ(reference.size(), static_cast<std::size_t>(sweep.stepCount + 1));
-    RandomStream stream;
-    ResultStore store;
-    ASSERT_TRUE(RunAnalysis(circuit, sweep, stream, store));
-    for (std::size_t k = 1; k <= reference.size(); ++k) {
-        const ReferencePoint& ref = reference[k - 1];
-        ASSERT_NEAR(store.frequency[k], ref.frequency, 1e-9 * ref.frequency) << k;
-        EXPECT_NEAR(store.magnitude.upper[k], ref.magnitudeDb, 0.001)
-            << "point " << k << " at " << ref.frequency << " Hz";
-        EXPECT_NEAR(std::remainder(store.phase.upper[k] - ref.phaseDeg, 360.0), 0, 0.01)
-            << "point " << k << " at " << ref.frequency << " Hz";
-    }
+    ExpectNgspicePoints(imported.circuit, sweep, reference);
 }
 
 // Netlists in the styles engineers write (tests/data/netlists, with the
