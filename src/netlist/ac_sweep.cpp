@@ -37,11 +37,22 @@ std::optional<NetlistSweep> ReadSweep(const Statement& statement,
                                 " Hz is not a sweep");
         return std::nullopt;
     }
-    const double steps = words[1] == "lin"   ? std::round(points) - 1
-                         : words[1] == "dec" ? std::round(points * std::log10(end / start))
-                                             : std::round(points * std::log2(end / start));
+    // The points as ngspice places them: a decade sweep takes the whole
+    // steps that fit and stretches them to end on the end frequency; an
+    // octave sweep keeps its ratio and ends at the last point within the end
+    // (within ngspice's tolerance of a thousandth of a step).
+    const double perUnit = std::round(points);
+    double last = end;
+    double steps = perUnit - 1;
+    if (words[1] == "dec") {
+        steps = std::floor(std::fabs(std::log10(end / start)) * perUnit);
+    } else if (words[1] == "oct") {
+        const double ratio = std::exp(std::log(2.0) / perUnit);
+        steps = std::floor(std::log(end * (1 + ratio * 1e-3) / start) / std::log(ratio));
+        if (steps >= 2) last = start * std::exp2(steps / perUnit);
+    }
     sweep.startFrequency = RoundToReal6(start).value_or(0);
-    sweep.endFrequency = RoundToReal6(end).value_or(0);
+    sweep.endFrequency = RoundToReal6(last).value_or(0);
     sweep.stepCount = static_cast<int>(std::clamp(steps, 2.0, double{kMaxSweepSteps}));
     if (steps > kMaxSweepSteps || steps < 2)
         result.warnings.push_back(where + ": " + MessageNumber(steps + 1) + " points; a run takes " +

@@ -81,6 +81,7 @@ TEST(ImportedNetlist, NetlistsAsEngineersWriteThemAgreeWithNgspice) {
         {"F and H through a 0 V sensing source", "current_controlled.cir", "out",
          "v(out) at line 17"},
         {"coupled inductors", "coupled_tank.cir", "s", "db(s) at line 13"},
+        {"a step-down transformer", "output_transformer.cir", "spk", "vdb(spk) at line 12"},
     };
     const std::string dir = std::string(NODLUX_TEST_DATA) + "/netlists/";
     for (const auto& c : cases) {

@@ -487,6 +487,12 @@ TEST(NetlistImport, AcLineGivesTheSweepKindAndTheSweepFormsValues) {
         {".ac dec 10 1 10", SweepKind::Logarithmic, 1, 10, 10},       // a decade is enough
         {".ac oct 1 1k 1.5k", SweepKind::Logarithmic, 1e3, 1.5e3, 2}, // at least 2 steps
         {".ac lin 200000 1 2k", SweepKind::Linear, 1, 2e3, 100000},   // at most 100000
+        // Whole steps as ngspice takes them: a decade sweep stretched to its
+        // end, an octave sweep ending at its last whole step.
+        {".ac dec 10 1 3.5", SweepKind::Logarithmic, 1, 3.5, 5},
+        {".ac dec 25 20 40k", SweepKind::Logarithmic, 20, 40e3, 82},
+        {".ac oct 3 1 3.3", SweepKind::Logarithmic, 1, 3.174802103936399, 5},
+        {".ac oct 2 100 400.1", SweepKind::Logarithmic, 100, 400, 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -497,7 +503,7 @@ TEST(NetlistImport, AcLineGivesTheSweepKindAndTheSweepFormsValues) {
         EXPECT_EQ(imported.sweep->kind, c.kind);
         EXPECT_EQ(imported.circuit.settings.sweep, c.kind);
         EXPECT_DOUBLE_EQ(imported.sweep->startFrequency, c.start);
-        EXPECT_DOUBLE_EQ(imported.sweep->endFrequency, c.end);
+        EXPECT_NEAR(imported.sweep->endFrequency, c.end, 1e-11 * c.end);
         EXPECT_EQ(imported.sweep->stepCount, c.steps);
     }
     const NetlistImport none = Import("t\nV1 1 0 AC 1\nR1 1 2 1k\n", OutputAt("2"));
