@@ -301,11 +301,8 @@ Records BuildRecords(const std::vector<Element>& components, const NodeNumbers& 
                 IsGround(element.nodes[i]) ? 0 : nodes.numbers.find(element.nodes[i])->second);
         };
         element.kind->fill(element, number, record);
-        // A transformer's fill sets its four nodes, where the others' from and to would be.
-        if (element.kind->record != ComponentKind::Transformer) {
-            record.setFromNode(number(0));
-            record.setToNode(number(1));
-        }
+        record.setFromNode(number(0));
+        record.setToNode(number(1));
         ++index;
         circuit.entry(index) = record;
         const std::string name = UniqueName(element.name, taken);

@@ -280,6 +280,26 @@ void MapCcvs(const Element& element, Mapping& mapping) {
                      element.value / kShortOhms, mapping);
 }
 
+// An ideal transformer, secondary = ratio x primary, of four
+// transconductances through an internal node held by 1 ohm: a gyrator of
+// ratio x g from the primary and one of g from the secondary. Seen from the
+// ports it is the transformer kind's stamp with a conductance of g^2 =
+// 1 / kShortOhms, which holds the ratio some seventy times closer than the
+// kind's own. Each value appears on both sides of its gyrator, so the
+// values' rounding in the record moves only the ratio, by a trillionth,
+// and leaves no stray conductance across a port.
+void AddIdealTransformer(const Element& element, const std::vector<std::string>& nodes,
+                         double ratio, Mapping& mapping) {
+    const std::string &pf = nodes[0], &pt = nodes[1], &sf = nodes[2], &st = nodes[3];
+    const std::string x = Mapping::node(element, "x");
+    const double g = 1 / std::sqrt(kShortOhms);
+    mapping.add(mapping.part(element, 'g', "GP", {pt, pf, x, "0"}, ratio * g));
+    mapping.add(mapping.part(element, 'g', "GX", {x, "0", pf, pt}, ratio * g));
+    mapping.add(mapping.part(element, 'g', "GY", {x, "0", st, sf}, g));
+    mapping.add(mapping.part(element, 'g', "GS", {sf, st, x, "0"}, g));
+    mapping.add(mapping.part(element, 'r', "RX", {x, "0"}, 1));
+}
+
 // Two coupled inductors: the leakage L1 (1 - k^2) in series, the
 // magnetizing inductance k^2 L1 across an ideal transformer's primary, and
 // its secondary at sqrt(L2 / L1) / k times the primary's voltage.
@@ -302,8 +322,8 @@ void MapCoupling(const Element& element, Mapping& mapping) {
                                  first->value * (1 - k * k)));
     }
     mapping.add(mapping.part(element, 'l', "LM", {primary, first->nodes[1]}, first->value * k * k));
-    mapping.transformer(element, {primary, first->nodes[1], secondary[0], secondary[1]},
-                        std::sqrt(second->value / first->value) / k);
+    AddIdealTransformer(element, {primary, first->nodes[1], secondary[0], secondary[1]},
+                        std::sqrt(second->value / first->value) / k, mapping);
 }
 
 void FillVccs(const Element& element, const NodeNumber& number, ComponentRecord& record) {

@@ -28,8 +28,7 @@ struct Element {
     std::string name; // as written, upper case
     Subject subject;  // where and which, for messages: "line 7: R2 in X1"
     bool topLevel = true;
-    // R C L T: from, to; G E: out+, out-, control+, control-; V I F H: +, -;
-    // the transformer of a K's equivalent: primary from, to, secondary from, to.
+    // R C L T: from, to; G E: out+, out-, control+, control-; V I F H: +, -.
     std::vector<std::string> nodes;
     std::string scope;    // the instance path in lower case ("x1.x3"), empty at the top
     std::string control;  // F H: the sensing source; K: the first inductor (lower case)

@@ -12,19 +12,6 @@ std::string Key(const std::string& scope, const std::string& name) {
     return scope + "/" + Lower(name);
 }
 
-// A transformer of a K's equivalent: no letter of a netlist names it.
-void FillTransformer(const Element& element, const NodeNumber& number, ComponentRecord& record) {
-    record.setKind(ComponentKind::Transformer);
-    record.setPrimaryFromNode(number(0));
-    record.setPrimaryToNode(number(1));
-    record.setSecondaryFromNode(number(2));
-    record.setSecondaryToNode(number(3));
-    record.setTurnsRatio(element.value);
-}
-
-constexpr ElementKind kTransformer{
-    '\0', 4, "", ElementRole::Record, ComponentKind::Transformer, "", nullptr, FillTransformer};
-
 } // namespace
 
 Mapping::Mapping(const std::vector<Element>& elements, Messages& messages,
@@ -62,11 +49,6 @@ std::string Mapping::node(const Element& element, const std::string& suffix) {
     return (element.scope.empty() ? "" : element.scope + ".") + Lower(element.name) + "." + suffix;
 }
 
-void Mapping::transformer(const Element& element, std::vector<std::string> nodes, double ratio) {
-    Element part = this->part(element, 'l', "T", std::move(nodes), ratio);
-    part.kind = &kTransformer;
-    add(std::move(part));
-}
 
 namespace {
 

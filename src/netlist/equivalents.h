@@ -1,10 +1,10 @@
 #pragma once
 // The equivalents: the elements that a circuit has no kind for, made of the
 // kinds it has. A controlled source (E, F, H) becomes transconductances and
-// resistors, coupled inductors (K) inductors and an ideal transformer, the
-// voltage source that F or H reads a sensing resistor, every other voltage
-// source but the input a short and a current source with no AC value an
-// opening. The parts are named after the element they come from ("E1R",
+// resistors, coupled inductors (K) inductors and an ideal transformer of
+// transconductances, the voltage source that F or H reads a sensing
+// resistor, every other voltage source but the input a short and a current
+// source with no AC value an opening. The parts are named after the element they come from ("E1R",
 // node "e1.m"). Takes the flat elements and the input's source; gives the
 // elements of kinds a circuit has; every fault goes to the messages.
 #include "netlist/element_kinds.h"
@@ -40,8 +40,6 @@ class Mapping {
     void error(const Element& element, std::string text) {
         messages_.error(element.subject, std::move(text));
     }
-    // The ideal transformer of a K's equivalent: secondary = ratio x primary.
-    void transformer(const Element& element, std::vector<std::string> nodes, double ratio);
 
   private:
     std::map<std::string, const Element*, std::less<>> byName_;

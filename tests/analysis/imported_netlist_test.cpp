@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <fstream>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -27,9 +29,11 @@ std::vector<ReferencePoint> ReadReference(const std::string& path) {
     return points;
 }
 
-// Compares the analysis of an imported circuit with ngspice's points.
+// Compares the analysis of an imported circuit with ngspice's points: to
+// 0.001 dB and 0.01 degrees, and where relative is given, the output as a
+// complex number to within that fraction of ngspice's.
 void ExpectNgspicePoints(const Circuit& circuit, const SweepSettings& sweep,
-                         const std::vector<ReferencePoint>& reference) {
+                         const std::vector<ReferencePoint>& reference, double relative = 0) {
     ASSERT_EQ(reference.size(), static_cast<std::size_t>(sweep.stepCount + 1));
     RandomStream stream;
     ResultStore store;
@@ -40,7 +44,11 @@ void ExpectNgspicePoints(const Circuit& circuit, const SweepSettings& sweep,
         ASSERT_NEAR(store.frequency[k], ref.frequency, 1e-9 * ref.frequency) << k;
         EXPECT_NEAR(store.magnitude.upper[k], ref.magnitudeDb, 0.001)
             << "point " << k << " at " << ref.frequency << " Hz";
-        EXPECT_NEAR(std::remainder(store.phase.upper[k] - ref.phaseDeg, 360.0), 0, 0.01)
+        const double phase = std::remainder(store.phase.upper[k] - ref.phaseDeg, 360.0);
+        EXPECT_NEAR(phase, 0, 0.01) << "point " << k << " at " << ref.frequency << " Hz";
+        if (relative == 0) continue;
+        const double ratio = std::pow(10.0, (store.magnitude.upper[k] - ref.magnitudeDb) / 20);
+        EXPECT_LE(std::abs(std::polar(ratio, phase * std::numbers::pi / 180) - 1.0), relative)
             << "point " << k << " at " << ref.frequency << " Hz";
     }
 }
@@ -68,20 +76,27 @@ TEST(ImportedNetlist, AnalysedAsNgspiceRunsIt) {
 // Netlists in the styles engineers write (tests/data/netlists, with the
 // script that runs ngspice on them), each imported with no option.
 TEST(ImportedNetlist, NetlistsAsEngineersWriteThemAgreeWithNgspice) {
+    // The mapped elements hold to a millionth of ngspice's exact ones. The
+    // tank's high Q magnifies its inductors' own 1E8 ohm shunts, which every
+    // inductor of a circuit has, past a millionth, so it keeps the dB and
+    // degree bounds only.
     const struct {
         const char* name;
         const char* file;
         const char* output;
         std::string from; // the output line the import says it took
+        double relative;
     } cases[] = {
         {"a symbolic test deck: .plot v(8) after the input's", "rc_ladder.sp", "8",
-         "v(8) at line 14"},
+         "v(8) at line 14", 1e-6},
         {"E sources as ideal op-amps in a subcircuit", "sallen_key.sp", "out",
-         "vdb(out) at line 19"},
+         "vdb(out) at line 19", 1e-6},
         {"F and H through a 0 V sensing source", "current_controlled.cir", "out",
-         "v(out) at line 17"},
-        {"coupled inductors", "coupled_tank.cir", "s", "db(s) at line 13"},
-        {"a step-down transformer", "output_transformer.cir", "spk", "vdb(spk) at line 12"},
+         "v(out) at line 17", 1e-6},
+        {"coupled inductors in a double-tuned tank", "coupled_tank.cir", "s", "db(s) at line 13",
+         0},
+        {"coupled inductors in a broadband transformer", "broadband_transformer.cir", "sec",
+         "vdb(sec) at line 9", 1e-6},
     };
     const std::string dir = std::string(NODLUX_TEST_DATA) + "/netlists/";
     for (const auto& c : cases) {
@@ -97,7 +112,8 @@ TEST(ImportedNetlist, NetlistsAsEngineersWriteThemAgreeWithNgspice) {
         sweep.endFrequency = imported.sweep->endFrequency;
         sweep.stepCount = static_cast<std::int16_t>(imported.sweep->stepCount);
         const std::string data = std::string(c.file).substr(0, std::string(c.file).find('.'));
-        ExpectNgspicePoints(imported.circuit, sweep, ReadReference(dir + data + ".data"));
+        ExpectNgspicePoints(imported.circuit, sweep, ReadReference(dir + data + ".data"),
+                            c.relative);
     }
 }
 

@@ -258,15 +258,18 @@ TEST(NetlistImport, SnippetsGiveTheirRecordsOrRefusals) {
          "X1 1 2 amp\nR2 2 0 1k\n",
          OutputAt("2"),
          "VS R 1e-06 1 2; R1 R 1000 2 0; F1 G 3e+06 1 2 -> 0 3; R2 R 1000 3 0; out 3 of 3"},
-        {"K: leakage, magnetizing inductance and an ideal transformer",
+        {"K: leakage, magnetizing inductance and an ideal transformer of two gyrators",
          "t\nV1 1 0 AC 1\nR1 1 2 10\nL1 2 0 1m\nL2 3 0 4m\nK1 L1 L2 0.5\nR2 3 0 100\n",
          OutputAt("3"),
-         "R1 R 10 1 2; K1LL L 0.00075 2 3; K1LM L 0.00025 3 0; K1T X n=4 3 0 4 0; "
-         "R2 R 100 4 0; out 4 of 4"},
+         "R1 R 10 1 2; K1LL L 0.00075 2 3; K1LM L 0.00025 3 0; K1GP G 4000 4 0 -> 0 3; "
+         "K1GX G 4000 3 0 -> 4 0; K1GY G 1000 0 5 -> 4 0; K1GS G 1000 4 0 -> 5 0; "
+         "K1RX R 1 4 0; R2 R 100 5 0; out 5 of 5"},
         {"K of 1 needs no leakage; a negative factor turns the secondary round",
          "t\nV1 1 0 AC 1\nR1 1 2 10\nL1 2 0 1m\nL2 3 0 4m\nK1 L2 L1 k=-1\nR2 3 0 100\n",
          OutputAt("3"),
-         "R1 R 10 1 2; K1LM L 0.004 3 0; K1T X n=0.5 3 0 0 2; R2 R 100 3 0; out 3 of 3"},
+         "R1 R 10 1 2; K1LM L 0.004 3 0; K1GP G 500 4 0 -> 0 3; K1GX G 500 3 0 -> 4 0; "
+         "K1GY G 1000 2 0 -> 4 0; K1GS G 1000 4 0 -> 0 2; K1RX R 1 4 0; R2 R 100 3 0; "
+         "out 3 of 4"},
         {".lib FILE SECTION reads one section, and the sections it names",
          "t\n.lib models.lib typ\nV1 1 0 AC 1\nR1 1 2 {rv}\nC1 2 0 {cv}\n",
          OutputAt("2"),

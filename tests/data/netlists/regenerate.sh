@@ -33,7 +33,7 @@ END
     fi
 }
 
-for entry in rc_ladder.sp:8 sallen_key.sp:out current_controlled.cir:out coupled_tank.cir:s output_transformer.cir:spk; do
+for entry in rc_ladder.sp:8 sallen_key.sp:out current_controlled.cir:out coupled_tank.cir:s broadband_transformer.cir:sec; do
     file=${entry%%:*}
     node=${entry#*:}
     # The netlist without its .end and its own control block.
