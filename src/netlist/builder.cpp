@@ -22,11 +22,6 @@ bool Is(const Element& element, ComponentKind kind) {
     return element.kind->record == kind;
 }
 
-bool IsLoadReferenceName(const Element& element) {
-    return Is(element, ComponentKind::Resistor) && element.topLevel &&
-           Lower(element.name) == kLoadReferenceElement;
-}
-
 // The load reference resistor: from a node to ground.
 bool IsLoadReference(const Element& element) {
     return IsLoadReferenceName(element) &&
@@ -182,10 +177,6 @@ OutputChoice ChooseOutput(const std::vector<Element>& elements, const NetlistImp
         messages.error("the output node " + Quoted(output) + " is ground");
     }
     return choice;
-}
-
-bool IsOwnDeck(const std::vector<Element>& elements) {
-    return std::any_of(elements.begin(), elements.end(), IsLoadReferenceName);
 }
 
 LoadReference TakeLoadReference(std::vector<Element> elements, const NetlistImportOptions& options,

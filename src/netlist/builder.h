@@ -42,10 +42,6 @@ OutputChoice ChooseOutput(const std::vector<Element>& elements, const NetlistImp
                           const std::vector<FlatNetlist::Printed>& printed, const Input& input,
                           Messages& messages);
 
-// Whether the elements are those of a deck this program wrote: it holds the
-// load reference resistor at the top level.
-bool IsOwnDeck(const std::vector<Element>& elements);
-
 struct Reference {
     double ohms = 0;
     TerminationOrigin origin = TerminationOrigin::Default;

@@ -3,6 +3,7 @@
 #include "netlist/device_elements.h"
 #include "netlist/model_cards.h"
 #include "netlist/netlist_text.h"
+#include "netlist/spice_netlist.h"
 
 #include <algorithm>
 #include <functional>
@@ -102,7 +103,9 @@ class Flattener {
             const std::string word = FirstWord(statement.text);
             const std::vector<std::string> words =
                 word.front() == '.' ? LowerWords(statement.text) : std::vector<std::string>{word};
-            if (statement.control)
+            if (statement.control && Lower(word) == ".control")
+                ignored(".control", statement);
+            else if (statement.control)
                 outputs(statement);
             else if (word == ".subckt")
                 open.push_back(Definition(statement, words, messages_));
@@ -210,11 +213,14 @@ class Flattener {
     }
 
     // The one note that names the dot-commands ignored.
+    // The note of the ignored dot-commands; a deck this program wrote runs
+    // its points from a .control block, which it need not be told of.
     void noteIgnored() const {
-        if (ignored_.empty()) return;
         std::string text;
         for (const auto& [word, where] : ignored_)
-            text += (text.empty() ? "" : ", ") + word + " (" + where + ")";
+            if (word != ".control" || !IsOwnDeck(flat_.elements))
+                text += (text.empty() ? "" : ", ") + word + " (" + where + ")";
+        if (text.empty()) return;
         messages_.warning("ignored, with no meaning in an AC analysis: " + text);
     }
 
@@ -458,6 +464,15 @@ class Flattener {
 };
 
 } // namespace
+
+bool IsLoadReferenceName(const Element& element) {
+    return element.kind->record == ComponentKind::Resistor && element.topLevel &&
+           Lower(element.name) == kLoadReferenceElement;
+}
+
+bool IsOwnDeck(const std::vector<Element>& elements) {
+    return std::any_of(elements.begin(), elements.end(), IsLoadReferenceName);
+}
 
 FlatNetlist Flatten(std::vector<Statement> statements, const NetlistImportOptions& options,
                     Messages& messages) {

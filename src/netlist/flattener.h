@@ -45,6 +45,12 @@ struct FlatNetlist {
     std::optional<double> temperature;
 };
 
+// Whether an element is the load reference resistor a deck of this program
+// holds at its top level (RLOADREF), and whether the elements hold one: are
+// those of a deck this program wrote.
+bool IsLoadReferenceName(const Element& element);
+bool IsOwnDeck(const std::vector<Element>& elements);
+
 // Instances nest at most 16 deep; the flattening stops, with an error, after
 // 20000 element lines (each instance's counted) or 1 MB of statements read in
 // instances, and an instance path ("X1.X3") is at most 256 characters.

@@ -263,7 +263,11 @@ class Reader {
             return true;
         }
         if (word == ".control") {
+            // Kept for the note of the commands with no meaning here.
             file.inControl = true;
+            statement.control = true;
+            if (read_.statements.size() < kMaxStatements)
+                read_.statements.push_back(std::move(statement));
             return true;
         }
         if (word == ".lib") {

@@ -463,14 +463,15 @@ TEST(NetlistImport, WarningsNameWhatWasLeftOutOrIgnored) {
     const NetlistImport imported =
         Import("t\n.options reltol=1e-4\n.tran 1n 1u\nV1 1 0 AC 1\nR1 1 2 1k\nZ1 2 0 0 zmod\n"
                ".print tran v(2)\n.print ac v(2)\n.model dmod d\nG1 1 0 2 0 0\n.op\n.options x=1\n"
-               ".four 1k v(2)\n.ic v(2)=0\n.save all\n.save v(2)\n",
+               ".four 1k v(2)\n.ic v(2)=0\n.save all\n.save v(2)\n.control\nrun\n.endc\n",
                options);
     ASSERT_TRUE(imported.imported()) << Joined(imported.errors);
     EXPECT_EQ(
         Joined(imported.warnings),
         "line 6: Z1: left out: a MESFET with a model, a nonlinear device: no kind here takes it\n"
         "line 10: G1: left out: a transconductance of 0 gives no current\n"
-        "ignored, with no meaning in an AC analysis: .four (line 13), .ic (line 14), "
+        "ignored, with no meaning in an AC analysis: .control (line 17), .four (line 13), "
+        ".ic (line 14), "
         ".op (line 11), .options (line 2), .save (line 15), .tran (line 3)\n");
 }
 

@@ -35,12 +35,14 @@ TEST(NetlistStatements, LinesBecomeStatementsThatKnowWhereTheyStand) {
         dir / "deck.cir", messages);
     EXPECT_EQ(read.title, "The title R1 1 2 3");
     // A continuation is joined after a blank, its own blanks kept.
+    // .control is kept for the note of what has no meaning; run is not.
     EXPECT_EQ(Listed(read), "line 3: R1 1 2  1k  m=2\n"
+                            "line 6: .control\n"
                             "line 3 of part.lib: RP a b 1k\n"
                             "line 3 of part.lib: RP a b 1k\n"
                             "line 11: C1 1 0 1n\n");
     EXPECT_EQ(read.statements[0].comments, "  first  second");
-    EXPECT_EQ(CommentedTolerance(read.statements[1].comments), 5);
+    EXPECT_EQ(CommentedTolerance(read.statements[2].comments), 5);
     const std::vector<std::filesystem::path> files = {dir / "part.lib"};
     EXPECT_EQ(read.files, files);
     EXPECT_FALSE(read.stopped);
