@@ -72,15 +72,15 @@ struct Alternate {
 constexpr Alternate kAlternates[] = {
     {U"─━═", 'q'},  // ACS_HLINE
     {U"│┃║", 'x'},  // ACS_VLINE
-    {U"┌╔╒╓", 'l'}, // ACS_ULCORNER
-    {U"┐╗╕╖", 'k'}, // ACS_URCORNER
-    {U"└╚╘╙", 'm'}, // ACS_LLCORNER
-    {U"┘╝╛╜", 'j'}, // ACS_LRCORNER
-    {U"├╠╞╟", 't'}, // ACS_LTEE
-    {U"┤╣╡╢", 'u'}, // ACS_RTEE
-    {U"┬╦╤╥", 'w'}, // ACS_TTEE
-    {U"┴╩╧╨", 'v'}, // ACS_BTEE
-    {U"┼╬╪╫", 'n'}, // ACS_PLUS
+    {U"┌┏╔╒╓", 'l'}, // ACS_ULCORNER
+    {U"┐┓╗╕╖", 'k'}, // ACS_URCORNER
+    {U"└┗╚╘╙", 'm'}, // ACS_LLCORNER
+    {U"┘┛╝╛╜", 'j'}, // ACS_LRCORNER
+    {U"├┣╠╞╟", 't'}, // ACS_LTEE
+    {U"┤┫╣╡╢", 'u'}, // ACS_RTEE
+    {U"┬┳╦╤╥", 'w'}, // ACS_TTEE
+    {U"┴┻╩╧╨", 'v'}, // ACS_BTEE
+    {U"┼╋╬╪╫", 'n'}, // ACS_PLUS
     {U"█▄▀", '0'},  // ACS_BLOCK
     {U"░▒▓", 'a'},  // ACS_CKBOARD
     {U"↑▲", '-'},   // ACS_UARROW

@@ -66,7 +66,7 @@ TEST(TerminalE2eTest, DrawsTheScreenAt80x25) {
     ASSERT_EQ(bottom.size(), 80u);
     EXPECT_EQ(bottom.front(), U'╚');
     EXPECT_EQ(bottom.back(), U'╝');
-    EXPECT_NE(lines[13].find("Box: ┌─┐ Latin-1: é"), std::string::npos);
+    EXPECT_NE(lines[13].find("Box: ┌─┐ ┏━┓ Latin-1: é"), std::string::npos);
     EXPECT_NE(lines[9].find("Colour: yes  UTF-8: yes"), std::string::npos);
     // The cursor where the program put it, shown.
     EXPECT_EQ(tmux.format("#{cursor_x},#{cursor_y},#{cursor_flag}"), "2,19,1");
@@ -231,6 +231,9 @@ TEST(TerminalE2eTest, WithoutUtf8FramesUseLineDrawing) {
     EXPECT_NE(coloured[1].find("\x0elqqqq"), std::string::npos) << coloured[1];
     EXPECT_NE(coloured[1].find("qqqk"), std::string::npos) << coloured[1];
     EXPECT_NE(tmux.row(14).find("Latin-1: ?"), std::string::npos) << tmux.row(14);
+    // The heavy frame's corners too (the Heavy frame style).
+    EXPECT_EQ(tmux.row(14).substr(0, tmux.row(14).find("Latin")).find('?'), std::string::npos)
+        << tmux.row(14);
 }
 
 TEST(TerminalE2eTest, NeedsATerminal) {

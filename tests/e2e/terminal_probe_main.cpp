@@ -53,7 +53,7 @@ void DrawScreen(NcursesTerminal& terminal) {
          std::string("Colour: ") + (terminal.isColour() ? "yes" : "no") +
              "  UTF-8: " + (terminal.isUtf8() ? "yes" : "no"),
          kWhite, kBlue);
-    Text(terminal, 3, 14, U"Box: ┌─┐ Latin-1: é", kWhite, kBlue);
+    Text(terminal, 3, 14, U"Box: ┌─┐ ┏━┓ Latin-1: é", kWhite, kBlue);
     Text(terminal, 3, 16, std::string("Bright yellow"), kYellow, 0);
     for (int col = 1; col <= 80; ++col) terminal.put(col, 25, U' ', kWhite, kRed);
     Text(terminal, 2, 25,
