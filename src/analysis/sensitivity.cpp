@@ -248,9 +248,15 @@ void SparseLu::eliminate(int k) {
         if (below == nullptr || *below == Complex(0)) continue;
         const Complex l = *below / pivot;
         *below = l;
+        if (pivotRow_.empty()) continue;
+        // Only the row's entries from the pivot row's first column on change
+        // (a row's multipliers, left of them, can be many where fill-in
+        // gathers in one row).
         SparseRow& row = rows_[static_cast<std::size_t>(id)];
+        const auto start = std::lower_bound(row.begin(), row.end(), pivotRow_.front().column,
+                                            [](const RowEntry& e, int c) { return e.column < c; });
         merged_.clear();
-        auto it = row.begin();
+        auto it = start;
         for (const RowEntry& u : pivotRow_) {
             for (; it != row.end() && it->column < u.column; ++it) merged_.push_back(*it);
             if (it != row.end() && it->column == u.column) {
@@ -264,7 +270,8 @@ void SparseLu::eliminate(int k) {
             }
         }
         merged_.insert(merged_.end(), it, row.end());
-        row.swap(merged_);
+        row.erase(start, row.end());
+        row.insert(row.end(), merged_.begin(), merged_.end());
     }
 }
 
