@@ -130,7 +130,7 @@ class NodalEntries {
 
 void NodalEntries::index() {
     if (byRow_.size() == values_.size()) return;
-    // The entries by row, then by column: a counting sort on the cells.
+    // The entries in order of cell (row, then column), then of column alone.
     std::vector<std::uint32_t> byCell(values_.size());
     for (std::size_t e = 0; e < byCell.size(); ++e) byCell[e] = static_cast<std::uint32_t>(e);
     std::sort(byCell.begin(), byCell.end(), [&](std::uint32_t a, std::uint32_t b) {
