@@ -1,7 +1,8 @@
 // Writes the files the whole-process benchmarks run (and the yield run's mask): the circuit file of
 // the 100-node RC ladder and ngspice netlists of the same circuit, one for a single sweep and one
-// for a tolerance run that alters every value in each pass; and the 500-element grid mesh as a
-// netlist to import.
+// for a tolerance run that alters every value in each pass; and, as netlists to import, the
+// 500-element grid mesh and a chain of 20 transistor stages that comes in through its operating
+// point.
 //   nodlux_bench_files DIRECTORY
 #include "bench_circuits.h"
 #include "model/circuit_file.h"
@@ -51,6 +52,42 @@ std::string SweepNetlist(const Circuit& circuit) {
 std::string ImportNetlist(const Circuit& circuit) {
     return NetlistBody(circuit, false) + ".print ac v(" + std::to_string(circuit.outputNode) +
            ")\n.ac dec 25 1 10k\n.end\n";
+}
+
+// A chain of stages, each coupled into the next by a capacitor and biased by
+// resistors from one supply: common-emitter stages of a bipolar transistor
+// and, every other one, common-source stages of a MOSFET, each with its
+// degeneration unbypassed, so that a stage's gain is near 1. Their models have
+// no series resistances, which would add inner nodes to the matrix.
+std::string TransistorChainNetlist(int stages) {
+    std::ostringstream out;
+    out << "A chain of " << stages << " transistor stages\n"
+        << ".model chainnpn npn (is=1e-14 bf=160 vaf=90 ikf=0.1 ise=1e-14 ne=1.5 br=3\n"
+        << "+ cje=8p vje=0.7 mje=0.33 cjc=3p vjc=0.6 mjc=0.3 tf=0.3n tr=40n)\n"
+        << ".model chainnmos nmos (level=1 vto=0.8 kp=60u gamma=0.45 phi=0.65 lambda=0.03\n"
+        << "+ tox=20n cgso=3e-10 cgdo=3e-10 cgbo=1e-10 ld=0.2u)\n"
+        << "VCC 1 0 DC 12\nVIN 2 0 DC 0 AC 1\n";
+    int drive = 2; // the node that drives the next stage
+    for (int k = 1; k <= stages; ++k) {
+        // The stage's control node, its output and its common terminal.
+        const int control = 3 * k, output = 3 * k + 1, common = 3 * k + 2;
+        const std::string n = std::to_string(k);
+        out << "CC" << n << ' ' << drive << ' ' << control << " 10u\n";
+        if (k % 2 == 1) {
+            out << "RB" << n << "A 1 " << control << " 47k\nRB" << n << 'B' << ' ' << control
+                << " 0 10k\nRC" << n << " 1 " << output << " 2.2k\nRE" << n << ' ' << common
+                << " 0 2.2k\nQ" << n << ' ' << output << ' ' << control << ' ' << common
+                << " chainnpn\n";
+        } else {
+            out << "RG" << n << "A 1 " << control << " 1Meg\nRG" << n << 'B' << ' ' << control
+                << " 0 470k\nRD" << n << " 1 " << output << " 10k\nRS" << n << ' ' << common
+                << " 0 4.7k\nM" << n << ' ' << output << ' ' << control << ' ' << common << ' '
+                << common << " chainnmos W=20u L=2u\n";
+        }
+        drive = output;
+    }
+    out << "RLOAD " << drive << " 0 10k\n.print ac v(" << drive << ")\n.ac dec 25 1 10k\n.end\n";
+    return out.str();
 }
 
 // Every pass alters every value within its tolerance, uniformly, and sweeps.
@@ -103,7 +140,8 @@ int main(int argc, char** argv) {
     if (!bench::WriteText(dir / "ladder100_sweep.cir", bench::SweepNetlist(ladder)) ||
         !bench::WriteText(dir / "ladder100_mc1000.cir", bench::ToleranceNetlist(ladder, 1000)) ||
         !bench::WriteText(dir / "ladder100_mask.toml", bench::kLadderMask) ||
-        !bench::WriteText(dir / "grid500.cir", bench::ImportNetlist(bench::GridMesh()))) {
+        !bench::WriteText(dir / "grid500.cir", bench::ImportNetlist(bench::GridMesh())) ||
+        !bench::WriteText(dir / "chain20.cir", bench::TransistorChainNetlist(20))) {
         std::fprintf(stderr, "nodlux_bench_files: cannot write the netlists in %s\n", argv[1]);
         return 1;
     }

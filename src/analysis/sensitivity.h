@@ -11,6 +11,7 @@
 #include "analysis/yield_run.h"
 #include "model/circuit.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,23 @@ struct ValueSensitivity {
 // 0. The circuit must have passed CheckCircuitForAnalysis.
 std::vector<ValueSensitivity> ValueSensitivities(const Circuit& circuit, DeviceModels models,
                                                  double hertz);
+// The same point by point, for a sweep: what does not change with the
+// frequency (the decoded values, the rows and their labels, where the
+// matrix has entries) is worked out once, and the space of one point is
+// used again for the next.
+class SensitivitySweep {
+  public:
+    SensitivitySweep(const Circuit& circuit, DeviceModels models); // circuit outlives it
+    ~SensitivitySweep();
+    SensitivitySweep(const SensitivitySweep&) = delete;
+    SensitivitySweep& operator=(const SensitivitySweep&) = delete;
+    // The rows at the frequency (Hz), valid until the next call.
+    const std::vector<ValueSensitivity>& at(double hertz);
+
+  private:
+    struct Work;
+    std::unique_ptr<Work> work_;
+};
 
 // The share (0 to 1) of the spread of one range's worst result that one
 // drawn value explains: the squared correlation, over the passes where it

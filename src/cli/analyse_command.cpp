@@ -185,11 +185,9 @@ int AnalyseBatchCommand(const std::vector<std::string>& args) {
             // Of the nominal circuit, under the run's device models.
             const std::vector<double> frequencies =
                 SweepFrequencies(arguments.sweep, circuit.settings.sweep);
-            std::vector<std::vector<ValueSensitivity>> values;
-            for (const double hertz : frequencies)
-                values.push_back(ValueSensitivities(circuit, store.choices.models, hertz));
             sink.endLine();
-            WriteSweepSensitivities(sink, frequencies, values);
+            SensitivitySweep sensitivities(circuit, store.choices.models);
+            WriteSweepSensitivities(sink, frequencies, sensitivities);
         }
     };
     return WriteCommandOutput(prefix, file, write, "the results", std::cout, std::cerr);

@@ -78,9 +78,17 @@ int WriteCommandOutput(std::string_view prefix, const std::optional<std::string>
         err << prefix << ": " << fault << '\n';
         return 1;
     }
-    write(out);
+    // In parts of 64 KB, not a write to the stream for every piece of text.
+    const PutBytes put = [&out](std::string_view part) {
+        out.write(part.data(), static_cast<std::streamsize>(part.size()));
+        return out ? 0 : 1;
+    };
+    PartsBuffer buffer(put);
+    std::ostream stream(&buffer);
+    write(stream);
+    stream.flush();
     out << std::flush;
-    if (out) return 0;
+    if (out && buffer.error() == 0) return 0;
     err << prefix << ": cannot write " << what << " to standard output\n";
     return 1;
 }

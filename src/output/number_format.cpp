@@ -23,6 +23,13 @@ std::string Scientific10(double value) {
     return " " + text.substr(text[0] == '-' ? 1 : 0);
 }
 
+std::string Scientific(double value, int digits) {
+    char buffer[400];
+    const auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, digits);
+    return error == std::errc() ? std::string(buffer, end) : std::string();
+}
+
 std::string Fixed(double value, int width, int decimals) {
     char buffer[400];
     // A zero has no sign (stored reals have no negative zero); a small negative

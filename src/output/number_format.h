@@ -7,6 +7,9 @@ namespace nodlux {
 // Exactly 10 characters: sign position, d.ddd, E, exponent sign, two digits.
 std::string Scientific10(double value);
 
+// As printf's "%.{digits}e": d.dddde+XX, or inf, -inf, nan, -nan.
+std::string Scientific(double value, int digits);
+
 // Rounded to decimals, right-aligned in width (a longer text widens it).
 std::string Fixed(double value, int width, int decimals);
 

@@ -43,6 +43,22 @@ std::string QuantityAt(const MaskRange& range, double hertz) {
     return "the " + word + " at " + HertzText(hertz);
 }
 
+// "  R1          -2.5167e-02  -1.3515e-01": one value's sensitivities, in
+// line (whose space is kept from row to row).
+void WriteSensitivityRow(TextSink& sink, const ValueSensitivity& v, std::string& line) {
+    constexpr std::size_t kLabel = 10, kNumber = 12;
+    line.assign("  ");
+    line += v.label;
+    if (v.label.size() < kLabel) line.append(kLabel - v.label.size(), ' ');
+    for (const double number : {v.gainDb, v.phaseDeg}) {
+        const std::string text = Scientific(number, 4);
+        line += ' ';
+        if (text.size() < kNumber) line.append(kNumber - text.size(), ' ');
+        line += text;
+    }
+    sink.line(line);
+}
+
 std::string CsvField(const std::string& text) {
     if (text.find_first_of(",\"\n") == std::string::npos) return text;
     std::string quoted = "\"";
@@ -143,27 +159,24 @@ void WriteSensitivityReport(TextSink& sink, const YieldResult& result, const Mas
     sink.line("Sensitivity of the nominal circuit, per 1 % of each value:");
     for (std::size_t r = 0; r < values.size(); ++r) {
         const MaskRange& range = mask.ranges[r];
-        sink.line(MaskRangeText(range) + ", at its worst frequency, " +
-                  HertzText(values[r].hertz) + ":");
+        sink.line(MaskRangeText(range) + ", at its worst frequency, " + HertzText(values[r].hertz) +
+                  ":");
         sink.line("  Value            dB / %      deg / %");
-        for (const ValueSensitivity& v : values[r].values)
-            sink.line("  " + Padded(v.label, 10) + " " +
-                      Padded(Printf("%.4e", v.gainDb), 12, true) + " " +
-                      Padded(Printf("%.4e", v.phaseDeg), 12, true));
+        std::string line;
+        for (const ValueSensitivity& v : values[r].values) WriteSensitivityRow(sink, v, line);
     }
 }
 
 void WriteSweepSensitivities(TextSink& sink, const std::vector<double>& frequencies,
-                             const std::vector<std::vector<ValueSensitivity>>& values) {
+                             SensitivitySweep& sensitivities) {
     sink.line("Sensitivity of the gain and the phase, per 1 % of each value:");
-    for (std::size_t k = 0; k < frequencies.size() && k < values.size(); ++k) {
+    std::string line;
+    for (const double hertz : frequencies) {
         sink.line("");
-        sink.line("At " + HertzText(frequencies[k]) + ":");
+        sink.line("At " + HertzText(hertz) + ":");
         sink.line("  Value            dB / %      deg / %");
-        for (const ValueSensitivity& v : values[k])
-            sink.line("  " + Padded(v.label, 10) + " " +
-                      Padded(Printf("%.4e", v.gainDb), 12, true) + " " +
-                      Padded(Printf("%.4e", v.phaseDeg), 12, true));
+        for (const ValueSensitivity& v : sensitivities.at(hertz))
+            WriteSensitivityRow(sink, v, line);
     }
 }
 

@@ -39,9 +39,10 @@ void WriteSensitivityReport(TextSink& sink, const YieldResult& result, const Mas
                             const std::vector<std::vector<SpreadShare>>& shares,
                             const std::vector<RangeSensitivities>& values);
 
-// The value sensitivities at every point of a sweep, as analyse prints them.
+// The value sensitivities at every point of a sweep, as analyse prints them,
+// each point's worked out as it is written.
 void WriteSweepSensitivities(TextSink& sink, const std::vector<double>& frequencies,
-                             const std::vector<std::vector<ValueSensitivity>>& values);
+                             SensitivitySweep& sensitivities);
 
 // The range and the pass where the range's worst margin over the passes is
 // found (the first pass of the worst), or -1 when it has no pass.

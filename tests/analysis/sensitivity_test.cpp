@@ -248,6 +248,44 @@ TEST(ValueSensitivities, ALongLadderKeepsItsDigits) {
     }
 }
 
+// A sweep keeps the matrix's entries and the factors' space from point to
+// point; each point's rows are still those of the point alone, bit for bit,
+// in any order of the points: at 0 Hz (where the capacitors join nothing and
+// there is no transfer), where the line is half a wavelength long (its stamp
+// writes other entries) and between.
+TEST(ValueSensitivities, ASweepGivesEveryPointAsAlone) {
+    const Circuit circuit = CircuitBuilder()
+                                .capacitor("C1", 1e-9, 1, 3)
+                                .capacitor("C2", 2e-9, 3, 4)
+                                .resistor("R1", 50, 4, 0)
+                                .line("TL1", 30, 50, 1, 4, 5)
+                                .resistor("R2", 75, 5, 2)
+                                .transistor("Q1", 100, 1e3, 1e-5, 2 * kPi * 1e9, 1, 4, 2, 0)
+                                .resistor("R3", 1e3, 2, 0)
+                                .load(1e3)
+                                .build();
+    const std::vector<double> frequencies = {1e6, 0, 5e8, 2.5e8, 5e8, 1e3, 0, 7.7e8};
+    for (const bool reversed : {false, true}) {
+        SensitivitySweep sweep(circuit, DeviceModels::Stored);
+        for (std::size_t k = 0; k < frequencies.size(); ++k) {
+            const double hertz = frequencies[reversed ? frequencies.size() - 1 - k : k];
+            SCOPED_TRACE(hertz);
+            const auto alone = ValueSensitivities(circuit, DeviceModels::Stored, hertz);
+            const auto& rows = sweep.at(hertz);
+            ASSERT_EQ(rows.size(), alone.size());
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                EXPECT_EQ(rows[i].label, alone[i].label);
+                EXPECT_EQ(rows[i].gainDb, alone[i].gainDb) << rows[i].label;
+                EXPECT_EQ(rows[i].phaseDeg, alone[i].phaseDeg) << rows[i].label;
+            }
+        }
+    }
+    // Some point has a transfer, and 0 Hz none.
+    SensitivitySweep sweep(circuit, DeviceModels::Stored);
+    EXPECT_NE(sweep.at(1e6)[0].gainDb, 0);
+    EXPECT_EQ(sweep.at(0)[0].gainDb, 0);
+}
+
 TEST(ValueSensitivities, EveryValueOfAnActiveDeviceHasARow) {
     const Circuit circuit = CircuitBuilder()
                                 .resistor("RB", 10e3, 1, 2)

@@ -40,7 +40,7 @@ TEST(NumberFormat, Fixed) {
     for (const auto& c : cases) EXPECT_EQ(Fixed(c.value, c.width, c.decimals), c.text) << c.value;
 }
 
-// The texts printf gives ("%.3E", and "%*.*f" for a non-zero value) for
+// The texts printf gives ("%.3E", "%.*e", and "%*.*f" for a non-zero value) for
 // values of every kind: exact ties, the largest and smallest doubles, values
 // that round up to a new digit, infinities and NaNs, and random bit patterns.
 TEST(NumberFormat, ScientificAndFixedAreWhatPrintfWrites) {
@@ -48,6 +48,8 @@ TEST(NumberFormat, ScientificAndFixedAreWhatPrintfWrites) {
     std::vector<double> values = {2.5,
                                   -2.5,
                                   0.125,
+                                  12.3125,
+                                  -1.03125,
                                   1.0625,
                                   0.0005,
                                   -0.0005,
@@ -87,6 +89,10 @@ TEST(NumberFormat, ScientificAndFixedAreWhatPrintfWrites) {
                                            ? std::string(expected)
                                            : " " + std::string(expected + (expected[0] == '-')))
             << value;
+        for (const int digits : {0, 4, 9}) {
+            std::snprintf(expected, sizeof expected, "%.*e", digits, value);
+            EXPECT_EQ(Scientific(value, digits), expected) << value << " " << digits;
+        }
         if (value == 0) continue; // Fixed writes every zero unsigned
         for (const auto& shape : shapes) {
             std::snprintf(expected, sizeof expected, "%*.*f", shape.width, shape.decimals, value);
