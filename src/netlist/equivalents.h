@@ -12,6 +12,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace nodlux::netlist {
@@ -21,6 +22,28 @@ namespace nodlux::netlist {
 // beside the resistances of a circuit, large enough that the voltage across
 // a sensing source keeps its digits.
 inline constexpr double kShortOhms = 1e-6;
+
+// The elements of a netlist by name, each within its subcircuit instance.
+class ElementNames {
+  public:
+    explicit ElementNames(const std::vector<Element>& elements);
+    // The element that element names (a sensing source, an inductor) in its
+    // own subcircuit instance, of the letter; null when there is none.
+    const Element* find(const Element& element, const std::string& name, char letter) const;
+
+  private:
+    std::map<std::string, const Element*, std::less<>> byName_;
+};
+
+// Why element's name of a source or inductor finds none: "'VX' is no voltage
+// source of the netlist".
+std::string NotNamed(const Element& element, const std::string& name, char letter);
+
+// The notes on the sources that the analysis takes out.
+inline constexpr std::string_view kShortedSourceNote =
+    "a short in the analysis: a voltage source with no AC value";
+inline constexpr std::string_view kOpenSourceNote =
+    "left out: a current source with no AC value is open in the analysis";
 
 // What an element's equivalent (ElementKind::map) is built with.
 class Mapping {
@@ -44,7 +67,7 @@ class Mapping {
     void transformer(const Element& element, std::vector<std::string> nodes, double ratio);
 
   private:
-    std::map<std::string, const Element*, std::less<>> byName_;
+    ElementNames names_;
     Messages& messages_;
     std::vector<Element>& out_;
 };
