@@ -1,5 +1,6 @@
 #include "netlist/equivalents.h"
 
+#include "model/real6.h"
 #include "netlist/netlist_text.h"
 
 #include <set>
@@ -70,6 +71,18 @@ Element Mapping::part(const Element& element, char letter, const std::string& su
 
 std::string Mapping::node(const Element& element, const std::string& suffix) {
     return (element.scope.empty() ? "" : element.scope + ".") + Lower(element.name) + "." + suffix;
+}
+
+void Mapping::add(Element element) {
+    const auto rounded = RoundToReal6(element.value);
+    if (!rounded || !(*rounded > 0)) {
+        messages_.error(element.subject, "its equivalent's " + element.name + " = " +
+                                             MessageNumber(element.value) +
+                                             " is outside the range a record holds (2.94E-39 to "
+                                             "1.70E+38)");
+        return;
+    }
+    out_.push_back(std::move(element));
 }
 
 void Mapping::transformer(const Element& element, std::vector<std::string> nodes, double ratio) {

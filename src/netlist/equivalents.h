@@ -59,7 +59,9 @@ class Mapping {
                  std::vector<std::string> nodes, double value) const;
     // An internal node of element's equivalent.
     static std::string node(const Element& element, const std::string& suffix);
-    void add(Element element) { out_.push_back(std::move(element)); }
+    // A part of an equivalent, or an error where its value is one that a
+    // record cannot hold (a gain of 1E35 over the short, a coupling of 1E-30).
+    void add(Element element);
     void error(const Element& element, std::string text) {
         messages_.error(element.subject, std::move(text));
     }

@@ -384,6 +384,16 @@ TEST(NetlistImport, SnippetsGiveTheirRecordsOrRefusals) {
          "line 7: F1: it reads the current of the input's source, which a circuit's generator "
          "does not give\n"
          "line 5: V2: a second source with an AC value: a circuit has one generator\n"},
+        {"equivalents whose values a record cannot hold",
+         "t\nV1 1 0 AC 1\nR1 1 2 10\nE1 3 0 2 0 1e35\nL1 2 0 1m\nL2 3 0 1m\nK1 L1 L2 1e-300\n"
+         "R2 3 0 100\n",
+         OutputAt("3"),
+         "line 4: E1: its equivalent's E1 = 1e+41 is outside the range a record holds (2.94E-39 "
+         "to 1.70E+38)\n"
+         "line 7: K1: its equivalent's K1LM = 0 is outside the range a record holds (2.94E-39 "
+         "to 1.70E+38)\n"
+         "line 7: K1: its equivalent's K1T = 1e+300 is outside the range a record holds "
+         "(2.94E-39 to 1.70E+38)\n"},
         {"devices whose models are not defined",
          "t\nV1 1 0 AC 1\nD1 1 2 dmod\nQ1 2 1 0 npn\nJ1 2 1 0 jmod\nM1 2 1 0 0 nmos\n"
          "I1 2 0 1m\nR2 2 0 1k\n.model jmod d\n",
