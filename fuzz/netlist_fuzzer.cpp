@@ -58,6 +58,10 @@ void Check(const nodlux::NetlistImport& imported) {
             NODLUX_FUZZ_CHECK(Positive(record.current()), "record %d holds %g A/V", i,
                               record.current());
             break;
+        case ComponentKind::Transformer:
+            NODLUX_FUZZ_CHECK(Positive(record.turnsRatio()), "transformer %d: ratio %g", i,
+                              record.turnsRatio());
+            break;
         case ComponentKind::TransmissionLine:
             NODLUX_FUZZ_CHECK(
                 Positive(record.z0()) && Positive(record.length()) && record.er() == 1,

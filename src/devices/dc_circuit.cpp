@@ -23,6 +23,13 @@ DcCircuit& DcCircuit::add(DcElementKind kind, std::string name, std::vector<int>
     return *this;
 }
 
+DcCircuit& DcCircuit::addControlled(DcElementKind kind, std::string name, std::vector<int> nodes,
+                                    double value, std::string control) {
+    add(kind, std::move(name), std::move(nodes), value);
+    elements.back().control = std::move(control);
+    return *this;
+}
+
 DcCircuit& DcCircuit::addDevice(DcElementKind kind, std::string name, std::vector<int> nodes,
                                 ModelCard model, std::map<std::string, double> instance) {
     add(kind, std::move(name), std::move(nodes), 0);

@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <numeric>
+#include <set>
 #include <utility>
 
 namespace nodlux {
@@ -41,6 +43,16 @@ class NodeGroups {
     std::vector<int> parent_;
 };
 
+// The elements with a current of their own among the unknowns.
+bool HasBranch(DcElementKind kind) {
+    return kind == DcElementKind::VoltageSource || kind == DcElementKind::Inductor ||
+           kind == DcElementKind::Vcvs || kind == DcElementKind::Ccvs;
+}
+
+bool ReadsCurrent(DcElementKind kind) {
+    return kind == DcElementKind::Cccs || kind == DcElementKind::Ccvs;
+}
+
 // The state of the iteration that stepping saves and restores.
 struct Iterate {
     std::vector<double> x;                   // the unknowns: nodes 1.., then branches
@@ -62,11 +74,16 @@ class DcSystem {
              std::vector<std::string> nodeNames, std::vector<bool> used)
         : circuit_(circuit), options_(options), devices_(std::move(devices)), nodeCount_(nodeCount),
           nodeNames_(std::move(nodeNames)), used_(std::move(used)) {
+        std::map<std::string, int, std::less<>> branchOf;
         for (std::size_t i = 0; i < circuit.elements.size(); ++i) {
-            const DcElementKind kind = circuit.elements[i].kind;
-            if (kind == DcElementKind::VoltageSource || kind == DcElementKind::Inductor)
-                branches_.push_back(i);
+            const DcElement& element = circuit.elements[i];
+            if (!HasBranch(element.kind)) continue;
+            branchOf.try_emplace(element.name, nodeCount_ - 1 + static_cast<int>(branches_.size()));
+            branches_.push_back(i);
         }
+        // The unknown each current-controlled source reads (MisfitElement checked the names).
+        for (const DcElement& element : circuit.elements)
+            controls_.push_back(ReadsCurrent(element.kind) ? branchOf.at(element.control) : -1);
     }
 
     int unknowns() const { return nodeCount_ - 1 + static_cast<int>(branches_.size()); }
@@ -98,6 +115,8 @@ class DcSystem {
                          int iterationLimit) const;
 
   private:
+    // Loads the linear elements' equations and the shunt on every node.
+    void loadLinear(DenseSystem& system, double gshunt, double sourceFactor) const;
     // Loads the linearised equations at x; the devices' linearisations for the
     // convergence test.
     DenseSystem assemble(const std::vector<double>& x, std::vector<std::vector<double>>& states,
@@ -110,64 +129,96 @@ class DcSystem {
     int nodeCount_;
     std::vector<std::string> nodeNames_;
     std::vector<bool> used_;            // nodes some element touches; the others are held at 0 V
-    std::vector<std::size_t> branches_; // element indices of voltage sources and inductors
+    std::vector<std::size_t> branches_; // element indices of the elements with a branch
+    std::vector<int> controls_;         // by element: the unknown a CCCS or CCVS reads, else -1
 };
+
+// Writes into the equations by node number, ground (0) left out, and by
+// branch unknown.
+class Stamps {
+  public:
+    explicit Stamps(DenseSystem& system) : system_(system) {}
+    void add(int row, int column, double value) {
+        if (row > 0 && column > 0) system_.at(row - 1, column - 1) += value;
+    }
+    void inject(int row, double value) { // current into the node
+        if (row > 0) system_.rhs[row - 1] += value;
+    }
+    void conductance(int a, int b, double g) {
+        add(a, a, g);
+        add(b, b, g);
+        add(a, b, -g);
+        add(b, a, -g);
+    }
+    // The branch current of the unknown column, leaving a and entering b.
+    void branchCurrent(int a, int b, int column, double scale) {
+        if (a > 0) system_.at(a - 1, column) += scale;
+        if (b > 0) system_.at(b - 1, column) -= scale;
+    }
+    // V(a) - V(b) in the branch's row.
+    void branchVoltage(int row, int a, int b, double scale) {
+        if (a > 0) system_.at(row, a - 1) += scale;
+        if (b > 0) system_.at(row, b - 1) -= scale;
+    }
+    void at(int row, int column, double value) { system_.at(row, column) += value; }
+    void rhs(int row, double value) { system_.rhs[row] = value; }
+
+  private:
+    DenseSystem& system_;
+};
+
+void DcSystem::loadLinear(DenseSystem& system, double gshunt, double sourceFactor) const {
+    Stamps stamps(system);
+    for (int node = 1; node < nodeCount_; ++node)
+        stamps.add(node, node, used_[node] ? gshunt : 1.0);
+    int branch = nodeCount_ - 1;
+    for (std::size_t e = 0; e < circuit_.elements.size(); ++e) {
+        const DcElement& element = circuit_.elements[e];
+        const std::vector<int>& n = element.nodes;
+        switch (element.kind) {
+        case DcElementKind::Resistor:
+            stamps.conductance(n[0], n[1], 1 / element.value);
+            break;
+        case DcElementKind::CurrentSource:
+            stamps.inject(n[0], -sourceFactor * element.value);
+            stamps.inject(n[1], sourceFactor * element.value);
+            break;
+        case DcElementKind::Vccs:
+            stamps.add(n[0], n[2], element.value);
+            stamps.add(n[0], n[3], -element.value);
+            stamps.add(n[1], n[2], -element.value);
+            stamps.add(n[1], n[3], element.value);
+            break;
+        case DcElementKind::Cccs:
+            stamps.branchCurrent(n[0], n[1], controls_[e], element.value);
+            break;
+        case DcElementKind::VoltageSource:
+        case DcElementKind::Inductor:
+        case DcElementKind::Vcvs:
+        case DcElementKind::Ccvs:
+            stamps.branchCurrent(n[0], n[1], branch, 1);
+            stamps.branchVoltage(branch, n[0], n[1], 1);
+            if (element.kind == DcElementKind::VoltageSource)
+                stamps.rhs(branch, sourceFactor * element.value);
+            if (element.kind == DcElementKind::Vcvs)
+                stamps.branchVoltage(branch, n[2], n[3], -element.value);
+            if (element.kind == DcElementKind::Ccvs)
+                stamps.at(branch, controls_[e], -element.value);
+            ++branch;
+            break;
+        default:
+            break; // capacitors are open; devices in assemble
+        }
+    }
+}
 
 DenseSystem DcSystem::assemble(const std::vector<double>& x,
                                std::vector<std::vector<double>>& states, double gshunt,
                                double sourceFactor, std::vector<Linearization>& linearizations,
                                bool& limited) const {
     DenseSystem system(unknowns());
-    auto add = [&](int row, int column, double value) {
-        if (row > 0 && column > 0) system.at(row - 1, column - 1) += value;
-    };
-    auto inject = [&](int row, double value) { // current into the node
-        if (row > 0) system.rhs[row - 1] += value;
-    };
-    auto conductance = [&](int a, int b, double g) {
-        add(a, a, g);
-        add(b, b, g);
-        add(a, b, -g);
-        add(b, a, -g);
-    };
-    for (int node = 1; node < nodeCount_; ++node) add(node, node, used_[node] ? gshunt : 1.0);
-    int branch = nodeCount_ - 1;
-    for (const DcElement& element : circuit_.elements) {
-        const std::vector<int>& n = element.nodes;
-        switch (element.kind) {
-        case DcElementKind::Resistor:
-            conductance(n[0], n[1], 1 / element.value);
-            break;
-        case DcElementKind::CurrentSource:
-            inject(n[0], -sourceFactor * element.value);
-            inject(n[1], sourceFactor * element.value);
-            break;
-        case DcElementKind::Vccs:
-            add(n[0], n[2], element.value);
-            add(n[0], n[3], -element.value);
-            add(n[1], n[2], -element.value);
-            add(n[1], n[3], element.value);
-            break;
-        case DcElementKind::VoltageSource:
-        case DcElementKind::Inductor: {
-            const double value =
-                element.kind == DcElementKind::VoltageSource ? sourceFactor * element.value : 0;
-            if (n[0] > 0) {
-                system.at(n[0] - 1, branch) += 1;
-                system.at(branch, n[0] - 1) += 1;
-            }
-            if (n[1] > 0) {
-                system.at(n[1] - 1, branch) -= 1;
-                system.at(branch, n[1] - 1) -= 1;
-            }
-            system.rhs[branch] = value;
-            ++branch;
-            break;
-        }
-        default:
-            break; // capacitors are open; devices below
-        }
-    }
+    loadLinear(system, gshunt, sourceFactor);
+    Stamps stamps(system);
     const std::vector<double> v = voltages(x);
     const EvaluationContext context{options_.gmin};
     linearizations.clear();
@@ -177,9 +228,9 @@ DenseSystem DcSystem::assemble(const std::vector<double>& x,
         limited = limited || lin.limited;
         const std::size_t size = lin.nodes.size();
         for (std::size_t i = 0; i < size; ++i) {
-            inject(lin.nodes[i], -lin.constant[i]);
+            stamps.inject(lin.nodes[i], -lin.constant[i]);
             for (std::size_t j = 0; j < size; ++j)
-                add(lin.nodes[i], lin.nodes[j], lin.jacobian[i * size + j]);
+                stamps.add(lin.nodes[i], lin.nodes[j], lin.jacobian[i * size + j]);
         }
         linearizations.push_back(std::move(lin));
     }
@@ -329,6 +380,8 @@ std::string ShapeProblem(const DcCircuit& circuit,
         switch (element.kind) {
         case DcElementKind::VoltageSource:
         case DcElementKind::Inductor:
+        case DcElementKind::Vcvs:
+        case DcElementKind::Ccvs:
             if (!sources.join(n[0], n[1]))
                 return element.name +
                        " closes a loop of voltage sources and inductors, which has no DC "
@@ -354,16 +407,33 @@ std::string ShapeProblem(const DcCircuit& circuit,
     return {};
 }
 
-// The first element whose nodes do not fit the circuit, or none.
+// The nodes an element has at least.
+std::size_t Pins(DcElementKind kind) {
+    switch (kind) {
+    case DcElementKind::Vccs:
+    case DcElementKind::Vcvs:
+        return 4;
+    case DcElementKind::Bjt:
+    case DcElementKind::Mosfet:
+    case DcElementKind::Jfet:
+        return 3;
+    default:
+        return 2;
+    }
+}
+
+// The first element whose nodes do not fit the circuit, or that reads the
+// current of an element with none, or none.
 std::string MisfitElement(const DcCircuit& circuit) {
+    std::set<std::string, std::less<>> branches;
+    for (const DcElement& element : circuit.elements)
+        if (HasBranch(element.kind)) branches.insert(element.name);
     for (const DcElement& element : circuit.elements) {
-        const std::size_t pins = element.kind == DcElementKind::Vccs ? 4
-                                 : element.kind == DcElementKind::Bjt ||
-                                         element.kind == DcElementKind::Mosfet ||
-                                         element.kind == DcElementKind::Jfet
-                                     ? 3
-                                     : 2;
-        bool fits = element.nodes.size() >= pins;
+        if (ReadsCurrent(element.kind) && !branches.contains(element.control))
+            return element.name + ": it reads the current of " + element.control +
+                   ", which is no voltage source, inductor or controlled voltage source of the "
+                   "circuit";
+        bool fits = element.nodes.size() >= Pins(element.kind);
         for (const int node : element.nodes) fits = fits && node >= 0 && node < circuit.nodeCount;
         if (!fits) return element.name + ": its nodes do not fit the circuit";
     }

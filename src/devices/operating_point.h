@@ -1,9 +1,10 @@
 #pragma once
 // The DC operating point: Newton-Raphson on the nodal equations (modified
-// nodal analysis for voltage sources and inductors) with the devices'
-// junction-voltage limiting, gmin stepping and then source stepping when
-// plain Newton fails. Returns the node voltages, the source currents and
-// each device at the point, or the reason no point was found.
+// nodal analysis for voltage sources, inductors and controlled voltage
+// sources) with the devices' junction-voltage limiting, gmin stepping and
+// then source stepping when plain Newton fails. Returns the node voltages,
+// the source currents and each device at the point, or the reason no point
+// was found.
 #include "devices/dc_circuit.h"
 #include "devices/device.h"
 
@@ -40,8 +41,9 @@ struct ParameterWarning {
 struct OperatingPoint {
     std::vector<double> voltages;       // by node number, the devices' internal nodes last; [0] = 0
     std::vector<std::string> nodeNames; // by node number, internal nodes as "Q1#base"
-    std::vector<SourceCurrent> sourceCurrents; // voltage sources and inductors, in circuit order
-    std::vector<DeviceReport> devices;         // in circuit order
+    // Voltage sources, inductors and controlled voltage sources, in circuit order.
+    std::vector<SourceCurrent> sourceCurrents;
+    std::vector<DeviceReport> devices; // in circuit order
     std::vector<ParameterWarning> warnings;
     SolutionMethod method = SolutionMethod::Newton;
     int iterations = 0; // Newton iterations in all

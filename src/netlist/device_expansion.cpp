@@ -3,6 +3,7 @@
 #include "model/circuit.h"
 #include "model/real6.h"
 #include "netlist/device_elements.h"
+#include "netlist/equivalents.h"
 #include "netlist/netlist_text.h"
 #include "netlist/operating_point_text.h"
 
@@ -107,11 +108,28 @@ std::optional<DcElement> DeviceElement(const Element& element, const FlatNetlist
     return dc;
 }
 
+// An element's name in the DC circuit: with its instance path.
+std::string DcName(const Element& element) {
+    return element.subject.path.empty() ? element.name : element.subject.path + "." + element.name;
+}
+
+// The voltage source whose current an F or H reads, by its DC name; empty
+// after an error.
+std::optional<std::string> SensedName(const Element& element, const ElementNames& names,
+                                      Messages& messages) {
+    const Element* source = names.find(element, element.control, 'v');
+    if (!source) {
+        messages.error(element.subject, NotNamed(element, element.control, 'v'));
+        return std::nullopt;
+    }
+    return DcName(*source);
+}
+
 // A linear element or source's DC element.
-std::optional<DcElement> LinearElement(const Element& element, DcNodes& nodes, Messages& messages) {
+std::optional<DcElement> LinearElement(const Element& element, const ElementNames& names,
+                                       DcNodes& nodes, Messages& messages) {
     DcElement dc;
-    dc.name =
-        element.subject.path.empty() ? element.name : element.subject.path + "." + element.name;
+    dc.name = DcName(element);
     for (const std::string& node : element.nodes) dc.nodes.push_back(nodes.number(node));
     dc.value = element.value;
     switch (element.kind->letter) {
@@ -128,6 +146,17 @@ std::optional<DcElement> LinearElement(const Element& element, DcNodes& nodes, M
     case 'g':
         dc.kind = DcElementKind::Vccs;
         break;
+    case 'e':
+        dc.kind = DcElementKind::Vcvs;
+        break;
+    case 'f':
+    case 'h': {
+        dc.kind = element.kind->letter == 'f' ? DcElementKind::Cccs : DcElementKind::Ccvs;
+        std::optional<std::string> control = SensedName(element, names, messages);
+        if (!control) return std::nullopt;
+        dc.control = std::move(*control);
+        break;
+    }
     case 'v':
     case 'i':
         dc.kind = element.kind->letter == 'v' ? DcElementKind::VoltageSource
@@ -159,6 +188,18 @@ const Element* InputSource(const std::vector<Element>& elements,
             return &element;
     }
     return nullptr;
+}
+
+// The voltage sources that F and H read: they stay, for the equivalents to
+// make them sensing resistors.
+std::set<const Element*> SensedSources(const std::vector<Element>& elements) {
+    const ElementNames names(elements);
+    std::set<const Element*> sensed;
+    for (const Element& element : elements)
+        if (element.kind->letter == 'f' || element.kind->letter == 'h')
+            if (const Element* source = names.find(element, element.control, 'v'))
+                sensed.insert(source);
+    return sensed;
 }
 
 // Nodes joined by the shorts of the DC voltage sources: each group named
@@ -289,12 +330,23 @@ void CheckExpandedLimits(const std::vector<Element>& elements,
 std::optional<DcCircuit> BuildDcCircuit(const FlatNetlist& flat, Messages& messages) {
     DcCircuit circuit;
     circuit.temperature = flat.temperature.value_or(27);
+    const ElementNames names(flat.elements);
     DcNodes nodes;
     bool read = true;
     for (const Element& element : flat.elements) {
+        if (element.kind->letter == 'k') {
+            // Coupled inductors are shorts in DC like any inductor; only
+            // their names must hold.
+            for (const std::string* inductor : {&element.control, &element.control2})
+                if (!names.find(element, *inductor, 'l')) {
+                    messages.error(element.subject, NotNamed(element, *inductor, 'l'));
+                    read = false;
+                }
+            continue;
+        }
         const std::optional<DcElement> dc = IsDevice(element)
                                                 ? DeviceElement(element, flat, nodes, messages)
-                                                : LinearElement(element, nodes, messages);
+                                                : LinearElement(element, names, nodes, messages);
         if (dc)
             circuit.elements.push_back(*dc);
         else
@@ -322,10 +374,17 @@ std::optional<std::vector<Element>> ExpandDevices(FlatNetlist& flat,
     }
     const OperatingPoint& point = *solved.point;
     const Element* input = InputSource(elements, options);
+    const std::set<const Element*> sensed = SensedSources(elements);
+    // A DC voltage source is a short: its nodes become one. The input, a
+    // source that F or H reads and a second one with an AC value stay for
+    // the equivalents.
+    const auto shorted = [&](const Element& element) {
+        return IsVoltageSource(element) && &element != input && !sensed.contains(&element) &&
+               !element.hasAc;
+    };
     NodeMerge merge;
     for (const Element& element : elements)
-        if (IsVoltageSource(element) && &element != input)
-            merge.join(element.nodes[0], element.nodes[1]);
+        if (shorted(element)) merge.join(element.nodes[0], element.nodes[1]);
     const auto node = [&](int number) {
         return merge.find(number < dc->nodeCount ? dc->nodeNames[number]
                                                  : Lower(point.nodeNames[number]));
@@ -336,8 +395,14 @@ std::optional<std::vector<Element>> ExpandDevices(FlatNetlist& flat,
     const std::size_t errors = messages.errorCount();
     for (Element& element : elements) {
         // A current source with an AC value stays, for the equivalents to refuse.
-        if ((IsBias(element) && !element.hasAc) || (IsVoltageSource(element) && &element != input))
+        if (IsBias(element) && !element.hasAc) {
+            messages.warning(element.subject, std::string(kOpenSourceNote));
             continue;
+        }
+        if (shorted(element)) {
+            messages.warning(element.subject, std::string(kShortedSourceNote));
+            continue;
+        }
         if (!IsDevice(element)) {
             for (std::string& name : element.nodes) name = merge.find(name);
             expanded.push_back(std::move(element));

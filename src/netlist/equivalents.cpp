@@ -1,5 +1,6 @@
 #include "netlist/equivalents.h"
 
+#include "model/real6.h"
 #include "netlist/netlist_text.h"
 
 #include <set>
@@ -14,22 +15,32 @@ std::string Key(const std::string& scope, const std::string& name) {
 
 } // namespace
 
-Mapping::Mapping(const std::vector<Element>& elements, Messages& messages,
-                 std::vector<Element>& out)
-    : messages_(messages), out_(out) {
+ElementNames::ElementNames(const std::vector<Element>& elements) {
     for (const Element& element : elements)
         byName_.try_emplace(Key(element.scope, element.name), &element);
 }
 
-const Element* Mapping::named(const Element& element, const std::string& name, char letter) {
+const Element* ElementNames::find(const Element& element, const std::string& name,
+                                  char letter) const {
     const auto found = byName_.find(Key(element.scope, name));
-    const std::string what = letter == 'v' ? "voltage source" : "inductor";
-    if (found == byName_.end() || Lower(name).front() != letter) {
-        error(element, Quoted(Upper(name)) + " is no " + what + " of the netlist" +
-                           (element.scope.empty() ? "" : " in its subcircuit"));
-        return nullptr;
-    }
+    if (found == byName_.end() || Lower(name).front() != letter) return nullptr;
     return found->second;
+}
+
+std::string NotNamed(const Element& element, const std::string& name, char letter) {
+    const std::string what = letter == 'v' ? "voltage source" : "inductor";
+    return Quoted(Upper(name)) + " is no " + what + " of the netlist" +
+           (element.scope.empty() ? "" : " in its subcircuit");
+}
+
+Mapping::Mapping(const std::vector<Element>& elements, Messages& messages,
+                 std::vector<Element>& out)
+    : names_(elements), messages_(messages), out_(out) {}
+
+const Element* Mapping::named(const Element& element, const std::string& name, char letter) {
+    const Element* found = names_.find(element, name, letter);
+    if (!found) error(element, NotNamed(element, name, letter));
+    return found;
 }
 
 Element Mapping::part(const Element& element, char letter, const std::string& suffix,
@@ -49,6 +60,17 @@ std::string Mapping::node(const Element& element, const std::string& suffix) {
     return (element.scope.empty() ? "" : element.scope + ".") + Lower(element.name) + "." + suffix;
 }
 
+void Mapping::add(Element element) {
+    const auto rounded = RoundToReal6(element.value);
+    if (!rounded || !(*rounded > 0)) {
+        messages_.error(element.subject, "its equivalent's " + element.name + " = " +
+                                             MessageNumber(element.value) +
+                                             " is outside the range a record holds (2.94E-39 to "
+                                             "1.70E+38)");
+        return;
+    }
+    out_.push_back(std::move(element));
+}
 
 namespace {
 
@@ -102,7 +124,7 @@ void OtherVoltageSource(const Element& source, const Controls& controls, bool sk
                     "a second source with an AC value: a circuit has one generator");
         return;
     }
-    messages.warning(source.subject, "a short in the analysis: a voltage source with no AC value");
+    messages.warning(source.subject, std::string(kShortedSourceNote));
     mapping.add(mapping.part(source, 'r', "", source.nodes, kShortOhms));
 }
 
@@ -124,8 +146,7 @@ std::vector<Element> Equivalents(const std::vector<Element>& elements, const Ele
                         "a current source with an AC value: a circuit's one generator is the "
                         "input's voltage source");
         } else if (letter == 'i') {
-            messages.warning(element.subject,
-                             "left out: a current source with no AC value is open in the analysis");
+            messages.warning(element.subject, std::string(kOpenSourceNote));
         } else if (controls.coupled.contains(&element) || controls.refused.contains(&element)) {
             continue;
         } else if (element.kind->map) {

@@ -12,6 +12,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace nodlux::netlist {
@@ -21,6 +22,28 @@ namespace nodlux::netlist {
 // beside the resistances of a circuit, large enough that the voltage across
 // a sensing source keeps its digits.
 inline constexpr double kShortOhms = 1e-6;
+
+// The elements of a netlist by name, each within its subcircuit instance.
+class ElementNames {
+  public:
+    explicit ElementNames(const std::vector<Element>& elements);
+    // The element that element names (a sensing source, an inductor) in its
+    // own subcircuit instance, of the letter; null when there is none.
+    const Element* find(const Element& element, const std::string& name, char letter) const;
+
+  private:
+    std::map<std::string, const Element*, std::less<>> byName_;
+};
+
+// Why element's name of a source or inductor finds none: "'VX' is no voltage
+// source of the netlist".
+std::string NotNamed(const Element& element, const std::string& name, char letter);
+
+// The notes on the sources that the analysis takes out.
+inline constexpr std::string_view kShortedSourceNote =
+    "a short in the analysis: a voltage source with no AC value";
+inline constexpr std::string_view kOpenSourceNote =
+    "left out: a current source with no AC value is open in the analysis";
 
 // What an element's equivalent (ElementKind::map) is built with.
 class Mapping {
@@ -36,13 +59,15 @@ class Mapping {
                  std::vector<std::string> nodes, double value) const;
     // An internal node of element's equivalent.
     static std::string node(const Element& element, const std::string& suffix);
-    void add(Element element) { out_.push_back(std::move(element)); }
+    // A part of an equivalent, or an error where its value is one that a
+    // record cannot hold (a gain of 1E35 over the short, a coupling of 1E-30).
+    void add(Element element);
     void error(const Element& element, std::string text) {
         messages_.error(element.subject, std::move(text));
     }
 
   private:
-    std::map<std::string, const Element*, std::less<>> byName_;
+    ElementNames names_;
     Messages& messages_;
     std::vector<Element>& out_;
 };

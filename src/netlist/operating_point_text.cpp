@@ -15,7 +15,8 @@ std::string EngineeringText(double value, const std::string& unit) {
                      {1e-3, "m"}, {1e-6, "u"}, {1e-9, "n"}, {1e-12, "p"}, {1e-15, "f"}};
     char buffer[48] = "";
     if (value == 0 || !std::isfinite(value)) {
-        std::snprintf(buffer, sizeof buffer, "%g %s", value, unit.c_str());
+        // An exact zero reads 0, of whichever sign the solution left it.
+        std::snprintf(buffer, sizeof buffer, "%g %s", value == 0 ? 0.0 : value, unit.c_str());
         return buffer;
     }
     const double magnitude = std::fabs(value);
@@ -58,7 +59,7 @@ std::string MethodText(const OperatingPoint& point) {
 
 std::string CsvNumber(double value) {
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.12g", value);
+    std::snprintf(buffer, sizeof buffer, "%.12g", value == 0 ? 0.0 : value);
     return buffer;
 }
 

@@ -50,6 +50,39 @@ TEST(OpCommand, PrintsThePointAsATableOrAsCsv) {
         << csv.out;
 }
 
+// E and H have branch currents of their own, listed with the sources' (as
+// ngspice's e1#branch); a zero reads 0, never -0.
+TEST(OpCommand, PrintsTheBranchesOfEAndH) {
+    const TempDir dir;
+    WriteBytes(dir / "eh.cir", "Buffer and sensed current\nV1 in 0 DC 2\nR1 in s 1k\n"
+                               "VS s 0 0\nE1 out 0 in 0 -0.5\nRL out 0 1k\nH1 h 0 VS 500\n"
+                               "RH h 0 1k\nF1 0 f VS 0.25\nRF f 0 1k\n");
+    const auto table = RunNodlux({"op", (dir / "eh.cir").string()});
+    EXPECT_EQ(table.exitCode, 0) << table.err;
+    EXPECT_EQ(table.out, "DC operating point (Newton-Raphson, 2 iterations)\n"
+                         "\n"
+                         "Node voltages\n"
+                         "  in                       2 V\n"
+                         "  s                        0 V\n"
+                         "  out                      -1 V\n"
+                         "  h                        1 V\n"
+                         "  f                        500 mV\n"
+                         "\n"
+                         "Source currents (from + through the source to -)\n"
+                         "  V1                       -2 mA\n"
+                         "  VS                       2 mA\n"
+                         "  E1                       1 mA\n"
+                         "  H1                       -1 mA\n");
+
+    // An inverting amplifier at no input: its output is an exact -0.
+    WriteBytes(dir / "inv.cir", "Inverter at rest\nV1 1 0 0\nR1 1 2 1k\nR2 2 3 1k\n"
+                                "E1 3 0 0 2 1e6\n");
+    const auto rest = RunNodlux({"op", (dir / "inv.cir").string()});
+    EXPECT_NE(rest.out.find("\n  3                        0 V\n"), std::string::npos) << rest.out;
+    const auto csv = RunNodlux({"op", (dir / "inv.cir").string(), "--format", "csv"});
+    EXPECT_NE(csv.out.find("\nnode,3,v,0,V\n"), std::string::npos) << csv.out;
+}
+
 TEST(OpCommand, ExitsWithOneAndTheReasonWhenThereIsNoPoint) {
     const TempDir dir;
     // A current source into a capacitor: no DC path.

@@ -67,6 +67,7 @@ const ReferenceCase kCases[] = {
     {"diode_biased"},  {"diode_knee"},         {"emitter_follower"}, {"jfet_follower"},
     {"mos2_mix"},      {"mos3_mix"},           {"mos_active"},       {"mos_nsub"},
     {"mos_resistive"}, {"schmitt_pair", true}, {"warm_mix"},         {"zener_stack"},
+    {"e_buffer"},      {"f_mirror_pair"},      {"h_sensed"},         {"k_coupled"},
 };
 
 // The floor below which two values of this unit count as equal: what

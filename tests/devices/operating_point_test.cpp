@@ -40,6 +40,38 @@ TEST(OperatingPoint, SolvesLinearCircuitsExactly) {
     EXPECT_EQ(point.method, SolutionMethod::Newton);
 }
 
+TEST(OperatingPoint, SolvesControlledSourcesExactly) {
+    // 10 mA through the 0 V source VS. E1 doubles V(1, 2) = 10 V into 1k; F1
+    // drives half of I(VS) into node 4; H1 makes 100 ohms x I(VS) at node 5;
+    // F2 reads the current of E1's own branch.
+    DcCircuit c;
+    c.add(K::VoltageSource, "V1", {1, 0}, 10)
+        .add(K::Resistor, "R1", {1, 2}, 1e3)
+        .add(K::VoltageSource, "VS", {2, 0}, 0)
+        .add(K::Vcvs, "E1", {3, 0, 1, 2}, 2)
+        .add(K::Resistor, "R3", {3, 0}, 1e3)
+        .addControlled(K::Cccs, "F1", {0, 4}, 0.5, "VS")
+        .add(K::Resistor, "R4", {4, 0}, 1e3)
+        .addControlled(K::Ccvs, "H1", {5, 0}, 100, "VS")
+        .add(K::Resistor, "R5", {5, 0}, 1e3)
+        .addControlled(K::Cccs, "F2", {6, 0}, 1, "E1")
+        .add(K::Resistor, "R6", {6, 0}, 1e3);
+    const OperatingPointResult result = SolveOperatingPoint(c);
+    ASSERT_TRUE(result.point) << result.failure;
+    const OperatingPoint& point = *result.point;
+    EXPECT_NEAR(point.voltages[3], 20, 1e-12);
+    EXPECT_NEAR(point.voltages[4], 5, 1e-12);
+    EXPECT_NEAR(point.voltages[5], 1, 1e-12);
+    // E1 delivers 20 mA: -20 mA through it from + to -; F2 passes that from 6 to ground.
+    EXPECT_NEAR(point.voltages[6], 20, 1e-12);
+    std::vector<std::string> names;
+    for (const SourceCurrent& source : point.sourceCurrents) names.push_back(source.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"V1", "VS", "E1", "H1"}));
+    EXPECT_NEAR(point.sourceCurrents[1].current, 10e-3, 1e-15);
+    EXPECT_NEAR(point.sourceCurrents[2].current, -20e-3, 1e-15);
+    EXPECT_NEAR(point.sourceCurrents[3].current, -1e-3, 1e-15);
+}
+
 TEST(OperatingPoint, RefusesWhatHasNoPointWithTheReason) {
     const ModelCard npn{"qn", "NPN", {}};
     const struct {
@@ -83,6 +115,20 @@ TEST(OperatingPoint, RefusesWhatHasNoPointWithTheReason) {
              .add(K::VoltageSource, "V1", {1, 0}, 5)
              .addDevice(K::Jfet, "J1", {1, 0, 0}, ModelCard{"ps", "NJF", {{"level", 2}}}),
          "J1: JFET level 2 is not modelled (only level 1)"},
+        {"an E across a source",
+         DcCircuit{}.add(K::VoltageSource, "V1", {1, 0}, 5).add(K::Vcvs, "E1", {1, 0, 1, 0}, 2),
+         "E1 closes a loop of voltage sources and inductors, which has no DC solution; break "
+         "the loop or add a series resistance"},
+        {"an F that reads a resistor",
+         DcCircuit{}
+             .add(K::VoltageSource, "V1", {1, 0}, 5)
+             .add(K::Resistor, "R1", {1, 0}, 1e3)
+             .addControlled(K::Cccs, "F1", {1, 0}, 1, "R1"),
+         "F1: it reads the current of R1, which is no voltage source, inductor or controlled "
+         "voltage source of the circuit"},
+        {"an E with three nodes",
+         DcCircuit{}.add(K::VoltageSource, "V1", {1, 0}, 5).add(K::Vcvs, "E1", {2, 0, 1}, 1),
+         "E1: its nodes do not fit the circuit"},
         {"too few pins",
          DcCircuit{}.add(K::VoltageSource, "V1", {1, 0}, 5).addDevice(K::Bjt, "Q1", {1, 0}, npn),
          "Q1: its nodes do not fit the circuit"},

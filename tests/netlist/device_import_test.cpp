@@ -39,8 +39,9 @@ struct AcCase {
 
 class DeviceImport : public ::testing::TestWithParam<AcCase> {};
 
-// From 10 Hz to where the gain has fallen 40 dB below its largest, at every
-// point of ngspice's sweep (ten a decade to 1 GHz).
+// From 10 Hz (or, for a band-pass, from where the gain first comes within 40
+// dB of its largest) to where it has fallen 40 dB below its largest, at
+// every point of ngspice's sweep (ten a decade to 1 GHz).
 TEST_P(DeviceImport, AnalysedAsNgspiceRunsTheNetlist) {
     const AcCase& c = GetParam();
     NetlistImportOptions options;
@@ -70,6 +71,7 @@ TEST_P(DeviceImport, AnalysedAsNgspiceRunsTheNetlist) {
         const double db = 20 * std::log10(std::abs(ref.value));
         const double degrees = std::arg(ref.value) * 180 / std::numbers::pi;
         ASSERT_NEAR(store.frequency[k], ref.frequency, 1e-6 * ref.frequency) << k;
+        if (compared == 0 && db < peak - 40) continue; // below a band-pass's lower edge
         EXPECT_NEAR(store.magnitude.upper[k], db, 0.01) << "at " << ref.frequency << " Hz";
         EXPECT_NEAR(std::remainder(store.phase.upper[k] - degrees, 360.0), 0, 0.1)
             << "at " << ref.frequency << " Hz";
@@ -85,7 +87,9 @@ INSTANTIATE_TEST_SUITE_P(Circuits, DeviceImport,
                                            AcCase{"mos_resistive", "3"}, AcCase{"cascode", "6"},
                                            AcCase{"diff_pair", "4"}, AcCase{"mos_active", "3"},
                                            AcCase{"cmos_inverter", "2"},
-                                           AcCase{"diode_biased", "4"}),
+                                           AcCase{"diode_biased", "4"}, AcCase{"e_buffer", "8"},
+                                           AcCase{"f_mirror_pair", "4"}, AcCase{"h_sensed", "9"},
+                                           AcCase{"k_coupled", "6"}),
                          [](const auto& info) { return std::string(info.param.netlist); });
 
 // Without an output, the nodes offered are the netlist's own, not those

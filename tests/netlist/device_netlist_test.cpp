@@ -238,6 +238,19 @@ TEST(DeviceImportRules, ASupplyWithAc0IsAShortAndNotTheInput) {
     EXPECT_TRUE(imported.devices[0].ends_with("; as D1g D1c")) << imported.devices[0];
 }
 
+// Each bias source gets the note a source of a netlist without devices
+// gets; a source that F reads stays as its sensing element, without one.
+TEST(DeviceImportRules, TheBiasSourcesAreNotedOnceEach) {
+    const NetlistImport imported =
+        ImportText("t\nVCC vcc 0 DC 5\nVIN in 0 DC 0 AC 1\nC1 in out 1u\nR1 vcc out 10k\n"
+                   "D1 out 0 dd\nI1 vcc out 10u\nVS vcc s 0\nRS s 0 1k\nF1 0 out VS 0.1\n"
+                   ".model dd d\n.print ac v(out)\n");
+    ASSERT_TRUE(imported.imported()) << Joined(imported.errors);
+    EXPECT_EQ(Joined(imported.warnings),
+              "line 2: VCC: a short in the analysis: a voltage source with no AC value\n"
+              "line 7: I1: left out: a current source with no AC value is open in the analysis\n");
+}
+
 // The limits hold for the expanded circuit, and the refusal names the devices.
 TEST(DeviceImportRules, TheLimitsHoldForTheExpandedCircuit) {
     std::string netlist = "t\nVIN in 0 DC 0.65 AC 1\nVCC vcc 0 5\n";

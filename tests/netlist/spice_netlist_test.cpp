@@ -362,6 +362,44 @@ TEST(NetlistImport, SnippetsGiveTheirRecordsOrRefusals) {
          "line 12: I1: a current source with an AC value: a circuit's one generator is the "
          "input's voltage source\n"
          "line 13: V2: a second source with an AC value: a circuit has one generator\n"},
+        {"beside a device: E, F, H and K mapped, VS sensing, VCC a short",
+         "t\nVCC 9 0 DC 5\nVIN 1 0 AC 1\nR1 1 2 1k\nVS 2 3 0\nR2 9 3 10k\nD1 3 0 dd\n"
+         "F1 0 4 VS 2\nR3 4 0 1k\nE1 5 0 4 0 gain=2\nL1 5 6 1m\nL2 7 0 4m\nK1 L1 L2 1\nR5 6 0 1k\n"
+         "H1 8 0 VS 1k\nR4 8 0 1k\nR6 7 0 1k\n.model dd d\n",
+         OutputAt("7"),
+         "R1 R 1000 1 2; VS R 1e-06 2 3; R2 R 10000 0 3; D1g R 61227.3 3 0; F1 G 2e+06 2 3 -> 0 4; "
+         "R3 R 1000 4 0; E1 G 2e+06 4 0 -> 0 5; E1R R 1e-06 5 0; K1LM L 0.001 5 6; "
+         "K1GP G 2000 7 0 -> 6 5; K1GX G 2000 5 6 -> 7 0; K1GY G 1000 0 8 -> 7 0; "
+         "K1GS G 1000 7 0 -> 8 0; K1RX R 1 7 0; R5 R 1000 6 0; H1 G 1e+15 2 3 -> 0 9; "
+         "H1R R 1e-06 9 0; R4 R 1000 9 0; R6 R 1000 8 0; out 8 of 9"},
+        {"beside a device: an F, H or K that names nothing, a behavioural E",
+         "t\nVIN 1 0 AC 1\nR1 1 2 1k\nD1 2 0 dd\nF1 0 2 VX 2\nH1 3 0 R1 1k\nR3 3 0 1k\n"
+         "K1 L1 L9 0.5\nL1 3 0 1m\nE1 3 0 poly(1) 2 0 0 2\n.model dd d\n",
+         OutputAt("2"),
+         "line 10: E1: a behavioural source (poly) has no kind here; one with two control nodes "
+         "and a gain has\n"
+         "line 5: F1: VX is no voltage source of the netlist\n"
+         "line 6: H1: R1 is no voltage source of the netlist\n"
+         "line 8: K1: L9 is no inductor of the netlist\n"},
+        {"beside a device: a second AC source, and an F reading the input's",
+         "t\nVIN 1 0 AC 1\nR1 1 2 1k\nD1 2 0 dd\nV2 3 0 DC 1 AC 1\nR2 3 2 1k\n"
+         "F1 0 2 VIN 2\n.model dd d\n",
+         OutputAt("2"),
+         "line 7: F1: it reads the current of the input's source, which a circuit's generator "
+         "does not give\n"
+         "line 5: V2: a second source with an AC value: a circuit has one generator\n"},
+        {"equivalents whose values a record cannot hold",
+         "t\nV1 1 0 AC 1\nR1 1 2 10\nE1 3 0 2 0 1e35\nL1 2 0 1m\nL2 3 0 1m\nK1 L1 L2 1e-300\n"
+         "R2 3 0 100\n",
+         OutputAt("3"),
+         "line 4: E1: its equivalent's E1 = 1e+41 is outside the range a record holds (2.94E-39 "
+         "to 1.70E+38)\n"
+         "line 7: K1: its equivalent's K1LM = 0 is outside the range a record holds (2.94E-39 "
+         "to 1.70E+38)\n"
+         "line 7: K1: its equivalent's K1GP = 1e+303 is outside the range a record holds "
+         "(2.94E-39 to 1.70E+38)\n"
+         "line 7: K1: its equivalent's K1GX = 1e+303 is outside the range a record holds "
+         "(2.94E-39 to 1.70E+38)\n"},
         {"devices whose models are not defined",
          "t\nV1 1 0 AC 1\nD1 1 2 dmod\nQ1 2 1 0 npn\nJ1 2 1 0 jmod\nM1 2 1 0 0 nmos\n"
          "I1 2 0 1m\nR2 2 0 1k\n.model jmod d\n",

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Regenerates the ngspice 39 operating points of the circuits here: for each
-# NAME.cir, NAME.data holds its node voltages v(N), its voltage sources'
-# branch currents i(NAME) and its devices' operating-point values @dev[param],
+# NAME.cir, NAME.data holds its node voltages v(N), the branch currents
+# i(NAME) of its voltage sources, inductors and E and H sources (ngspice's
+# NAME#branch) and its devices' operating-point values @dev[param],
 # one "key value" a line, or "failed 1" where ngspice finds no point. Needs ngspice and python3; the tests need neither.
 set -euo pipefail
 cd "$(dirname "$0")"
