@@ -127,8 +127,12 @@ OutputChoice PrintedOutput(const std::vector<FlatNetlist::Printed>& printed, con
 std::vector<std::string> OutputCandidates(const std::vector<Element>& elements,
                                           const Input& input) {
     std::set<std::string> driven{input.node};
+    // A supply holds its node at AC ground; a 0 V source that senses a
+    // current drives nothing, and its nodes are one node in the analysis.
     for (const Element& element : elements)
-        if (IsSource(element) && !element.nodes.empty()) driven.insert(element.nodes[0]);
+        if (IsSource(element) && !element.nodes.empty() &&
+            !(element.kind->letter == 'v' && !element.hasAc && element.dcValue == 0))
+            driven.insert(element.nodes[0]);
     std::vector<std::string> candidates;
     std::set<std::string> seen;
     for (const Element& element : elements)

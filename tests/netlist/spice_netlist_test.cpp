@@ -446,6 +446,10 @@ TEST(NetlistImport, SnippetsGiveTheirRecordsOrRefusals) {
          ".print i(v1) v(1)\n",
          {},
          "no output node: --output-node NODE picks one of 2, 3\n"},
+        {"no output node: a 0 V sensing source's nodes are candidates, a supply's not",
+         "t\nV1 1 0 AC 1\nVCC 5 0 DC 5\nR1 1 2 1k\nVS 2 3 0\nR2 3 5 1k\nF1 0 4 VS 2\nR3 4 0 1k\n",
+         {},
+         "no output node: --output-node NODE picks one of 2, 3, 4\n"},
         {"a difference of two nodes is refused",
          "t\nV1 1 0 AC 1\nR1 1 2 1k\nR2 2 3 1k\n"
          "R3 3 0 1k\n.print ac v(1) vdb(2,3)\n",
