@@ -34,7 +34,8 @@ std::string EngineeringText(double value, const std::string& unit) {
 
 namespace {
 
-// "name value" cells, as many to a line as fit in 76 characters after an indent.
+// "name value" cells, as many to a line as fit in 76 characters after an
+// indent of two: a line of 78, which the program's output window shows whole.
 void AddCells(const std::vector<NamedValue>& values, std::vector<std::string>& lines) {
     std::string line;
     for (const NamedValue& value : values) {
@@ -42,12 +43,12 @@ void AddCells(const std::vector<NamedValue>& values, std::vector<std::string>& l
         std::snprintf(cell, sizeof cell, "%-5s %-13s", value.name.c_str(),
                       EngineeringText(value.value, value.unit).c_str());
         if (line.size() + std::string_view(cell).size() > 76) {
-            lines.push_back("    " + std::string(Trimmed(line)));
+            lines.push_back("  " + std::string(Trimmed(line)));
             line.clear();
         }
         line += cell;
     }
-    if (!line.empty()) lines.push_back("    " + std::string(Trimmed(line)));
+    if (!line.empty()) lines.push_back("  " + std::string(Trimmed(line)));
 }
 
 std::string MethodText(const OperatingPoint& point) {

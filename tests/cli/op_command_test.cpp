@@ -36,9 +36,9 @@ TEST(OpCommand, PrintsThePointAsATableOrAsCsv) {
                          "  V1                       -405.24 uA\n"
                          "\n"
                          "D1: forward\n"
-                         "    id    405.24 uA\n"
-                         "    vd    947.63 mV\n"
-                         "    gd    10.445 mS    cd    0 F\n");
+                         "  id    405.24 uA\n"
+                         "  vd    947.63 mV\n"
+                         "  gd    10.445 mS    cd    0 F\n");
     const auto csv = RunNodlux({"op", (dir / "diode.cir").string(), "--format", "CSV"});
     EXPECT_EQ(csv.exitCode, 0) << csv.err;
     EXPECT_TRUE(csv.out.starts_with("section,name,quantity,value,unit\n"
@@ -48,6 +48,25 @@ TEST(OpCommand, PrintsThePointAsATableOrAsCsv) {
     EXPECT_NE(csv.out.find("\ndevice,D1,region,forward,\ndevice,D1,id,0.00040523"),
               std::string::npos)
         << csv.out;
+}
+
+// Every line fits the program's output window, 78 columns, also a device's
+// rows of four small-signal values with the longest numbers (Q2 and Q3 cut
+// off: conductances of 1e-22 S).
+TEST(OpCommand, EveryLineFitsTheOutputWindow) {
+    const TempDir dir;
+    WriteBytes(dir / "ce.cir", "Common emitter\nVCC vcc 0 12\nR1 vcc b 47k\nR2 b 0 10k\n"
+                               "RC vcc c 4.7k\nRE e 0 1k\nQ1 c b e qq\nM1 c b 0 0 nn w=1u l=1u\n"
+                               "Q2 c 0 0 qq\nQ3 vcc 0 c qq\n"
+                               ".model qq npn is=1e-14 bf=100 vaf=80 rb=100 rc=1 re=0.5 cje=2p "
+                               "cjc=1p cjs=1p tf=0.3n\n.model nn nmos level=1 vto=5 kp=2e-5 "
+                               "cgso=1e-21 cbd=1e-21\n");
+    const auto table = RunNodlux({"op", (dir / "ce.cir").string()});
+    ASSERT_EQ(table.exitCode, 0) << table.err;
+    std::size_t start = 0;
+    for (std::size_t end; (end = table.out.find('\n', start)) != std::string::npos;
+         start = end + 1)
+        EXPECT_LE(end - start, 78u) << table.out.substr(start, end - start);
 }
 
 // E and H have branch currents of their own, listed with the sources' (as
