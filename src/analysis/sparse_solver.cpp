@@ -153,11 +153,170 @@ template <class V> [[gnu::always_inline]] inline V Load(const double* at) {
     return v;
 }
 
-template <class V> [[gnu::always_inline]] inline void Store(double* at, V v) {
+template <class V> [[gnu::always_inline]] inline void Store(double* at, const V& v) {
     std::memcpy(at, &v, sizeof v);
 }
 
-// The elimination of every step of the plan, lanes chunk to chunk + W of
+// The lanes of one chunk: P vectors of W doubles, lanes chunk + j W to
+// chunk + (j + 1) W in part j. The parts' chains of updates are independent,
+// so that the latency of one part's divisions hides behind the others' work.
+template <class V, int P> struct Parts { V re[P], im[P]; };
+
+template <class V, int P>
+[[gnu::always_inline]] inline Parts<V, P> LoadParts(const double* re, std::size_t at) {
+    Parts<V, P> x;
+#pragma GCC unroll 8
+    for (int j = 0; j < P; ++j) {
+        x.re[j] = Load<V>(re + at + static_cast<std::size_t>(j) * sizeof(V) / sizeof(double));
+        x.im[j] = Load<V>(re + at + kSolverLanes +
+                          static_cast<std::size_t>(j) * sizeof(V) / sizeof(double));
+    }
+    return x;
+}
+
+template <class V, int P>
+[[gnu::always_inline]] inline void StoreParts(double* re, std::size_t at, const Parts<V, P>& x) {
+#pragma GCC unroll 8
+    for (int j = 0; j < P; ++j) {
+        Store(re + at + static_cast<std::size_t>(j) * sizeof(V) / sizeof(double), x.re[j]);
+        Store(re + at + kSolverLanes + static_cast<std::size_t>(j) * sizeof(V) / sizeof(double),
+              x.im[j]);
+    }
+}
+
+// One update [i][p] -= [i][k] [k][p] / [k][k] of every lane, from the product
+// [i][k] [k][p], the pivot and its squared magnitude d, as ReduceToTwoPort
+// does it; the target at of the lanes' values re, returned as stored.
+template <class V, int P>
+[[gnu::always_inline]] inline Parts<V, P> Update(double* re, std::uint32_t target,
+                                                 const Parts<V, P>& product,
+                                                 const Parts<V, P>& pivot, const V (&d)[P]) {
+    constexpr std::size_t kStride = 2 * kSolverLanes;
+    const std::size_t at = (target & ~ReductionPlan::kFillsIn) * kStride;
+    // A fill-in entry is zero before its first update.
+    const bool fillsIn = (target & ReductionPlan::kFillsIn) != 0;
+    const Parts<V, P> x = fillsIn ? Parts<V, P>{} : LoadParts<V, P>(re, at);
+    Parts<V, P> y;
+#pragma GCC unroll 8
+    for (int j = 0; j < P; ++j) {
+        const V tRe = pivot.re[j] * product.re[j] + pivot.im[j] * product.im[j];
+        const V tIm = pivot.re[j] * product.im[j] - pivot.im[j] * product.re[j];
+        y.re[j] = tRe != 0 ? x.re[j] - tRe / d[j] : x.re[j];
+        y.im[j] = tIm != 0 ? x.im[j] - tIm / d[j] : x.im[j];
+    }
+    StoreParts(re, at, y);
+    return y;
+}
+
+// The first K updates of a step (K is 0, 1 or 2), kept in registers for
+// the next: where the next step reads one of them (its pivot, a row or a
+// column: a chain of nodes, each the highest neighbour of the one after it),
+// it need not wait for the store. Slot 0 is never an update's.
+template <class Lanes> struct Kept {
+    std::uint32_t firstSlot = 0, secondSlot = 0;
+    Lanes first, second;
+};
+
+template <class V, int P, int K>
+[[gnu::always_inline]] inline Parts<V, P> Fetch(const double* re, std::uint32_t slot,
+                                                const Kept<Parts<V, P>>& kept) {
+    static_assert(K >= 0 && K <= 2);
+    if (K > 0 && slot == kept.firstSlot) return kept.first;
+    if (K > 1 && slot == kept.secondSlot) return kept.second;
+    return LoadParts<V, P>(re, slot * 2 * kSolverLanes);
+}
+
+// Update of the step's update number index, kept where it is one of the
+// first K.
+template <class V, int P, int K>
+[[gnu::always_inline]] inline void UpdateAndKeep(double* re, const std::uint32_t* target,
+                                                 std::ptrdiff_t index, const Parts<V, P>& product,
+                                                 const Parts<V, P>& pivot, const V (&d)[P],
+                                                 Kept<Parts<V, P>>& written) {
+    const Parts<V, P> y = Update<V, P>(re, *target, product, pivot, d);
+    if (K > 0 && index == 0) {
+        written.firstSlot = *target & ~ReductionPlan::kFillsIn;
+        written.first = y;
+    } else if (K > 1 && index == 1) {
+        written.secondSlot = *target & ~ReductionPlan::kFillsIn;
+        written.second = y;
+    }
+}
+
+// The updates of one row r of a step: in a symmetric plan its first is its
+// diagonal entry, [i][k] [k][i] with [k][i] the row's own entry, whose
+// imaginary part's two products are one product twice (IEEE multiplication
+// commutes).
+template <class V, int P, int K>
+[[gnu::always_inline]] inline void
+UpdateRow(const ReductionPlan& plan, const ReductionPlan::Step& step, const ReductionPlan::Link* r,
+          const Parts<V, P>& a, double* re, const Parts<V, P>& pivot, const V (&d)[P],
+          const Kept<Parts<V, P>>& kept, const std::uint32_t*& target, Kept<Parts<V, P>>& written) {
+    const ReductionPlan::Link* links = plan.links().data();
+    const ReductionPlan::Link* columnsEnd = links + step.columnsEnd;
+    const std::uint32_t* firstTarget = plan.targets().data() + step.targetsBegin;
+    const ReductionPlan::Link* c =
+        links + plan.firstColumn(step, static_cast<std::size_t>(r - links));
+    Parts<V, P> product;
+    if (plan.symmetric()) {
+        assert(c->slot == r->slot);
+#pragma GCC unroll 8
+        for (int j = 0; j < P; ++j) {
+            product.re[j] = a.re[j] * a.re[j] - a.im[j] * a.im[j];
+            const V m = a.re[j] * a.im[j];
+            product.im[j] = m + m;
+        }
+        UpdateAndKeep<V, P, K>(re, target, target - firstTarget, product, pivot, d, written);
+        ++c, ++target;
+    }
+    for (; c != columnsEnd; ++c, ++target) {
+        const Parts<V, P> b = Fetch<V, P, K>(re, c->slot, kept);
+#pragma GCC unroll 8
+        for (int j = 0; j < P; ++j) {
+            product.re[j] = a.re[j] * b.re[j] - a.im[j] * b.im[j];
+            product.im[j] = a.re[j] * b.im[j] + a.im[j] * b.re[j];
+        }
+        UpdateAndKeep<V, P, K>(re, target, target - firstTarget, product, pivot, d, written);
+    }
+}
+
+// One step of the elimination on the lanes of re: its updates, and the
+// finiteness check of its pivot, row and column entries added to bad. The
+// step's first K updates are returned, for the next. An entry a step writes
+// is not read in it.
+template <class V, int P, int K>
+[[gnu::always_inline]] inline Kept<Parts<V, P>>
+ReduceStep(const ReductionPlan& plan, const ReductionPlan::Step& step, double* re,
+           const Kept<Parts<V, P>>& kept, V (&bad)[P]) {
+    const ReductionPlan::Link* links = plan.links().data();
+    const Parts<V, P> pivot = Fetch<V, P, K>(re, step.pivotSlot, kept);
+    V d[P], sum[P];
+#pragma GCC unroll 8
+    for (int j = 0; j < P; ++j) {
+        d[j] = pivot.re[j] * pivot.re[j] + pivot.im[j] * pivot.im[j];
+        sum[j] = pivot.re[j] + pivot.im[j];
+    }
+    Kept<Parts<V, P>> written;
+    const std::uint32_t* target = plan.targets().data() + step.targetsBegin;
+    for (const ReductionPlan::Link *r = links + step.rowsBegin, *rowsEnd = links + step.rowsEnd;
+         r != rowsEnd; ++r) {
+        const Parts<V, P> a = Fetch<V, P, K>(re, r->slot, kept);
+#pragma GCC unroll 8
+        for (int j = 0; j < P; ++j) sum[j] += a.re[j] + a.im[j];
+        UpdateRow<V, P, K>(plan, step, r, a, re, pivot, d, kept, target, written);
+    }
+    for (const ReductionPlan::Link *c = links + step.columnsBegin, *end = links + step.columnsEnd;
+         c != end; ++c) {
+        const Parts<V, P> b = LoadParts<V, P>(re, c->slot * 2 * kSolverLanes);
+#pragma GCC unroll 8
+        for (int j = 0; j < P; ++j) sum[j] += b.re[j] + b.im[j];
+    }
+#pragma GCC unroll 8
+    for (int j = 0; j < P; ++j) bad[j] += sum[j] * 0;
+    return written;
+}
+
+// The elimination of every step of the plan, lanes chunk to chunk + P W of
 // every slot (the lanes never meet), each update [i][p] -= [i][k] [k][p] /
 // [k][k] term by term as in ReduceToTwoPort; an update whose term t is zero
 // leaves the entry as it is (a NaN t is not zero). Leaving out the products
@@ -167,83 +326,61 @@ template <class V> [[gnu::always_inline]] inline void Store(double* at, V v) {
 // over the steps, stays zero just for a lane whose entries were all finite
 // (a sum that overflows only sends the lane to the dense form for nothing).
 // It goes to check, lane by lane, for the caller to test once.
-template <int W>
+template <int W, int P, int K>
 [[gnu::always_inline]] inline void ReduceChunks(const ReductionPlan& plan, double* values,
                                                 double* check) {
     using V = typename VectorOf<W>::Values;
-    static_assert(sizeof(V) == W * sizeof(double));
-    constexpr std::size_t kStride = 2 * kSolverLanes;
-    const ReductionPlan::Step* steps = plan.steps().data();
-    const ReductionPlan::Step* stepsEnd = steps + plan.steps().size();
-    const ReductionPlan::Link* links = plan.links().data();
-    const std::uint32_t* targets = plan.targets().data();
-    for (int chunk = 0; chunk < kSolverLanes; chunk += W) {
-        double* const re = values + chunk;
-        double* const im = re + kSolverLanes;
-        V bad = {};
-        for (const ReductionPlan::Step* step = steps; step != stepsEnd; ++step) {
-            const std::size_t pivot = step->pivotSlot * kStride;
-            const V pivotRe = Load<V>(re + pivot), pivotIm = Load<V>(im + pivot);
-            const V d = pivotRe * pivotRe + pivotIm * pivotIm;
-            V sum = pivotRe + pivotIm;
-            const ReductionPlan::Link* columns = links + step->columnsBegin;
-            const ReductionPlan::Link* columnsEnd = links + step->columnsEnd;
-            const std::uint32_t* target = targets + step->targetsBegin;
-            for (const ReductionPlan::Link *r = links + step->rowsBegin,
-                                           *rowsEnd = links + step->rowsEnd;
-                 r != rowsEnd; ++r) {
-                const std::size_t row = r->slot * kStride;
-                const V aRe = Load<V>(re + row), aIm = Load<V>(im + row);
-                sum += aRe + aIm;
-                for (const ReductionPlan::Link* c =
-                         links + plan.firstColumn(*step, static_cast<std::size_t>(r - links));
-                     c != columnsEnd; ++c, ++target) {
-                    const std::size_t column = c->slot * kStride;
-                    const std::size_t at = (*target & ~ReductionPlan::kFillsIn) * kStride;
-                    const V bRe = Load<V>(re + column), bIm = Load<V>(im + column);
-                    const V productRe = aRe * bRe - aIm * bIm;
-                    const V productIm = aRe * bIm + aIm * bRe;
-                    const V tRe = pivotRe * productRe + pivotIm * productIm;
-                    const V tIm = pivotRe * productIm - pivotIm * productRe;
-                    // A fill-in entry is zero before its first update.
-                    const bool fillsIn = (*target & ReductionPlan::kFillsIn) != 0;
-                    const V xRe = fillsIn ? V{} : Load<V>(re + at);
-                    const V xIm = fillsIn ? V{} : Load<V>(im + at);
-                    Store(re + at, tRe != 0 ? xRe - tRe / d : xRe);
-                    Store(im + at, tIm != 0 ? xIm - tIm / d : xIm);
-                }
-            }
-            for (const ReductionPlan::Link* c = columns; c != columnsEnd; ++c) {
-                const std::size_t column = c->slot * kStride;
-                sum += Load<V>(re + column) + Load<V>(im + column);
-            }
-            bad += sum * 0;
-        }
-        Store(check + chunk, bad);
+    static_assert(sizeof(V) == W * sizeof(double) && kSolverLanes % (W * P) == 0);
+    for (int chunk = 0; chunk < kSolverLanes; chunk += W * P) {
+        V bad[P] = {};
+        Kept<Parts<V, P>> kept;
+        for (const ReductionPlan::Step& step : plan.steps())
+            kept = ReduceStep<V, P, K>(plan, step, values + chunk, kept, bad);
+#pragma GCC unroll 8
+        for (int j = 0; j < P; ++j) Store(check + chunk + j * W, bad[j]);
     }
 }
 
+// The kernels of each width, as measured: 8 wide, the eight lanes are one
+// vector, and where the steps make few updates each (a ladder) they are one
+// chain of latencies, which the two kept updates shorten; where they make
+// many (a mesh), the updates hide each other's latency and the checks of the
+// kept ones cost more than they save. Narrower, two vectors side by side
+// hide each other's latency, and keeping updates as well would crowd the
+// registers (sixteen).
 using Kernel = void (*)(const ReductionPlan&, double*, double*);
 
 void ReducePortable(const ReductionPlan& plan, double* values, double* check) {
-    ReduceChunks<2>(plan, values, check);
+    ReduceChunks<2, 2, 0>(plan, values, check);
 }
 
 #if defined(__x86_64__) || defined(__i386__)
 #define NODLUX_WIDE_VECTORS 1
 [[gnu::target("avx2")]] void ReduceAvx2(const ReductionPlan& plan, double* values, double* check) {
-    ReduceChunks<4>(plan, values, check);
+    ReduceChunks<4, 2, 0>(plan, values, check);
 }
 [[gnu::target("avx512f")]] void ReduceAvx512(const ReductionPlan& plan, double* values,
                                              double* check) {
-    ReduceChunks<8>(plan, values, check);
+    ReduceChunks<8, 1, 0>(plan, values, check);
+}
+[[gnu::target("avx512f")]] void ReduceAvx512Chain(const ReductionPlan& plan, double* values,
+                                                  double* check) {
+    ReduceChunks<8, 1, 2>(plan, values, check);
 }
 #endif
 
-Kernel KernelOf(int width) {
+// At most this many updates a step on average make a chain (the ladders
+// make three).
+constexpr std::size_t kChainUpdates = 6;
+
+Kernel KernelOf(int width, const ReductionPlan& plan) {
 #ifdef NODLUX_WIDE_VECTORS
-    if (width == 8) return ReduceAvx512;
+    if (width == 8)
+        return plan.targets().size() <= kChainUpdates * plan.steps().size() ? ReduceAvx512Chain
+                                                                            : ReduceAvx512;
     if (width == 4) return ReduceAvx2;
+#else
+    (void)plan;
 #endif
     assert(width == 2);
     return ReducePortable;
@@ -300,7 +437,7 @@ AdmittanceMatrix& SparseSolver::denseMatrix() {
 
 std::uint32_t SparseSolver::reduce(int count, std::array<TwoPort, kLanes>& twoPorts) {
     alignas(kAlignment) double check[kLanes];
-    KernelOf(width_)(*plan_, values_, check);
+    KernelOf(width_, *plan_)(*plan_, values_, check);
     // A symmetric reduction keeps [2][1] for [1][2].
     const std::uint32_t s11 = plan_->slotOf(1, 1);
     const std::uint32_t s12 = plan_->symmetric() ? plan_->slotOf(2, 1) : plan_->slotOf(1, 2);
