@@ -305,8 +305,10 @@ ReduceStep(const ReductionPlan& plan, const ReductionPlan::Step& step, double* r
         for (int j = 0; j < P; ++j) sum[j] += a.re[j] + a.im[j];
         UpdateRow<V, P, K>(plan, step, r, a, re, pivot, d, kept, target, written);
     }
-    for (const ReductionPlan::Link *c = links + step.columnsBegin, *end = links + step.columnsEnd;
-         c != end; ++c) {
+    // In a symmetric plan the columns' entries are the rows'.
+    const ReductionPlan::Link* columnsEnd = links + step.columnsEnd;
+    for (const ReductionPlan::Link* c = plan.symmetric() ? columnsEnd : links + step.columnsBegin;
+         c != columnsEnd; ++c) {
         const Parts<V, P> b = LoadParts<V, P>(re, c->slot * 2 * kSolverLanes);
 #pragma GCC unroll 8
         for (int j = 0; j < P; ++j) sum[j] += b.re[j] + b.im[j];
