@@ -149,9 +149,11 @@ template <int width>
             {__builtin_ia32_gathersiv8df(typename GroupOf<8>::Part{}, values, indices, 0xFF, 8)}};
     }
 #endif
+    // The draws as unsigned indices, which address without a sign extension.
+    const Seeds indices = __builtin_convertvector(draws, Seeds);
     GroupOf<width> g;
     for (int i = 0; i < GroupOf<width>::kParts; ++i)
-        for (int l = 0; l < width; ++l) g.part[i][l] = values[draws[i * width + l]];
+        for (int l = 0; l < width; ++l) g.part[i][l] = values[indices[i * width + l]];
     return g;
 }
 
