@@ -70,11 +70,11 @@ template <class Entries, int width> class AllLanes {
   public:
     // The entries are those of the kind's two nodes, from and to.
     // seeds: the lanes' streams, which the variations advance.
-    AllLanes(SparseSolver& solver, const Entries& entries, bool varied, lanes::Seeds& seeds,
-             const Group& omega, int from, int to, const double* discreteValues,
-             const std::uint32_t* tables)
-        : solver_(solver), entries_(entries), varied_(varied), seeds_(seeds), omega_(omega),
-          from_(from), to_(to), discreteValues_(discreteValues), tables_(tables) {}
+    AllLanes(SparseSolver& solver, int bank, const Entries& entries, bool varied,
+             lanes::Seeds& seeds, const Group& omega, int from, int to,
+             const double* discreteValues, const std::uint32_t* tables)
+        : solver_(solver), bank_(bank), entries_(entries), varied_(varied), seeds_(seeds),
+          omega_(omega), from_(from), to_(to), discreteValues_(discreteValues), tables_(tables) {}
 
     Group omega() const { return omega_; }
     Group discrete(double v, double tol) {
@@ -111,13 +111,13 @@ template <class Entries, int width> class AllLanes {
         written_[part] = 0xF;
         const Group zero = lanes::Broadcast<width>(0);
         for (int i = 0; i < entries_.addedCount; ++i) {
-            double* at =
-                solver_.lanesAt(entries_.added[static_cast<std::size_t>(i)]) + part * kSolverLanes;
+            double* at = solver_.lanesAt(entries_.added[static_cast<std::size_t>(i)], bank_) +
+                         part * kSolverLanes;
             const Group x = (first >> i & 1) != 0 ? zero : lanes::LoadGroup<width>(at);
             lanes::StoreGroup(at, x + v);
         }
         for (int i = 0; i < entries_.subtractedCount; ++i) {
-            double* at = solver_.lanesAt(entries_.subtracted[static_cast<std::size_t>(i)]) +
+            double* at = solver_.lanesAt(entries_.subtracted[static_cast<std::size_t>(i)], bank_) +
                          part * kSolverLanes;
             const Group x = (first >> (2 + i) & 1) != 0 ? zero : lanes::LoadGroup<width>(at);
             lanes::StoreGroup(at, x - v);
@@ -125,6 +125,7 @@ template <class Entries, int width> class AllLanes {
     }
 
     SparseSolver& solver_;
+    int bank_;
     const Entries& entries_;
     bool varied_;
     lanes::Seeds& seeds_;
@@ -140,10 +141,10 @@ template <class Entries, int width> class AllLanes {
 template <class D>
 [[gnu::noinline]] void StampLaneByLane(const typename D::Fields& fields, int outputNode,
                                        DeviceModels models, LanePoints& points,
-                                       SparseSolver& solver) {
+                                       SparseSolver& solver, int bank) {
     for (int l = 0; l < kSolverLanes; ++l) {
         const auto lane = static_cast<std::size_t>(l);
-        LaneMatrix matrix = solver.lane(l);
+        LaneMatrix matrix = solver.lane(l, bank);
         const StampTargetOf<LaneMatrix> one{matrix, outputNode};
         MatrixStamps<LaneMatrix> s(one, points.omega[lane],
                                    Variation{points.streams[lane], points.varied}, models);
@@ -277,8 +278,8 @@ template <std::size_t I = 0, class F>
 } // namespace
 
 template <class Tag>
-[[gnu::always_inline]] inline void LaneStamps::stampWith(LanePoints& points,
-                                                         SparseSolver& solver) const {
+[[gnu::always_inline]] inline void LaneStamps::stampWith(LanePoints& points, SparseSolver& solver,
+                                                         int bank) const {
     using Group = lanes::GroupOf<Tag::kWidth>;
     const Group omega = lanes::LoadGroup<Tag::kWidth>(points.omega.data());
     const std::vector<DecodedRecord>& records = circuit_->records();
@@ -293,21 +294,21 @@ template <class Tag>
         for (int l = 0; l < kSolverLanes; ++l)
             points.streams[static_cast<std::size_t>(l)] = RandomStream(seeds[l]);
     };
-    double* const values = solver.lanesAt(0);
+    double* const values = solver.lanesAt(0, bank);
     const Group zero = lanes::Broadcast<Tag::kWidth>(0);
     for (const std::uint32_t at : cleared_) lanes::StoreGroup(values + at, zero);
     loadSeeds();
     for (const Item& item : items_) {
         WithDecoded(records[item.record], [&]<class D>(const Decoded<D>& decoded) {
             if constexpr (D::allLanes) {
-                AllLanes<TwoTerminal, Tag::kWidth> s(solver, item.entries, points.varied, seeds,
-                                                     omega, decoded.fields.from, decoded.fields.to,
-                                                     discreteValues_.data(), item.tables.data());
+                AllLanes<TwoTerminal, Tag::kWidth> s(
+                    solver, bank, item.entries, points.varied, seeds, omega, decoded.fields.from,
+                    decoded.fields.to, discreteValues_.data(), item.tables.data());
                 D::stamp(decoded.fields, s);
             } else {
                 storeSeeds();
                 StampLaneByLane<D>(decoded.fields, circuit_->outputNode(), circuit_->models(),
-                                   points, solver);
+                                   points, solver, bank);
                 loadSeeds();
             }
         });
@@ -330,27 +331,27 @@ struct LaneStamps::Widths {
         static constexpr int kWidth = 8;
     };
     [[gnu::flatten]] static void portable(const LaneStamps& stamps, LanePoints& points,
-                                          SparseSolver& solver) {
-        stamps.stampWith<Portable>(points, solver);
+                                          SparseSolver& solver, int bank) {
+        stamps.stampWith<Portable>(points, solver, bank);
     }
 #if defined(__x86_64__) || defined(__i386__)
     [[gnu::flatten, gnu::target("avx2")]] static void
-    avx2(const LaneStamps& stamps, LanePoints& points, SparseSolver& solver) {
-        stamps.stampWith<Avx2>(points, solver);
+    avx2(const LaneStamps& stamps, LanePoints& points, SparseSolver& solver, int bank) {
+        stamps.stampWith<Avx2>(points, solver, bank);
     }
     [[gnu::flatten, gnu::target("avx512f")]] static void
-    avx512(const LaneStamps& stamps, LanePoints& points, SparseSolver& solver) {
-        stamps.stampWith<Avx512>(points, solver);
+    avx512(const LaneStamps& stamps, LanePoints& points, SparseSolver& solver, int bank) {
+        stamps.stampWith<Avx512>(points, solver, bank);
     }
 #endif
 };
 
-void LaneStamps::stamp(LanePoints& points, SparseSolver& solver) const {
+void LaneStamps::stamp(LanePoints& points, SparseSolver& solver, int bank) const {
 #if defined(__x86_64__) || defined(__i386__)
-    if (solver.vectorWidth() == 8) return Widths::avx512(*this, points, solver);
-    if (solver.vectorWidth() == 4) return Widths::avx2(*this, points, solver);
+    if (solver.vectorWidth() == 8) return Widths::avx512(*this, points, solver, bank);
+    if (solver.vectorWidth() == 4) return Widths::avx2(*this, points, solver, bank);
 #endif
-    Widths::portable(*this, points, solver);
+    Widths::portable(*this, points, solver, bank);
 }
 
 } // namespace nodlux

@@ -32,12 +32,13 @@ class LaneStamps {
     // would give, whatever the stamps and reductions of this plan left in
     // the solver: an entry that a stamp writes first is stored rather than
     // added to, the others that a stamp or the reduction writes are cleared,
-    // and the rest are zero from the solver's making or its clear().
-    void stamp(LanePoints& points, SparseSolver& solver) const;
+    // and the rest are zero from the solver's making or its clear(). Into
+    // the lanes of one of the solver's banks.
+    void stamp(LanePoints& points, SparseSolver& solver, int bank = 0) const;
 
   private:
     struct Widths;
-    template <class Tag> void stampWith(LanePoints& points, SparseSolver& solver) const;
+    template <class Tag> void stampWith(LanePoints& points, SparseSolver& solver, int bank) const;
 
     // Where a two-terminal stamp between mapped nodes p and q goes: v is
     // added at [p][p] and [q][q], subtracted at [p][q] and [q][p]; entries

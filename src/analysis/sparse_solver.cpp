@@ -162,25 +162,27 @@ template <class V> [[gnu::always_inline]] inline void Store(double* at, const V&
 // so that the latency of one part's divisions hides behind the others' work.
 template <class V, int P> struct Parts { V re[P], im[P]; };
 
+// Part j of an entry lies stride doubles after part j - 1: the next W lanes,
+// or the same lanes of the next bank.
 template <class V, int P>
-[[gnu::always_inline]] inline Parts<V, P> LoadParts(const double* re, std::size_t at) {
+[[gnu::always_inline]] inline Parts<V, P> LoadParts(const double* re, std::size_t at,
+                                                    std::size_t stride) {
     Parts<V, P> x;
 #pragma GCC unroll 8
     for (int j = 0; j < P; ++j) {
-        x.re[j] = Load<V>(re + at + static_cast<std::size_t>(j) * sizeof(V) / sizeof(double));
-        x.im[j] = Load<V>(re + at + kSolverLanes +
-                          static_cast<std::size_t>(j) * sizeof(V) / sizeof(double));
+        x.re[j] = Load<V>(re + at + static_cast<std::size_t>(j) * stride);
+        x.im[j] = Load<V>(re + at + kSolverLanes + static_cast<std::size_t>(j) * stride);
     }
     return x;
 }
 
 template <class V, int P>
-[[gnu::always_inline]] inline void StoreParts(double* re, std::size_t at, const Parts<V, P>& x) {
+[[gnu::always_inline]] inline void StoreParts(double* re, std::size_t at, const Parts<V, P>& x,
+                                              std::size_t stride) {
 #pragma GCC unroll 8
     for (int j = 0; j < P; ++j) {
-        Store(re + at + static_cast<std::size_t>(j) * sizeof(V) / sizeof(double), x.re[j]);
-        Store(re + at + kSolverLanes + static_cast<std::size_t>(j) * sizeof(V) / sizeof(double),
-              x.im[j]);
+        Store(re + at + static_cast<std::size_t>(j) * stride, x.re[j]);
+        Store(re + at + kSolverLanes + static_cast<std::size_t>(j) * stride, x.im[j]);
     }
 }
 
@@ -188,14 +190,14 @@ template <class V, int P>
 // [i][k] [k][p], the pivot and its squared magnitude d, as ReduceToTwoPort
 // does it; the target at of the lanes' values re, returned as stored.
 template <class V, int P>
-[[gnu::always_inline]] inline Parts<V, P> Update(double* re, std::uint32_t target,
-                                                 const Parts<V, P>& product,
-                                                 const Parts<V, P>& pivot, const V (&d)[P]) {
+[[gnu::always_inline]] inline Parts<V, P>
+Update(double* re, std::uint32_t target, const Parts<V, P>& product, const Parts<V, P>& pivot,
+       const V (&d)[P], std::size_t stride) {
     constexpr std::size_t kStride = 2 * kSolverLanes;
     const std::size_t at = (target & ~ReductionPlan::kFillsIn) * kStride;
     // A fill-in entry is zero before its first update.
     const bool fillsIn = (target & ReductionPlan::kFillsIn) != 0;
-    const Parts<V, P> x = fillsIn ? Parts<V, P>{} : LoadParts<V, P>(re, at);
+    const Parts<V, P> x = fillsIn ? Parts<V, P>{} : LoadParts<V, P>(re, at, stride);
     Parts<V, P> y;
 #pragma GCC unroll 8
     for (int j = 0; j < P; ++j) {
@@ -204,7 +206,7 @@ template <class V, int P>
         y.re[j] = tRe != 0 ? x.re[j] - tRe / d[j] : x.re[j];
         y.im[j] = tIm != 0 ? x.im[j] - tIm / d[j] : x.im[j];
     }
-    StoreParts(re, at, y);
+    StoreParts(re, at, y, stride);
     return y;
 }
 
@@ -219,11 +221,11 @@ template <class Lanes> struct Kept {
 
 template <class V, int P, int K>
 [[gnu::always_inline]] inline Parts<V, P> Fetch(const double* re, std::uint32_t slot,
-                                                const Kept<Parts<V, P>>& kept) {
+                                                const Kept<Parts<V, P>>& kept, std::size_t stride) {
     static_assert(K >= 0 && K <= 2);
     if (K > 0 && slot == kept.firstSlot) return kept.first;
     if (K > 1 && slot == kept.secondSlot) return kept.second;
-    return LoadParts<V, P>(re, slot * 2 * kSolverLanes);
+    return LoadParts<V, P>(re, slot * 2 * kSolverLanes, stride);
 }
 
 // Update of the step's update number index, kept where it is one of the
@@ -232,8 +234,8 @@ template <class V, int P, int K>
 [[gnu::always_inline]] inline void UpdateAndKeep(double* re, const std::uint32_t* target,
                                                  std::ptrdiff_t index, const Parts<V, P>& product,
                                                  const Parts<V, P>& pivot, const V (&d)[P],
-                                                 Kept<Parts<V, P>>& written) {
-    const Parts<V, P> y = Update<V, P>(re, *target, product, pivot, d);
+                                                 Kept<Parts<V, P>>& written, std::size_t stride) {
+    const Parts<V, P> y = Update<V, P>(re, *target, product, pivot, d, stride);
     if (K > 0 && index == 0) {
         written.firstSlot = *target & ~ReductionPlan::kFillsIn;
         written.first = y;
@@ -251,7 +253,8 @@ template <class V, int P, int K>
 [[gnu::always_inline]] inline void
 UpdateRow(const ReductionPlan& plan, const ReductionPlan::Step& step, const ReductionPlan::Link* r,
           const Parts<V, P>& a, double* re, const Parts<V, P>& pivot, const V (&d)[P],
-          const Kept<Parts<V, P>>& kept, const std::uint32_t*& target, Kept<Parts<V, P>>& written) {
+          const Kept<Parts<V, P>>& kept, const std::uint32_t*& target, Kept<Parts<V, P>>& written,
+          std::size_t stride) {
     const ReductionPlan::Link* links = plan.links().data();
     const ReductionPlan::Link* columnsEnd = links + step.columnsEnd;
     const std::uint32_t* firstTarget = plan.targets().data() + step.targetsBegin;
@@ -266,17 +269,19 @@ UpdateRow(const ReductionPlan& plan, const ReductionPlan::Step& step, const Redu
             const V m = a.re[j] * a.im[j];
             product.im[j] = m + m;
         }
-        UpdateAndKeep<V, P, K>(re, target, target - firstTarget, product, pivot, d, written);
+        UpdateAndKeep<V, P, K>(re, target, target - firstTarget, product, pivot, d, written,
+                               stride);
         ++c, ++target;
     }
     for (; c != columnsEnd; ++c, ++target) {
-        const Parts<V, P> b = Fetch<V, P, K>(re, c->slot, kept);
+        const Parts<V, P> b = Fetch<V, P, K>(re, c->slot, kept, stride);
 #pragma GCC unroll 8
         for (int j = 0; j < P; ++j) {
             product.re[j] = a.re[j] * b.re[j] - a.im[j] * b.im[j];
             product.im[j] = a.re[j] * b.im[j] + a.im[j] * b.re[j];
         }
-        UpdateAndKeep<V, P, K>(re, target, target - firstTarget, product, pivot, d, written);
+        UpdateAndKeep<V, P, K>(re, target, target - firstTarget, product, pivot, d, written,
+                               stride);
     }
 }
 
@@ -287,9 +292,9 @@ UpdateRow(const ReductionPlan& plan, const ReductionPlan::Step& step, const Redu
 template <class V, int P, int K>
 [[gnu::always_inline]] inline Kept<Parts<V, P>>
 ReduceStep(const ReductionPlan& plan, const ReductionPlan::Step& step, double* re,
-           const Kept<Parts<V, P>>& kept, V (&bad)[P]) {
+           const Kept<Parts<V, P>>& kept, V (&bad)[P], std::size_t stride) {
     const ReductionPlan::Link* links = plan.links().data();
-    const Parts<V, P> pivot = Fetch<V, P, K>(re, step.pivotSlot, kept);
+    const Parts<V, P> pivot = Fetch<V, P, K>(re, step.pivotSlot, kept, stride);
     V d[P], sum[P];
 #pragma GCC unroll 8
     for (int j = 0; j < P; ++j) {
@@ -300,16 +305,16 @@ ReduceStep(const ReductionPlan& plan, const ReductionPlan::Step& step, double* r
     const std::uint32_t* target = plan.targets().data() + step.targetsBegin;
     for (const ReductionPlan::Link *r = links + step.rowsBegin, *rowsEnd = links + step.rowsEnd;
          r != rowsEnd; ++r) {
-        const Parts<V, P> a = Fetch<V, P, K>(re, r->slot, kept);
+        const Parts<V, P> a = Fetch<V, P, K>(re, r->slot, kept, stride);
 #pragma GCC unroll 8
         for (int j = 0; j < P; ++j) sum[j] += a.re[j] + a.im[j];
-        UpdateRow<V, P, K>(plan, step, r, a, re, pivot, d, kept, target, written);
+        UpdateRow<V, P, K>(plan, step, r, a, re, pivot, d, kept, target, written, stride);
     }
     // In a symmetric plan the columns' entries are the rows'.
     const ReductionPlan::Link* columnsEnd = links + step.columnsEnd;
     for (const ReductionPlan::Link* c = plan.symmetric() ? columnsEnd : links + step.columnsBegin;
          c != columnsEnd; ++c) {
-        const Parts<V, P> b = LoadParts<V, P>(re, c->slot * 2 * kSolverLanes);
+        const Parts<V, P> b = LoadParts<V, P>(re, c->slot * 2 * kSolverLanes, stride);
 #pragma GCC unroll 8
         for (int j = 0; j < P; ++j) sum[j] += b.re[j] + b.im[j];
     }
@@ -337,10 +342,25 @@ template <int W, int P, int K>
         V bad[P] = {};
         Kept<Parts<V, P>> kept;
         for (const ReductionPlan::Step& step : plan.steps())
-            kept = ReduceStep<V, P, K>(plan, step, values + chunk, kept, bad);
+            kept = ReduceStep<V, P, K>(plan, step, values + chunk, kept, bad, W);
 #pragma GCC unroll 8
         for (int j = 0; j < P; ++j) Store(check + chunk + j * W, bad[j]);
     }
+}
+
+// The same for two banks of lanes, each a vector of W = kSolverLanes
+// doubles, side by side: their steps' chains hide each other's latency.
+template <int W, int K>
+[[gnu::always_inline]] inline void ReduceBanks(const ReductionPlan& plan, double* values,
+                                               std::size_t bankStride, double* check) {
+    using V = typename VectorOf<W>::Values;
+    static_assert(W == kSolverLanes);
+    V bad[2] = {};
+    Kept<Parts<V, 2>> kept;
+    for (const ReductionPlan::Step& step : plan.steps())
+        kept = ReduceStep<V, 2, K>(plan, step, values, kept, bad, bankStride);
+    Store(check, bad[0]);
+    Store(check + kSolverLanes, bad[1]);
 }
 
 // The kernels of each width, as measured: 8 wide, the eight lanes are one
@@ -365,21 +385,25 @@ void ReducePortable(const ReductionPlan& plan, double* values, double* check) {
                                              double* check) {
     ReduceChunks<8, 1, 0>(plan, values, check);
 }
+[[gnu::target("avx512f")]] void ReduceBanksAvx512(const ReductionPlan& plan, double* values,
+                                                  std::size_t bankStride, double* check) {
+    ReduceBanks<8, 0>(plan, values, bankStride, check);
+}
 [[gnu::target("avx512f")]] void ReduceAvx512Chain(const ReductionPlan& plan, double* values,
                                                   double* check) {
     ReduceChunks<8, 1, 2>(plan, values, check);
 }
 #endif
 
-// At most this many updates a step on average make a chain (the ladders
-// make three).
-constexpr std::size_t kChainUpdates = 6;
+// Whether the steps of a plan make few updates each: at most six on average
+// (the ladders make three).
+bool Chained(const ReductionPlan& plan) {
+    return plan.targets().size() <= 6 * plan.steps().size();
+}
 
 Kernel KernelOf(int width, const ReductionPlan& plan) {
 #ifdef NODLUX_WIDE_VECTORS
-    if (width == 8)
-        return plan.targets().size() <= kChainUpdates * plan.steps().size() ? ReduceAvx512Chain
-                                                                            : ReduceAvx512;
+    if (width == 8) return Chained(plan) ? ReduceAvx512Chain : ReduceAvx512;
     if (width == 4) return ReduceAvx2;
 #else
     (void)plan;
@@ -422,14 +446,15 @@ int BestVectorWidth() {
 
 SparseSolver::SparseSolver(const ReductionPlan& plan, int width)
     : plan_(&plan), width_(width == 0 ? BestVectorWidth() : width),
-      storage_(plan.slotCount() * 2 * kLanes + kAlignment / sizeof(double), 0.0),
-      values_(Aligned(storage_)) {
+      bankSize_((plan.slotCount() * 2 * kLanes + kAlignment / sizeof(double) - 1) /
+                (kAlignment / sizeof(double)) * (kAlignment / sizeof(double))),
+      storage_(kBanks * bankSize_ + kAlignment / sizeof(double), 0.0), values_(Aligned(storage_)) {
     const std::vector<int> widths = AvailableVectorWidths();
     assert(std::find(widths.begin(), widths.end(), width_) != widths.end());
 }
 
 void SparseSolver::clear() {
-    std::fill(values_, values_ + plan_->slotCount() * 2 * kLanes, 0.0);
+    std::fill(values_, values_ + kBanks * bankSize_, 0.0);
 }
 
 AdmittanceMatrix& SparseSolver::denseMatrix() {
@@ -437,16 +462,46 @@ AdmittanceMatrix& SparseSolver::denseMatrix() {
     return *dense_;
 }
 
-std::uint32_t SparseSolver::reduce(int count, std::array<TwoPort, kLanes>& twoPorts) {
+std::uint32_t SparseSolver::reduce(int count, std::array<TwoPort, kLanes>& twoPorts, int bank) {
     alignas(kAlignment) double check[kLanes];
-    KernelOf(width_, *plan_)(*plan_, values_, check);
+    KernelOf(width_, *plan_)(*plan_, bankValues(bank), check);
+    return collect(bank, count, check, twoPorts);
+}
+
+std::array<std::uint32_t, SparseSolver::kBanks>
+SparseSolver::reduceBanks(const std::array<int, kBanks>& counts, BankTwoPorts& twoPorts) {
+    static_assert(kBanks == 2);
+    alignas(kAlignment) double check[kBanks * kLanes];
+#ifdef NODLUX_WIDE_VECTORS
+    // Where the steps make many updates, they hide each other's latency
+    // already, and the two banks together only crowd the cache.
+    if (width_ == 8 && Chained(*plan_)) {
+        ReduceBanksAvx512(*plan_, values_, bankSize_, check);
+    } else
+#endif
+    {
+        const Kernel kernel = KernelOf(width_, *plan_);
+        for (int bank = 0; bank < kBanks; ++bank)
+            kernel(*plan_, bankValues(bank), check + bank * kLanes);
+    }
+    std::array<std::uint32_t, kBanks> handedBack{};
+    for (int bank = 0; bank < kBanks; ++bank) {
+        const auto b = static_cast<std::size_t>(bank);
+        handedBack[b] = collect(bank, counts[b], check + bank * kLanes, twoPorts[b]);
+    }
+    return handedBack;
+}
+
+std::uint32_t SparseSolver::collect(int bank, int count, const double* check,
+                                    std::array<TwoPort, kLanes>& twoPorts) {
     // A symmetric reduction keeps [2][1] for [1][2].
     const std::uint32_t s11 = plan_->slotOf(1, 1);
     const std::uint32_t s12 = plan_->symmetric() ? plan_->slotOf(2, 1) : plan_->slotOf(1, 2);
     const std::uint32_t s21 = plan_->slotOf(2, 1), s22 = plan_->slotOf(2, 2);
+    const double* values = bankValues(bank);
     const auto at = [&](std::uint32_t slot, int lane) {
         const std::size_t i = std::size_t{slot} * 2 * kLanes + static_cast<std::size_t>(lane);
-        return ComplexValue{values_[i], values_[i + kLanes]};
+        return ComplexValue{values[i], values[i + kLanes]};
     };
     std::uint32_t handedBack = 0;
     for (int lane = 0; lane < count; ++lane) {
