@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstdint>
 
 namespace nodlux {
@@ -58,12 +59,13 @@ class PassGroups {
   public:
     static constexpr int kLanes = SparseSolver::kLanes;
 
-    // A group stamped into a bank: its first point, its points and where
-    // their streams stood before the stamps.
+    // A group of a bank: its first point, its points and where their streams
+    // stood before the stamps.
     struct Group {
         int first = 0, count = 0;
         LanePoints points;
         std::array<RandomStream, kLanes> beforeStamps;
+        RandomStream end; // the last point's stream after its stamps
     };
 
     PassGroups(const RunShape& shape, const CircuitPlan& plan, RandomStream& stream, bool varied)
@@ -76,8 +78,10 @@ class PassGroups {
         for (Group& group : group_) group.points.varied = varied;
     }
 
-    // The group from point first on, stamped into bank of the solver.
-    const Group& stamp(int first, int bank, SparseSolver& solver) {
+    // The group from point first on, for bank of the solver: its points and
+    // streams, to be stamped. The stream moves on as the group's stamps will
+    // move it: a lane's stamps make the draws of a point.
+    Group& prepare(int first, int bank) {
         Group& group = group_[static_cast<std::size_t>(bank)];
         LanePoints& points = group.points;
         group.first = first;
@@ -89,6 +93,8 @@ class PassGroups {
             points.omega[l] = omega_;
             if (lane + 1 < count) omega_ = omega_ * shape_.sweep.multiplier + shape_.sweep.addend;
         }
+        // Where the last point's stamps leave its stream.
+        group.end = nextPoint_.after(points.streams[static_cast<std::size_t>(count - 1)]);
         for (RandomStream& s : points.streams) s.DrawInteger(100); // made at every point
         if (first == 0) passDraws_ = points.streams[0];
         if (perCircuit_) {
@@ -97,10 +103,10 @@ class PassGroups {
             stream_ = points.streams[static_cast<std::size_t>(count - 1)];
             stream_.skip(static_cast<std::uint64_t>(plan_.drawsPerPoint));
             points.streams.fill(passDraws_);
+        } else {
+            stream_ = group.end;
         }
         group.beforeStamps = points.streams;
-        plan_.laneStamps.stamp(points, solver, bank); // clears what it does not write
-        if (!perCircuit_) stream_ = points.streams[static_cast<std::size_t>(count - 1)];
         omega_ = omega_ * shape_.sweep.multiplier + shape_.sweep.addend;
         return group;
     }
@@ -117,9 +123,9 @@ class PassGroups {
 };
 
 // The same pass with the sparse reduction: the points in groups, one per
-// lane (PassGroups); two groups stamped into the solver's two banks and
-// reduced together, then their results derived and handed on point by
-// point.
+// lane (PassGroups); two groups stamped together into the solver's two
+// banks and reduced together, then their results derived and handed on
+// point by point.
 template <class OnPoint>
 void RunSparsePass(const RunShape& shape, const CircuitPlan& plan, RandomStream& stream,
                    bool varied, SparseSolver& solver, RunState& state, const OnPoint& onPoint) {
@@ -140,13 +146,23 @@ void RunSparsePass(const RunShape& shape, const CircuitPlan& plan, RandomStream&
             onPoint(group.first + lane, points.omega[l], defined);
         }
     };
+    // The stamps moved each group's last stream where prepare() said.
+    [[maybe_unused]] const auto endsAsPrepared = [&](const PassGroups::Group& group) {
+        return (varied && shape.draws == ToleranceDraws::PerCircuit) ||
+               group.points.streams[static_cast<std::size_t>(group.count - 1)].seed() ==
+                   group.end.seed();
+    };
     for (int first = 0; first <= shape.stepCount; first += 2 * kLanes) {
-        const PassGroups::Group& one = groups.stamp(first, 0, solver);
+        PassGroups::Group& one = groups.prepare(first, 0);
         if (first + kLanes > shape.stepCount) {
+            plan.laneStamps.stamp(one.points, solver, 0); // clears what it does not write
+            assert(endsAsPrepared(one));
             results(one, solver.reduce(one.count, twoPorts[0]), twoPorts[0]);
             break;
         }
-        const PassGroups::Group& two = groups.stamp(first + kLanes, 1, solver);
+        PassGroups::Group& two = groups.prepare(first + kLanes, 1);
+        plan.laneStamps.stampBanks(one.points, two.points, solver);
+        assert(endsAsPrepared(one) && endsAsPrepared(two));
         const std::array<std::uint32_t, 2> handedBack =
             solver.reduceBanks({one.count, two.count}, twoPorts);
         results(one, handedBack[0], twoPorts[0]);

@@ -183,7 +183,8 @@ void MeetPoint(const YieldShape& shape, int step, const PointResults& results,
 
 // One pass with every point stamped from the draws that start at passDraws
 // (or without variation), reduced eight points at a time, two groups of
-// eight together in the solver's two banks, as a per-circuit tolerance
+// eight stamped and reduced together in the solver's two banks, as a
+// per-circuit tolerance
 // run's pass; its margins into margins, one per range.
 void RunYieldPass(const YieldShape& shape, const CircuitPlan& plan, const RandomStream& passDraws,
                   bool varied, SparseSolver& solver, RunState& state, RangeMargin* margins) {
@@ -193,8 +194,8 @@ void RunYieldPass(const YieldShape& shape, const CircuitPlan& plan, const Random
     std::array<LanePoints, SparseSolver::kBanks> points;
     SparseSolver::BankTwoPorts twoPorts;
     double omega = shape.sweep.startOmega;
-    // The group from point first on, stamped into a bank; its point count.
-    const auto stamp = [&](int first, int bank) {
+    // The group from point first on, for a bank; its point count.
+    const auto prepare = [&](int first, int bank) {
         LanePoints& group = points[static_cast<std::size_t>(bank)];
         group.varied = varied;
         const int count = std::min(kLanes, shape.stepCount + 1 - first);
@@ -203,7 +204,6 @@ void RunYieldPass(const YieldShape& shape, const CircuitPlan& plan, const Random
             if (lane + 1 < count) omega = omega * shape.sweep.multiplier + shape.sweep.addend;
         }
         group.streams.fill(passDraws);
-        plan.laneStamps.stamp(group, solver, bank);
         omega = omega * shape.sweep.multiplier + shape.sweep.addend;
         return count;
     };
@@ -233,12 +233,14 @@ void RunYieldPass(const YieldShape& shape, const CircuitPlan& plan, const Random
         }
     };
     for (int first = 0; first <= shape.stepCount; first += 2 * kLanes) {
-        const int one = stamp(first, 0);
+        const int one = prepare(first, 0);
         if (first + kLanes > shape.stepCount) {
+            plan.laneStamps.stamp(points[0], solver, 0);
             results(first, one, 0, solver.reduce(one, twoPorts[0]));
             break;
         }
-        const int two = stamp(first + kLanes, 1);
+        const int two = prepare(first + kLanes, 1);
+        plan.laneStamps.stampBanks(points[0], points[1], solver);
         const std::array<std::uint32_t, 2> handedBack = solver.reduceBanks({one, two}, twoPorts);
         results(first, one, 0, handedBack[0]);
         results(first + kLanes, two, 1, handedBack[1]);
