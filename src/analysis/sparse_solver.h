@@ -124,9 +124,9 @@ class LaneMatrix {
 class SparseSolver {
   public:
     static constexpr int kLanes = kSolverLanes;
-    // Banks of kLanes lanes each: two groups of points stamped one after the
-    // other and reduced together, where that is faster (8 wide: each hides
-    // the other's latencies).
+    // Banks of kLanes lanes each: two groups of points stamped together
+    // (LaneStamps::stampBanks) and reduced together (reduceBanks), each
+    // hiding the other's latencies.
     static constexpr int kBanks = 2;
 
     // width: one of AvailableVectorWidths(); 0 for the widest.
