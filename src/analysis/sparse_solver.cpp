@@ -140,9 +140,9 @@ ReductionPlan::ReductionPlan(const EntryPattern& stamped, int activeSize, bool s
 
 namespace {
 
-// The vector of W doubles (spelled out: GCC drops a vector_size that
+// The vector of width doubles (spelled out: GCC drops a vector_size that
 // depends on a template parameter).
-template <int W> struct VectorOf;
+template <int width> struct VectorOf;
 template <> struct VectorOf<2> { using Values = double __attribute__((vector_size(16))); };
 template <> struct VectorOf<4> { using Values = double __attribute__((vector_size(32))); };
 template <> struct VectorOf<8> { using Values = double __attribute__((vector_size(64))); };
@@ -157,30 +157,30 @@ template <class V> [[gnu::always_inline]] inline void Store(double* at, const V&
     std::memcpy(at, &v, sizeof v);
 }
 
-// The lanes of one chunk: P vectors of W doubles, lanes chunk + j W to
-// chunk + (j + 1) W in part j. The parts' chains of updates are independent,
+// The lanes of one chunk: parts vectors of V, lanes chunk + j width to
+// chunk + (j + 1) width in part j. The parts' chains of updates are independent,
 // so that the latency of one part's divisions hides behind the others' work.
-template <class V, int P> struct Parts { V re[P], im[P]; };
+template <class V, int parts> struct Parts { V re[parts], im[parts]; };
 
-// Part j of an entry lies stride doubles after part j - 1: the next W lanes,
+// Part j of an entry lies stride doubles after part j - 1: the next width lanes,
 // or the same lanes of the next bank.
-template <class V, int P>
-[[gnu::always_inline]] inline Parts<V, P> LoadParts(const double* re, std::size_t at,
-                                                    std::size_t stride) {
-    Parts<V, P> x;
+template <class V, int parts>
+[[gnu::always_inline]] inline Parts<V, parts> LoadParts(const double* re, std::size_t at,
+                                                        std::size_t stride) {
+    Parts<V, parts> x;
 #pragma GCC unroll 8
-    for (int j = 0; j < P; ++j) {
+    for (int j = 0; j < parts; ++j) {
         x.re[j] = Load<V>(re + at + static_cast<std::size_t>(j) * stride);
         x.im[j] = Load<V>(re + at + kSolverLanes + static_cast<std::size_t>(j) * stride);
     }
     return x;
 }
 
-template <class V, int P>
-[[gnu::always_inline]] inline void StoreParts(double* re, std::size_t at, const Parts<V, P>& x,
+template <class V, int parts>
+[[gnu::always_inline]] inline void StoreParts(double* re, std::size_t at, const Parts<V, parts>& x,
                                               std::size_t stride) {
 #pragma GCC unroll 8
-    for (int j = 0; j < P; ++j) {
+    for (int j = 0; j < parts; ++j) {
         Store(re + at + static_cast<std::size_t>(j) * stride, x.re[j]);
         Store(re + at + kSolverLanes + static_cast<std::size_t>(j) * stride, x.im[j]);
     }
@@ -189,18 +189,18 @@ template <class V, int P>
 // One update [i][p] -= [i][k] [k][p] / [k][k] of every lane, from the product
 // [i][k] [k][p], the pivot and its squared magnitude d, as ReduceToTwoPort
 // does it; the target at of the lanes' values re, returned as stored.
-template <class V, int P>
-[[gnu::always_inline]] inline Parts<V, P>
-Update(double* re, std::uint32_t target, const Parts<V, P>& product, const Parts<V, P>& pivot,
-       const V (&d)[P], std::size_t stride) {
+template <class V, int parts>
+[[gnu::always_inline]] inline Parts<V, parts>
+Update(double* re, std::uint32_t target, const Parts<V, parts>& product,
+       const Parts<V, parts>& pivot, const V (&d)[parts], std::size_t stride) {
     constexpr std::size_t kStride = 2 * kSolverLanes;
     const std::size_t at = (target & ~ReductionPlan::kFillsIn) * kStride;
     // A fill-in entry is zero before its first update.
     const bool fillsIn = (target & ReductionPlan::kFillsIn) != 0;
-    const Parts<V, P> x = fillsIn ? Parts<V, P>{} : LoadParts<V, P>(re, at, stride);
-    Parts<V, P> y;
+    const Parts<V, parts> x = fillsIn ? Parts<V, parts>{} : LoadParts<V, parts>(re, at, stride);
+    Parts<V, parts> y;
 #pragma GCC unroll 8
-    for (int j = 0; j < P; ++j) {
+    for (int j = 0; j < parts; ++j) {
         const V tRe = pivot.re[j] * product.re[j] + pivot.im[j] * product.im[j];
         const V tIm = pivot.re[j] * product.im[j] - pivot.im[j] * product.re[j];
         y.re[j] = tRe != 0 ? x.re[j] - tRe / d[j] : x.re[j];
@@ -210,7 +210,7 @@ Update(double* re, std::uint32_t target, const Parts<V, P>& product, const Parts
     return y;
 }
 
-// The first K updates of a step (K is 0, 1 or 2), kept in registers for
+// The first keptCount updates of a step (0, 1 or 2), kept in registers for
 // the next: where the next step reads one of them (its pivot, a row or a
 // column: a chain of nodes, each the highest neighbour of the one after it),
 // it need not wait for the store. Slot 0 is never an update's.
@@ -219,27 +219,27 @@ template <class Lanes> struct Kept {
     Lanes first, second;
 };
 
-template <class V, int P, int K>
-[[gnu::always_inline]] inline Parts<V, P> Fetch(const double* re, std::uint32_t slot,
-                                                const Kept<Parts<V, P>>& kept, std::size_t stride) {
-    static_assert(K >= 0 && K <= 2);
-    if (K > 0 && slot == kept.firstSlot) return kept.first;
-    if (K > 1 && slot == kept.secondSlot) return kept.second;
-    return LoadParts<V, P>(re, slot * 2 * kSolverLanes, stride);
+template <class V, int parts, int keptCount>
+[[gnu::always_inline]] inline Parts<V, parts>
+Fetch(const double* re, std::uint32_t slot, const Kept<Parts<V, parts>>& kept, std::size_t stride) {
+    static_assert(keptCount >= 0 && keptCount <= 2);
+    if (keptCount > 0 && slot == kept.firstSlot) return kept.first;
+    if (keptCount > 1 && slot == kept.secondSlot) return kept.second;
+    return LoadParts<V, parts>(re, slot * 2 * kSolverLanes, stride);
 }
 
 // Update of the step's update number index, kept where it is one of the
-// first K.
-template <class V, int P, int K>
-[[gnu::always_inline]] inline void UpdateAndKeep(double* re, const std::uint32_t* target,
-                                                 std::ptrdiff_t index, const Parts<V, P>& product,
-                                                 const Parts<V, P>& pivot, const V (&d)[P],
-                                                 Kept<Parts<V, P>>& written, std::size_t stride) {
-    const Parts<V, P> y = Update<V, P>(re, *target, product, pivot, d, stride);
-    if (K > 0 && index == 0) {
+// first keptCount.
+template <class V, int parts, int keptCount>
+[[gnu::always_inline]] inline void
+UpdateAndKeep(double* re, const std::uint32_t* target, std::ptrdiff_t index,
+              const Parts<V, parts>& product, const Parts<V, parts>& pivot, const V (&d)[parts],
+              Kept<Parts<V, parts>>& written, std::size_t stride) {
+    const Parts<V, parts> y = Update<V, parts>(re, *target, product, pivot, d, stride);
+    if (keptCount > 0 && index == 0) {
         written.firstSlot = *target & ~ReductionPlan::kFillsIn;
         written.first = y;
-    } else if (K > 1 && index == 1) {
+    } else if (keptCount > 1 && index == 1) {
         written.secondSlot = *target & ~ReductionPlan::kFillsIn;
         written.second = y;
     }
@@ -249,81 +249,82 @@ template <class V, int P, int K>
 // diagonal entry, [i][k] [k][i] with [k][i] the row's own entry, whose
 // imaginary part's two products are one product twice (IEEE multiplication
 // commutes).
-template <class V, int P, int K>
+template <class V, int parts, int keptCount>
 [[gnu::always_inline]] inline void
 UpdateRow(const ReductionPlan& plan, const ReductionPlan::Step& step, const ReductionPlan::Link* r,
-          const Parts<V, P>& a, double* re, const Parts<V, P>& pivot, const V (&d)[P],
-          const Kept<Parts<V, P>>& kept, const std::uint32_t*& target, Kept<Parts<V, P>>& written,
-          std::size_t stride) {
+          const Parts<V, parts>& a, double* re, const Parts<V, parts>& pivot, const V (&d)[parts],
+          const Kept<Parts<V, parts>>& kept, const std::uint32_t*& target,
+          Kept<Parts<V, parts>>& written, std::size_t stride) {
     const ReductionPlan::Link* links = plan.links().data();
     const ReductionPlan::Link* columnsEnd = links + step.columnsEnd;
     const std::uint32_t* firstTarget = plan.targets().data() + step.targetsBegin;
     const ReductionPlan::Link* c =
         links + plan.firstColumn(step, static_cast<std::size_t>(r - links));
-    Parts<V, P> product;
+    Parts<V, parts> product;
     if (plan.symmetric()) {
         assert(c->slot == r->slot);
 #pragma GCC unroll 8
-        for (int j = 0; j < P; ++j) {
+        for (int j = 0; j < parts; ++j) {
             product.re[j] = a.re[j] * a.re[j] - a.im[j] * a.im[j];
             const V m = a.re[j] * a.im[j];
             product.im[j] = m + m;
         }
-        UpdateAndKeep<V, P, K>(re, target, target - firstTarget, product, pivot, d, written,
-                               stride);
+        UpdateAndKeep<V, parts, keptCount>(re, target, target - firstTarget, product, pivot, d,
+                                           written, stride);
         ++c, ++target;
     }
     for (; c != columnsEnd; ++c, ++target) {
-        const Parts<V, P> b = Fetch<V, P, K>(re, c->slot, kept, stride);
+        const Parts<V, parts> b = Fetch<V, parts, keptCount>(re, c->slot, kept, stride);
 #pragma GCC unroll 8
-        for (int j = 0; j < P; ++j) {
+        for (int j = 0; j < parts; ++j) {
             product.re[j] = a.re[j] * b.re[j] - a.im[j] * b.im[j];
             product.im[j] = a.re[j] * b.im[j] + a.im[j] * b.re[j];
         }
-        UpdateAndKeep<V, P, K>(re, target, target - firstTarget, product, pivot, d, written,
-                               stride);
+        UpdateAndKeep<V, parts, keptCount>(re, target, target - firstTarget, product, pivot, d,
+                                           written, stride);
     }
 }
 
 // One step of the elimination on the lanes of re: its updates, and the
 // finiteness check of its pivot, row and column entries added to bad. The
-// step's first K updates are returned, for the next. An entry a step writes
+// step's first keptCount updates are returned, for the next. An entry a step writes
 // is not read in it.
-template <class V, int P, int K>
-[[gnu::always_inline]] inline Kept<Parts<V, P>>
+template <class V, int parts, int keptCount>
+[[gnu::always_inline]] inline Kept<Parts<V, parts>>
 ReduceStep(const ReductionPlan& plan, const ReductionPlan::Step& step, double* re,
-           const Kept<Parts<V, P>>& kept, V (&bad)[P], std::size_t stride) {
+           const Kept<Parts<V, parts>>& kept, V (&bad)[parts], std::size_t stride) {
     const ReductionPlan::Link* links = plan.links().data();
-    const Parts<V, P> pivot = Fetch<V, P, K>(re, step.pivotSlot, kept, stride);
-    V d[P], sum[P];
+    const Parts<V, parts> pivot = Fetch<V, parts, keptCount>(re, step.pivotSlot, kept, stride);
+    V d[parts], sum[parts];
 #pragma GCC unroll 8
-    for (int j = 0; j < P; ++j) {
+    for (int j = 0; j < parts; ++j) {
         d[j] = pivot.re[j] * pivot.re[j] + pivot.im[j] * pivot.im[j];
         sum[j] = pivot.re[j] + pivot.im[j];
     }
-    Kept<Parts<V, P>> written;
+    Kept<Parts<V, parts>> written;
     const std::uint32_t* target = plan.targets().data() + step.targetsBegin;
     for (const ReductionPlan::Link *r = links + step.rowsBegin, *rowsEnd = links + step.rowsEnd;
          r != rowsEnd; ++r) {
-        const Parts<V, P> a = Fetch<V, P, K>(re, r->slot, kept, stride);
+        const Parts<V, parts> a = Fetch<V, parts, keptCount>(re, r->slot, kept, stride);
 #pragma GCC unroll 8
-        for (int j = 0; j < P; ++j) sum[j] += a.re[j] + a.im[j];
-        UpdateRow<V, P, K>(plan, step, r, a, re, pivot, d, kept, target, written, stride);
+        for (int j = 0; j < parts; ++j) sum[j] += a.re[j] + a.im[j];
+        UpdateRow<V, parts, keptCount>(plan, step, r, a, re, pivot, d, kept, target, written,
+                                       stride);
     }
     // In a symmetric plan the columns' entries are the rows'.
     const ReductionPlan::Link* columnsEnd = links + step.columnsEnd;
     for (const ReductionPlan::Link* c = plan.symmetric() ? columnsEnd : links + step.columnsBegin;
          c != columnsEnd; ++c) {
-        const Parts<V, P> b = LoadParts<V, P>(re, c->slot * 2 * kSolverLanes, stride);
+        const Parts<V, parts> b = LoadParts<V, parts>(re, c->slot * 2 * kSolverLanes, stride);
 #pragma GCC unroll 8
-        for (int j = 0; j < P; ++j) sum[j] += b.re[j] + b.im[j];
+        for (int j = 0; j < parts; ++j) sum[j] += b.re[j] + b.im[j];
     }
 #pragma GCC unroll 8
-    for (int j = 0; j < P; ++j) bad[j] += sum[j] * 0;
+    for (int j = 0; j < parts; ++j) bad[j] += sum[j] * 0;
     return written;
 }
 
-// The elimination of every step of the plan, lanes chunk to chunk + P W of
+// The elimination of every step of the plan, lanes chunk to chunk + parts width of
 // every slot (the lanes never meet), each update [i][p] -= [i][k] [k][p] /
 // [k][k] term by term as in ReduceToTwoPort; an update whose term t is zero
 // leaves the entry as it is (a NaN t is not zero). Leaving out the products
@@ -333,32 +334,32 @@ ReduceStep(const ReductionPlan& plan, const ReductionPlan::Step& step, double* r
 // over the steps, stays zero just for a lane whose entries were all finite
 // (a sum that overflows only sends the lane to the dense form for nothing).
 // It goes to check, lane by lane, for the caller to test once.
-template <int W, int P, int K>
+template <int width, int parts, int keptCount>
 [[gnu::always_inline]] inline void ReduceChunks(const ReductionPlan& plan, double* values,
                                                 double* check) {
-    using V = typename VectorOf<W>::Values;
-    static_assert(sizeof(V) == W * sizeof(double) && kSolverLanes % (W * P) == 0);
-    for (int chunk = 0; chunk < kSolverLanes; chunk += W * P) {
-        V bad[P] = {};
-        Kept<Parts<V, P>> kept;
+    using V = typename VectorOf<width>::Values;
+    static_assert(sizeof(V) == width * sizeof(double) && kSolverLanes % (width * parts) == 0);
+    for (int chunk = 0; chunk < kSolverLanes; chunk += width * parts) {
+        V bad[parts] = {};
+        Kept<Parts<V, parts>> kept;
         for (const ReductionPlan::Step& step : plan.steps())
-            kept = ReduceStep<V, P, K>(plan, step, values + chunk, kept, bad, W);
+            kept = ReduceStep<V, parts, keptCount>(plan, step, values + chunk, kept, bad, width);
 #pragma GCC unroll 8
-        for (int j = 0; j < P; ++j) Store(check + chunk + j * W, bad[j]);
+        for (int j = 0; j < parts; ++j) Store(check + chunk + j * width, bad[j]);
     }
 }
 
-// The same for two banks of lanes, each a vector of W = kSolverLanes
+// The same for two banks of lanes, each a vector of width = kSolverLanes
 // doubles, side by side: their steps' chains hide each other's latency.
-template <int W, int K>
+template <int width, int keptCount>
 [[gnu::always_inline]] inline void ReduceBanks(const ReductionPlan& plan, double* values,
                                                std::size_t bankStride, double* check) {
-    using V = typename VectorOf<W>::Values;
-    static_assert(W == kSolverLanes);
+    using V = typename VectorOf<width>::Values;
+    static_assert(width == kSolverLanes);
     V bad[2] = {};
     Kept<Parts<V, 2>> kept;
     for (const ReductionPlan::Step& step : plan.steps())
-        kept = ReduceStep<V, 2, K>(plan, step, values, kept, bad, bankStride);
+        kept = ReduceStep<V, 2, keptCount>(plan, step, values, kept, bad, bankStride);
     Store(check, bad[0]);
     Store(check + kSolverLanes, bad[1]);
 }
