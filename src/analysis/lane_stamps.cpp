@@ -63,29 +63,33 @@ class DiscreteArguments {
 // drawing from its own stream: the operations of MatrixStamps lane by lane,
 // into the slots of the one pair of nodes the kind's entries were planned
 // for; the discrete variations from the item's values by draw. width: of the
-// vectors the stamps are compiled for.
-template <class Entries, int width> class AllLanes {
-    using Group = lanes::GroupOf<width>;
+// vectors the stamps are compiled for; banks: of the solver, the lanes of
+// banks from firstBank on (two groups of points at once).
+template <class Entries, int width, int banks> class AllLanes {
+    using Group = lanes::GroupOf<width, banks>;
 
   public:
     // The entries are those of the kind's two nodes, from and to.
-    // seeds: the lanes' streams, which the variations advance.
-    AllLanes(SparseSolver& solver, const Entries& entries, bool varied, lanes::Seeds& seeds,
-             const Group& omega, int from, int to, const double* discreteValues,
-             const std::uint32_t* tables)
-        : solver_(solver), entries_(entries), varied_(varied), seeds_(seeds), omega_(omega),
-          from_(from), to_(to), discreteValues_(discreteValues), tables_(tables) {}
+    // seeds: the lanes' streams of each bank, which the variations advance.
+    AllLanes(SparseSolver& solver, int firstBank, const Entries& entries, bool varied,
+             lanes::Seeds* seeds, const Group& omega, int from, int to,
+             const double* discreteValues, const std::uint32_t* tables)
+        : solver_(solver), firstBank_(firstBank), entries_(entries), varied_(varied), seeds_(seeds),
+          omega_(omega), from_(from), to_(to), discreteValues_(discreteValues), tables_(tables) {}
 
     Group omega() const { return omega_; }
     Group discrete(double v, double tol) {
         // 8 wide, a look-up is a gather, which costs more than DiscreteStep's
         // arithmetic on the lanes (one division); narrower, it costs less.
         if constexpr (width == 8) {
-            if (!varied_) return lanes::Broadcast<width>(v);
+            if (!varied_) return lanes::Broadcast<width, banks>(v);
             ++tables_;
-            const lanes::Draws draws = lanes::DrawHundred(seeds_);
-            return DiscreteStep(
-                v, tol, Group{{__builtin_convertvector(draws, typename Group::Part) * 2.0}});
+            Group twiceDraws;
+            for (int b = 0; b < banks; ++b) {
+                const lanes::Draws draws = lanes::DrawHundred(seeds_[b]);
+                twiceDraws.part[b] = __builtin_convertvector(draws, typename Group::Part) * 2.0;
+            }
+            return DiscreteStep(v, tol, twiceDraws);
         }
         return lookUp(v, tol, false);
     }
@@ -97,11 +101,13 @@ template <class Entries, int width> class AllLanes {
   private:
     Group lookUp([[maybe_unused]] double v, [[maybe_unused]] double tol,
                  [[maybe_unused]] bool conductance) {
-        if (!varied_) return lanes::Broadcast<width>(conductance ? ConductanceOf(v) : v);
+        if (!varied_) return lanes::Broadcast<width, banks>(conductance ? ConductanceOf(v) : v);
         const double* values = discreteValues_ + *tables_++;
         [[maybe_unused]] const double middle = DiscreteStep(v, tol, 2.0 * (kDiscreteDraws / 2));
         assert(values[kDiscreteDraws / 2] == (conductance ? ConductanceOf(middle) : middle));
-        return lanes::LookUp<width>(values, lanes::DrawHundred(seeds_));
+        lanes::Draws draws[banks];
+        for (int b = 0; b < banks; ++b) draws[b] = lanes::DrawHundred(seeds_[b]);
+        return lanes::LookUp<width, banks>(values, draws);
     }
     // The real parts of a slot's lanes come first, then the imaginary ones.
     // An entry written first here starts from zero, whatever it held.
@@ -109,25 +115,30 @@ template <class Entries, int width> class AllLanes {
         assert(a == from_ && b == to_);
         const unsigned first = entries_.first[part] & ~written_[part];
         written_[part] = 0xF;
-        const Group zero = lanes::Broadcast<width>(0);
-        for (int i = 0; i < entries_.addedCount; ++i) {
-            double* at =
-                solver_.lanesAt(entries_.added[static_cast<std::size_t>(i)]) + part * kSolverLanes;
-            const Group x = (first >> i & 1) != 0 ? zero : lanes::LoadGroup<width>(at);
-            lanes::StoreGroup(at, x + v);
+        for (int i = 0; i < entries_.addedCount; ++i)
+            update(entries_.added[static_cast<std::size_t>(i)], part, (first >> i & 1) != 0, v, 1);
+        for (int i = 0; i < entries_.subtractedCount; ++i)
+            update(entries_.subtracted[static_cast<std::size_t>(i)], part,
+                   (first >> (2 + i) & 1) != 0, v, -1);
+    }
+    // The slot's part plus v (sign 1) or minus v (sign -1), from zero where
+    // it is written first, in every bank.
+    void update(std::uint32_t slot, std::size_t part, bool writtenFirst, const Group& v, int sign) {
+        Group x = lanes::Broadcast<width, banks>(0);
+        double* at[banks];
+        for (int b = 0; b < banks; ++b) {
+            at[b] = solver_.lanesAt(slot, firstBank_ + b) + part * kSolverLanes;
+            if (!writtenFirst) lanes::LoadBank(x, b, at[b]);
         }
-        for (int i = 0; i < entries_.subtractedCount; ++i) {
-            double* at = solver_.lanesAt(entries_.subtracted[static_cast<std::size_t>(i)]) +
-                         part * kSolverLanes;
-            const Group x = (first >> (2 + i) & 1) != 0 ? zero : lanes::LoadGroup<width>(at);
-            lanes::StoreGroup(at, x - v);
-        }
+        const Group y = sign > 0 ? x + v : x - v;
+        for (int b = 0; b < banks; ++b) lanes::StoreBank(at[b], b, y);
     }
 
     SparseSolver& solver_;
+    int firstBank_;
     const Entries& entries_;
     bool varied_;
-    lanes::Seeds& seeds_;
+    lanes::Seeds* seeds_;
     Group omega_;
     int from_, to_;
     const double* discreteValues_;
@@ -140,10 +151,10 @@ template <class Entries, int width> class AllLanes {
 template <class D>
 [[gnu::noinline]] void StampLaneByLane(const typename D::Fields& fields, int outputNode,
                                        DeviceModels models, LanePoints& points,
-                                       SparseSolver& solver) {
+                                       SparseSolver& solver, int bank) {
     for (int l = 0; l < kSolverLanes; ++l) {
         const auto lane = static_cast<std::size_t>(l);
-        LaneMatrix matrix = solver.lane(l);
+        LaneMatrix matrix = solver.lane(l, bank);
         const StampTargetOf<LaneMatrix> one{matrix, outputNode};
         MatrixStamps<LaneMatrix> s(one, points.omega[lane],
                                    Variation{points.streams[lane], points.varied}, models);
@@ -276,38 +287,45 @@ template <std::size_t I = 0, class F>
 
 } // namespace
 
-template <class Tag>
-[[gnu::always_inline]] inline void LaneStamps::stampWith(LanePoints& points,
-                                                         SparseSolver& solver) const {
-    using Group = lanes::GroupOf<Tag::kWidth>;
-    const Group omega = lanes::LoadGroup<Tag::kWidth>(points.omega.data());
+template <class Tag, int banks>
+[[gnu::always_inline]] inline void
+LaneStamps::stampWith(LanePoints* const* points, SparseSolver& solver, int firstBank) const {
+    using Group = lanes::GroupOf<Tag::kWidth, banks>;
+    Group omega;
+    for (int b = 0; b < banks; ++b) lanes::LoadBank(omega, b, points[b]->omega.data());
     const std::vector<DecodedRecord>& records = circuit_->records();
-    // The streams as a vector while the kinds on all lanes draw, in the
+    // The streams as vectors while the kinds on all lanes draw, in the
     // points between the other kinds.
-    lanes::Seeds seeds;
+    lanes::Seeds seeds[banks];
     const auto loadSeeds = [&] {
-        for (int l = 0; l < kSolverLanes; ++l)
-            seeds[l] = points.streams[static_cast<std::size_t>(l)].seed();
+        for (int b = 0; b < banks; ++b)
+            for (int l = 0; l < kSolverLanes; ++l)
+                seeds[b][l] = points[b]->streams[static_cast<std::size_t>(l)].seed();
     };
     const auto storeSeeds = [&] {
-        for (int l = 0; l < kSolverLanes; ++l)
-            points.streams[static_cast<std::size_t>(l)] = RandomStream(seeds[l]);
+        for (int b = 0; b < banks; ++b)
+            for (int l = 0; l < kSolverLanes; ++l)
+                points[b]->streams[static_cast<std::size_t>(l)] = RandomStream(seeds[b][l]);
     };
-    double* const values = solver.lanesAt(0);
-    const Group zero = lanes::Broadcast<Tag::kWidth>(0);
-    for (const std::uint32_t at : cleared_) lanes::StoreGroup(values + at, zero);
+    const lanes::GroupOf<Tag::kWidth> zero = lanes::Broadcast<Tag::kWidth>(0);
+    for (int b = 0; b < banks; ++b) {
+        double* const values = solver.lanesAt(0, firstBank + b);
+        for (const std::uint32_t at : cleared_) lanes::StoreGroup(values + at, zero);
+    }
     loadSeeds();
     for (const Item& item : items_) {
         WithDecoded(records[item.record], [&]<class D>(const Decoded<D>& decoded) {
             if constexpr (D::allLanes) {
-                AllLanes<TwoTerminal, Tag::kWidth> s(solver, item.entries, points.varied, seeds,
-                                                     omega, decoded.fields.from, decoded.fields.to,
-                                                     discreteValues_.data(), item.tables.data());
+                AllLanes<TwoTerminal, Tag::kWidth, banks> s(
+                    solver, firstBank, item.entries, points[0]->varied, seeds, omega,
+                    decoded.fields.from, decoded.fields.to, discreteValues_.data(),
+                    item.tables.data());
                 D::stamp(decoded.fields, s);
             } else {
                 storeSeeds();
-                StampLaneByLane<D>(decoded.fields, circuit_->outputNode(), circuit_->models(),
-                                   points, solver);
+                for (int b = 0; b < banks; ++b)
+                    StampLaneByLane<D>(decoded.fields, circuit_->outputNode(), circuit_->models(),
+                                       *points[b], solver, firstBank + b);
                 loadSeeds();
             }
         });
@@ -329,28 +347,45 @@ struct LaneStamps::Widths {
     struct Avx512 {
         static constexpr int kWidth = 8;
     };
-    [[gnu::flatten]] static void portable(const LaneStamps& stamps, LanePoints& points,
-                                          SparseSolver& solver) {
-        stamps.stampWith<Portable>(points, solver);
+    template <int banks>
+    [[gnu::flatten]] static void portable(const LaneStamps& stamps, LanePoints* const* points,
+                                          SparseSolver& solver, int firstBank) {
+        stamps.stampWith<Portable, banks>(points, solver, firstBank);
     }
 #if defined(__x86_64__) || defined(__i386__)
+    template <int banks>
     [[gnu::flatten, gnu::target("avx2")]] static void
-    avx2(const LaneStamps& stamps, LanePoints& points, SparseSolver& solver) {
-        stamps.stampWith<Avx2>(points, solver);
+    avx2(const LaneStamps& stamps, LanePoints* const* points, SparseSolver& solver, int firstBank) {
+        stamps.stampWith<Avx2, banks>(points, solver, firstBank);
     }
+    template <int banks>
     [[gnu::flatten, gnu::target("avx512f")]] static void
-    avx512(const LaneStamps& stamps, LanePoints& points, SparseSolver& solver) {
-        stamps.stampWith<Avx512>(points, solver);
+    avx512(const LaneStamps& stamps, LanePoints* const* points, SparseSolver& solver,
+           int firstBank) {
+        stamps.stampWith<Avx512, banks>(points, solver, firstBank);
     }
 #endif
+    template <int banks>
+    static void stamp(const LaneStamps& stamps, LanePoints* const* points, SparseSolver& solver,
+                      int firstBank) {
+#if defined(__x86_64__) || defined(__i386__)
+        if (solver.vectorWidth() == 8) return avx512<banks>(stamps, points, solver, firstBank);
+        if (solver.vectorWidth() == 4) return avx2<banks>(stamps, points, solver, firstBank);
+#endif
+        portable<banks>(stamps, points, solver, firstBank);
+    }
 };
 
-void LaneStamps::stamp(LanePoints& points, SparseSolver& solver) const {
-#if defined(__x86_64__) || defined(__i386__)
-    if (solver.vectorWidth() == 8) return Widths::avx512(*this, points, solver);
-    if (solver.vectorWidth() == 4) return Widths::avx2(*this, points, solver);
-#endif
-    Widths::portable(*this, points, solver);
+void LaneStamps::stamp(LanePoints& points, SparseSolver& solver, int bank) const {
+    LanePoints* const group[] = {&points};
+    Widths::stamp<1>(*this, group, solver, bank);
+}
+
+void LaneStamps::stampBanks(LanePoints& first, LanePoints& second, SparseSolver& solver) const {
+    static_assert(SparseSolver::kBanks == 2);
+    assert(first.varied == second.varied);
+    LanePoints* const groups[] = {&first, &second};
+    Widths::stamp<2>(*this, groups, solver, 0);
 }
 
 } // namespace nodlux

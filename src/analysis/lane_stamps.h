@@ -32,12 +32,16 @@ class LaneStamps {
     // would give, whatever the stamps and reductions of this plan left in
     // the solver: an entry that a stamp writes first is stored rather than
     // added to, the others that a stamp or the reduction writes are cleared,
-    // and the rest are zero from the solver's making or its clear().
-    void stamp(LanePoints& points, SparseSolver& solver) const;
+    // and the rest are zero from the solver's making or its clear(). Into
+    // the lanes of one of the solver's banks.
+    void stamp(LanePoints& points, SparseSolver& solver, int bank = 0) const;
+    // The same for two groups of points at once, into banks 0 and 1.
+    void stampBanks(LanePoints& first, LanePoints& second, SparseSolver& solver) const;
 
   private:
     struct Widths;
-    template <class Tag> void stampWith(LanePoints& points, SparseSolver& solver) const;
+    template <class Tag, int banks>
+    void stampWith(LanePoints* const* points, SparseSolver& solver, int firstBank) const;
 
     // Where a two-terminal stamp between mapped nodes p and q goes: v is
     // added at [p][p] and [q][q], subtracted at [p][q] and [q][p]; entries

@@ -38,71 +38,90 @@ template <> struct PartOf<4> {
 template <> struct PartOf<8> {
     using type = double __attribute__((vector_size(8 * sizeof(double))));
 };
-template <int width> struct GroupOf {
-    static constexpr int kParts = kSolverLanes / width;
+// The lanes of banks banks of a SparseSolver side by side (two groups of
+// points stamped at once), bank b in parts b kBankParts on.
+template <int width, int banks = 1> struct GroupOf {
+    static constexpr int kBankParts = kSolverLanes / width;
+    static constexpr int kParts = banks * kBankParts;
     using Part = typename PartOf<width>::type;
     Part part[kParts];
 };
 
 // The lanes' arithmetic, part by part (plain loops: the sanitizers take a
 // closure inlined into the stamps of a wider target for a null pointer).
-#define NODLUX_EACH_PART(w, expression)                                                            \
-    GroupOf<w> g;                                                                                  \
-    for (int i = 0; i < GroupOf<w>::kParts; ++i) g.part[i] = (expression);                         \
+#define NODLUX_EACH_PART(expression)                                                               \
+    G g;                                                                                           \
+    for (int i = 0; i < G::kParts; ++i) g.part[i] = (expression);                                  \
     return g
 
-template <int width> [[gnu::always_inline]] inline GroupOf<width> Broadcast(double v) {
-    NODLUX_EACH_PART(width, typename GroupOf<width>::Part{} + v);
+template <int width, int banks = 1>
+[[gnu::always_inline]] inline GroupOf<width, banks> Broadcast(double v) {
+    using G = GroupOf<width, banks>;
+    NODLUX_EACH_PART(typename G::Part{} + v);
+}
+// The lanes of one bank of a group, from at or to at.
+template <class G> [[gnu::always_inline]] inline void LoadBank(G& g, int bank, const double* at) {
+    for (int i = 0; i < G::kBankParts; ++i)
+        std::memcpy(&g.part[bank * G::kBankParts + i], at + i * (kSolverLanes / G::kBankParts),
+                    sizeof g.part[i]);
+}
+template <class G> [[gnu::always_inline]] inline void StoreBank(double* at, int bank, const G& g) {
+    for (int i = 0; i < G::kBankParts; ++i)
+        std::memcpy(at + i * (kSolverLanes / G::kBankParts), &g.part[bank * G::kBankParts + i],
+                    sizeof g.part[i]);
 }
 template <int width> [[gnu::always_inline]] inline GroupOf<width> LoadGroup(const double* at) {
     GroupOf<width> g;
-    for (int i = 0; i < GroupOf<width>::kParts; ++i)
-        std::memcpy(&g.part[i], at + i * width, sizeof g.part[i]);
+    LoadBank(g, 0, at);
     return g;
 }
 template <int width>
 [[gnu::always_inline]] inline void StoreGroup(double* at, const GroupOf<width>& g) {
-    for (int i = 0; i < GroupOf<width>::kParts; ++i)
-        std::memcpy(at + i * width, &g.part[i], sizeof g.part[i]);
+    StoreBank(at, 0, g);
 }
 
-template <int w>
-[[gnu::always_inline]] inline GroupOf<w> operator+(const GroupOf<w>& a, const GroupOf<w>& b) {
-    NODLUX_EACH_PART(w, a.part[i] + b.part[i]);
+template <int w, int b, class G = GroupOf<w, b>>
+[[gnu::always_inline]] inline G operator+(const GroupOf<w, b>& x, const GroupOf<w, b>& y) {
+    NODLUX_EACH_PART(x.part[i] + y.part[i]);
 }
-template <int w>
-[[gnu::always_inline]] inline GroupOf<w> operator-(const GroupOf<w>& a, const GroupOf<w>& b) {
-    NODLUX_EACH_PART(w, a.part[i] - b.part[i]);
+template <int w, int b, class G = GroupOf<w, b>>
+[[gnu::always_inline]] inline G operator-(const GroupOf<w, b>& x, const GroupOf<w, b>& y) {
+    NODLUX_EACH_PART(x.part[i] - y.part[i]);
 }
-template <int w>
-[[gnu::always_inline]] inline GroupOf<w> operator*(const GroupOf<w>& a, const GroupOf<w>& b) {
-    NODLUX_EACH_PART(w, a.part[i] * b.part[i]);
+template <int w, int b, class G = GroupOf<w, b>>
+[[gnu::always_inline]] inline G operator*(const GroupOf<w, b>& x, const GroupOf<w, b>& y) {
+    NODLUX_EACH_PART(x.part[i] * y.part[i]);
 }
-template <int w>
-[[gnu::always_inline]] inline GroupOf<w> operator/(const GroupOf<w>& a, const GroupOf<w>& b) {
-    NODLUX_EACH_PART(w, a.part[i] / b.part[i]);
+template <int w, int b, class G = GroupOf<w, b>>
+[[gnu::always_inline]] inline G operator/(const GroupOf<w, b>& x, const GroupOf<w, b>& y) {
+    NODLUX_EACH_PART(x.part[i] / y.part[i]);
 }
-template <int w> [[gnu::always_inline]] inline GroupOf<w> operator-(const GroupOf<w>& a) {
-    NODLUX_EACH_PART(w, -a.part[i]);
+template <int w, int b, class G = GroupOf<w, b>>
+[[gnu::always_inline]] inline G operator-(const GroupOf<w, b>& x) {
+    NODLUX_EACH_PART(-x.part[i]);
 }
 // A double with the lanes: as if broadcast to every lane first.
-template <int w> [[gnu::always_inline]] inline GroupOf<w> operator+(double a, const GroupOf<w>& b) {
-    return Broadcast<w>(a) + b;
+template <int w, int b>
+[[gnu::always_inline]] inline GroupOf<w, b> operator+(double x, const GroupOf<w, b>& y) {
+    return Broadcast<w, b>(x) + y;
 }
-template <int w> [[gnu::always_inline]] inline GroupOf<w> operator*(const GroupOf<w>& a, double b) {
-    return a * Broadcast<w>(b);
+template <int w, int b>
+[[gnu::always_inline]] inline GroupOf<w, b> operator*(const GroupOf<w, b>& x, double y) {
+    return x * Broadcast<w, b>(y);
 }
-template <int w> [[gnu::always_inline]] inline GroupOf<w> operator/(const GroupOf<w>& a, double b) {
-    return a / Broadcast<w>(b);
+template <int w, int b>
+[[gnu::always_inline]] inline GroupOf<w, b> operator/(const GroupOf<w, b>& x, double y) {
+    return x / Broadcast<w, b>(y);
 }
-template <int w> [[gnu::always_inline]] inline GroupOf<w> operator/(double a, const GroupOf<w>& b) {
-    return Broadcast<w>(a) / b;
+template <int w, int b>
+[[gnu::always_inline]] inline GroupOf<w, b> operator/(double x, const GroupOf<w, b>& y) {
+    return Broadcast<w, b>(x) / y;
 }
 // Where a lane of test is zero (either sign) a, elsewhere b.
-template <int w>
-[[gnu::always_inline]] inline GroupOf<w> SelectWhereZero(const GroupOf<w>& test,
-                                                         const GroupOf<w>& a, const GroupOf<w>& b) {
-    NODLUX_EACH_PART(w, test.part[i] == 0 ? a.part[i] : b.part[i]);
+template <int w, int b, class G = GroupOf<w, b>>
+[[gnu::always_inline]] inline G SelectWhereZero(const GroupOf<w, b>& test, const GroupOf<w, b>& x,
+                                                const GroupOf<w, b>& y) {
+    NODLUX_EACH_PART(test.part[i] == 0 ? x.part[i] : y.part[i]);
 }
 #undef NODLUX_EACH_PART
 // The seeds of the lanes' streams, lane by lane.
@@ -149,17 +168,32 @@ template <int width>
             {__builtin_ia32_gathersiv8df(typename GroupOf<8>::Part{}, values, indices, 0xFF, 8)}};
     }
 #endif
+    // The draws as unsigned indices, which address without a sign extension.
+    const Seeds indices = __builtin_convertvector(draws, Seeds);
     GroupOf<width> g;
     for (int i = 0; i < GroupOf<width>::kParts; ++i)
-        for (int l = 0; l < width; ++l) g.part[i][l] = values[draws[i * width + l]];
+        for (int l = 0; l < width; ++l) g.part[i][l] = values[indices[i * width + l]];
+    return g;
+}
+
+// The same on the lanes of several banks, each with its draws.
+template <int width, int banks>
+[[gnu::always_inline]] inline GroupOf<width, banks> LookUp(const double* values,
+                                                           const Draws (&draws)[banks]) {
+    GroupOf<width, banks> g;
+    for (int b = 0; b < banks; ++b) {
+        const GroupOf<width> bank = LookUp<width>(values, draws[b]);
+        for (int i = 0; i < GroupOf<width>::kParts; ++i)
+            g.part[b * GroupOf<width>::kParts + i] = bank.part[i];
+    }
     return g;
 }
 
 // WhereZero of the stamps, lane by lane.
-template <int w>
-[[gnu::always_inline]] inline GroupOf<w> WhereZero(const GroupOf<w>& test, double atZero,
-                                                   const GroupOf<w>& otherwise) {
-    return SelectWhereZero(test, Broadcast<w>(atZero), otherwise);
+template <int w, int b>
+[[gnu::always_inline]] inline GroupOf<w, b> WhereZero(const GroupOf<w, b>& test, double atZero,
+                                                      const GroupOf<w, b>& otherwise) {
+    return SelectWhereZero(test, Broadcast<w, b>(atZero), otherwise);
 }
 
 } // namespace nodlux::lanes

@@ -124,6 +124,10 @@ class LaneMatrix {
 class SparseSolver {
   public:
     static constexpr int kLanes = kSolverLanes;
+    // Banks of kLanes lanes each: two groups of points stamped together
+    // (LaneStamps::stampBanks) and reduced together (reduceBanks), each
+    // hiding the other's latencies.
+    static constexpr int kBanks = 2;
 
     // width: one of AvailableVectorWidths(); 0 for the widest.
     explicit SparseSolver(const ReductionPlan& plan, int width = 0);
@@ -132,14 +136,16 @@ class SparseSolver {
 
     int vectorWidth() const { return width_; }
 
-    // Every entry of every lane to zero.
+    // Every entry of every lane of every bank to zero.
     void clear();
-    // A lane to stamp into.
-    LaneMatrix lane(int lane) { return {*plan_, values_, lane}; }
-    // An entry of all lanes at once, by its slot in the plan: its real parts,
-    // lane by lane, and kLanes doubles on its imaginary parts. Slot 0 must
-    // not be written.
-    double* lanesAt(std::uint32_t slot) { return values_ + std::size_t{slot} * 2 * kLanes; }
+    // A lane of a bank to stamp into.
+    LaneMatrix lane(int lane, int bank = 0) { return {*plan_, bankValues(bank), lane}; }
+    // An entry of all lanes of a bank at once, by its slot in the plan: its
+    // real parts, lane by lane, and kLanes doubles on its imaginary parts.
+    // Slot 0 must not be written.
+    double* lanesAt(std::uint32_t slot, int bank = 0) {
+        return bankValues(bank) + std::size_t{slot} * 2 * kLanes;
+    }
 
     // Reduces the stamped lanes 0 to count - 1 in place, each as
     // ReduceToTwoPort would its matrix (the fill-in entries need not be
@@ -147,7 +153,11 @@ class SparseSolver {
     // l) whose two-ports the dense form must give instead: where a pivot, row
     // or column entry of a lane is not finite, the products with zero entries
     // are not zero (0 times infinity). Their twoPorts are left as they were.
-    std::uint32_t reduce(int count, std::array<TwoPort, kLanes>& twoPorts);
+    std::uint32_t reduce(int count, std::array<TwoPort, kLanes>& twoPorts, int bank = 0);
+    // The same for the lanes 0 to counts[b] - 1 of both banks b at once.
+    using BankTwoPorts = std::array<std::array<TwoPort, kLanes>, kBanks>;
+    std::array<std::uint32_t, kBanks> reduceBanks(const std::array<int, kBanks>& counts,
+                                                  BankTwoPorts& twoPorts);
 
     // How many lanes reduce() has handed back since the solver was made.
     int denseFallbacks() const { return denseFallbacks_; }
@@ -156,11 +166,21 @@ class SparseSolver {
     AdmittanceMatrix& denseMatrix();
 
   private:
+    double* bankValues(int bank) const {
+        assert(bank >= 0 && bank < kBanks);
+        return values_ + static_cast<std::size_t>(bank) * bankSize_;
+    }
+    // The two-ports of the lanes of a bank that check finds finite; the others
+    // handed back.
+    std::uint32_t collect(int bank, int count, const double* check,
+                          std::array<TwoPort, kLanes>& twoPorts);
+
     const ReductionPlan* plan_;
     int width_;
+    std::size_t bankSize_; // doubles, whole cache lines
     std::vector<double> storage_;
-    // Slot s: the real parts of the lanes at 2 kLanes s, the imaginary parts
-    // after them; in storage_, from a cache line on.
+    // Slot s of bank b: the real parts of the lanes at b bankSize_ + 2 kLanes
+    // s, the imaginary parts after them; in storage_, from a cache line on.
     double* values_;
     std::optional<AdmittanceMatrix> dense_;
     int denseFallbacks_ = 0;

@@ -182,25 +182,34 @@ void MeetPoint(const YieldShape& shape, int step, const PointResults& results,
 }
 
 // One pass with every point stamped from the draws that start at passDraws
-// (or without variation), reduced eight points at a time, as a per-circuit
-// tolerance run's pass; its margins into margins, one per range.
+// (or without variation), reduced eight points at a time, two groups of
+// eight stamped and reduced together in the solver's two banks, as a
+// per-circuit tolerance
+// run's pass; its margins into margins, one per range.
 void RunYieldPass(const YieldShape& shape, const CircuitPlan& plan, const RandomStream& passDraws,
                   bool varied, SparseSolver& solver, RunState& state, RangeMargin* margins) {
     constexpr int kLanes = SparseSolver::kLanes;
+    static_assert(SparseSolver::kBanks == 2);
     std::fill(margins, margins + shape.mask->ranges.size(), RangeMargin{});
-    LanePoints points;
-    points.varied = varied;
-    std::array<TwoPort, kLanes> twoPorts;
+    std::array<LanePoints, SparseSolver::kBanks> points;
+    SparseSolver::BankTwoPorts twoPorts;
     double omega = shape.sweep.startOmega;
-    for (int first = 0; first <= shape.stepCount; first += kLanes) {
+    // The group from point first on, for a bank; its point count.
+    const auto prepare = [&](int first, int bank) {
+        LanePoints& group = points[static_cast<std::size_t>(bank)];
+        group.varied = varied;
         const int count = std::min(kLanes, shape.stepCount + 1 - first);
         for (int lane = 0; lane < kLanes; ++lane) {
-            points.omega[static_cast<std::size_t>(lane)] = omega;
+            group.omega[static_cast<std::size_t>(lane)] = omega;
             if (lane + 1 < count) omega = omega * shape.sweep.multiplier + shape.sweep.addend;
         }
-        points.streams.fill(passDraws);
-        plan.laneStamps.stamp(points, solver);
-        const std::uint32_t handedBack = solver.reduce(count, twoPorts);
+        group.streams.fill(passDraws);
+        omega = omega * shape.sweep.multiplier + shape.sweep.addend;
+        return count;
+    };
+    const auto results = [&](int first, int count, int bank, std::uint32_t handedBack) {
+        const LanePoints& group = points[static_cast<std::size_t>(bank)];
+        std::array<TwoPort, kLanes>& groupTwoPorts = twoPorts[static_cast<std::size_t>(bank)];
         for (int lane = 0; lane < count; ++lane) {
             const auto l = static_cast<std::size_t>(lane);
             if (handedBack & (std::uint32_t{1} << lane)) {
@@ -208,20 +217,33 @@ void RunYieldPass(const YieldShape& shape, const CircuitPlan& plan, const Random
                 AdmittanceMatrix& matrix = solver.denseMatrix();
                 matrix.clear();
                 RandomStream replay = passDraws;
-                plan.stamps.stamp(points.omega[l], matrix, Variation{replay, varied});
-                twoPorts[l] = ReduceToTwoPort(matrix, plan.reduction.activeSize());
+                plan.stamps.stamp(group.omega[l], matrix, Variation{replay, varied});
+                groupTwoPorts[l] = ReduceToTwoPort(matrix, plan.reduction.activeSize());
             }
-            state.twoPort = twoPorts[l];
-            const Transfer transfer = ComputeTransfer(twoPorts[l], plan.references);
+            state.twoPort = groupTwoPorts[l];
+            const Transfer transfer = ComputeTransfer(groupTwoPorts[l], plan.references);
             if (!transfer.defined) {
-                MarkPointUndefined(state.results, state.delay, points.omega[l]);
+                MarkPointUndefined(state.results, state.delay, group.omega[l]);
             } else {
-                ComputeTransferQuantities(transfer, points.omega[l], state.results, state.delay);
-                if (plan.impedances) ComputeImpedances(twoPorts[l], plan.references, state.results);
+                ComputeTransferQuantities(transfer, group.omega[l], state.results, state.delay);
+                if (plan.impedances)
+                    ComputeImpedances(groupTwoPorts[l], plan.references, state.results);
             }
             MeetPoint(shape, first + lane, state.results, margins);
         }
-        omega = omega * shape.sweep.multiplier + shape.sweep.addend;
+    };
+    for (int first = 0; first <= shape.stepCount; first += 2 * kLanes) {
+        const int one = prepare(first, 0);
+        if (first + kLanes > shape.stepCount) {
+            plan.laneStamps.stamp(points[0], solver, 0);
+            results(first, one, 0, solver.reduce(one, twoPorts[0]));
+            break;
+        }
+        const int two = prepare(first + kLanes, 1);
+        plan.laneStamps.stampBanks(points[0], points[1], solver);
+        const std::array<std::uint32_t, 2> handedBack = solver.reduceBanks({one, two}, twoPorts);
+        results(first, one, 0, handedBack[0]);
+        results(first + kLanes, two, 1, handedBack[1]);
     }
     state.delay.restart();
 }

@@ -281,6 +281,78 @@ TEST(SparseSolver, NonFiniteEntriesHandTheLaneBackToTheDenseForm) {
     }
 }
 
+TEST(SparseSolver, TwoBanksReducedTogetherAreEachTheDenseForm) {
+    // A chain 1-3-4-...-20-2 with every node to ground, reduced as a
+    // symmetric plan: the steps of a ladder, each waiting on the one before.
+    // The two banks hold different matrices, with lanes that go to the
+    // dense form in each (an infinite pivot, a NaN on the chain), and are
+    // reduced together; each lane is the dense form's, at every width,
+    // and bank by bank alike.
+    constexpr int kNodes = 20;
+    std::vector<int> chain{1};
+    for (int n = 3; n <= kNodes; ++n) chain.push_back(n);
+    chain.push_back(2);
+    EntryPattern pattern;
+    for (int n = 1; n <= kNodes; ++n) pattern.insert(n, n);
+    for (std::size_t i = 0; i + 1 < chain.size(); ++i) {
+        pattern.insert(chain[i], chain[i + 1]);
+        pattern.insert(chain[i + 1], chain[i]);
+    }
+    const ReductionPlan plan(pattern, kNodes, true);
+    ASSERT_TRUE(plan.symmetric());
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const int width : AvailableVectorWidths()) {
+        SparseSolver solver(plan, width);
+        std::array<std::array<AdmittanceMatrix, kSolverLanes>, SparseSolver::kBanks> dense;
+        std::array<std::uint32_t, SparseSolver::kBanks> expected{};
+        for (int bank = 0; bank < SparseSolver::kBanks; ++bank) {
+            for (int lane = 0; lane < kSolverLanes; ++lane) {
+                LaneMatrix matrix = solver.lane(lane, bank);
+                AdmittanceMatrix& reference =
+                    dense[static_cast<std::size_t>(bank)][static_cast<std::size_t>(lane)];
+                const double scale = 1 + 0.37 * lane + 0.11 * bank;
+                for (int r = 1; r <= kNodes; ++r) {
+                    for (int c = 1; c <= r; ++c) {
+                        if (!pattern.contains(r, c)) continue;
+                        const double re = r == c ? 3 * scale : -scale / (r + c);
+                        const double im = r == c ? 1e-3 * r * scale : 1e-4 * c;
+                        // The symmetric plan reads the entries on and below the diagonal.
+                        matrix.re(r, c) = reference.re(r, c) = reference.re(c, r) = re;
+                        matrix.im(r, c) = reference.im(r, c) = reference.im(c, r) = im;
+                    }
+                }
+                const bool infinitePivot = lane == 2 + bank, nanOnTheChain = lane == 5 - bank;
+                if (infinitePivot) matrix.re(9, 9) = reference.re(9, 9) = inf;
+                if (nanOnTheChain) {
+                    matrix.im(12, 11) = reference.im(12, 11) = reference.im(11, 12) = nan;
+                }
+                if (infinitePivot || nanOnTheChain)
+                    expected[static_cast<std::size_t>(bank)] |= std::uint32_t{1} << lane;
+            }
+        }
+        SparseSolver::BankTwoPorts twoPorts;
+        const std::array<std::uint32_t, 2> handedBack =
+            solver.reduceBanks({kSolverLanes, kSolverLanes - 1}, twoPorts);
+        for (int bank = 0; bank < SparseSolver::kBanks; ++bank) {
+            const auto b = static_cast<std::size_t>(bank);
+            const std::string where =
+                "width " + std::to_string(width) + " bank " + std::to_string(bank);
+            // The last lane of bank 1 is not asked for.
+            const std::uint32_t asked = bank == 0 ? 0xFFu : 0x7Fu;
+            EXPECT_EQ(handedBack[b], expected[b] & asked) << where;
+            for (int lane = 0; lane < kSolverLanes - bank; ++lane) {
+                const auto l = static_cast<std::size_t>(lane);
+                if (handedBack[b] & (std::uint32_t{1} << lane)) continue;
+                const TwoPort reference = ReduceToTwoPort(dense[b][l], kNodes);
+                EXPECT_TRUE(SameBits(twoPorts[b][l], reference))
+                    << where << " lane " << lane << "\n sparse " << Text(twoPorts[b][l])
+                    << "\n dense  " << Text(reference);
+            }
+        }
+    }
+}
+
 TEST(SparseSolver, PlanKeepsStampedEntriesAndAddsTheFillIn) {
     // A star: node 3 joins nodes 1, 2 and 4; eliminating 4 adds nothing,
     // eliminating 3 couples 1 and 2.
