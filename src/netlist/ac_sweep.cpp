@@ -55,8 +55,8 @@ std::optional<NetlistSweep> ReadSweep(const Statement& statement,
     sweep.endFrequency = RoundToReal6(last).value_or(0);
     sweep.stepCount = static_cast<int>(std::clamp(steps, 2.0, double{kMaxSweepSteps}));
     if (steps > kMaxSweepSteps || steps < 2)
-        result.warnings.push_back(where + ": " + MessageNumber(steps + 1) + " points; a run takes " +
-                                  std::to_string(sweep.stepCount + 1));
+        result.warnings.push_back(where + ": " + MessageNumber(steps + 1) +
+                                  " points; a run takes " + std::to_string(sweep.stepCount + 1));
     return sweep;
 }
 

@@ -70,8 +70,8 @@ struct Alternate {
     char letter;
 };
 constexpr Alternate kAlternates[] = {
-    {U"─━═", 'q'},  // ACS_HLINE
-    {U"│┃║", 'x'},  // ACS_VLINE
+    {U"─━═", 'q'},   // ACS_HLINE
+    {U"│┃║", 'x'},   // ACS_VLINE
     {U"┌┏╔╒╓", 'l'}, // ACS_ULCORNER
     {U"┐┓╗╕╖", 'k'}, // ACS_URCORNER
     {U"└┗╚╘╙", 'm'}, // ACS_LLCORNER
@@ -81,15 +81,15 @@ constexpr Alternate kAlternates[] = {
     {U"┬┳╦╤╥", 'w'}, // ACS_TTEE
     {U"┴┻╩╧╨", 'v'}, // ACS_BTEE
     {U"┼╋╬╪╫", 'n'}, // ACS_PLUS
-    {U"█▄▀", '0'},  // ACS_BLOCK
-    {U"░▒▓", 'a'},  // ACS_CKBOARD
-    {U"↑▲", '-'},   // ACS_UARROW
-    {U"↓▼", '.'},   // ACS_DARROW
-    {U"←◄", ','},   // ACS_LARROW
-    {U"→►", '+'},   // ACS_RARROW
-    {U"·•", '~'},   // ACS_BULLET
-    {U"°", 'f'},    // ACS_DEGREE
-    {U"±", 'g'},    // ACS_PLMINUS
+    {U"█▄▀", '0'},   // ACS_BLOCK
+    {U"░▒▓", 'a'},   // ACS_CKBOARD
+    {U"↑▲", '-'},    // ACS_UARROW
+    {U"↓▼", '.'},    // ACS_DARROW
+    {U"←◄", ','},    // ACS_LARROW
+    {U"→►", '+'},    // ACS_RARROW
+    {U"·•", '~'},    // ACS_BULLET
+    {U"°", 'f'},     // ACS_DEGREE
+    {U"±", 'g'},     // ACS_PLMINUS
 };
 
 // The alternate character that shows ch, or 0 when there is none.

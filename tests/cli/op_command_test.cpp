@@ -64,8 +64,7 @@ TEST(OpCommand, EveryLineFitsTheOutputWindow) {
     const auto table = RunNodlux({"op", (dir / "ce.cir").string()});
     ASSERT_EQ(table.exitCode, 0) << table.err;
     std::size_t start = 0;
-    for (std::size_t end; (end = table.out.find('\n', start)) != std::string::npos;
-         start = end + 1)
+    for (std::size_t end; (end = table.out.find('\n', start)) != std::string::npos; start = end + 1)
         EXPECT_LE(end - start, 78u) << table.out.substr(start, end - start);
 }
 
