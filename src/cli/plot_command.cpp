@@ -21,7 +21,6 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <variant>
@@ -252,15 +251,6 @@ std::variant<Mask, int> ReadPlotMask(const std::string& name, const SweepArgumen
     return mask;
 }
 
-std::string TodayIso() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char buffer[16];
-    std::strftime(buffer, sizeof buffer, "%Y-%m-%d", &local);
-    return buffer;
-}
-
 // The plot to its file and to the terminal, as the options ask; the exit code.
 int WritePlot(const Plot& plot, const PlotOptions& options, const std::string& prefix) {
     // Every way out below comes after the last plot.
@@ -369,7 +359,7 @@ int PlotBatchCommand(const std::vector<std::string>& args) {
     }
     const Plot plot = BuildPlot(options.request,
                                 {store, store.tolerancePasses > 1 ? &nominal : nullptr, description,
-                                 sweep, TodayIso(), false, plotMask ? &*plotMask : nullptr});
+                                 sweep, TodaysDate(), false, plotMask ? &*plotMask : nullptr});
     return WritePlot(plot, options, prefix);
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <limits>
 #include <numbers>
 
@@ -506,6 +507,15 @@ Plot BuildPlot(const PlotRequest& request, const PlotSources& sources) {
     plot.legend = Legend(plot, run, nominal, sources.mask);
     if (sources.mask) plot.title += "  ·  " + YieldTitle(*sources.mask);
     return plot;
+}
+
+std::string TodaysDate() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char buffer[16];
+    std::strftime(buffer, sizeof buffer, "%Y-%m-%d", &local);
+    return buffer;
 }
 
 } // namespace nodlux

@@ -53,7 +53,7 @@ struct PlotSources {
     const ResultStore* nominal = nullptr;
     std::string description; // the title
     SweepKind sweep = SweepKind::Logarithmic;
-    std::string date; // "2027-01-03"
+    std::string date; // "2027-01-03", as TodaysDate gives it
     // The run's first point has a delay: the run is a stretch of a longer
     // one, whose delay there comes from the point before it. A whole run's
     // first point has no slope to take.
@@ -62,6 +62,9 @@ struct PlotSources {
 };
 
 Plot BuildPlot(const PlotRequest& request, const PlotSources& sources);
+
+// Today's local date as a plot carries it: "2027-01-03".
+std::string TodaysDate();
 
 // The x axis of a sweep from start to end Hz: decades (or round steps) inside
 // the sweep, the range the sweep's own.

@@ -17,7 +17,6 @@
 #include "ui/popup_menu.h"
 
 #include <algorithm>
-#include <ctime>
 #include <filesystem>
 #include <string>
 #include <variant>
@@ -49,15 +48,6 @@ ResultStore Slice(const ResultStore& store, int first, int last) {
     return slice;
 }
 
-std::string Today() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char buffer[16];
-    std::strftime(buffer, sizeof buffer, "%Y-%m-%d", &local);
-    return buffer;
-}
-
 // What the view shows: the panel set, the Smith chart, the window of points
 // and the cursor's point.
 struct PlotView {
@@ -83,7 +73,7 @@ class PlotScreen {
     // source: the circuit the results were made from.
     PlotScreen(Program& program, const Circuit& source, const ResultStore* nominal,
                const PlotMask* mask)
-        : program_(program), source_(source), nominal_(nominal), mask_(mask), date_(Today()) {
+        : program_(program), source_(source), nominal_(nominal), mask_(mask), date_(TodaysDate()) {
         view_.panelSets = PanelSets(program.results);
         view_.last = program.results.pointCount;
         view_.cursor = (program.results.pointCount + 1) / 2;
