@@ -2,6 +2,7 @@
 
 #include "output/csv_writer.h"
 #include "plots/bode_plot.h"
+#include "support/csv_rows.h"
 #include "support/fixture_analysis.h"
 
 #include <gtest/gtest.h>
@@ -134,26 +135,8 @@ TEST(PlotCells, TheCursorReadsOutTheCsvValuesAtItsFrequency) {
     const auto runs = LowPassRuns();
     ASSERT_TRUE(runs);
     const Plot plot = LowPassPlot(*runs, {"gain", "phase", "delay"});
-    const auto rows = [](const ResultStore& store) {
-        std::vector<std::map<std::string, std::string>> table;
-        std::istringstream in(CsvText(store));
-        std::string line;
-        std::getline(in, line);
-        std::vector<std::string> names;
-        std::stringstream header(line);
-        for (std::string name; std::getline(header, name, ',');) names.push_back(name);
-        while (std::getline(in, line)) {
-            std::map<std::string, std::string> row;
-            std::stringstream cells(line + ",");
-            std::string cell;
-            for (std::size_t i = 0; i < names.size() && std::getline(cells, cell, ','); ++i)
-                row[names[i]] = cell;
-            table.push_back(row);
-        }
-        return table;
-    };
-    const auto run = rows(runs->run.store);
-    const auto nominal = rows(runs->nominal.store);
+    const auto run = testing::CsvRows(runs->run.store);
+    const auto nominal = testing::CsvRows(runs->nominal.store);
     const std::map<std::string, std::string> columns = {{"Magnitude (dB)", "gain_db"},
                                                         {"Phase (°)", "phase_deg"},
                                                         {"Group delay (s)", "group_delay_s"}};

@@ -5,6 +5,7 @@
 #include "output/csv_writer.h"
 #include "plots/plot_cells.h"
 #include "session/screen.h"
+#include "support/csv_rows.h"
 #include "support/program_harness.h"
 #include "support/svg_document.h"
 #include "support/sweep.h"
@@ -23,6 +24,7 @@
 namespace nodlux {
 namespace {
 
+using testing::CsvRows;
 using testing::ProgramHarness;
 
 // The fixture low-pass as a tolerance run of five passes over 21 points;
@@ -34,26 +36,6 @@ void Analyse(ProgramHarness& h, const std::filesystem::path& dir, int passes) {
     ASSERT_TRUE(RunAnalysis(p.circuit, p.sweep, p.random, p.results));
     p.screen.currentPathText = (dir / "RC").string();
     p.flags.graphicsAvailable = ProbeGraphics(p);
-}
-
-// The CSV of a store, row by row, by column name.
-std::vector<std::map<std::string, std::string>> CsvRows(const ResultStore& store) {
-    std::vector<std::map<std::string, std::string>> rows;
-    std::istringstream in(CsvText(store));
-    std::string line;
-    std::getline(in, line);
-    std::vector<std::string> names;
-    std::stringstream header(line);
-    for (std::string name; std::getline(header, name, ',');) names.push_back(name);
-    while (std::getline(in, line)) {
-        std::map<std::string, std::string> row;
-        std::stringstream cells(line + ",");
-        std::string cell;
-        for (std::size_t i = 0; i < names.size() && std::getline(cells, cell, ','); ++i)
-            row[names[i]] = cell;
-        rows.push_back(row);
-    }
-    return rows;
 }
 
 // A CSV cell as the readout shows numbers: four significant digits.
