@@ -29,6 +29,15 @@ std::vector<ReferencePoint> ReadReference(const std::string& path) {
     return points;
 }
 
+// The sweep of a netlist's .ac line, as the analysis takes it.
+SweepSettings SweepOf(const NetlistSweep& imported) {
+    SweepSettings sweep;
+    sweep.startFrequency = imported.startFrequency;
+    sweep.endFrequency = imported.endFrequency;
+    sweep.stepCount = static_cast<std::int16_t>(imported.stepCount);
+    return sweep;
+}
+
 // Compares the analysis of an imported circuit with ngspice's points: to
 // 0.001 dB and 0.01 degrees, and where relative is given, the output as a
 // complex number to within that fraction of ngspice's.
@@ -66,11 +75,7 @@ TEST(ImportedNetlist, AnalysedAsNgspiceRunsIt) {
     ASSERT_TRUE(imported.sweep.has_value());
 
     const std::vector<ReferencePoint> reference = ReadReference(dir + "kicad_filter.data");
-    SweepSettings sweep;
-    sweep.startFrequency = imported.sweep->startFrequency;
-    sweep.endFrequency = imported.sweep->endFrequency;
-    sweep.stepCount = static_cast<std::int16_t>(imported.sweep->stepCount);
-    ExpectNgspicePoints(imported.circuit, sweep, reference);
+    ExpectNgspicePoints(imported.circuit, SweepOf(*imported.sweep), reference);
 }
 
 // Netlists in the styles engineers write (tests/data/netlists, with the
@@ -107,13 +112,9 @@ TEST(ImportedNetlist, NetlistsAsEngineersWriteThemAgreeWithNgspice) {
         EXPECT_EQ(imported.outputNodeName, c.output);
         EXPECT_EQ(imported.outputFrom, c.from);
         ASSERT_TRUE(imported.sweep.has_value());
-        SweepSettings sweep;
-        sweep.startFrequency = imported.sweep->startFrequency;
-        sweep.endFrequency = imported.sweep->endFrequency;
-        sweep.stepCount = static_cast<std::int16_t>(imported.sweep->stepCount);
         const std::string data = std::string(c.file).substr(0, std::string(c.file).find('.'));
-        ExpectNgspicePoints(imported.circuit, sweep, ReadReference(dir + data + ".data"),
-                            c.relative);
+        ExpectNgspicePoints(imported.circuit, SweepOf(*imported.sweep),
+                            ReadReference(dir + data + ".data"), c.relative);
     }
 }
 
